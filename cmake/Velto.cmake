@@ -1,0 +1,81 @@
+# Helpers shared by every module's CMakeLists.txt.
+
+set(VELTO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers)
+
+if(VELTO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VELTO_FUZZ)
+  # Core code is instrumented for coverage; only the fuzz targets link the libFuzzer main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(velto_warnings target)
+  target_compile_options(${target} PRIVATE ${VELTO_WARNINGS})
+endfunction()
+
+# velto_library(<name> [RECURSE] [EXCLUDE <subdir>...] [DEPS <targets...>])
+# A static library from every .cpp in the calling folder (and below with RECURSE,
+# minus EXCLUDEd subfolders). Headers are included from src/ as "area/file.hpp".
+function(velto_library name)
+  cmake_parse_arguments(A "RECURSE" "" "EXCLUDE;DEPS;SOURCES" ${ARGN})
+  if(A_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  endif()
+  foreach(ex IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ex}/")
+  endforeach()
+  list(APPEND srcs ${A_SOURCES})
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  velto_warnings(${name})
+endfunction()
+
+# velto_test(<name> [DEPS <targets...>] [LABELS <labels...>])
+# One GoogleTest executable from every .cpp in the calling folder, registered with CTest.
+function(velto_test name)
+  cmake_parse_arguments(A "" "" "DEPS;LABELS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(APPEND srcs ${A_SOURCES})
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE VELTO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  velto_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${A_LABELS}" TIMEOUT 600)
+endfunction()
+
+# velto_bench(<name> [DEPS <targets...>]): one Google Benchmark executable from the calling folder.
+function(velto_bench name)
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(APPEND srcs ${A_SOURCES})
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+  velto_warnings(${name})
+endfunction()
+
+# velto_fuzz(<name> SOURCE <file> DEPS <targets...>): one libFuzzer target.
+function(velto_fuzz name)
+  cmake_parse_arguments(A "" "SOURCE" "DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCE})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY VELTO_FUZZ_TARGETS ${name})
+endfunction()
+
+# Adds every listed subfolder of the calling folder that has a CMakeLists.txt.
+function(velto_add_present_subdirs)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
