@@ -1,0 +1,5 @@
+#include <benchmark/benchmark.h>
+
+#include "ui/framework/testing.hpp"
+
+BENCHMARK_MAIN();

@@ -1,0 +1,103 @@
+#include "ui/framework/element.hpp"
+
+#include <algorithm>
+
+namespace velto::ui {
+
+Element&& Element::id(std::string id) {
+  id_ = std::move(id);
+  return std::move(*this);
+}
+
+Element&& Element::child(Element child) {
+  children_.push_back(std::move(child));
+  return std::move(*this);
+}
+
+Element&& Element::child(std::optional<Element> child) {
+  if (child) children_.push_back(std::move(*child));
+  return std::move(*this);
+}
+
+Element&& Element::children(std::vector<Element> children) {
+  if (children_.empty()) {
+    children_ = std::move(children);
+  } else {
+    for (auto& c : children) children_.push_back(std::move(c));
+  }
+  return std::move(*this);
+}
+
+Element&& Element::on_mouse_down(MouseButton button, MouseListener fn) {
+  listeners_.push_back({ListenerKind::MouseDown, button, std::move(fn)});
+  return std::move(*this);
+}
+
+Element&& Element::on_mouse_up(MouseButton button, MouseListener fn) {
+  listeners_.push_back({ListenerKind::MouseUp, button, std::move(fn)});
+  return std::move(*this);
+}
+
+Element&& Element::on_mouse_up_out(MouseButton button, MouseListener fn) {
+  listeners_.push_back({ListenerKind::MouseUpOutside, button, std::move(fn)});
+  return std::move(*this);
+}
+
+Element&& Element::on_mouse_move(MouseListener fn) {
+  listeners_.push_back({ListenerKind::MouseMove, std::nullopt, std::move(fn)});
+  return std::move(*this);
+}
+
+Element&& Element::stop_press_propagation() {
+  return on_press([](const MouseEvent&, EventContext& cx) { cx.stop_propagation(); });
+}
+
+bool Element::has_listener(ListenerKind kind) const {
+  return std::any_of(listeners_.begin(), listeners_.end(), [kind](const Listener& l) { return l.kind == kind; });
+}
+
+Element text(std::string s) {
+  Element e(ElementKind::Text);
+  e.text_ = std::move(s);
+  return e;
+}
+
+Element canvas(CanvasPaint paint) {
+  Element e(ElementKind::Canvas);
+  e.canvas_ = std::move(paint);
+  return e;
+}
+
+Element image(std::shared_ptr<const EncodedImage> source) {
+  Element e(ElementKind::Image);
+  e.image_ = std::move(source);
+  return e;
+}
+
+Element custom(std::shared_ptr<CustomElement> element) {
+  Element e(ElementKind::Custom);
+  e.custom_ = std::move(element);
+  return e;
+}
+
+Element view_element(std::function<Element(Window&)> render) {
+  Element e(ElementKind::View);
+  e.view_ = std::move(render);
+  return e;
+}
+
+std::shared_ptr<const EncodedImage> make_image(ImageFormat format, std::vector<uint8_t> bytes) {
+  // FNV-1a over the bytes and the format: the host's decode cache key.
+  uint64_t h = 1469598103934665603ull ^ static_cast<uint64_t>(format);
+  for (uint8_t b : bytes) {
+    h ^= b;
+    h *= 1099511628211ull;
+  }
+  auto img = std::make_shared<EncodedImage>();
+  img->format = format;
+  img->bytes = std::move(bytes);
+  img->key = h;
+  return img;
+}
+
+}  // namespace velto::ui

@@ -1,0 +1,293 @@
+#pragma once
+// The element tree a view builds every frame.
+//
+//   div().id("wk-prev").flex_row().items_center().gap(rem(0.5)).padding(px(8))
+//        .bg(palette.surface).rounded(12).cursor_pointer()
+//        .hover({.background = palette.surface_alt})
+//        .on_press([weak](const MouseEvent&, EventContext&) { ... })
+//        .child(text("Previous"))
+//
+// Builder methods return the element as an rvalue so that chains move into their parent.
+// Elements that share a parent never share an id; hover, pressed and scroll state are kept
+// by the path of ids from the root.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/framework/geometry.hpp"
+#include "ui/framework/paint.hpp"
+#include "ui/framework/style.hpp"
+
+namespace velto::ui {
+
+class App;
+class Window;
+class Element;
+
+enum class MouseButton : uint8_t { Left, Right, Middle, Back, Forward };
+
+struct Modifiers {
+  bool control = false;
+  bool shift = false;
+  bool alt = false;
+  bool super = false;
+  friend bool operator==(const Modifiers&, const Modifiers&) = default;
+};
+
+struct MouseEvent {
+  Point position;  // window coordinates
+  MouseButton button = MouseButton::Left;
+  Modifiers modifiers;
+  int click_count = 1;
+  bool button_held = false;  // move events: the left button is down
+};
+
+// Handed to pointer listeners while an event is dispatched.
+class EventContext {
+ public:
+  EventContext(Window& window, App& app) : window_(window), app_(app) {}
+  Window& window() { return window_; }
+  App& app() { return app_; }
+  // No listener of an enclosing element sees this event.
+  void stop_propagation() { stopped_ = true; }
+  bool propagation_stopped() const { return stopped_; }
+
+ private:
+  Window& window_;
+  App& app_;
+  bool stopped_ = false;
+};
+
+using MouseListener = std::function<void(const MouseEvent&, EventContext&)>;
+
+enum class ElementKind : uint8_t { Box, Text, Canvas, Image, Custom, View };
+
+enum class ImageFormat : uint8_t { Png, Jpeg, Webp, Svg };
+
+// An encoded picture; the host decodes it and caches the result by `key`.
+struct EncodedImage {
+  ImageFormat format = ImageFormat::Png;
+  std::vector<uint8_t> bytes;
+  uint64_t key = 0;  // made from the bytes when built with make_image
+};
+std::shared_ptr<const EncodedImage> make_image(ImageFormat format, std::vector<uint8_t> bytes);
+
+// An element with its own layout request, prepaint and paint steps (the text field).
+class CustomElement {
+ public:
+  virtual ~CustomElement() = default;
+  // Adjusts the element's style before layout; `inherited` is the text style in force.
+  virtual void request_layout(Style& style, const TextStyle& inherited, Window& window) {
+    (void)style, (void)inherited, (void)window;
+  }
+  virtual void prepaint(const Bounds& bounds, Window& window) { (void)bounds, (void)window; }
+  virtual void paint(const Bounds& bounds, Painter& painter, Window& window) = 0;
+};
+
+enum class ListenerKind : uint8_t { MouseDown, MouseUp, MouseUpOutside, MouseMove };
+
+struct Listener {
+  ListenerKind kind;
+  std::optional<MouseButton> button;  // nothing: any button (and move)
+  MouseListener fn;
+};
+
+class Element {
+ public:
+  Element() = default;
+  explicit Element(ElementKind kind) : kind_(kind) {}
+  Element(Element&&) noexcept = default;
+  Element& operator=(Element&&) noexcept = default;
+  Element(const Element&) = delete;
+  Element& operator=(const Element&) = delete;
+
+  // --- Identity and children ---
+  Element&& id(std::string id);
+  Element&& child(Element child);
+  Element&& children(std::vector<Element> children);
+  // Adds the child when it holds one.
+  Element&& child(std::optional<Element> child);
+
+  // --- Flex container ---
+  Element&& flex_row() { style_.direction = FlexDirection::Row; return std::move(*this); }
+  Element&& flex_col() { style_.direction = FlexDirection::Column; return std::move(*this); }
+  Element&& flex_row_reverse() { style_.direction = FlexDirection::RowReverse; return std::move(*this); }
+  Element&& direction(FlexDirection d) { style_.direction = d; return std::move(*this); }
+  Element&& flex_wrap() { style_.wrap = true; return std::move(*this); }
+  Element&& gap(Length g) { style_.row_gap = g; style_.column_gap = g; return std::move(*this); }
+  Element&& gap_x(Length g) { style_.column_gap = g; return std::move(*this); }
+  Element&& gap_y(Length g) { style_.row_gap = g; return std::move(*this); }
+  Element&& justify(Justify j) { style_.justify = j; return std::move(*this); }
+  Element&& justify_start() { return justify(Justify::Start); }
+  Element&& justify_center() { return justify(Justify::Center); }
+  Element&& justify_end() { return justify(Justify::End); }
+  Element&& justify_between() { return justify(Justify::SpaceBetween); }
+  Element&& items(Align a) { style_.align_items = a; return std::move(*this); }
+  Element&& items_start() { return items(Align::Start); }
+  Element&& items_center() { return items(Align::Center); }
+  Element&& items_end() { return items(Align::End); }
+  Element&& items_stretch() { return items(Align::Stretch); }
+  // Centres children on both axes.
+  Element&& center() { style_.justify = Justify::Center; style_.align_items = Align::Center; return std::move(*this); }
+
+  // --- Flex item ---
+  Element&& self_align(Align a) { style_.align_self = a; return std::move(*this); }
+  Element&& grow(float g = 1) { style_.grow = g; return std::move(*this); }
+  Element&& shrink(float s = 1) { style_.shrink = s; return std::move(*this); }
+  Element&& no_shrink() { style_.shrink = 0; return std::move(*this); }
+  Element&& basis(Length b) { style_.basis = b; return std::move(*this); }
+  // grow 1, shrink 1, basis 0.
+  Element&& flex_1() { style_.grow = 1; style_.shrink = 1; style_.basis = px(0); return std::move(*this); }
+
+  // --- Size ---
+  Element&& w(Length v) { style_.width = v; return std::move(*this); }
+  Element&& h(Length v) { style_.height = v; return std::move(*this); }
+  Element&& size(Length v) { style_.width = v; style_.height = v; return std::move(*this); }
+  Element&& w_full() { return w(full()); }
+  Element&& h_full() { return h(full()); }
+  Element&& size_full() { return size(full()); }
+  Element&& min_w(Length v) { style_.min_width = v; return std::move(*this); }
+  Element&& min_h(Length v) { style_.min_height = v; return std::move(*this); }
+  Element&& max_w(Length v) { style_.max_width = v; return std::move(*this); }
+  Element&& max_h(Length v) { style_.max_height = v; return std::move(*this); }
+
+  // --- Spacing ---
+  Element&& padding(Length v) { style_.padding = Edges<Length>::all(v); return std::move(*this); }
+  Element&& padding(Edges<Length> v) { style_.padding = v; return std::move(*this); }
+  Element&& padding_x(Length v) { style_.padding.left = v; style_.padding.right = v; return std::move(*this); }
+  Element&& padding_y(Length v) { style_.padding.top = v; style_.padding.bottom = v; return std::move(*this); }
+  Element&& padding_top(Length v) { style_.padding.top = v; return std::move(*this); }
+  Element&& padding_right(Length v) { style_.padding.right = v; return std::move(*this); }
+  Element&& padding_bottom(Length v) { style_.padding.bottom = v; return std::move(*this); }
+  Element&& padding_left(Length v) { style_.padding.left = v; return std::move(*this); }
+  Element&& margin(Length v) { style_.margin = Edges<Length>::all(v); return std::move(*this); }
+  Element&& margin(Edges<Length> v) { style_.margin = v; return std::move(*this); }
+  Element&& margin_x(Length v) { style_.margin.left = v; style_.margin.right = v; return std::move(*this); }
+  Element&& margin_y(Length v) { style_.margin.top = v; style_.margin.bottom = v; return std::move(*this); }
+  Element&& margin_top(Length v) { style_.margin.top = v; return std::move(*this); }
+  Element&& margin_right(Length v) { style_.margin.right = v; return std::move(*this); }
+  Element&& margin_bottom(Length v) { style_.margin.bottom = v; return std::move(*this); }
+  Element&& margin_left(Length v) { style_.margin.left = v; return std::move(*this); }
+
+  // --- Position ---
+  Element&& relative() { style_.position = Position::Relative; return std::move(*this); }
+  Element&& absolute() { style_.position = Position::Absolute; return std::move(*this); }
+  Element&& inset(Length v) { style_.inset = Edges<Length>::all(v); return std::move(*this); }
+  Element&& top(Length v) { style_.inset.top = v; return std::move(*this); }
+  Element&& right(Length v) { style_.inset.right = v; return std::move(*this); }
+  Element&& bottom(Length v) { style_.inset.bottom = v; return std::move(*this); }
+  Element&& left(Length v) { style_.inset.left = v; return std::move(*this); }
+
+  // --- Overflow ---
+  Element&& overflow_hidden() { style_.overflow_x = style_.overflow_y = Overflow::Hidden; return std::move(*this); }
+  Element&& overflow_x_hidden() { style_.overflow_x = Overflow::Hidden; return std::move(*this); }
+  Element&& overflow_y_hidden() { style_.overflow_y = Overflow::Hidden; return std::move(*this); }
+  Element&& overflow_y_scroll() { style_.overflow_y = Overflow::Scroll; return std::move(*this); }
+  Element&& overflow_x_scroll() { style_.overflow_x = Overflow::Scroll; return std::move(*this); }
+
+  // --- Visuals ---
+  Element&& bg(Background b) { style_.background = std::move(b); return std::move(*this); }
+  Element&& border(float width) { style_.border_widths = Edges<float>::all(width); return std::move(*this); }
+  Element&& border(Edges<float> widths) { style_.border_widths = widths; return std::move(*this); }
+  Element&& border_top(float w) { style_.border_widths.top = w; return std::move(*this); }
+  Element&& border_right(float w) { style_.border_widths.right = w; return std::move(*this); }
+  Element&& border_bottom(float w) { style_.border_widths.bottom = w; return std::move(*this); }
+  Element&& border_left(float w) { style_.border_widths.left = w; return std::move(*this); }
+  Element&& border_color(Hsla c) { style_.border_color = c; return std::move(*this); }
+  Element&& rounded(float r) { style_.corner_radii = Corners<float>::all(r); return std::move(*this); }
+  Element&& rounded(Corners<float> r) { style_.corner_radii = r; return std::move(*this); }
+  Element&& shadow(std::vector<BoxShadow> s) { style_.shadows = std::move(s); return std::move(*this); }
+  Element&& opacity(float o) { style_.opacity = o; return std::move(*this); }
+  Element&& cursor(Cursor c) { style_.cursor = c; return std::move(*this); }
+  Element&& cursor_pointer() { return cursor(Cursor::Pointer); }
+
+  // --- Text (inherited by everything below) ---
+  Element&& font_family(std::string f) { style_.text.family = std::move(f); return std::move(*this); }
+  Element&& text_size(float px_size) { style_.text.size = px_size; return std::move(*this); }
+  Element&& font_weight(int w) { style_.text.weight = w; return std::move(*this); }
+  Element&& text_color(Hsla c) { style_.text.color = c; return std::move(*this); }
+  Element&& line_height(LineHeight l) { style_.text.line_height = l; return std::move(*this); }
+  Element&& text_align(TextAlign a) { style_.text.align = a; return std::move(*this); }
+  Element&& text_center() { return text_align(TextAlign::Center); }
+  // One line, cut with "…" at the available width.
+  Element&& ellipsis() { style_.text.ellipsis = true; style_.text.wrap = false; return std::move(*this); }
+  Element&& strikethrough(bool on = true) { style_.text.strikethrough = on; return std::move(*this); }
+  Element&& nowrap() { style_.text.wrap = false; return std::move(*this); }
+
+  // --- Interaction state (the element needs an id) ---
+  Element&& hover(StyleOverride o) { hover_ = std::make_unique<StyleOverride>(std::move(o)); return std::move(*this); }
+  Element&& active(StyleOverride o) { active_ = std::make_unique<StyleOverride>(std::move(o)); return std::move(*this); }
+
+  // --- Pointer listeners ---
+  Element&& on_mouse_down(MouseButton button, MouseListener fn);
+  // The left button pressed over the element: the pointer rule of every control.
+  Element&& on_press(MouseListener fn) { return on_mouse_down(MouseButton::Left, std::move(fn)); }
+  Element&& on_mouse_up(MouseButton button, MouseListener fn);
+  // The button released while the pointer is outside the element.
+  Element&& on_mouse_up_out(MouseButton button, MouseListener fn);
+  // The pointer moved over the element, or anywhere while a press that began on it is held.
+  Element&& on_mouse_move(MouseListener fn);
+  // A left press inside this element reaches no enclosing element.
+  Element&& stop_press_propagation();
+
+  Element&& style(Style s) { style_ = std::move(s); return std::move(*this); }
+
+  // --- Reading (layout, painters, tests) ---
+  ElementKind kind() const { return kind_; }
+  const std::string& element_id() const { return id_; }
+  const Style& get_style() const { return style_; }
+  Style& mutable_style() { return style_; }
+  const StyleOverride* hover_style() const { return hover_.get(); }
+  const StyleOverride* active_style() const { return active_.get(); }
+  const std::vector<Element>& child_elements() const { return children_; }
+  std::vector<Element>& mutable_children() { return children_; }
+  const std::vector<Listener>& listeners() const { return listeners_; }
+  const std::string& text_content() const { return text_; }
+  const CanvasPaint& canvas_paint() const { return canvas_; }
+  const std::shared_ptr<const EncodedImage>& image_source() const { return image_; }
+  const std::shared_ptr<CustomElement>& custom_element() const { return custom_; }
+  bool has_listener(ListenerKind kind) const;
+
+  // Embedded views: produce the element in place of this one when the tree is built.
+  const std::function<Element(Window&)>& view_render() const { return view_; }
+
+ private:
+  friend Element text(std::string s);
+  friend Element canvas(CanvasPaint paint);
+  friend Element image(std::shared_ptr<const EncodedImage> source);
+  friend Element custom(std::shared_ptr<CustomElement> element);
+  friend Element view_element(std::function<Element(Window&)> render);
+
+  ElementKind kind_ = ElementKind::Box;
+  std::string id_;
+  Style style_;
+  std::unique_ptr<StyleOverride> hover_;
+  std::unique_ptr<StyleOverride> active_;
+  std::vector<Element> children_;
+  std::vector<Listener> listeners_;
+  std::string text_;
+  CanvasPaint canvas_;
+  std::shared_ptr<const EncodedImage> image_;
+  std::shared_ptr<CustomElement> custom_;
+  std::function<Element(Window&)> view_;
+};
+
+// A box with children.
+inline Element div() { return Element(ElementKind::Box); }
+// A text leaf, styled by the text properties in force.
+Element text(std::string s);
+// A canvas painted by `paint` inside its laid-out bounds.
+Element canvas(CanvasPaint paint);
+// An image shown at the element's size.
+Element image(std::shared_ptr<const EncodedImage> source);
+// A custom element with its own layout request, prepaint and paint steps.
+Element custom(std::shared_ptr<CustomElement> element);
+// An element rendered when the tree is built (an embedded view; see view() in window.hpp).
+Element view_element(std::function<Element(Window&)> render);
+
+}  // namespace velto::ui

@@ -1,0 +1,63 @@
+#pragma once
+// Points, sizes and rectangles in logical pixels, plus per-edge and per-corner values.
+
+#include <algorithm>
+
+namespace velto::ui {
+
+struct Point {
+  float x = 0;
+  float y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Size {
+  float width = 0;
+  float height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+// A rectangle: left x, top y, width, height.
+struct Bounds {
+  float x = 0;
+  float y = 0;
+  float width = 0;
+  float height = 0;
+
+  float right() const { return x + width; }
+  float bottom() const { return y + height; }
+  Point center() const { return {x + width / 2, y + height / 2}; }
+  bool empty() const { return width <= 0 || height <= 0; }
+  // Left and top edges count as inside, right and bottom edges do not.
+  bool contains(Point p) const { return p.x >= x && p.y >= y && p.x < right() && p.y < bottom(); }
+  Bounds intersect(const Bounds& o) const {
+    float l = std::max(x, o.x), t = std::max(y, o.y);
+    float r = std::min(right(), o.right()), b = std::min(bottom(), o.bottom());
+    return {l, t, std::max(0.0f, r - l), std::max(0.0f, b - t)};
+  }
+  friend bool operator==(const Bounds&, const Bounds&) = default;
+};
+
+// One value per edge, in the order top, right, bottom, left.
+template <class T>
+struct Edges {
+  T top{};
+  T right{};
+  T bottom{};
+  T left{};
+  static Edges all(T v) { return {v, v, v, v}; }
+  friend bool operator==(const Edges&, const Edges&) = default;
+};
+
+// One value per corner.
+template <class T>
+struct Corners {
+  T top_left{};
+  T top_right{};
+  T bottom_right{};
+  T bottom_left{};
+  static Corners all(T v) { return {v, v, v, v}; }
+  friend bool operator==(const Corners&, const Corners&) = default;
+};
+
+}  // namespace velto::ui

@@ -1,0 +1,46 @@
+#pragma once
+// The laid-out tree a frame paints and hit-tests.
+//
+// Nodes are in paint order (a pre-order walk of the element tree): a later node paints above an
+// earlier one. The subtree of node i is the range [i, nodes[i].end); its children are found by
+// starting at i + 1 and jumping to each child's `end`.
+
+#include <string>
+#include <vector>
+
+#include "ui/framework/element.hpp"
+#include "ui/framework/geometry.hpp"
+#include "ui/framework/style.hpp"
+
+namespace velto::ui {
+
+struct LayoutNode {
+  const Element* element = nullptr;  // valid until the next frame is built
+  int parent = -1;
+  int end = 0;
+  std::string id_path;    // ids of this element and its ancestors with ids, joined by '/'; empty without an id
+  Bounds bounds;          // border box in window coordinates (scrolling applied)
+  Bounds clip;            // the part that clipping ancestors leave visible (window coordinates)
+  int clip_owner = -1;    // the node whose overflow gives the innermost clip; -1: the window
+  Point scroll_offset;    // scroll containers: how far the content is scrolled (down and right)
+  Size content_size;      // scroll containers: the extent of their content from the padding box's corner
+  int text_style = 0;     // index into LayoutTree::text_styles
+  bool hovered = false;
+  bool pressed = false;
+
+  const Style& style() const { return element->get_style(); }
+  // The visible part of the node: its bounds cut by the clip.
+  Bounds visible() const { return bounds.intersect(clip); }
+};
+
+struct LayoutTree {
+  std::vector<LayoutNode> nodes;
+  std::vector<TextStyle> text_styles;  // resolved inherited text styles, shared between nodes
+  Size viewport;
+
+  const TextStyle& text_style(const LayoutNode& n) const { return text_styles[static_cast<size_t>(n.text_style)]; }
+  // Index of the topmost node whose visible part contains `p`, or -1.
+  int hit_test(Point p) const;
+};
+
+}  // namespace velto::ui

@@ -1,0 +1,174 @@
+#pragma once
+// Element styles: the flexbox subset, box visuals, inherited text properties and the
+// hover / pressed overrides.
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ui/framework/color.hpp"
+#include "ui/framework/geometry.hpp"
+
+namespace velto::ui {
+
+// The window's rem unit.
+inline constexpr float kRemPx = 16.0f;
+
+// A length: automatic, logical pixels, rem or a percentage of the containing block.
+struct Length {
+  enum class Unit : uint8_t { Auto, Px, Rem, Percent };
+  Unit unit = Unit::Auto;
+  float value = 0;
+
+  bool is_auto() const { return unit == Unit::Auto; }
+  // Pixels, or nothing for auto and for a percentage of an unknown base.
+  std::optional<float> resolve(std::optional<float> percent_base, float rem = kRemPx) const {
+    switch (unit) {
+      case Unit::Px: return value;
+      case Unit::Rem: return value * rem;
+      case Unit::Percent:
+        if (percent_base) return *percent_base * value / 100.0f;
+        return std::nullopt;
+      case Unit::Auto: break;
+    }
+    return std::nullopt;
+  }
+  friend bool operator==(const Length&, const Length&) = default;
+};
+
+inline constexpr Length px(float v) { return {Length::Unit::Px, v}; }
+inline constexpr Length rem(float v) { return {Length::Unit::Rem, v}; }
+inline constexpr Length percent(float v) { return {Length::Unit::Percent, v}; }
+inline constexpr Length full() { return percent(100); }
+inline constexpr Length auto_length() { return {}; }
+
+enum class FlexDirection : uint8_t { Row, Column, RowReverse, ColumnReverse };
+enum class Justify : uint8_t { Start, Center, End, SpaceBetween, SpaceAround };
+enum class Align : uint8_t { Start, Center, End, Stretch };
+// Static is in flow; relative is in flow and is the containing block of absolute descendants;
+// absolute is out of flow, placed by its insets against the nearest relative or absolute ancestor.
+enum class Position : uint8_t { Static, Relative, Absolute };
+enum class Overflow : uint8_t { Visible, Hidden, Scroll };
+enum class Cursor : uint8_t { Default, Pointer, Text };
+enum class TextAlign : uint8_t { Left, Center, Right };
+
+// A two-stop linear gradient; the angle follows CSS (0 = to top, 90 = to right, 180 = to bottom).
+struct LinearGradient {
+  float angle_deg = 180;
+  Hsla from;
+  float from_position = 0;  // 0..1 along the gradient line
+  Hsla to;
+  float to_position = 1;
+  friend bool operator==(const LinearGradient&, const LinearGradient&) = default;
+};
+
+// A fill: a solid colour or a linear gradient.
+using Background = std::variant<Hsla, LinearGradient>;
+
+struct BoxShadow {
+  Hsla color;
+  Point offset;
+  float blur = 0;
+  float spread = 0;
+  friend bool operator==(const BoxShadow&, const BoxShadow&) = default;
+};
+
+// Line height: absolute pixels or a multiple of the font size.
+struct LineHeight {
+  bool relative = true;
+  float value = 1.3f;
+  float resolve(float font_size) const { return relative ? value * font_size : value; }
+  friend bool operator==(const LineHeight&, const LineHeight&) = default;
+};
+inline constexpr LineHeight line_height_px(float v) { return {false, v}; }
+inline constexpr LineHeight line_height_relative(float v) { return {true, v}; }
+
+// The resolved text properties of an element (inherited from its ancestors).
+struct TextStyle {
+  std::string family = "Inter";
+  float size = 16;  // px, may be fractional
+  int weight = 400;
+  Hsla color = black();
+  LineHeight line_height;
+  TextAlign align = TextAlign::Left;
+  bool ellipsis = false;       // one line, cut with "…" at the available width
+  bool strikethrough = false;
+  bool wrap = true;            // wrap at the available width
+
+  float line_height_px() const { return line_height.resolve(size); }
+  friend bool operator==(const TextStyle&, const TextStyle&) = default;
+};
+
+// Text properties an element sets for itself and everything below it.
+struct TextStyleRefinement {
+  std::optional<std::string> family;
+  std::optional<float> size;
+  std::optional<int> weight;
+  std::optional<Hsla> color;
+  std::optional<LineHeight> line_height;
+  std::optional<TextAlign> align;
+  std::optional<bool> ellipsis;
+  std::optional<bool> strikethrough;
+  std::optional<bool> wrap;
+
+  bool empty() const {
+    return !family && !size && !weight && !color && !line_height && !align && !ellipsis && !strikethrough && !wrap;
+  }
+  void apply_to(TextStyle& s) const;
+};
+
+// What changes while the pointer is over an element or holds it pressed.
+struct StyleOverride {
+  std::optional<Background> background;
+  std::optional<Hsla> border_color;
+  std::optional<Hsla> text_color;
+  std::optional<float> opacity;
+  std::optional<Length> margin_top;
+};
+
+struct Style {
+  // Flex container.
+  FlexDirection direction = FlexDirection::Column;
+  bool wrap = false;
+  Length row_gap = px(0);     // between lines of a column, or between wrapped rows
+  Length column_gap = px(0);  // between items of a row, or between wrapped columns
+  Justify justify = Justify::Start;
+  Align align_items = Align::Stretch;
+
+  // Flex item.
+  std::optional<Align> align_self;
+  float grow = 0;
+  float shrink = 1;
+  Length basis;  // auto: the width or height, else the content size
+
+  // Size.
+  Length width, height;
+  Length min_width, min_height;  // auto: the content's minimum for flex items
+  Length max_width, max_height;  // auto: none
+
+  Edges<Length> padding = Edges<Length>::all(px(0));
+  Edges<Length> margin = Edges<Length>::all(px(0));
+
+  Position position = Position::Static;
+  Edges<Length> inset;  // for absolute elements; auto edges are unset
+
+  Overflow overflow_x = Overflow::Visible;
+  Overflow overflow_y = Overflow::Visible;
+
+  // Visuals.
+  std::optional<Background> background;
+  Edges<float> border_widths;
+  Hsla border_color = transparent_black();
+  Corners<float> corner_radii;
+  std::vector<BoxShadow> shadows;
+  float opacity = 1;
+  std::optional<Cursor> cursor;
+
+  TextStyleRefinement text;
+
+  bool clips() const { return overflow_x != Overflow::Visible || overflow_y != Overflow::Visible; }
+  void apply(const StyleOverride& o);
+};
+
+}  // namespace velto::ui

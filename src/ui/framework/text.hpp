@@ -1,0 +1,76 @@
+#pragma once
+// The text system the layout and the painters call: measuring (with height for width) and
+// shaping one line from coloured runs. The window host implements it with its shaping
+// library; tests use FixedAdvanceTextSystem (testing.hpp).
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/framework/color.hpp"
+#include "ui/framework/style.hpp"
+
+namespace velto::ui {
+
+// The size of a block of text laid out with a style.
+struct TextMetrics {
+  float width = 0;   // the widest line
+  float height = 0;  // lines × line height
+  int lines = 1;
+};
+
+struct Underline {
+  float thickness = 1;
+  Hsla color;
+};
+
+// A run of `length` bytes of the shaped text with its own font and colour.
+struct TextRun {
+  size_t length = 0;
+  std::string family;
+  int weight = 400;
+  Hsla color;
+  std::optional<Underline> underline;
+  bool strikethrough = false;
+};
+
+struct ShapedGlyph {
+  float x = 0;       // left edge from the line's left edge
+  size_t index = 0;  // byte index of its character in the source text
+};
+
+// One shaped line. Glyphs are in visual order; `native` holds the host's shaped data for painting.
+struct ShapedLine {
+  std::string text;
+  float font_size = 16;
+  float width = 0;
+  bool rtl = false;  // from the first strong character
+  std::vector<ShapedGlyph> glyphs;
+  std::vector<TextRun> runs;
+  std::shared_ptr<const void> native;
+
+  size_t length() const { return text.size(); }
+  // The x of byte index i (x-for-index).
+  float x_for_index(size_t i) const;
+  // The index nearest to x, between glyphs (closest-index, used for caret placement).
+  size_t closest_index_for_x(float x) const;
+  // The index of the glyph under x, scanning from the last glyph (index-for-x).
+  size_t index_for_x(float x) const;
+};
+
+class TextSystem {
+ public:
+  virtual ~TextSystem() = default;
+  // Lays `text` out with `style`; with a wrap width, lines break at it (when the style wraps).
+  virtual TextMetrics measure(std::string_view text, const TextStyle& style, std::optional<float> wrap_width) = 0;
+  // The width of the widest unbreakable piece (the text's minimum content width when wrapping).
+  virtual float min_content_width(std::string_view text, const TextStyle& style) = 0;
+  // Shapes one line from runs whose lengths add up to the text's length.
+  virtual ShapedLine shape_line(std::string_view text, float font_size, std::span<const TextRun> runs) = 0;
+};
+
+}  // namespace velto::ui

@@ -1,0 +1,126 @@
+#pragma once
+// A window's frame cycle without any toolkit: build the element tree from the root view,
+// resolve styles, lay it out, hit-test pointer input and dispatch it to listeners.
+//
+// The GTK host owns one Window, calls draw() when the App asks for a frame, paints the returned
+// LayoutTree, and forwards pointer input to pointer_down/up/move/leave and scroll.
+// Tests drive the same entry points and use the queries at the bottom.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/framework/element.hpp"
+#include "ui/framework/entity.hpp"
+#include "ui/framework/layout.hpp"
+#include "ui/framework/text.hpp"
+
+namespace velto::ui {
+
+// What the host does for the window buttons and the drag region.
+class WindowControls {
+ public:
+  virtual ~WindowControls() = default;
+  virtual void minimize() = 0;
+  virtual void toggle_maximize() = 0;
+  virtual bool is_maximized() const = 0;
+  virtual void close() = 0;
+  // Starts moving the window with the pointer (the title bar's drag region).
+  virtual void begin_move() = 0;
+};
+
+class Window {
+ public:
+  Window(App& app, TextSystem& text, Size viewport);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  App& app() { return app_; }
+  TextSystem& text_system() { return text_; }
+  float rem_size() const { return kRemPx; }
+  Size viewport() const { return viewport_; }
+  void resize(Size viewport);
+
+  // The root: called every frame to build the tree.
+  void set_root(std::function<Element(Window&)> render);
+  // A root view: render(V&, Window&, Context<V>&) -> Element, run inside an update of `root`.
+  template <class V, class F>
+  void set_root_view(Entity<V> root, F render) {
+    set_root([root, render = std::move(render)](Window& w) mutable {
+      return root.update([&](V& v, Context<V>& cx) { return render(v, w, cx); });
+    });
+  }
+
+  // --- Frames ---
+  // Builds, resolves and lays out a new frame and clears the App's frame request.
+  const LayoutTree& draw();
+  // The last frame (empty before the first draw).
+  const LayoutTree& layout() const { return tree_; }
+  void request_redraw() { app_.request_frame(); }
+
+  // --- Pointer input (window coordinates) ---
+  // Each returns true when a listener ran or interaction state changed.
+  bool pointer_down(Point p, MouseButton button, Modifiers mods = {}, int click_count = 1);
+  bool pointer_up(Point p, MouseButton button, Modifiers mods = {});
+  bool pointer_move(Point p, Modifiers mods = {});
+  bool pointer_leave();
+  // Wheel or touchpad: scrolls the innermost scroll area under `p` that can move that way.
+  // Positive dy scrolls content up (shows what is below). Shift turns vertical into horizontal.
+  bool scroll(Point p, float dx, float dy, Modifiers mods = {});
+  // The cursor of the topmost hovered element that sets one.
+  Cursor cursor() const;
+
+  // --- Window controls (no-ops without a host) ---
+  void set_controls(std::shared_ptr<WindowControls> controls) { controls_ = std::move(controls); }
+  void minimize();
+  void toggle_maximize();
+  bool is_maximized() const;
+  void close();
+  void begin_move();
+
+  // --- Queries (tests) ---
+  // `id` is an element id (the first in paint order) or a full id path "a/b/c".
+  const LayoutNode* find(std::string_view id) const;
+  std::optional<Bounds> bounds_of(std::string_view id) const;
+  // The texts of the element and everything below it, joined by "\n".
+  std::optional<std::string> text_of(std::string_view id) const;
+  // The resolved style (hover and pressed applied) and text style.
+  const Style* style_of(std::string_view id) const;
+  std::optional<TextStyle> text_style_of(std::string_view id) const;
+  // A press (and release) of `button` at the centre of the element's visible part.
+  bool press(std::string_view id, MouseButton button = MouseButton::Left);
+  // Moves the pointer to the centre of the element's visible part.
+  bool hover(std::string_view id);
+  // Id paths used by more than one element in the last frame.
+  const std::vector<std::string>& duplicate_ids() const { return duplicate_ids_; }
+  Point scroll_offset(std::string_view id_path) const;
+  void set_scroll_offset(std::string_view id_path, Point offset);
+
+ private:
+  struct Impl;
+  App& app_;
+  TextSystem& text_;
+  Size viewport_;
+  std::function<Element(Window&)> render_;
+  Element root_;
+  LayoutTree tree_;
+  std::vector<std::string> duplicate_ids_;
+  std::shared_ptr<WindowControls> controls_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Embeds an entity's view: render(V&, Window&, Context<V>&) -> Element runs when the tree is built.
+template <class V, class F>
+Element view(const Entity<V>& entity, F render) {
+  return view_element([entity, render = std::move(render)](Window& w) mutable {
+    return entity.update([&](V& v, Context<V>& cx) { return render(v, w, cx); });
+  });
+}
+
+}  // namespace velto::ui
