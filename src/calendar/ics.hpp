@@ -1,0 +1,60 @@
+#pragma once
+// iCalendar text: writing the planner items as one VCALENDAR and reading events back
+// as new planner items. Pure text functions; reading and writing files is the caller's.
+//
+// Export writes one VEVENT per dated item: timed items as floating local times, items
+// without a clock time as all-day (VALUE=DATE) events. Import accepts what common
+// calendar programs write: folded lines, CR LF or LF line ends, VALUE=DATE events, UTC
+// times (converted to local time), TZID times (converted from that zone when the system's
+// zone database knows it), alarms and other components nested in an event (ignored),
+// escaped texts and non-ASCII text.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/planner_item.hpp"
+
+namespace velto {
+
+// The domain written after the at sign of every exported UID.
+inline constexpr std::string_view kIcsUidDomain = "velto.local";
+
+// A DATE or DATE-TIME value as read, before any time-zone conversion.
+struct IcsDateTime {
+  // "YYYY-MM-DD" from the value's first eight digits; month and day as written, unchecked.
+  std::string date;
+  // Minute of day 0..1439; none for a date without a (readable) time.
+  std::optional<int32_t> minute;
+  friend bool operator==(const IcsDateTime&, const IcsDateTime&) = default;
+};
+
+// The calendar text of the items, in list order. Cancelled items, items without a real
+// "YYYY-MM-DD" date and items whose id holds a control character are left out. Lines end
+// with CR LF and are folded at 75 octets, never inside a UTF-8 sequence. The DTSTAMP is
+// the process clock's now, read once.
+std::string build_ics_calendar(std::span<const PlannerItem> items);
+
+// New planner items, one per readable VEVENT in text order (kind event, new ids, stamped
+// with the process clock's now, read once). Never fails: what cannot be read is skipped.
+std::vector<PlannerItem> import_ics(std::string_view text, const std::optional<std::string>& owner_id);
+
+// Escapes a text value: "\" ";" "," become "\\" "\;" "\,"; CR LF, LF and a lone CR
+// become "\n"; other control characters except tab are dropped.
+std::string ics_escape_text(std::string_view text);
+// One left-to-right pass: "\n" and "\N" give LF, "\," "\;" "\\" give the character;
+// any other backslash stays as it is.
+std::string ics_unescape_text(std::string_view text);
+
+// Reads a DATE ("20260310") or DATE-TIME ("20260310T090000", trailing "Z" allowed) value
+// as wall time. None when the first eight characters are not digits or the time's four
+// characters do not read; a time out of range gives the date alone.
+std::optional<IcsDateTime> parse_ics_datetime(std::string_view value);
+
+// "+d" and "-d" give ±d; two digits give their value; anything else none.
+std::optional<int32_t> parse_two_digits(std::string_view two);
+
+}  // namespace velto
