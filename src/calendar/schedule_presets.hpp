@@ -1,0 +1,26 @@
+#pragma once
+// The built-in block sets offered for each use case, in English and Persian, and the
+// constructor of a new block from preset values.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records/daily_time_block.hpp"
+#include "records/enums.hpp"
+
+namespace velto {
+
+// The preset blocks of a use case, titles and weekday lists in English (english true) or
+// Persian: each with a new id, sortOrder = its position, and createdAt = updatedAt = the
+// current time (read once for the whole set).
+std::vector<DailyTimeBlock> preset_time_blocks(UseCase use_case, bool english);
+
+// A new enabled block without a goal: a new version-7 id, version 1, createdAt = updatedAt =
+// `now_ms`, the other members as given.
+DailyTimeBlock new_time_block_from_template(int64_t now_ms, std::string title, BlockKind kind,
+                                            bool is_fixed, std::vector<uint8_t> weekdays,
+                                            int32_t start_minute, int32_t end_minute,
+                                            std::string color_token, int64_t sort_order);
+
+}  // namespace velto
