@@ -1,0 +1,43 @@
+#pragma once
+// Decodes encoded pictures (PNG, JPEG, WebP) into GPU-ready textures once and keeps them while
+// frames use them. A picture that cannot be decoded is remembered as such and shows nothing.
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+
+#include "ui/framework/element.hpp"
+
+namespace velto::ui::gtk {
+
+// Decodes one picture; nullptr when the bytes are not a picture of that format.
+// The caller owns the returned reference.
+GdkTexture* decode_image(ImageFormat format, std::span<const uint8_t> bytes);
+
+class ImageCache {
+ public:
+  ImageCache() = default;
+  ~ImageCache();
+  ImageCache(const ImageCache&) = delete;
+  ImageCache& operator=(const ImageCache&) = delete;
+
+  // The texture for the picture (borrowed, valid until end_frame drops it), or nullptr.
+  GdkTexture* texture(const EncodedImage& image);
+  // Drops pictures that no frame used since the previous call.
+  void end_frame();
+  size_t size() const { return entries_.size(); }
+  size_t decodes() const { return decodes_; }
+
+ private:
+  struct Entry {
+    GdkTexture* texture = nullptr;  // nullptr: undecodable
+    size_t length = 0;
+    bool used = true;
+  };
+  std::unordered_map<uint64_t, Entry> entries_;
+  size_t decodes_ = 0;
+};
+
+}  // namespace velto::ui::gtk

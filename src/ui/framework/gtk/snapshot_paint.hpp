@@ -1,0 +1,68 @@
+#pragma once
+// Painting primitives over GtkSnapshot: filled and gradient boxes, borders, shadows, clips,
+// paths and textures. The element painter and the canvas painter are built from these.
+
+#include <gtk/gtk.h>
+
+#include <span>
+#include <vector>
+
+#include "ui/framework/color.hpp"
+#include "ui/framework/geometry.hpp"
+
+namespace velto::ui::gtk {
+
+GdkRGBA to_gdk(const Hsla& c);
+graphene_rect_t to_graphene(const Bounds& b);
+
+// Corner radii scaled down together as CSS does when adjacent radii add up to more than the
+// side they share (999 px pills become half-height capsules); negative radii count as 0.
+Corners<float> fit_radii(const Bounds& box, Corners<float> radii);
+GskRoundedRect rounded_rect(const Bounds& box, const Corners<float>& radii);
+bool has_radius(const Corners<float>& radii);
+
+void fill_box(GtkSnapshot* s, const Bounds& box, const Corners<float>& radii, const Hsla& color);
+
+// A two-stop linear gradient at a CSS angle in degrees (0 points up, 90 right, 180 down); the
+// stop positions are fractions of the gradient line.
+struct GradientStop {
+  Hsla color;
+  float position = 0;
+};
+void fill_box_gradient(GtkSnapshot* s, const Bounds& box, const Corners<float>& radii, float angle_degrees,
+                       GradientStop from, GradientStop to);
+
+// Border widths per side, inside the box, in one colour.
+void stroke_border(GtkSnapshot* s, const Bounds& box, const Corners<float>& radii, const Edges<float>& widths,
+                   const Hsla& color);
+
+struct ShadowSpec {
+  Hsla color;
+  Point offset;
+  float blur = 0;
+  float spread = 0;
+};
+// Outer shadows, painted only outside the box outline; the first listed ends on top.
+void paint_shadows(GtkSnapshot* s, const Bounds& box, const Corners<float>& radii, std::span<const ShadowSpec> shadows);
+
+// Clips; each push is matched by gtk_snapshot_pop.
+void push_clip(GtkSnapshot* s, const Bounds& box, const Corners<float>& radii);
+
+// A polyline or polygon made of move-to, line-to and close commands.
+struct PathCommand {
+  enum Kind { MoveTo, LineTo, Close } kind = MoveTo;
+  Point point;
+};
+struct PathPaint {
+  bool fill = false;  // fill with the non-zero rule, else stroke
+  float stroke_width = 1;
+  Hsla color;
+};
+// Draws the path through a cairo node (butt caps, miter joins, miter limit 4, tolerance 0.1).
+// Returns false, drawing nothing, when the path cannot be built: no segment, a coordinate or
+// width that is not finite, a stroke width that is not positive, or a line before any move.
+bool paint_path(GtkSnapshot* s, std::span<const PathCommand> path, const PathPaint& paint);
+
+void paint_texture(GtkSnapshot* s, GdkTexture* texture, const Bounds& box, const Corners<float>& radii);
+
+}  // namespace velto::ui::gtk

@@ -1,0 +1,70 @@
+#pragma once
+// The text system over Pango: measuring for layout, shaping single lines for text fields, and
+// painting both into a GtkSnapshot. Families come from fontconfig ("Inter" and "Vazirmatn" once
+// the embedded fonts are registered); symbols and emoji fall back to the system's fonts.
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "ui/framework/geometry.hpp"
+#include "ui/framework/text.hpp"
+
+namespace velto::ui::gtk {
+
+class PangoTextSystem final : public TextSystem {
+ public:
+  PangoTextSystem();
+  ~PangoTextSystem() override;
+  PangoTextSystem(const PangoTextSystem&) = delete;
+  PangoTextSystem& operator=(const PangoTextSystem&) = delete;
+
+  TextMetrics measure(std::string_view text, const TextStyle& style, std::optional<float> wrap_width) override;
+  float min_content_width(std::string_view text, const TextStyle& style) override;
+  ShapedLine shape_line(std::string_view text, float font_size, std::span<const TextRun> runs) override;
+
+  // Paints a text block laid out in `box` (width is the wrap and ellipsis width), each line
+  // centred in the style's line height, aligned as the style says (left and right are literal
+  // edges whatever the paragraph direction).
+  void paint_text(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box);
+  // Paints a line from shape_line with its top left at `origin`, centred in `line_height`;
+  // a line shaped elsewhere (no Pango data) paints nothing.
+  static void paint_line(GtkSnapshot* snapshot, const ShapedLine& line, Point origin, float line_height);
+
+  // Layouts are cached by text, style and width; call after each frame to drop those that
+  // were not used in the last two frames.
+  void end_frame();
+  size_t cached_layouts() const { return cache_.size(); }
+
+  PangoContext* context() const { return context_; }
+
+ private:
+  struct Key {
+    std::string text;
+    TextStyle style;
+    int32_t width;  // Pango units, -1 for none
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
+  struct Entry {
+    PangoLayout* layout = nullptr;
+    uint64_t used = 0;
+  };
+
+  PangoLayout* layout_for(std::string_view text, const TextStyle& style, std::optional<float> width);
+  PangoLayout* build_layout(std::string_view text, const TextStyle& style, std::optional<float> width) const;
+
+  PangoContext* context_ = nullptr;
+  std::unordered_map<Key, Entry, KeyHash> cache_;
+  std::unordered_map<Key, float, KeyHash> min_widths_;
+  uint64_t frame_ = 1;
+};
+
+}  // namespace velto::ui::gtk
