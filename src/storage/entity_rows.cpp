@@ -1,0 +1,131 @@
+#include "storage/entity_rows.hpp"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/clock.hpp"
+#include "core/uuid.hpp"
+#include "storage/utf8_text.hpp"
+
+namespace velto {
+namespace {
+
+constexpr std::string_view kReadConfirmed =
+    "SELECT version FROM sync_versions WHERE entity_type = ?1 AND entity_id = ?2";
+constexpr std::string_view kWriteRow =
+    "INSERT OR REPLACE INTO entities (entity_type, entity_id, payload_json, version, updated_at)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr std::string_view kRemoveRow = "DELETE FROM entities WHERE entity_type = ?1 AND entity_id = ?2";
+constexpr std::string_view kDropPending = "DELETE FROM sync_outbox WHERE entity_type = ?1 AND entity_id = ?2";
+constexpr std::string_view kQueueUpsert =
+    "INSERT INTO sync_outbox (op_id, entity_type, entity_id, operation, base_version, payload_json, created_at)\n"
+    "VALUES (?1, ?2, ?3, 'UPSERT', ?4, ?5, ?6)";
+constexpr std::string_view kQueueDelete =
+    "INSERT INTO sync_outbox (op_id, entity_type, entity_id, operation, base_version, payload_json, created_at)\n"
+    "VALUES (?1, ?2, ?3, 'DELETE', ?4, ?5, ?6)";
+constexpr std::string_view kWriteConfirmed =
+    "INSERT OR REPLACE INTO sync_versions (entity_type, entity_id, version) VALUES (?1, ?2, ?3)";
+constexpr std::string_view kListRows =
+    "SELECT payload_json FROM entities WHERE entity_type = ?1 ORDER BY updated_at ASC, rowid ASC";
+
+Result<int64_t> read_confirmed(sqlite::Database& db, std::string_view type, std::string_view id) {
+  auto stmt = db.prepare(kReadConfirmed);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto b = stmt->bind_all(type, id); !b) return std::unexpected(b.error());
+  auto row = stmt->step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return 0;
+  return stmt->column_int64(0);
+}
+
+// The compact text of a value that is about to be stored.
+Result<std::string> storable_text(const JsonValue& value) {
+  std::string text;
+  try {
+    text = json_compact_text(value);
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  if (!is_valid_utf8(text)) return fail("the record's JSON text is not valid UTF-8");
+  return text;
+}
+
+}  // namespace
+
+Status upsert_entity(const LocalStore& store, std::string_view entity_type, std::string_view entity_id,
+                     const JsonValue& payload, int64_t version, int64_t updated_at, bool enqueue) {
+  auto text = storable_text(payload);
+  if (!text) return std::unexpected(text.error());
+  return store.with_connection([&](sqlite::Database& db) -> Status {
+    auto base = read_confirmed(db, entity_type, entity_id);
+    if (!base) return std::unexpected(base.error());
+    if (auto w = db.execute(kWriteRow, entity_type, entity_id, *text, std::max(*base, version), updated_at); !w) {
+      return w;
+    }
+    if (!enqueue) return db.execute(kWriteConfirmed, entity_type, entity_id, version);
+    const std::string op_id = new_uuid_string();
+    if (auto d = db.execute(kDropPending, entity_type, entity_id); !d) return d;
+    return db.execute(kQueueUpsert, op_id, entity_type, entity_id, *base, *text, now_unix_ms());
+  });
+}
+
+Status delete_entity(const LocalStore& store, std::string_view entity_type, std::string_view entity_id,
+                     const JsonValue& marker, bool enqueue, std::optional<int64_t> server_version) {
+  std::string marker_text;
+  if (enqueue) {
+    auto text = storable_text(marker);
+    if (!text) return std::unexpected(text.error());
+    marker_text = std::move(*text);
+  }
+  return store.with_connection([&](sqlite::Database& db) -> Status {
+    auto base = read_confirmed(db, entity_type, entity_id);
+    if (!base) return std::unexpected(base.error());
+    if (auto r = db.execute(kRemoveRow, entity_type, entity_id); !r) return r;
+    if (server_version) {
+      if (auto w = db.execute(kWriteConfirmed, entity_type, entity_id, *server_version); !w) return w;
+    }
+    if (!enqueue) return {};
+    const std::string op_id = new_uuid_string();
+    if (auto d = db.execute(kDropPending, entity_type, entity_id); !d) return d;
+    return db.execute(kQueueDelete, op_id, entity_type, entity_id, *base, marker_text, now_unix_ms());
+  });
+}
+
+Status set_sync_version(const LocalStore& store, std::string_view entity_type, std::string_view entity_id,
+                        int64_t version) {
+  return store.with_connection([&](sqlite::Database& db) -> Status {
+    return db.execute(kWriteConfirmed, entity_type, entity_id, version);
+  });
+}
+
+Result<int64_t> get_sync_version(const LocalStore& store, std::string_view entity_type, std::string_view entity_id) {
+  return store.with_connection(
+      [&](sqlite::Database& db) -> Result<int64_t> { return read_confirmed(db, entity_type, entity_id); });
+}
+
+std::string new_uuid_string() { return new_uuid_v7(); }
+
+JsonValue deletion_marker(std::string_view entity_id) {
+  JsonValue marker = JsonValue::object();
+  marker["id"] = std::string(entity_id);
+  return marker;
+}
+
+Status for_each_entity_text(const LocalStore& store, std::string_view entity_type,
+                            const std::function<void(std::string_view)>& visit) {
+  return store.with_connection([&](sqlite::Database& db) -> Status {
+    auto stmt = db.prepare(kListRows);
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto b = stmt->bind_all(entity_type); !b) return b;
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return std::unexpected(row.error());
+      if (!*row) return {};
+      auto text = stmt->column_text(0);
+      if (!text || !is_valid_utf8(*text)) continue;  // unreadable row: left alone, skipped
+      visit(*text);
+    }
+  });
+}
+
+}  // namespace velto

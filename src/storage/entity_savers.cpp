@@ -1,0 +1,119 @@
+#include "storage/entity_savers.hpp"
+
+#include <set>
+#include <string>
+
+#include "core/clock.hpp"
+#include "storage/entity_rows.hpp"
+
+namespace velto {
+namespace {
+
+Status save_value(const LocalStore& store, std::string_view type, std::string_view id, const JsonValue& value,
+                  int64_t version, bool enqueue) {
+  return upsert_entity(store, type, id, value, version, now_unix_ms(), enqueue);
+}
+
+}  // namespace
+
+Status save_planner_item(const LocalStore& store, std::string_view id, const PlannerItem& record, int64_t version,
+                         bool enqueue) {
+  return save_value(store, entity_type::kPlannerItems, id, planner_item_to_value(record), version, enqueue);
+}
+
+Status save_item_subtask(const LocalStore& store, std::string_view id, const ItemSubtask& record, int64_t version,
+                         bool enqueue) {
+  return save_value(store, entity_type::kItemSubtasks, id, item_subtask_to_value(record), version, enqueue);
+}
+
+Status save_daily_block(const LocalStore& store, std::string_view id, const DailyTimeBlock& record, int64_t version,
+                        bool enqueue) {
+  return save_value(store, entity_type::kDailyBlocks, id, daily_block_to_value(record), version, enqueue);
+}
+
+Status save_goal(const LocalStore& store, std::string_view id, const Goal& record, int64_t version, bool enqueue) {
+  return save_value(store, entity_type::kGoals, id, goal_to_value(record), version, enqueue);
+}
+
+Status save_goal_step(const LocalStore& store, std::string_view id, const GoalStep& record, int64_t version,
+                      bool enqueue) {
+  return save_value(store, entity_type::kGoalSteps, id, goal_step_to_value(record), version, enqueue);
+}
+
+Status save_board(const LocalStore& store, std::string_view id, const Board& record, int64_t version, bool enqueue) {
+  return save_value(store, entity_type::kBoards, id, board_to_value(record), version, enqueue);
+}
+
+Status save_board_column(const LocalStore& store, std::string_view id, const BoardColumn& record, int64_t version,
+                         bool enqueue) {
+  return save_value(store, entity_type::kBoardColumns, id, board_column_to_value(record), version, enqueue);
+}
+
+Status save_busy_day(const LocalStore& store, std::string_view id, const BusyDay& record, int64_t version,
+                     bool enqueue) {
+  return save_value(store, entity_type::kBusyDays, id, busy_day_to_value(record), version, enqueue);
+}
+
+Status save_wrap_up(const LocalStore& store, std::string_view id, const WrapUp& record, int64_t version,
+                    bool enqueue) {
+  return save_value(store, entity_type::kWrapUps, id, wrap_up_to_value(record), version, enqueue);
+}
+
+Result<std::vector<PlannerItem>> load_planner_items(const LocalStore& store) {
+  return load_entity_list<PlannerItem>(store, entity_type::kPlannerItems, planner_item_from_text);
+}
+
+Result<std::vector<ItemSubtask>> load_item_subtasks(const LocalStore& store) {
+  return load_entity_list<ItemSubtask>(store, entity_type::kItemSubtasks, item_subtask_from_text);
+}
+
+Result<std::vector<DailyTimeBlock>> load_daily_blocks(const LocalStore& store) {
+  return load_entity_list<DailyTimeBlock>(store, entity_type::kDailyBlocks, daily_block_from_text);
+}
+
+Result<std::vector<Goal>> load_goals(const LocalStore& store) {
+  return load_entity_list<Goal>(store, entity_type::kGoals, goal_from_text);
+}
+
+Result<std::vector<GoalStep>> load_goal_steps(const LocalStore& store) {
+  return load_entity_list<GoalStep>(store, entity_type::kGoalSteps, goal_step_from_text);
+}
+
+Result<std::vector<Board>> load_boards(const LocalStore& store) {
+  return load_entity_list<Board>(store, entity_type::kBoards, board_from_text);
+}
+
+Result<std::vector<BoardColumn>> load_board_columns(const LocalStore& store) {
+  return load_entity_list<BoardColumn>(store, entity_type::kBoardColumns, board_column_from_text);
+}
+
+Result<std::vector<BusyDay>> load_busy_days(const LocalStore& store) {
+  return load_entity_list<BusyDay>(store, entity_type::kBusyDays, busy_day_from_text);
+}
+
+Result<std::vector<WrapUp>> load_wrap_ups(const LocalStore& store) {
+  return load_entity_list<WrapUp>(store, entity_type::kWrapUps, wrap_up_from_text);
+}
+
+Status replace_daily_blocks(const LocalStore& store, const std::vector<DailyTimeBlock>& blocks, bool enqueue) {
+  return store.transaction([&]() -> Status {
+    auto stored = load_daily_blocks(store);
+    if (!stored) return std::unexpected(stored.error());
+    std::set<std::string, std::less<>> keep;
+    for (const DailyTimeBlock& b : blocks) keep.insert(b.id);
+    for (const DailyTimeBlock& old : *stored) {
+      if (keep.contains(old.id)) continue;
+      if (auto d = delete_entity(store, entity_type::kDailyBlocks, old.id, deletion_marker(old.id), enqueue,
+                                 std::nullopt);
+          !d) {
+        return d;
+      }
+    }
+    for (const DailyTimeBlock& b : blocks) {
+      if (auto s = save_daily_block(store, b.id, b, b.version, enqueue); !s) return s;
+    }
+    return {};
+  });
+}
+
+}  // namespace velto

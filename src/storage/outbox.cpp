@@ -1,0 +1,150 @@
+#include "storage/outbox.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "storage/entity_rows.hpp"
+#include "storage/utf8_text.hpp"
+
+namespace velto {
+namespace {
+
+constexpr std::string_view kListOps =
+    "SELECT op_id, entity_type, entity_id, operation, base_version, payload_json\n"
+    "FROM sync_outbox ORDER BY created_at ASC, rowid ASC";
+constexpr std::string_view kRecordText = "SELECT payload_json FROM entities WHERE entity_type = ?1 AND entity_id = ?2";
+constexpr std::string_view kMendPayload = "UPDATE sync_outbox SET payload_json = ?2 WHERE op_id = ?1";
+constexpr std::string_view kRemoveOp = "DELETE FROM sync_outbox WHERE op_id = ?1";
+constexpr std::string_view kOpRecord = "SELECT entity_type, entity_id FROM sync_outbox WHERE op_id = ?1";
+constexpr std::string_view kWriteConfirmed =
+    "INSERT OR REPLACE INTO sync_versions (entity_type, entity_id, version) VALUES (?1, ?2, ?3)";
+constexpr std::string_view kRebase =
+    "UPDATE sync_outbox SET base_version = ?3 WHERE entity_type = ?1 AND entity_id = ?2 AND base_version < ?3";
+
+std::optional<std::string> text_column(const sqlite::Statement& stmt, int column) {
+  auto text = stmt.column_text(column);
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
+  return std::string(*text);
+}
+
+std::optional<JsonValue> parse_payload(std::optional<std::string_view> text) {
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
+  auto value = parse_json_text(*text);
+  if (!value) return std::nullopt;
+  return std::move(*value);
+}
+
+// The stored record's text when it reads as JSON.
+Result<std::optional<std::pair<std::string, JsonValue>>> stored_record(sqlite::Database& db, std::string_view type,
+                                                                        std::string_view id) {
+  using Found = std::optional<std::pair<std::string, JsonValue>>;
+  auto stmt = db.prepare(kRecordText);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto b = stmt->bind_all(type, id); !b) return std::unexpected(b.error());
+  auto row = stmt->step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return Found();
+  auto text = stmt->column_text(0);
+  auto value = parse_payload(text);
+  if (!value) return Found();
+  return Found(std::pair<std::string, JsonValue>(std::string(*text), std::move(*value)));
+}
+
+struct Mend {
+  std::string op_id;
+  std::optional<std::string> payload_text;  // none: drop the operation
+};
+
+}  // namespace
+
+Result<std::vector<OutboxOp>> list_outbox(const LocalStore& store, int64_t limit) {
+  return store.with_connection([&](sqlite::Database& db) -> Result<std::vector<OutboxOp>> {
+    std::vector<OutboxOp> ops;
+    std::vector<Mend> mends;
+    {
+      auto stmt = db.prepare(kListOps);
+      if (!stmt) return std::unexpected(stmt.error());
+      while (limit < 0 || static_cast<int64_t>(ops.size()) < limit) {
+        auto row = stmt->step();
+        if (!row) return std::unexpected(row.error());
+        if (!*row) break;
+        OutboxOp op;
+        auto op_id = text_column(*stmt, 0);
+        auto type = text_column(*stmt, 1);
+        auto id = text_column(*stmt, 2);
+        auto operation = text_column(*stmt, 3);
+        if (!op_id || !type || !id || !operation || (*operation != kOpUpsert && *operation != kOpDelete) ||
+            stmt->column_type(4) != SQLITE_INTEGER) {
+          continue;  // unreadable row: skipped, left in place
+        }
+        op.op_id = std::move(*op_id);
+        op.entity_type = std::move(*type);
+        op.entity_id = std::move(*id);
+        op.operation = std::move(*operation);
+        op.base_version = stmt->column_int64(4);
+        if (auto payload = parse_payload(stmt->column_text(5))) {
+          op.payload = std::move(*payload);
+        } else if (op.operation == kOpDelete) {
+          op.payload = deletion_marker(op.entity_id);
+          mends.push_back({op.op_id, json_compact_text(op.payload)});
+        } else {
+          auto record = stored_record(db, op.entity_type, op.entity_id);
+          if (!record) return std::unexpected(record.error());
+          if (!*record) {
+            mends.push_back({op.op_id, std::nullopt});
+            continue;
+          }
+          op.payload = std::move((*record)->second);
+          mends.push_back({op.op_id, std::move((*record)->first)});
+        }
+        ops.push_back(std::move(op));
+      }
+    }
+    // Mend after the scan so the table does not change under the running query.
+    for (const Mend& m : mends) {
+      Status s = m.payload_text ? db.execute(kMendPayload, m.op_id, *m.payload_text) : db.execute(kRemoveOp, m.op_id);
+      if (!s) return std::unexpected(s.error());
+    }
+    return ops;
+  });
+}
+
+Result<int64_t> count_outbox(const LocalStore& store) {
+  return store.with_connection([](sqlite::Database& db) -> Result<int64_t> {
+    auto stmt = db.prepare("SELECT COUNT(*) FROM sync_outbox");
+    if (!stmt) return std::unexpected(stmt.error());
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return 0;
+    const int64_t n = stmt->column_int64(0);
+    return n < 0 ? 0 : n;
+  });
+}
+
+Status ack_outbox_op(const LocalStore& store, std::string_view op_id, std::string_view entity_type,
+                     std::string_view entity_id, int64_t version) {
+  return store.with_connection([&](sqlite::Database& db) -> Status {
+    std::string type(entity_type);
+    std::string id(entity_id);
+    {
+      auto stmt = db.prepare(kOpRecord);
+      if (!stmt) return std::unexpected(stmt.error());
+      if (auto b = stmt->bind_all(op_id); !b) return b;
+      auto row = stmt->step();
+      if (!row) return std::unexpected(row.error());
+      if (*row) {
+        auto stored_type = text_column(*stmt, 0);
+        auto stored_id = text_column(*stmt, 1);
+        if (stored_type && stored_id) {
+          type = std::move(*stored_type);
+          id = std::move(*stored_id);
+        }
+      }
+    }
+    if (auto r = db.execute(kRemoveOp, op_id); !r) return r;
+    if (auto w = db.execute(kWriteConfirmed, type, id, version); !w) return w;
+    return db.execute(kRebase, type, id, version);
+  });
+}
+
+}  // namespace velto

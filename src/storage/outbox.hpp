@@ -1,0 +1,45 @@
+#pragma once
+// The sync run's side of the outbox: listing queued operations oldest first, counting
+// them and acknowledging the ones the service accepted.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "records/json_text.hpp"
+#include "storage/sqlite_store.hpp"
+
+namespace velto {
+
+// One queued operation, members in the order the push request writes them.
+struct OutboxOp {
+  std::string op_id;        // version-7 UUID text
+  std::string entity_type;  // one of the nine entity types
+  std::string entity_id;
+  std::string operation;    // "UPSERT" or "DELETE"
+  int64_t base_version = 0;
+  JsonValue payload;        // the record's JSON object, or the deletion marker
+  bool operator==(const OutboxOp&) const = default;
+};
+
+// The oldest `limit` operations (a negative limit gives all), oldest first. A row that
+// cannot be read is skipped (it stays in the table). A payload that does not read as
+// JSON is never handed out as an empty object: an "UPSERT" takes the stored record's
+// text, a "DELETE" the marker {"id": id}, and the stored payload is mended; an "UPSERT"
+// whose record is gone (or unreadable) is dropped from the outbox. One transaction.
+Result<std::vector<OutboxOp>> list_outbox(const LocalStore& store, int64_t limit);
+
+// The number of queued operations (never negative).
+Result<int64_t> count_outbox(const LocalStore& store);
+
+// The service accepted the operation `op_id`: removes it (no error when it is gone) and
+// records `version` as confirmed for the record it was made for. Pass the entity type and
+// id of the operation that was sent; when the operation is still queued its own stored
+// type and id are used. An operation queued since for the same record is rebased: its
+// base version is raised to `version`. One transaction.
+Status ack_outbox_op(const LocalStore& store, std::string_view op_id, std::string_view entity_type,
+                     std::string_view entity_id, int64_t version);
+
+}  // namespace velto

@@ -1,0 +1,223 @@
+#include "storage/sqlite_store.hpp"
+
+#include <charconv>
+#include <mutex>
+#include <system_error>
+
+#include "core/uuid.hpp"
+#include "storage/data_dir.hpp"
+#include "storage/schema.hpp"
+#include "storage/utf8_text.hpp"
+
+namespace velto {
+
+// The one connection shared by every copy of a LocalStore. The mutex is recursive so
+// that operations called inside `LocalStore::transaction` on the owning thread join the
+// open transaction.
+struct LocalStore::Connection {
+  std::recursive_mutex mutex;
+  sqlite::Database db;
+  int depth = 0;                      // transactions open on this connection (outer + savepoints)
+  std::optional<Error> abort_error;   // set when SQLite rolled the outer transaction back
+
+  Status run_outer(const std::function<Status(sqlite::Database&)>& body);
+  Status run_nested(const std::function<Status(sqlite::Database&)>& body);
+  void rollback_if_open() {
+    if (db.in_transaction()) (void)db.execute_batch("ROLLBACK");
+  }
+};
+
+Status LocalStore::Connection::run_outer(const std::function<Status(sqlite::Database&)>& body) {
+  if (auto begin = db.execute_batch("BEGIN IMMEDIATE"); !begin) return begin;
+  depth = 1;
+  abort_error.reset();
+  Status status;
+  try {
+    status = body(db);
+  } catch (...) {
+    depth = 0;
+    rollback_if_open();
+    throw;
+  }
+  depth = 0;
+  if (status && abort_error) status = std::unexpected(*abort_error);
+  abort_error.reset();
+  if (!status) {
+    rollback_if_open();
+    return status;
+  }
+  if (!db.in_transaction()) return fail("the transaction ended before it could be committed");
+  if (auto commit = db.execute_batch("COMMIT"); !commit) {
+    rollback_if_open();
+    return commit;
+  }
+  return {};
+}
+
+Status LocalStore::Connection::run_nested(const std::function<Status(sqlite::Database&)>& body) {
+  if (!abort_error && !db.in_transaction()) abort_error = Error("the transaction was rolled back after a failure");
+  if (abort_error) return std::unexpected(*abort_error);
+  if (auto sp = db.execute_batch("SAVEPOINT velto_step"); !sp) return sp;
+  ++depth;
+  Status status;
+  try {
+    status = body(db);
+  } catch (...) {
+    --depth;
+    if (db.in_transaction()) {
+      (void)db.execute_batch("ROLLBACK TO velto_step");
+      (void)db.execute_batch("RELEASE velto_step");
+    }
+    throw;
+  }
+  --depth;
+  if (!db.in_transaction()) {
+    // SQLite gave up the whole transaction (disk full, I/O error, ...): nothing more may
+    // run in it, and the outer transaction must fail.
+    abort_error = status ? Error("the transaction was rolled back after a failure") : status.error();
+    return std::unexpected(*abort_error);
+  }
+  if (!status) {
+    (void)db.execute_batch("ROLLBACK TO velto_step");
+    (void)db.execute_batch("RELEASE velto_step");
+    return status;
+  }
+  return db.execute_batch("RELEASE velto_step");
+}
+
+Status LocalStore::run_in_transaction(const std::function<Status(sqlite::Database&)>& body) const {
+  Connection& c = *connection_;
+  std::lock_guard lock(c.mutex);
+  if (c.depth == 0) return c.run_outer(body);
+  return c.run_nested(body);
+}
+
+namespace {
+
+std::string open_context(const std::filesystem::path& path) { return "failed to open SQLite DB at " + path.string(); }
+
+// Errors met while first reading the file that mean it could not be opened at all (as
+// opposed to a file that opened and is not a database).
+bool is_open_failure(int extended_code) {
+  switch (sqlite::primary_code(extended_code)) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_AUTH:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+Result<LocalStore> open_store(const std::filesystem::path& path) {
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return fail(ec.message());
+  }
+
+  const std::string path_text = path.string();
+  if (path_text.find('\0') != std::string::npos) return fail(open_context(path), Error("path holds a NUL character"));
+  if (!is_valid_utf8(path_text)) return fail(open_context(path), Error("path is not valid Unicode"));
+
+  auto db = sqlite::Database::open(path_text, kStoreOpenFlags);
+  if (!db) return fail(open_context(path), db.error());
+  sqlite3_busy_timeout(db->handle(), kStoreBusyTimeoutMs);
+  if (db->read_only()) {
+    return fail(open_context(path), Error("the database file is read-only; nothing was written"));
+  }
+
+  int code = SQLITE_OK;
+  if (auto ok = check_schema_compatible(*db, &code); !ok) {
+    if (code == SQLITE_OK || is_open_failure(code)) return fail(open_context(path), ok.error());
+    return std::unexpected(ok.error());  // not a database, corrupt, ...
+  }
+  if (auto batch = db->execute_batch(kSchemaBatch); !batch) return std::unexpected(batch.error());
+
+  LocalStore store;
+  store.db_path_ = path;
+  store.connection_ = std::make_shared<LocalStore::Connection>();
+  store.connection_->db = std::move(*db);
+  return store;
+}
+
+Result<LocalStore> open_default_store() { return open_store(app_data_dir() / kDatabaseFileName); }
+
+Result<std::optional<std::string>> meta_get(const LocalStore& store, std::string_view key) {
+  return store.with_connection([&](sqlite::Database& db) -> Result<std::optional<std::string>> {
+    auto stmt = db.prepare("SELECT value FROM meta_kv WHERE key = ?1");
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto b = stmt->bind_all(key); !b) return std::unexpected(b.error());
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return std::optional<std::string>();
+    auto text = stmt->column_text(0);
+    if (!text || !is_valid_utf8(*text)) return std::optional<std::string>();
+    return std::optional<std::string>(std::string(*text));
+  });
+}
+
+Status meta_set(const LocalStore& store, std::string_view key, std::string_view value) {
+  return store.with_connection([&](sqlite::Database& db) -> Status {
+    return db.execute("INSERT OR REPLACE INTO meta_kv (key, value) VALUES (?1, ?2)", key, value);
+  });
+}
+
+int64_t parse_sync_cursor(std::string_view text) {
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+  }
+  // Parse with the sign attached so that the int64 minimum is in range.
+  std::string signed_text = negative ? "-" : "";
+  signed_text.append(digits);
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(signed_text.data(), signed_text.data() + signed_text.size(), value);
+  if (ec != std::errc() || end != signed_text.data() + signed_text.size()) return 0;
+  return value;
+}
+
+Result<int64_t> get_sync_cursor(const LocalStore& store) {
+  auto value = meta_get(store, kMetaSyncCursor);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return 0;
+  return parse_sync_cursor(**value);
+}
+
+Status set_sync_cursor(const LocalStore& store, int64_t cursor) {
+  return meta_set(store, kMetaSyncCursor, std::to_string(cursor));
+}
+
+Result<std::string> get_or_create_device_id(const LocalStore& store) {
+  return store.transaction([&]() -> Result<std::string> {
+    auto stored = meta_get(store, kMetaDeviceId);
+    if (!stored) return std::unexpected(stored.error());
+    if (*stored && !is_unicode_blank(**stored)) return **stored;
+    std::string id = "win-" + new_uuid_v7();
+    if (auto w = meta_set(store, kMetaDeviceId, id); !w) return std::unexpected(w.error());
+    return id;
+  });
+}
+
+Status reset_local_data(const LocalStore& store) {
+  return store.with_connection([](sqlite::Database& db) -> Status {
+    return db.execute_batch(
+        "DELETE FROM entities;\n"
+        "DELETE FROM sync_versions;\n"
+        "DELETE FROM sync_outbox;\n"
+        "INSERT OR REPLACE INTO meta_kv (key, value) VALUES ('sync_cursor', '0');\n"
+        "INSERT OR REPLACE INTO meta_kv (key, value) VALUES ('seeded_v1', '1');\n");
+  });
+}
+
+}  // namespace velto

@@ -1,0 +1,109 @@
+#pragma once
+// The local store: one SQLite connection behind one mutex, shared by every copy of the
+// handle, and the key-value metadata kept beside the plan (sync cursor, device id).
+//
+// Every store operation runs as one transaction (BEGIN IMMEDIATE ... COMMIT, rolled back
+// on error) with the store's lock held. `LocalStore::transaction` groups several
+// operations into one: operations called inside it, on the same thread, join it (each as
+// a savepoint, so a failed inner operation leaves nothing behind), and the whole group
+// commits or rolls back together.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "core/error.hpp"
+#include "storage/sqlite_db.hpp"
+
+namespace velto {
+
+// The SQLite open flags of the store: read-write, create, URI names, no SQLite mutex.
+inline constexpr int kStoreOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+inline constexpr int kStoreBusyTimeoutMs = 5000;
+inline constexpr std::string_view kDatabaseFileName = "velto.db";
+
+// Metadata keys.
+inline constexpr std::string_view kMetaAppPrefs = "app_prefs";
+inline constexpr std::string_view kMetaSyncCursor = "sync_cursor";
+inline constexpr std::string_view kMetaDeviceId = "device_id";
+inline constexpr std::string_view kMetaSeeded = "seeded_v1";
+
+class LocalStore {
+ public:
+  // The path the store was opened from.
+  const std::filesystem::path& db_path() const { return db_path_; }
+
+  // Runs `fn()` (returning Status or Result<T>) as one transaction: store operations it
+  // calls on this thread join the transaction; an error (returned by `fn` or left by an
+  // operation SQLite had to abort) rolls everything back. Other threads wait meanwhile.
+  template <class F>
+  auto transaction(F&& fn) const -> std::invoke_result_t<F&> {
+    return with_connection([&](sqlite::Database&) { return fn(); });
+  }
+
+  // Runs `fn(connection)` (returning Status or Result<T>) as one transaction with the
+  // lock held. The building block of the store's operations.
+  template <class F>
+  auto with_connection(F&& fn) const -> std::invoke_result_t<F&, sqlite::Database&> {
+    using R = std::invoke_result_t<F&, sqlite::Database&>;
+    if constexpr (std::is_same_v<R, Status>) {
+      return run_in_transaction(std::function<Status(sqlite::Database&)>(std::ref(fn)));
+    } else {
+      std::optional<typename R::value_type> out;
+      Status status = run_in_transaction([&](sqlite::Database& db) -> Status {
+        R r = fn(db);
+        if (!r) return std::unexpected(std::move(r.error()));
+        out.emplace(std::move(*r));
+        return {};
+      });
+      if (!status) return std::unexpected(std::move(status.error()));
+      return R(std::move(*out));
+    }
+  }
+
+ private:
+  struct Connection;
+  friend Result<LocalStore> open_store(const std::filesystem::path& path);
+  LocalStore() = default;
+
+  Status run_in_transaction(const std::function<Status(sqlite::Database&)>& body) const;
+
+  std::filesystem::path db_path_;
+  std::shared_ptr<Connection> connection_;
+};
+
+// Opens (creating folders and file when missing) the database at `path` and runs the
+// schema batch. A file that cannot be opened, a read-only file or one written by a newer
+// version fails with "failed to open SQLite DB at <path>"; a file that is not a database
+// fails with SQLite's own error; a folder that cannot be made fails with the I/O error.
+// Nothing existing is changed on failure.
+Result<LocalStore> open_store(const std::filesystem::path& path);
+// The store at "velto.db" in the data folder.
+Result<LocalStore> open_default_store();
+
+// The value stored under `key`, or none. A value that is not UTF-8 text counts as none.
+Result<std::optional<std::string>> meta_get(const LocalStore& store, std::string_view key);
+// Stores `value` under `key`, replacing any earlier value.
+Status meta_set(const LocalStore& store, std::string_view key, std::string_view value);
+
+// The pull cursor: the stored decimal int64 text, or 0 when none is stored or the text
+// is not exactly an optional sign and digits within the int64 range.
+Result<int64_t> get_sync_cursor(const LocalStore& store);
+Status set_sync_cursor(const LocalStore& store, int64_t cursor);
+// Reads a cursor text as get_sync_cursor does (0 for anything that is not a number).
+int64_t parse_sync_cursor(std::string_view text);
+
+// The device id ("win-" and a version-7 UUID), made and stored on first use; a stored
+// value that is blank (Unicode white space only) is replaced. Read and write are atomic.
+Result<std::string> get_or_create_device_id(const LocalStore& store);
+
+// Empties the plan, the confirmed versions and the outbox; the cursor goes back to "0"
+// and the starter content counts as settled. Preferences and device id stay.
+Status reset_local_data(const LocalStore& store);
+
+}  // namespace velto

@@ -1,0 +1,125 @@
+#include "storage/entity_rows.hpp"
+#include "store_fixture.hpp"
+
+namespace velto {
+namespace {
+
+using namespace velto::testing;
+using MetaTest = StoreTest;
+
+TEST_F(MetaTest, GetGivesNoneForMissingKeysAndSetReplaces) {
+  auto missing = meta_get(store(), "nothing");
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_FALSE(missing->has_value());
+
+  ASSERT_TRUE(meta_set(store(), "k", "one"));
+  ASSERT_TRUE(meta_set(store(), "k", "دو"));
+  EXPECT_EQ(meta_get(store(), "k").value(), std::optional<std::string>("دو"));
+  EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM meta_kv"), "1");
+
+  // Keys and values are data, never SQL.
+  ASSERT_TRUE(meta_set(store(), "x'); DROP TABLE meta_kv; --", "y"));
+  EXPECT_EQ(meta_get(store(), "x'); DROP TABLE meta_kv; --").value(), std::optional<std::string>("y"));
+}
+
+TEST_F(MetaTest, ValuesThatAreNotUtf8TextReadAsNone) {
+  exec(store(), "INSERT INTO meta_kv (key, value) VALUES ('blob', X'00FF'), ('bad', CAST(X'C328' AS TEXT))");
+  EXPECT_FALSE(meta_get(store(), "blob").value().has_value());
+  EXPECT_FALSE(meta_get(store(), "bad").value().has_value());
+}
+
+TEST_F(MetaTest, SyncCursorReadsOnlyExactDecimalInt64Text) {
+  struct Case {
+    std::optional<std::string> stored;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, 0},
+      {"", 0},
+      {"+", 0},
+      {"-", 0},
+      {" 5", 0},
+      {"5 ", 0},
+      {"12a", 0},
+      {"9223372036854775808", 0},
+      {"-9223372036854775809", 0},
+      {"+42", 42},
+      {"-7", -7},
+      {"007", 7},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775807", INT64_MAX},
+      {"۴۲", 0},  // Persian digits are not ASCII digits
+  };
+  for (const Case& c : cases) {
+    exec(store(), "DELETE FROM meta_kv");
+    if (c.stored) {
+      ASSERT_TRUE(meta_set(store(), kMetaSyncCursor, *c.stored));
+    }
+    auto cursor = get_sync_cursor(store());
+    ASSERT_TRUE(cursor.has_value());
+    EXPECT_EQ(*cursor, c.expected) << (c.stored ? *c.stored : "<none>");
+  }
+}
+
+TEST_F(MetaTest, SyncCursorIsStoredAsPlainDecimal) {
+  for (int64_t v : {int64_t{-15}, int64_t{0}, int64_t{42}, INT64_MIN}) {
+    ASSERT_TRUE(set_sync_cursor(store(), v));
+    EXPECT_EQ(meta_get(store(), kMetaSyncCursor).value(), std::optional<std::string>(std::to_string(v)));
+    EXPECT_EQ(get_sync_cursor(store()).value(), v);
+  }
+}
+
+TEST_F(MetaTest, DeviceIdIsMadeOnceAndBlankValuesAreReplaced) {
+  auto first = get_or_create_device_id(store());
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->size(), 40u);
+  EXPECT_EQ(first->substr(0, 4), "win-");
+  EXPECT_EQ(first->at(4 + 14), '7');  // version-7 UUID after the prefix
+  EXPECT_EQ(get_or_create_device_id(store()).value(), *first);
+  EXPECT_EQ(meta_get(store(), kMetaDeviceId).value(), std::optional<std::string>(*first));
+
+  struct Case {
+    std::string stored;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"  ", false},
+      {"", false},
+      {"\t\n\u00a0\u3000", false},  // Unicode white space only
+      {" abc ", true},              // given exactly as stored
+      {"\u200c", true},             // a joiner control is not white space
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(meta_set(store(), kMetaDeviceId, c.stored));
+    auto id = get_or_create_device_id(store());
+    ASSERT_TRUE(id.has_value());
+    if (c.kept) {
+      EXPECT_EQ(*id, c.stored);
+    } else {
+      EXPECT_EQ(id->substr(0, 4), "win-");
+      EXPECT_EQ(id->size(), 40u);
+      EXPECT_EQ(meta_get(store(), kMetaDeviceId).value(), std::optional<std::string>(*id));
+    }
+  }
+}
+
+TEST_F(MetaTest, ResetEmptiesThePlanAndKeepsPreferencesAndDeviceId) {
+  ASSERT_TRUE(meta_set(store(), kMetaAppPrefs, R"({"locale":"en"})"));
+  const std::string device = get_or_create_device_id(store()).value();
+  ASSERT_TRUE(set_sync_cursor(store(), 99));
+  ASSERT_TRUE(upsert_entity(store(), "goals", "g", deletion_marker("g"), 1, 1, true));
+  ASSERT_TRUE(upsert_entity(store(), "goals", "h", deletion_marker("h"), 3, 1, false));
+
+  ASSERT_TRUE(reset_local_data(store()));
+  EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM entities"), "0");
+  EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM sync_versions"), "0");
+  EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM sync_outbox"), "0");
+  EXPECT_EQ(query(store(), "SELECT key, value FROM meta_kv ORDER BY key"),
+            (std::vector<std::vector<std::string>>{{"app_prefs", R"({"locale":"en"})"},
+                                                   {"device_id", device},
+                                                   {"seeded_v1", "1"},
+                                                   {"sync_cursor", "0"}}));
+}
+
+}  // namespace
+}  // namespace velto
