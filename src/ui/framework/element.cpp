@@ -4,6 +4,23 @@
 
 namespace velto::ui {
 
+Element& Element::operator=(Element&& o) noexcept {
+  if (this == &o) return *this;
+  kind_ = o.kind_;
+  id_ = std::move(o.id_);
+  style_ = std::move(o.style_);
+  hover_ = std::move(o.hover_);
+  active_ = std::move(o.active_);
+  children_ = std::move(o.children_);
+  listeners_ = std::move(o.listeners_);
+  text_ = std::move(o.text_);
+  canvas_ = std::move(o.canvas_);
+  image_ = std::move(o.image_);
+  custom_ = std::move(o.custom_);
+  view_ = std::move(o.view_);
+  return *this;
+}
+
 Element&& Element::id(std::string id) {
   id_ = std::move(id);
   return std::move(*this);

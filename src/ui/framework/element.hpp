@@ -7,7 +7,8 @@
 //        .on_press([weak](const MouseEvent&, EventContext&) { ... })
 //        .child(text("Previous"))
 //
-// Builder methods return the element as an rvalue so that chains move into their parent.
+// Builder methods return the element as an rvalue so that chains move into their parent; on a
+// named element, call them as statements (`row.child(x);`).
 // Elements that share a parent never share an id; hover, pressed and scroll state are kept
 // by the path of ids from the root.
 
@@ -102,7 +103,8 @@ class Element {
   Element() = default;
   explicit Element(ElementKind kind) : kind_(kind) {}
   Element(Element&&) noexcept = default;
-  Element& operator=(Element&&) noexcept = default;
+  // Safe for `e = std::move(e).child(...)`, where the builder hands back `e` itself.
+  Element& operator=(Element&& o) noexcept;
   Element(const Element&) = delete;
   Element& operator=(const Element&) = delete;
 

@@ -4,15 +4,109 @@
 
 namespace velto::ui {
 
-TextMetrics FixedAdvanceTextSystem::measure(std::string_view, const TextStyle& style, std::optional<float>) {
-  ++measure_calls_;
-  return {0, style.line_height_px(), 1};
+namespace {
+
+// Decodes one UTF-8 character at `i`; returns the code point and advances `i`.
+char32_t next_code_point(std::string_view s, size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+  if (i + n > s.size()) n = 1;
+  char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1f) : n == 3 ? (c & 0x0f) : (c & 0x07);
+  for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+  i += n;
+  return cp;
 }
-float FixedAdvanceTextSystem::min_content_width(std::string_view, const TextStyle&) { return 0; }
-ShapedLine FixedAdvanceTextSystem::shape_line(std::string_view text, float font_size, std::span<const TextRun>) {
+
+size_t count_chars(std::string_view s) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size();) {
+    next_code_point(s, i);
+    ++n;
+  }
+  return n;
+}
+
+bool is_rtl_letter(char32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+bool is_ltr_letter(char32_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c < 0x0590);
+}
+
+}  // namespace
+
+TextMetrics FixedAdvanceTextSystem::measure(std::string_view text, const TextStyle& style, std::optional<float> wrap_width) {
+  ++measure_calls_;
+  const float adv = advance_ * style.size;
+  const float line_h = style.line_height_px();
+  if (!wrap_width || !style.wrap) {
+    return {static_cast<float>(count_chars(text)) * adv, line_h, 1};
+  }
+  // Greedy wrapping at spaces.
+  float widest = 0, line = 0;
+  int lines = 1;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t sp = text.find(' ', pos);
+    std::string_view word = text.substr(pos, sp == std::string_view::npos ? std::string_view::npos : sp - pos);
+    float w = static_cast<float>(count_chars(word)) * adv;
+    if (line == 0) {
+      line = w;
+    } else if (line + adv + w <= *wrap_width + 0.001f) {
+      line += adv + w;
+    } else {
+      widest = std::max(widest, line);
+      line = w;
+      ++lines;
+    }
+    if (sp == std::string_view::npos) break;
+    pos = sp + 1;
+  }
+  widest = std::max(widest, line);
+  return {widest, line_h * static_cast<float>(lines), lines};
+}
+
+float FixedAdvanceTextSystem::min_content_width(std::string_view text, const TextStyle& style) {
+  float widest = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t sp = text.find(' ', pos);
+    std::string_view word = text.substr(pos, sp == std::string_view::npos ? std::string_view::npos : sp - pos);
+    widest = std::max(widest, static_cast<float>(count_chars(word)) * advance_ * style.size);
+    if (sp == std::string_view::npos) break;
+    pos = sp + 1;
+  }
+  return widest;
+}
+
+ShapedLine FixedAdvanceTextSystem::shape_line(std::string_view text, float font_size, std::span<const TextRun> runs) {
   ShapedLine l;
   l.text = std::string(text);
   l.font_size = font_size;
+  l.runs.assign(runs.begin(), runs.end());
+  const float adv = advance_ * font_size;
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size();) {
+    starts.push_back(i);
+    next_code_point(text, i);
+  }
+  // Direction from the first strong character.
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp = next_code_point(text, i);
+    if (is_rtl_letter(cp)) {
+      l.rtl = true;
+      break;
+    }
+    if (is_ltr_letter(cp)) break;
+  }
+  const size_t n = starts.size();
+  l.width = static_cast<float>(n) * adv;
+  for (size_t k = 0; k < n; ++k) {
+    // Visual order: left to right on screen; a right-to-left line shows its last character first.
+    size_t src = l.rtl ? starts[n - 1 - k] : starts[k];
+    l.glyphs.push_back({static_cast<float>(k) * adv, src});
+  }
   return l;
 }
 

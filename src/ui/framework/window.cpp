@@ -1,8 +1,45 @@
 #include "ui/framework/window.hpp"
 
+#include <algorithm>
+#include <unordered_set>
+
+#include "ui/framework/flex_layout.hpp"
+
 namespace velto::ui {
 
-struct Window::Impl {};
+namespace {
+
+constexpr float kFar = 1e9f;
+
+Bounds unbounded() { return {-kFar, -kFar, 2 * kFar, 2 * kFar}; }
+
+bool matches(const Listener& l, ListenerKind kind, std::optional<MouseButton> button) {
+  return l.kind == kind && (!l.button || !button || *l.button == *button);
+}
+
+}  // namespace
+
+struct Window::Impl {
+  std::vector<detail::FrameNode> frame;
+  std::vector<std::string> id_paths;
+  std::unordered_map<std::string, int> by_path;
+  std::unordered_map<std::string, Point> scroll;  // kept offsets by id path
+  std::set<std::string> hovered;                  // hover-styled id paths under the pointer
+  std::set<std::string> pressed;                  // id paths held by the left button
+  std::optional<Point> pointer;
+  bool left_held = false;
+  std::vector<std::string> press_paths;  // where the held press began (ids)
+  std::vector<int> press_nodes;          // ... and the nodes, valid while the frame is unchanged
+  uint64_t generation = 0;
+  uint64_t press_generation = 0;
+
+  // Nodes from `hit` up to the root.
+  std::vector<int> chain(const LayoutTree& tree, int hit) const {
+    std::vector<int> out;
+    for (int n = hit; n >= 0; n = tree.nodes[static_cast<size_t>(n)].parent) out.push_back(n);
+    return out;
+  }
+};
 
 Window::Window(App& app, TextSystem& text, Size viewport)
     : app_(app), text_(text), viewport_(viewport), impl_(std::make_unique<Impl>()) {}
@@ -19,32 +56,452 @@ void Window::set_root(std::function<Element(Window&)> render) {
   request_redraw();
 }
 
+// --- Building a frame ---------------------------------------------------------------------
+
+namespace {
+
+void expand_views(Element& e, Window& w) {
+  while (e.kind() == ElementKind::View) {
+    auto render = e.view_render();
+    e = render(w);
+  }
+  for (auto& c : e.mutable_children()) expand_views(c, w);
+}
+
+struct Flattener {
+  Window& window;
+  std::vector<detail::FrameNode>& frame;
+  std::vector<std::string>& id_paths;
+  std::vector<TextStyle>& text_styles;
+  const std::set<std::string>& hovered;
+  const std::set<std::string>& pressed;
+  std::unordered_set<std::string> seen;
+  std::vector<std::string>& duplicates;
+
+  void walk(Element& e, int parent, int parent_text, const std::string& parent_path, int cb) {
+    const int idx = static_cast<int>(frame.size());
+    frame.emplace_back();
+    frame.back().element = &e;
+    frame.back().parent = parent;
+    std::string path = parent_path;
+    if (!e.element_id().empty()) {
+      path = parent_path.empty() ? e.element_id() : parent_path + "/" + e.element_id();
+      if (!seen.insert(path).second) duplicates.push_back(path);
+      if (e.hover_style() != nullptr && hovered.count(path) != 0) e.mutable_style().apply(*e.hover_style());
+      if (e.active_style() != nullptr && pressed.count(path) != 0) e.mutable_style().apply(*e.active_style());
+      id_paths.push_back(path);
+    } else {
+      id_paths.emplace_back();
+    }
+    int ts = parent_text;
+    if (!e.get_style().text.empty()) {
+      TextStyle resolved = text_styles[static_cast<size_t>(parent_text)];
+      e.get_style().text.apply_to(resolved);
+      text_styles.push_back(std::move(resolved));
+      ts = static_cast<int>(text_styles.size()) - 1;
+    }
+    frame[static_cast<size_t>(idx)].text_style = ts;
+    if (e.kind() == ElementKind::Custom && e.custom_element()) {
+      e.custom_element()->request_layout(e.mutable_style(), text_styles[static_cast<size_t>(ts)], window);
+    }
+    const Style& s = e.get_style();
+    if (parent >= 0) {
+      if (s.position == Position::Absolute) {
+        frame[static_cast<size_t>(idx)].containing_block = cb;
+        frame[static_cast<size_t>(cb)].absolute_children.push_back(idx);
+      } else {
+        frame[static_cast<size_t>(parent)].flow_children.push_back(idx);
+      }
+    }
+    const int child_cb = (parent < 0 || s.position != Position::Static) ? idx : cb;
+    for (auto& c : e.mutable_children()) walk(c, idx, ts, path, child_cb);
+    frame[static_cast<size_t>(idx)].end = static_cast<int>(frame.size());
+  }
+};
+
+}  // namespace
+
 const LayoutTree& Window::draw() {
   app_.frame_drawn();
+  Impl& im = *impl_;
+  root_ = render_ ? render_(*this) : div();
+  expand_views(root_, *this);
+
+  im.frame.clear();
+  im.id_paths.clear();
+  im.by_path.clear();
+  duplicate_ids_.clear();
+  tree_.nodes.clear();
+  tree_.text_styles.clear();
+  tree_.text_styles.emplace_back();
+  tree_.viewport = viewport_;
+  ++im.generation;
+
+  Flattener flat{*this, im.frame, im.id_paths, tree_.text_styles, im.hovered, im.pressed, {}, duplicate_ids_};
+  flat.walk(root_, -1, 0, "", -1);
+
+  detail::FlexLayout(im.frame, text_, tree_.text_styles, rem_size()).run(viewport_);
+
+  // Window coordinates, clips and scroll offsets, parents before children.
+  const size_t n = im.frame.size();
+  tree_.nodes.resize(n);
+  std::vector<Bounds> child_clip(n);
+  std::vector<int> child_clip_owner(n, -1);
+  for (size_t i = 0; i < n; ++i) {
+    const detail::FrameNode& f = im.frame[i];
+    LayoutNode& out = tree_.nodes[i];
+    const Style& s = f.element->get_style();
+    out.element = f.element;
+    out.parent = f.parent;
+    out.end = f.end;
+    out.id_path = im.id_paths[i];
+    out.text_style = f.text_style;
+    if (!out.id_path.empty()) im.by_path.emplace(out.id_path, static_cast<int>(i));
+
+    Point origin{0, 0};
+    if (f.parent < 0) {
+      out.clip = {0, 0, viewport_.width, viewport_.height};
+      out.clip_owner = -1;
+    } else {
+      const size_t ref = static_cast<size_t>(s.position == Position::Absolute ? f.containing_block : f.parent);
+      const LayoutNode& r = tree_.nodes[ref];
+      origin = {r.bounds.x - r.scroll_offset.x, r.bounds.y - r.scroll_offset.y};
+      out.clip = child_clip[ref];
+      out.clip_owner = child_clip_owner[ref];
+    }
+    float x = origin.x + f.position.x, y = origin.y + f.position.y;
+    if (s.position == Position::Relative && f.parent >= 0) {
+      const Size ps = im.frame[static_cast<size_t>(f.parent)].size;
+      if (auto l = s.inset.left.resolve(ps.width)) {
+        x += *l;
+      } else if (auto r = s.inset.right.resolve(ps.width)) {
+        x -= *r;
+      }
+      if (auto t = s.inset.top.resolve(ps.height)) {
+        y += *t;
+      } else if (auto b = s.inset.bottom.resolve(ps.height)) {
+        y -= *b;
+      }
+    }
+    out.bounds = {x, y, f.size.width, f.size.height};
+
+    // Scrolling: the kept offset, clamped to what the content allows.
+    out.scroll_offset = {};
+    out.content_size = f.content_size;
+    const Bounds padding_box{x + s.border_widths.left, y + s.border_widths.top,
+                             std::max(0.0f, f.size.width - s.border_widths.left - s.border_widths.right),
+                             std::max(0.0f, f.size.height - s.border_widths.top - s.border_widths.bottom)};
+    const bool scroll_x = s.overflow_x == Overflow::Scroll, scroll_y = s.overflow_y == Overflow::Scroll;
+    if ((scroll_x || scroll_y) && !out.id_path.empty()) {
+      Point kept{};
+      if (auto it = im.scroll.find(out.id_path); it != im.scroll.end()) kept = it->second;
+      float max_x = std::max(0.0f, f.content_size.width - padding_box.width);
+      float max_y = std::max(0.0f, f.content_size.height - padding_box.height);
+      out.scroll_offset = {scroll_x ? std::clamp(kept.x, 0.0f, max_x) : 0.0f, scroll_y ? std::clamp(kept.y, 0.0f, max_y) : 0.0f};
+      im.scroll[out.id_path] = out.scroll_offset;
+    }
+
+    Bounds cc = out.clip;
+    if (s.overflow_x != Overflow::Visible || s.overflow_y != Overflow::Visible) {
+      Bounds limit = unbounded();
+      if (s.overflow_x != Overflow::Visible) {
+        limit.x = padding_box.x;
+        limit.width = padding_box.width;
+      }
+      if (s.overflow_y != Overflow::Visible) {
+        limit.y = padding_box.y;
+        limit.height = padding_box.height;
+      }
+      cc = cc.intersect(limit);
+      child_clip_owner[i] = static_cast<int>(i);
+    } else {
+      child_clip_owner[i] = out.clip_owner;
+    }
+    child_clip[i] = cc;
+    out.hovered = !out.id_path.empty() && im.hovered.count(out.id_path) != 0;
+    out.pressed = !out.id_path.empty() && im.pressed.count(out.id_path) != 0;
+  }
+
+  // Prepaint of custom elements, in paint order.
+  for (const auto& node : tree_.nodes) {
+    if (node.element->kind() == ElementKind::Custom && node.element->custom_element()) {
+      node.element->custom_element()->prepaint(node.bounds, *this);
+    }
+  }
+
+  // The new layout may have moved things under a resting pointer.
+  if (im.pointer) {
+    std::set<std::string> now;
+    int hit = tree_.hit_test(*im.pointer);
+    for (int c : im.chain(tree_, hit)) {
+      const LayoutNode& ln = tree_.nodes[static_cast<size_t>(c)];
+      if (!ln.id_path.empty() && ln.element->hover_style() != nullptr) now.insert(ln.id_path);
+    }
+    if (now != im.hovered) {
+      im.hovered = std::move(now);
+      request_redraw();
+    }
+  }
   return tree_;
 }
 
-bool Window::pointer_down(Point, MouseButton, Modifiers, int) { return false; }
-bool Window::pointer_up(Point, MouseButton, Modifiers) { return false; }
-bool Window::pointer_move(Point, Modifiers) { return false; }
-bool Window::pointer_leave() { return false; }
-bool Window::scroll(Point, float, float, Modifiers) { return false; }
-Cursor Window::cursor() const { return Cursor::Default; }
+// --- Pointer input ------------------------------------------------------------------------
 
-void Window::minimize() { if (controls_) controls_->minimize(); }
-void Window::toggle_maximize() { if (controls_) controls_->toggle_maximize(); }
+namespace {
+
+struct Call {
+  int node;
+  MouseListener fn;
+};
+
+}  // namespace
+
+static bool run_listeners(Window& w, App& app, const LayoutTree& tree, const std::vector<int>& nodes, ListenerKind kind,
+                          std::optional<MouseButton> button, const MouseEvent& ev, bool bubbling) {
+  std::vector<Call> calls;
+  for (int n : nodes) {
+    for (const auto& l : tree.nodes[static_cast<size_t>(n)].element->listeners()) {
+      if (matches(l, kind, button)) calls.push_back({n, l.fn});
+    }
+  }
+  if (calls.empty()) return false;
+  EventContext cx(w, app);
+  int current = calls.front().node;
+  for (auto& c : calls) {
+    if (c.node != current) {
+      if (bubbling && cx.propagation_stopped()) break;
+      current = c.node;
+    }
+    c.fn(ev, cx);
+  }
+  return true;
+}
+
+bool Window::pointer_down(Point p, MouseButton button, Modifiers mods, int click_count) {
+  Impl& im = *impl_;
+  im.pointer = p;
+  const std::vector<int> path = im.chain(tree_, tree_.hit_test(p));
+  bool changed = false;
+  if (button == MouseButton::Left) {
+    std::set<std::string> now;
+    bool styled = false;
+    im.press_paths.clear();
+    for (int c : path) {
+      const LayoutNode& ln = tree_.nodes[static_cast<size_t>(c)];
+      if (ln.id_path.empty()) continue;
+      now.insert(ln.id_path);
+      im.press_paths.push_back(ln.id_path);
+      styled = styled || ln.element->active_style() != nullptr;
+    }
+    im.press_nodes = path;
+    im.press_generation = im.generation;
+    im.left_held = true;
+    if (now != im.pressed) {
+      im.pressed = std::move(now);
+      if (styled) {
+        request_redraw();
+        changed = true;
+      }
+    }
+  }
+  MouseEvent ev{p, button, mods, click_count, im.left_held};
+  return run_listeners(*this, app_, tree_, path, ListenerKind::MouseDown, button, ev, true) || changed;
+}
+
+bool Window::pointer_up(Point p, MouseButton button, Modifiers mods) {
+  Impl& im = *impl_;
+  im.pointer = p;
+  const std::vector<int> path = im.chain(tree_, tree_.hit_test(p));
+  bool changed = false;
+  if (button == MouseButton::Left) {
+    im.left_held = false;
+    im.press_paths.clear();
+    im.press_nodes.clear();
+    if (!im.pressed.empty()) {
+      bool styled = false;
+      for (const auto& ps : im.pressed) {
+        auto it = im.by_path.find(ps);
+        if (it != im.by_path.end() && tree_.nodes[static_cast<size_t>(it->second)].element->active_style() != nullptr) styled = true;
+      }
+      im.pressed.clear();
+      if (styled) {
+        request_redraw();
+        changed = true;
+      }
+    }
+  }
+  MouseEvent ev{p, button, mods, 1, false};
+  bool ran = run_listeners(*this, app_, tree_, path, ListenerKind::MouseUp, button, ev, true);
+  std::vector<int> outside;
+  for (int i = static_cast<int>(tree_.nodes.size()) - 1; i >= 0; --i) {
+    if (std::find(path.begin(), path.end(), i) == path.end()) outside.push_back(i);
+  }
+  ran = run_listeners(*this, app_, tree_, outside, ListenerKind::MouseUpOutside, button, ev, false) || ran;
+  return ran || changed;
+}
+
+bool Window::pointer_move(Point p, Modifiers mods) {
+  Impl& im = *impl_;
+  im.pointer = p;
+  std::vector<int> path = im.chain(tree_, tree_.hit_test(p));
+  std::set<std::string> now;
+  for (int c : path) {
+    const LayoutNode& ln = tree_.nodes[static_cast<size_t>(c)];
+    if (!ln.id_path.empty() && ln.element->hover_style() != nullptr) now.insert(ln.id_path);
+  }
+  bool changed = false;
+  if (now != im.hovered) {
+    im.hovered = std::move(now);
+    request_redraw();
+    changed = true;
+  }
+  // A held press keeps receiving moves where it began.
+  if (im.left_held) {
+    std::vector<int> origin;
+    if (im.press_generation == im.generation) {
+      origin = im.press_nodes;
+    } else {
+      for (const auto& ps : im.press_paths) {
+        if (auto it = im.by_path.find(ps); it != im.by_path.end()) origin.push_back(it->second);
+      }
+    }
+    for (int o : origin) {
+      if (std::find(path.begin(), path.end(), o) == path.end()) path.push_back(o);
+    }
+  }
+  MouseEvent ev{p, MouseButton::Left, mods, 0, im.left_held};
+  return run_listeners(*this, app_, tree_, path, ListenerKind::MouseMove, std::nullopt, ev, false) || changed;
+}
+
+bool Window::pointer_leave() {
+  Impl& im = *impl_;
+  im.pointer.reset();
+  if (im.hovered.empty()) return false;
+  im.hovered.clear();
+  request_redraw();
+  return true;
+}
+
+bool Window::scroll(Point p, float dx, float dy, Modifiers mods) {
+  Impl& im = *impl_;
+  if (mods.shift && dx == 0) std::swap(dx, dy);
+  if (dx == 0 && dy == 0) return false;
+  for (int c : im.chain(tree_, tree_.hit_test(p))) {
+    const LayoutNode& ln = tree_.nodes[static_cast<size_t>(c)];
+    const Style& s = ln.style();
+    if (ln.id_path.empty()) continue;
+    const float view_w = ln.bounds.width - s.border_widths.left - s.border_widths.right;
+    const float view_h = ln.bounds.height - s.border_widths.top - s.border_widths.bottom;
+    const float max_x = std::max(0.0f, ln.content_size.width - view_w);
+    const float max_y = std::max(0.0f, ln.content_size.height - view_h);
+    Point off = ln.scroll_offset;
+    Point next = off;
+    if (s.overflow_x == Overflow::Scroll && dx != 0) next.x = std::clamp(off.x + dx, 0.0f, max_x);
+    if (s.overflow_y == Overflow::Scroll && dy != 0) next.y = std::clamp(off.y + dy, 0.0f, max_y);
+    if (next == off) continue;  // cannot move this way: the next area out gets the wheel
+    im.scroll[ln.id_path] = next;
+    request_redraw();
+    return true;
+  }
+  return false;
+}
+
+Cursor Window::cursor() const {
+  if (!impl_->pointer) return Cursor::Default;
+  for (int c : impl_->chain(tree_, tree_.hit_test(*impl_->pointer))) {
+    if (auto cur = tree_.nodes[static_cast<size_t>(c)].style().cursor) return *cur;
+  }
+  return Cursor::Default;
+}
+
+// --- Window controls ----------------------------------------------------------------------
+
+void Window::minimize() {
+  if (controls_) controls_->minimize();
+}
+void Window::toggle_maximize() {
+  if (controls_) controls_->toggle_maximize();
+}
 bool Window::is_maximized() const { return controls_ && controls_->is_maximized(); }
-void Window::close() { if (controls_) controls_->close(); }
-void Window::begin_move() { if (controls_) controls_->begin_move(); }
+void Window::close() {
+  if (controls_) controls_->close();
+}
+void Window::begin_move() {
+  if (controls_) controls_->begin_move();
+}
 
-const LayoutNode* Window::find(std::string_view) const { return nullptr; }
-std::optional<Bounds> Window::bounds_of(std::string_view) const { return std::nullopt; }
-std::optional<std::string> Window::text_of(std::string_view) const { return std::nullopt; }
-const Style* Window::style_of(std::string_view) const { return nullptr; }
-std::optional<TextStyle> Window::text_style_of(std::string_view) const { return std::nullopt; }
-bool Window::press(std::string_view, MouseButton) { return false; }
-bool Window::hover(std::string_view) { return false; }
-Point Window::scroll_offset(std::string_view) const { return {}; }
-void Window::set_scroll_offset(std::string_view, Point) {}
+// --- Queries ------------------------------------------------------------------------------
+
+const LayoutNode* Window::find(std::string_view id) const {
+  if (id.find('/') != std::string_view::npos) {
+    auto it = impl_->by_path.find(std::string(id));
+    return it == impl_->by_path.end() ? nullptr : &tree_.nodes[static_cast<size_t>(it->second)];
+  }
+  for (const auto& n : tree_.nodes) {
+    if (n.element->element_id() == id) return &n;
+  }
+  return nullptr;
+}
+
+std::optional<Bounds> Window::bounds_of(std::string_view id) const {
+  const LayoutNode* n = find(id);
+  if (n == nullptr) return std::nullopt;
+  return n->bounds;
+}
+
+std::optional<std::string> Window::text_of(std::string_view id) const {
+  const LayoutNode* n = find(id);
+  if (n == nullptr) return std::nullopt;
+  std::string out;
+  const size_t first = static_cast<size_t>(n - tree_.nodes.data());
+  for (size_t i = first; i < static_cast<size_t>(n->end); ++i) {
+    const Element& e = *tree_.nodes[i].element;
+    if (e.kind() != ElementKind::Text) continue;
+    if (!out.empty()) out += '\n';
+    out += e.text_content();
+  }
+  return out;
+}
+
+const Style* Window::style_of(std::string_view id) const {
+  const LayoutNode* n = find(id);
+  return n == nullptr ? nullptr : &n->style();
+}
+
+std::optional<TextStyle> Window::text_style_of(std::string_view id) const {
+  const LayoutNode* n = find(id);
+  if (n == nullptr) return std::nullopt;
+  return tree_.text_style(*n);
+}
+
+bool Window::press(std::string_view id, MouseButton button) {
+  const LayoutNode* n = find(id);
+  if (n == nullptr) return false;
+  Bounds v = n->visible();
+  if (v.empty()) return false;
+  Point c = v.center();
+  pointer_down(c, button);
+  pointer_up(c, button);
+  return true;
+}
+
+bool Window::hover(std::string_view id) {
+  const LayoutNode* n = find(id);
+  if (n == nullptr) return false;
+  Bounds v = n->visible();
+  if (v.empty()) return false;
+  pointer_move(v.center());
+  return true;
+}
+
+Point Window::scroll_offset(std::string_view id_path) const {
+  auto it = impl_->scroll.find(std::string(id_path));
+  return it == impl_->scroll.end() ? Point{} : it->second;
+}
+
+void Window::set_scroll_offset(std::string_view id_path, Point offset) {
+  impl_->scroll[std::string(id_path)] = offset;
+  request_redraw();
+}
 
 }  // namespace velto::ui

@@ -1,0 +1,72 @@
+#include "gtk_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "ui/framework/gtk/fonts.hpp"
+
+namespace velto::ui::gtk::test {
+
+bool gtk_ready() {
+  static const bool ready = [] {
+    bool ok = gtk_init_check() != FALSE;
+    (void)register_embedded_fonts();
+    return ok;
+  }();
+  return ready;
+}
+
+Pixels render_snapshot(Size size, const std::function<void(GtkSnapshot*)>& paint) {
+  gtk_ready();
+  GtkSnapshot* snapshot = gtk_snapshot_new();
+  paint(snapshot);
+  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+  auto texture = render_node(node, size);
+  if (node != nullptr) gsk_render_node_unref(node);
+  if (!texture) {
+    ADD_FAILURE() << texture.error().full_text();
+    return {};
+  }
+  Pixels pixels = read_pixels(*texture);
+  g_object_unref(*texture);
+  return pixels;
+}
+
+Pixels::Rgba8 rgba8(const Hsla& c) {
+  Rgba r = c.to_rgba();
+  auto ch = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  return {ch(r.r), ch(r.g), ch(r.b), ch(r.a)};
+}
+
+bool near(Pixels::Rgba8 a, Pixels::Rgba8 b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
+         std::abs(a.a - b.a) <= tolerance;
+}
+
+std::string describe(Pixels::Rgba8 c) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "rgba(%d, %d, %d, %d)", c.r, c.g, c.b, c.a);
+  return buf;
+}
+
+InkBox ink_box(const Pixels& pixels, const Bounds& area, int min_alpha) {
+  InkBox box;
+  int x0 = std::max(0, static_cast<int>(area.x)), y0 = std::max(0, static_cast<int>(area.y));
+  int x1 = std::min(pixels.width, static_cast<int>(area.right())), y1 = std::min(pixels.height, static_cast<int>(area.bottom()));
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      if (pixels.at(x, y).a < min_alpha) continue;
+      if (box.left < 0 || x < box.left) box.left = x;
+      if (box.right < 0 || x > box.right) box.right = x;
+      if (box.top < 0 || y < box.top) box.top = y;
+      if (box.bottom < 0 || y > box.bottom) box.bottom = y;
+    }
+  }
+  return box;
+}
+
+std::string output_path(const std::string& file_name) { return std::string(VELTO_TEST_OUTPUT_DIR) + "/" + file_name; }
+
+}  // namespace velto::ui::gtk::test

@@ -1,0 +1,37 @@
+#pragma once
+// Shared helpers of the GTK host tests: GTK start-up, offscreen rendering of snapshot code and
+// pixel checks.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+#include "ui/framework/color.hpp"
+#include "ui/framework/geometry.hpp"
+#include "ui/framework/gtk/screenshot.hpp"
+
+namespace velto::ui::gtk::test {
+
+// Starts GTK once (false without a display) and registers the embedded fonts.
+bool gtk_ready();
+
+// Paints with `paint` into a snapshot and renders it offscreen over (0, 0, size).
+Pixels render_snapshot(Size size, const std::function<void(GtkSnapshot*)>& paint);
+
+// The 8-bit colour of an opaque HSLA colour.
+Pixels::Rgba8 rgba8(const Hsla& c);
+// Every channel within `tolerance`.
+bool near(Pixels::Rgba8 a, Pixels::Rgba8 b, int tolerance = 3);
+std::string describe(Pixels::Rgba8 c);
+
+// Columns and rows of the area holding any pixel of at least `min_alpha`.
+struct InkBox {
+  int left = -1, top = -1, right = -1, bottom = -1;  // inclusive; -1 when nothing is inked
+  bool empty() const { return left < 0; }
+};
+InkBox ink_box(const Pixels& pixels, const Bounds& area, int min_alpha = 64);
+
+std::string output_path(const std::string& file_name);
+
+}  // namespace velto::ui::gtk::test

@@ -1,0 +1,239 @@
+// The Pango text system: embedded families and weights, fallback fonts, measuring, wrapping,
+// ellipsis, right-to-left shaping and painting.
+#include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+
+#include <set>
+#include <string>
+
+#include "gtk_fixture.hpp"
+#include "ui/framework/gtk/embedded_files.hpp"
+#include "ui/framework/gtk/fonts.hpp"
+#include "ui/framework/gtk/text_system.hpp"
+
+namespace velto::ui::gtk {
+namespace {
+
+class GtkText : public ::testing::Test {
+ protected:
+  void SetUp() override { test::gtk_ready(); }
+
+  TextStyle style(std::string family = "Inter", float size = 16, int weight = 400) {
+    TextStyle s;
+    s.family = std::move(family);
+    s.size = size;
+    s.weight = weight;
+    s.line_height = line_height_px(size * 1.5f);
+    return s;
+  }
+
+  // The family and weight Pango picked for each run of a one-line layout.
+  std::vector<std::pair<std::string, int>> fonts_used(std::string_view text, const TextStyle& s) {
+    PangoLayout* layout = pango_layout_new(text_.context());
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, s.family.c_str());
+    pango_font_description_set_absolute_size(d, s.size * PANGO_SCALE);
+    pango_font_description_set_weight(d, static_cast<PangoWeight>(s.weight));
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+    std::vector<std::pair<std::string, int>> out;
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    do {
+      PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+      if (run == nullptr) continue;
+      PangoFontDescription* used = pango_font_describe(run->item->analysis.font);
+      out.emplace_back(pango_font_description_get_family(used), pango_font_description_get_weight(used));
+      for (int i = 0; i < run->glyphs->num_glyphs; ++i)
+        EXPECT_EQ(run->glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG, 0u) << "missing glyph in " << text;
+      pango_font_description_free(used);
+    } while (pango_layout_iter_next_run(it));
+    pango_layout_iter_free(it);
+    g_object_unref(layout);
+    return out;
+  }
+
+  PangoTextSystem text_;
+};
+
+TEST_F(GtkText, EmbeddedFilesHoldTheFontsAndImages) {
+  std::vector<std::string_view> fonts = embedded_paths_with_prefix("fonts/");
+  EXPECT_EQ(fonts.size(), 8u);
+  for (const FontData& f : embedded_interface_fonts()) {
+    EXPECT_GT(f.bytes.size(), 100'000u) << f.name;
+    // TrueType files start with the version 1.0 tag.
+    ASSERT_GE(f.bytes.size(), 4u);
+    EXPECT_EQ(static_cast<int>(f.bytes[1]), 1) << f.name;
+  }
+  EXPECT_TRUE(embedded_file("velto.svg").has_value());
+  EXPECT_TRUE(embedded_file("quoli-owl.svg").has_value());
+  EXPECT_FALSE(embedded_file("Velto.svg").has_value());
+  EXPECT_FALSE(embedded_file("fonts/Inter-LICENSE.txt").has_value());
+  EXPECT_TRUE(embedded_paths_with_prefix("nothing-here").empty());
+}
+
+TEST_F(GtkText, FamiliesAndWeightsResolveToTheEmbeddedFaces) {
+  struct Case {
+    std::string family;
+    int weight;
+    int expected;
+  };
+  // 800 has no face of its own: the heaviest file, Bold, serves it.
+  for (const Case& c : std::vector<Case>{{"Inter", 400, 400}, {"Inter", 500, 500}, {"Inter", 600, 600},
+                                         {"Inter", 700, 700}, {"Inter", 800, 700}, {"Vazirmatn", 400, 400},
+                                         {"Vazirmatn", 600, 600}, {"Vazirmatn", 800, 700}}) {
+    std::string sample = c.family == "Inter" ? "Weekly plan" : "برنامه هفتگی";
+    auto used = fonts_used(sample, style(c.family, 14, c.weight));
+    ASSERT_FALSE(used.empty());
+    EXPECT_EQ(used.front().first, c.family) << c.weight;
+    EXPECT_EQ(used.front().second, c.expected) << c.family << " " << c.weight;
+  }
+  // 800 measures like 700 and unlike 400.
+  TextStyle bold = style("Inter", 20, 700), heavy = style("Inter", 20, 800), regular = style("Inter", 20, 400);
+  EXPECT_FLOAT_EQ(text_.measure("Velto planner", heavy, std::nullopt).width,
+                  text_.measure("Velto planner", bold, std::nullopt).width);
+  EXPECT_NE(text_.measure("Velto planner", regular, std::nullopt).width,
+            text_.measure("Velto planner", bold, std::nullopt).width);
+}
+
+TEST_F(GtkText, SymbolsAndEmojiFallBackToSystemFonts) {
+  std::set<std::string> families;
+  for (auto& [family, weight] : fonts_used("Done ✓ ★ → 😀 🎉", style())) families.insert(family);
+  EXPECT_TRUE(families.count("Inter"));
+  EXPECT_TRUE(families.count("Noto Color Emoji"));
+  // Persian digits and the Arabic-script letters shape in Vazirmatn without missing glyphs.
+  for (auto& [family, weight] : fonts_used("۱۲ تا ۱۸ آذر ۱۴۰۵", style("Vazirmatn"))) EXPECT_EQ(family, "Vazirmatn");
+}
+
+TEST_F(GtkText, MeasuresFractionalSizesWrapsAndCuts) {
+  const std::string sentence = "Plan the week ahead with calm focus and clear goals";
+  float w13 = text_.measure(sentence, style("Inter", 13), std::nullopt).width;
+  float w135 = text_.measure(sentence, style("Inter", 13.5f), std::nullopt).width;
+  float w14 = text_.measure(sentence, style("Inter", 14), std::nullopt).width;
+  EXPECT_LT(w13, w135);
+  EXPECT_LT(w135, w14);
+
+  TextStyle s = style("Inter", 16);
+  TextMetrics one = text_.measure(sentence, s, std::nullopt);
+  EXPECT_EQ(one.lines, 1);
+  EXPECT_FLOAT_EQ(one.height, 24);
+
+  TextMetrics wrapped = text_.measure(sentence, s, 120.0f);
+  EXPECT_GT(wrapped.lines, 2);
+  EXPECT_LE(wrapped.width, 120.0f);
+  EXPECT_FLOAT_EQ(wrapped.height, 24.0f * static_cast<float>(wrapped.lines));
+
+  TextStyle cut = s;
+  cut.ellipsis = true;
+  cut.wrap = false;
+  TextMetrics cut_m = text_.measure(sentence, cut, 120.0f);
+  EXPECT_EQ(cut_m.lines, 1);
+  EXPECT_LE(cut_m.width, 120.0f);
+
+  TextStyle nowrap = s;
+  nowrap.wrap = false;
+  EXPECT_EQ(text_.measure(sentence, nowrap, 120.0f).lines, 1);
+  EXPECT_FLOAT_EQ(text_.measure(sentence, nowrap, 120.0f).width, one.width);
+
+  // The minimum content width is the widest word.
+  EXPECT_FLOAT_EQ(text_.min_content_width("a extraordinarily b", s),
+                  text_.measure("extraordinarily", s, std::nullopt).width);
+  EXPECT_FLOAT_EQ(text_.measure("", s, std::nullopt).height, 24);
+}
+
+TEST_F(GtkText, ShapesRightToLeftAndMixedLines) {
+  TextRun run{.length = 0, .family = "Vazirmatn", .weight = 400, .color = black()};
+  std::string persian = "سلام دنیا";
+  run.length = persian.size();
+  ShapedLine rtl = text_.shape_line(persian, 16, std::span(&run, 1));
+  EXPECT_TRUE(rtl.rtl);
+  ASSERT_FALSE(rtl.glyphs.empty());
+  // Visual order: the leftmost glyph is the last character, the rightmost the first.
+  EXPECT_GT(rtl.glyphs.front().index, rtl.glyphs.back().index);
+  EXPECT_EQ(rtl.glyphs.back().index, 0u);
+  for (size_t i = 1; i < rtl.glyphs.size(); ++i) EXPECT_GE(rtl.glyphs[i].x, rtl.glyphs[i - 1].x);
+  EXPECT_GT(rtl.width, 0);
+
+  std::string mixed = "Hi Sara · ۱۲ تا ۱۸ آذر ۱۴۰۵";
+  run.length = mixed.size();
+  ShapedLine line = text_.shape_line(mixed, 16, std::span(&run, 1));
+  EXPECT_FALSE(line.rtl);  // the first strong character is Latin
+  ASSERT_FALSE(line.glyphs.empty());
+  EXPECT_EQ(line.glyphs.front().index, 0u);
+  EXPECT_FLOAT_EQ(line.glyphs.front().x, 0);
+  // The Persian part runs right to left inside the left-to-right line: its first word "تا"
+  // lies to the right of its last word "۱۴۰۵". ("۱۲" follows Latin text, so the bidi rules
+  // keep it in the left-to-right flow.)
+  size_t first_word = mixed.find("تا"), last_word = mixed.find("۱۴۰۵");
+  float x_first = -1, x_last = -1;
+  for (const ShapedGlyph& g : line.glyphs) {
+    if (g.index == first_word) x_first = g.x;
+    if (g.index == last_word) x_last = g.x;
+  }
+  ASSERT_GE(x_first, 0);
+  ASSERT_GE(x_last, 0);
+  EXPECT_GT(x_first, x_last);
+  // Every character start of the line is the source of some glyph.
+  std::set<size_t> sources;
+  for (const ShapedGlyph& g : line.glyphs) sources.insert(g.index);
+  for (size_t i = 0; i < mixed.size(); i = static_cast<size_t>(g_utf8_next_char(mixed.data() + i) - mixed.data()))
+    EXPECT_TRUE(sources.count(i)) << "byte " << i;
+}
+
+TEST_F(GtkText, PaintsColourAlphaAlignmentAndUnderlines) {
+  TextStyle s = style("Inter", 20);
+  s.color = hsla(0, 1, 0.5f, 0.5f);
+  s.align = TextAlign::Center;
+  s.wrap = false;
+  Pixels p = test::render_snapshot({300, 90}, [&](GtkSnapshot* snap) {
+    text_.paint_text(snap, "Centred", s, {0, 0, 300, 30});
+    TextStyle persian = style("Vazirmatn", 20);
+    persian.wrap = true;  // laid out at the box width; Left means the left edge
+    persian.color = black();
+    text_.paint_text(snap, "سلام دنیا", persian, {0, 30, 300, 30});
+    TextRun runs[3] = {{.length = 3, .family = "Inter", .weight = 400, .color = black()},
+                       {.length = 5, .family = "Inter", .weight = 400, .color = rgb_hex(0x0000FF),
+                        .underline = Underline{1, rgb_hex(0x0000FF)}},
+                       {.length = 5, .family = "Inter", .weight = 400, .color = black()}};
+    ShapedLine line = text_.shape_line("ab composing!", 18, runs);
+    PangoTextSystem::paint_line(snap, line, {10, 60}, 30);
+  });
+  if (!save_png_for_review(p, "text-paint.png")) ADD_FAILURE();
+  test::InkBox centred = test::ink_box(p, {0, 0, 300, 30}, 16);
+  ASSERT_FALSE(centred.empty());
+  EXPECT_NEAR(centred.left, 300 - 1 - centred.right, 3);
+  // Half alpha: no text pixel is more than half opaque.
+  int max_alpha = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 300; ++x) max_alpha = std::max<int>(max_alpha, p.at(x, y).a);
+  EXPECT_NEAR(max_alpha, 128, 3);
+  test::InkBox persian = test::ink_box(p, {0, 30, 300, 30});
+  ASSERT_FALSE(persian.empty());
+  EXPECT_LT(persian.left, 4);
+  EXPECT_LT(persian.right, 150);
+  // The underlined run: a straight row of blue pixels under the blue letters.
+  int blue_row_length = 0;
+  for (int y = 60; y < 90; ++y) {
+    int run = 0;
+    for (int x = 0; x < 300; ++x) {
+      Pixels::Rgba8 c = p.at(x, y);
+      run = (c.b > 200 && c.r < 60 && c.a > 200) ? run + 1 : 0;
+      blue_row_length = std::max(blue_row_length, run);
+    }
+  }
+  EXPECT_GT(blue_row_length, 30);
+}
+
+TEST_F(GtkText, BrokenFontDataIsReportedAndSkipped) {
+  const std::byte junk[64] = {};
+  std::vector<FontData> fonts = {{"broken.ttf", std::span(junk)}, {"empty.ttf", {}}};
+  Status s = register_font_data(fonts);
+  ASSERT_FALSE(s.has_value());
+  EXPECT_NE(s.error().text().find("broken.ttf"), std::string::npos);
+  EXPECT_NE(s.error().text().find("empty.ttf"), std::string::npos);
+  // The embedded families are still there.
+  EXPECT_EQ(fonts_used("Still here", style()).front().first, "Inter");
+}
+
+}  // namespace
+}  // namespace velto::ui::gtk
