@@ -595,13 +595,46 @@ void append_json_string(std::string& out, std::string_view s) {
 
 std::string format_json_double(double d) {
   if (!std::isfinite(d)) return "null";
+  // Shortest digits that read back equal, laid out like a JSON writer would: plain decimals
+  // for exponents -5..15, otherwise d.ddde<exp>.
   std::array<char, 64> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), d);
-  std::string s(buf.data(), res.ptr);
-  // "1e+20" -> "1e20"; a plain integer gets ".0".
-  if (auto p = s.find("e+"); p != std::string::npos) s.erase(p + 1, 1);
-  if (s.find_first_of(".e") == std::string::npos) s += ".0";
-  return s;
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::scientific);
+  const std::string sci(buf.data(), res.ptr);
+  std::size_t i = 0;
+  std::string out;
+  if (sci[i] == '-') {
+    out += '-';
+    ++i;
+  }
+  const std::size_t e = sci.find('e');
+  std::string digits;
+  for (std::size_t k = i; k < e; ++k) {
+    if (sci[k] != '.') digits += sci[k];
+  }
+  int exp = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
+  if (exp >= -5 && exp < 16) {
+    if (exp >= 0) {
+      const std::size_t int_len = static_cast<std::size_t>(exp) + 1;
+      if (digits.size() < int_len) digits.append(int_len - digits.size(), '0');
+      out += digits.substr(0, int_len);
+      out += '.';
+      out += digits.size() > int_len ? digits.substr(int_len) : "0";
+    } else {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-exp - 1), '0');
+      out += digits;
+    }
+    return out;
+  }
+  out += digits[0];
+  if (digits.size() > 1) {
+    out += '.';
+    out += digits.substr(1);
+  }
+  out += 'e';
+  out += std::to_string(exp);
+  return out;
 }
 
 JsonTextWriter::JsonTextWriter(JsonLayout layout, int indent_level) : layout_(layout), base_indent_(indent_level) {}
