@@ -67,6 +67,17 @@ InkBox ink_box(const Pixels& pixels, const Bounds& area, int min_alpha) {
   return box;
 }
 
+bool save_pixels(const Pixels& pixels, const std::string& file_name) {
+  if (pixels.width <= 0 || pixels.height <= 0) return false;
+  size_t stride = static_cast<size_t>(pixels.width) * 4;
+  GBytes* bytes = g_bytes_new(pixels.data.data(), stride * static_cast<size_t>(pixels.height));
+  GdkTexture* texture = gdk_memory_texture_new(pixels.width, pixels.height, GDK_MEMORY_R8G8B8A8, bytes, stride);
+  g_bytes_unref(bytes);
+  bool ok = gdk_texture_save_to_png(texture, output_path(file_name).c_str());
+  g_object_unref(texture);
+  return ok;
+}
+
 std::string output_path(const std::string& file_name) { return std::string(VELTO_TEST_OUTPUT_DIR) + "/" + file_name; }
 
 }  // namespace velto::ui::gtk::test

@@ -33,5 +33,7 @@ struct InkBox {
 InkBox ink_box(const Pixels& pixels, const Bounds& area, int min_alpha = 64);
 
 std::string output_path(const std::string& file_name);
+// Writes the pixels as a PNG next to the test binary, for people to look at.
+bool save_pixels(const Pixels& pixels, const std::string& file_name);
 
 }  // namespace velto::ui::gtk::test

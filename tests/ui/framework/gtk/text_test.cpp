@@ -198,7 +198,7 @@ TEST_F(GtkText, PaintsColourAlphaAlignmentAndUnderlines) {
     ShapedLine line = text_.shape_line("ab composing!", 18, runs);
     PangoTextSystem::paint_line(snap, line, {10, 60}, 30);
   });
-  if (!save_png_for_review(p, "text-paint.png")) ADD_FAILURE();
+  if (!test::save_pixels(p, "text-paint.png")) ADD_FAILURE();
   test::InkBox centred = test::ink_box(p, {0, 0, 300, 30}, 16);
   ASSERT_FALSE(centred.empty());
   EXPECT_NEAR(centred.left, 300 - 1 - centred.right, 3);

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/framework/testing.hpp"
+
+namespace velto::ui {
+namespace {
+
+// Records which listeners saw a press.
+struct Log {
+  std::vector<std::string> entries;
+  MouseListener add(std::string name) {
+    return [this, name](const MouseEvent&, EventContext&) { entries.push_back(name); };
+  }
+};
+
+TEST(Pointer, OverlayTakesThePressAndTheCardStopsItBeforeTheBackdrop) {
+  TestApp t;
+  Window& w = t.open_window({800, 600});
+  Log log;
+  w.set_root([&](Window&) {
+    return div()
+        .id("root")
+        .relative()
+        .size_full()
+        .on_press(log.add("root"))
+        .child(div().id("button").w(px(100)).h(px(40)).on_press(log.add("button")))
+        .child(div()
+                   .id("backdrop")
+                   .absolute()
+                   .inset(px(0))
+                   .center()
+                   .on_press(log.add("backdrop"))
+                   .child(div().id("card").w(px(300)).h(px(200)).stop_press_propagation().child(
+                       div().id("save").h(px(30)).on_press(log.add("save")))));
+  });
+  w.draw();
+
+  // The button lies under the backdrop: only the overlay (and its ancestors) hear the press.
+  ASSERT_TRUE(w.press("button"));
+  EXPECT_EQ(log.entries, (std::vector<std::string>{"backdrop", "root"}));
+
+  log.entries.clear();
+  ASSERT_TRUE(w.press("save"));
+  EXPECT_EQ(log.entries, (std::vector<std::string>{"save"}));
+
+  log.entries.clear();
+  ASSERT_TRUE(w.press("card"));
+  EXPECT_TRUE(log.entries.empty());
+}
+
+TEST(Pointer, OnlyTheLeftButtonPressesControls) {
+  TestApp t;
+  Window& w = t.open_window({200, 200});
+  Log log;
+  w.set_root([&](Window&) { return div().size_full().child(div().id("b").size(px(50)).on_press(log.add("b"))); });
+  w.draw();
+  for (MouseButton other : {MouseButton::Right, MouseButton::Middle, MouseButton::Back}) {
+    w.press("b", other);
+  }
+  EXPECT_TRUE(log.entries.empty());
+  w.press("b");
+  EXPECT_EQ(log.entries.size(), 1u);
+}
+
+TEST(Pointer, LaterSiblingIsOnTopAndClipsLimitHits) {
+  TestApp t;
+  Window& w = t.open_window({400, 400});
+  Log log;
+  w.set_root([&](Window&) {
+    return div()
+        .relative()
+        .size_full()
+        .child(div().id("under").absolute().top(px(0)).left(px(0)).size(px(100)).on_press(log.add("under")))
+        .child(div().id("over").absolute().top(px(50)).left(px(50)).size(px(100)).on_press(log.add("over")))
+        .child(div()
+                   .id("clipper")
+                   .absolute()
+                   .top(px(200))
+                   .left(px(0))
+                   .size(px(50))
+                   .overflow_hidden()
+                   .child(div().id("wide").w(px(300)).h(px(50)).on_press(log.add("wide"))));
+  });
+  w.draw();
+  w.pointer_down({75, 75}, MouseButton::Left);
+  w.pointer_down({25, 25}, MouseButton::Left);
+  w.pointer_down({40, 210}, MouseButton::Left);   // inside the clip
+  w.pointer_down({200, 210}, MouseButton::Left);  // the child reaches here, but is clipped away
+  EXPECT_EQ(log.entries, (std::vector<std::string>{"over", "under", "wide"}));
+}
+
+TEST(Pointer, ScrolledContentIsHitWhereItIsDrawn) {
+  TestApp t;
+  Window& w = t.open_window({200, 200});
+  Log log;
+  w.set_root([&](Window&) {
+    Element list = div().id("list").h(px(100)).overflow_y_scroll().flex_col();
+    for (int i = 0; i < 10; ++i) {
+      list.child(div().id("r" + std::to_string(i)).h(px(50)).no_shrink().on_press(log.add("r" + std::to_string(i))));
+    }
+    return div().size_full().child(std::move(list));
+  });
+  w.draw();
+  EXPECT_TRUE(w.scroll({10, 10}, 0, 120));
+  w.draw();
+  w.pointer_down({10, 10}, MouseButton::Left);
+  EXPECT_EQ(log.entries, (std::vector<std::string>{"r2"}));
+  // Rows scrolled out of the viewport cannot be hit below it.
+  log.entries.clear();
+  w.pointer_down({10, 150}, MouseButton::Left);
+  EXPECT_TRUE(log.entries.empty());
+}
+
+TEST(Pointer, WheelScrollsTheInnermostAreaThatCanMove) {
+  TestApp t;
+  Window& w = t.open_window({300, 300});
+  w.set_root([](Window&) {
+    Element inner = div().id("inner").h(px(100)).no_shrink().overflow_y_scroll().flex_col();
+    inner.child(div().h(px(150)).no_shrink());
+    Element row = div().id("row").w(px(100)).h(px(40)).no_shrink().overflow_x_scroll().flex_row();
+    row.child(div().w(px(250)).h(px(40)).no_shrink());
+    return div().size_full().child(div()
+                                       .id("outer")
+                                       .h(px(200))
+                                       .overflow_y_scroll()
+                                       .flex_col()
+                                       .child(std::move(inner))
+                                       .child(std::move(row))
+                                       .child(div().h(px(300)).no_shrink()));
+  });
+  w.draw();
+  EXPECT_TRUE(w.scroll({10, 10}, 0, 30));
+  EXPECT_EQ(w.scroll_offset("outer/inner").y, 30);
+  EXPECT_EQ(w.scroll_offset("outer").y, 0);
+  w.draw();
+  // The inner area stops at its end (50); the rest of the way the outer one takes the wheel.
+  EXPECT_TRUE(w.scroll({10, 10}, 0, 100));
+  EXPECT_EQ(w.scroll_offset("outer/inner").y, 50);
+  w.draw();
+  EXPECT_TRUE(w.scroll({10, 10}, 0, 25));
+  EXPECT_EQ(w.scroll_offset("outer").y, 25);
+  w.draw();
+  // Shift turns the wheel horizontal for the horizontal strip (now at y 75..115 on screen).
+  EXPECT_TRUE(w.scroll({10, 90}, 0, 40, Modifiers{.shift = true}));
+  EXPECT_EQ(w.scroll_offset("outer/row").x, 40);
+  EXPECT_EQ(w.scroll_offset("outer").y, 25);
+  // Upwards past the start does nothing to an area already at 0.
+  EXPECT_FALSE(w.scroll({250, 250}, 0, 0));
+}
+
+TEST(Pointer, HoverAndPressedOverridesFollowTheIdAcrossRebuilds) {
+  TestApp t;
+  Window& w = t.open_window({300, 300});
+  const Hsla base = rgb(200, 200, 200), hovered = rgb(100, 100, 100);
+  int frames = 0;
+  w.set_root([&](Window&) {
+    ++frames;
+    return div().size_full().child(div()
+                                       .id("btn")
+                                       .w(px(100))
+                                       .h(px(30))
+                                       .bg(base)
+                                       .opacity(1)
+                                       .cursor_pointer()
+                                       .hover({.background = hovered, .text_color = white()})
+                                       .active({.opacity = 0.9f, .margin_top = px(1)}));
+  });
+  w.draw();
+  t.app().frame_drawn();
+  const uint64_t before = t.app().frame_request_count();
+
+  w.pointer_move({10, 10});
+  EXPECT_TRUE(t.app().frame_requested());
+  EXPECT_EQ(t.app().frame_request_count(), before + 1);
+  EXPECT_EQ(w.cursor(), Cursor::Pointer);
+  w.draw();
+  EXPECT_EQ(std::get<Hsla>(*w.style_of("btn")->background), hovered);
+  EXPECT_EQ(w.text_style_of("btn")->color, white());
+  EXPECT_TRUE(w.find("btn")->hovered);
+
+  // Moving within the same element asks for nothing.
+  w.pointer_move({20, 10});
+  EXPECT_FALSE(t.app().frame_requested());
+
+  w.pointer_down({20, 10}, MouseButton::Left);
+  EXPECT_TRUE(t.app().frame_requested());
+  w.draw();
+  EXPECT_FLOAT_EQ(w.style_of("btn")->opacity, 0.9f);
+  EXPECT_FLOAT_EQ(w.bounds_of("btn")->y, 1);  // sinks by its top margin
+
+  w.pointer_up({20, 10}, MouseButton::Left);
+  w.draw();
+  EXPECT_FLOAT_EQ(w.style_of("btn")->opacity, 1);
+  EXPECT_FLOAT_EQ(w.bounds_of("btn")->y, 0);
+
+  w.pointer_leave();
+  EXPECT_TRUE(t.app().frame_requested());
+  w.draw();
+  EXPECT_EQ(std::get<Hsla>(*w.style_of("btn")->background), base);
+  EXPECT_EQ(w.cursor(), Cursor::Default);
+}
+
+TEST(Pointer, ReleaseOutsideAndMovesWhileHeldReachThePressedElement) {
+  TestApp t;
+  Window& w = t.open_window({300, 300});
+  Log log;
+  w.set_root([&](Window&) {
+    return div()
+        .size_full()
+        .flex_row()
+        .child(div()
+                   .id("field")
+                   .size(px(100))
+                   .on_press(log.add("down"))
+                   .on_mouse_up(MouseButton::Left, log.add("up"))
+                   .on_mouse_up_out(MouseButton::Left, log.add("up-out"))
+                   .on_mouse_move(log.add("move")))
+        .child(div().id("other").size(px(100)));
+  });
+  w.draw();
+  w.pointer_move({150, 50});  // over "other": the field hears nothing
+  EXPECT_TRUE(log.entries.empty());
+  w.pointer_down({50, 50}, MouseButton::Left);
+  w.pointer_move({150, 50});  // dragged out while held
+  w.pointer_up({150, 50}, MouseButton::Left);
+  EXPECT_EQ(log.entries, (std::vector<std::string>{"down", "move", "up-out"}));
+  log.entries.clear();
+  w.pointer_down({50, 50}, MouseButton::Left);
+  w.pointer_up({50, 50}, MouseButton::Left);
+  EXPECT_EQ(log.entries, (std::vector<std::string>{"down", "up"}));
+}
+
+TEST(Pointer, ListenerReachesStateThroughAWeakHandle) {
+  struct Counter {
+    int presses = 0;
+  };
+  TestApp t;
+  Window& w = t.open_window({300, 300});
+  auto counter = t.app().new_entity(Counter{});
+  w.set_root_view(counter, [](Counter& c, Window&, Context<Counter>& cx) {
+    auto weak = cx.weak_entity();
+    return div().size_full().child(div().id("inc").size(px(20)).child(text(std::to_string(c.presses))).on_press(
+        [weak](const MouseEvent&, EventContext&) {
+          weak.update([](Counter& cc, Context<Counter>& ccx) {
+            ++cc.presses;
+            ccx.notify();
+          });
+        }));
+  });
+  w.draw();
+  EXPECT_FALSE(t.app().frame_requested());
+  w.press("inc");
+  EXPECT_TRUE(t.app().frame_requested());
+  w.draw();
+  EXPECT_EQ(w.text_of("inc"), "1");
+}
+
+TEST(Ids, DuplicateSiblingIdsAreReported) {
+  TestApp t;
+  Window& w = t.open_window({300, 300});
+  w.set_root([](Window&) {
+    return div()
+        .id("list")
+        .child(div().id("a"))
+        .child(div().child(div().id("a")))  // no id on the wrapper: same path "list/a"
+        .child(div().id("b").child(div().id("a")));
+  });
+  w.draw();
+  EXPECT_EQ(w.duplicate_ids(), (std::vector<std::string>{"list/a"}));
+  EXPECT_NE(w.find("list/b/a"), nullptr);
+}
+
+TEST(Text, ShapedLineQueries) {
+  FixedAdvanceTextSystem ts;
+  TextStyle style;
+  std::vector<TextRun> runs{{.length = 3}};
+  ShapedLine ltr = ts.shape_line("abc", 16, runs);  // glyphs at 0, 8, 16; width 24
+  EXPECT_FALSE(ltr.rtl);
+  EXPECT_FLOAT_EQ(ltr.x_for_index(1), 8);
+  EXPECT_FLOAT_EQ(ltr.x_for_index(3), 24);
+  EXPECT_EQ(ltr.closest_index_for_x(3), 0u);
+  EXPECT_EQ(ltr.closest_index_for_x(5), 1u);
+  EXPECT_EQ(ltr.closest_index_for_x(30), 3u);
+  EXPECT_EQ(ltr.index_for_x(9), 1u);
+  ShapedLine one = ts.shape_line("a", 16, std::vector<TextRun>{{.length = 1}});
+  EXPECT_EQ(one.closest_index_for_x(5), 1u);
+  EXPECT_EQ(one.closest_index_for_x(3), 0u);
+
+  // "سلام": four two-byte letters, shown right to left.
+  std::string fa = "\u0633\u0644\u0627\u0645";
+  ShapedLine rtl = ts.shape_line(fa, 16, std::vector<TextRun>{{.length = fa.size()}});
+  EXPECT_TRUE(rtl.rtl);
+  EXPECT_FLOAT_EQ(rtl.x_for_index(0), 32);
+  EXPECT_FLOAT_EQ(rtl.x_for_index(2), 16);  // the second letter is third from the left
+  EXPECT_FLOAT_EQ(rtl.x_for_index(8), 0);
+  EXPECT_EQ(rtl.index_for_x(1), 6u);
+}
+
+}  // namespace
+}  // namespace velto::ui
