@@ -311,12 +311,14 @@ void PangoTextSystem::paint_line(GtkSnapshot* snapshot, const ShapedLine& line, 
   gtk_snapshot_translate(snapshot, &at);
   GdkRGBA fallback{0, 0, 0, 1};
   gtk_snapshot_append_layout(snapshot, native->layout, &fallback);
+  gtk_snapshot_restore(snapshot);
+  // Underlines sit one pixel below the baseline, on whole pixels so a 1 px line stays crisp.
+  float y = std::round(top + native->baseline) + 1;
   for (const UnderlineRect& u : native->underlines) {
     GdkRGBA c = to_gdk(u.color);
-    graphene_rect_t r = GRAPHENE_RECT_INIT(u.x0, native->baseline + 1, u.x1 - u.x0, std::max(u.thickness, 0.5f));
+    graphene_rect_t r = GRAPHENE_RECT_INIT(origin.x + u.x0, y, u.x1 - u.x0, std::max(u.thickness, 0.5f));
     gtk_snapshot_append_color(snapshot, &c, &r);
   }
-  gtk_snapshot_restore(snapshot);
 }
 
 void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style,
