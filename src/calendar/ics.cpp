@@ -320,6 +320,7 @@ class EventReader {
     property(*content);
   }
 
+  void reserve(size_t n) { items_.reserve(n); }
   std::vector<PlannerItem> take() { return std::move(items_); }
 
  private:
@@ -380,6 +381,16 @@ class EventReader {
   ZoneCache zones_;
   std::vector<PlannerItem> items_;
 };
+
+// A guess of the number of events, so a large file does not move its items again and
+// again while the list grows. No event takes fewer than about 64 bytes.
+size_t expected_events(std::string_view text) {
+  size_t count = 0;
+  for (size_t at = text.find("END:VEVENT"); at != std::string_view::npos; at = text.find("END:VEVENT", at + 10)) {
+    ++count;
+  }
+  return std::min(count, text.size() / 64);
+}
 
 }  // namespace
 
@@ -481,6 +492,7 @@ std::string build_ics_calendar(std::span<const PlannerItem> items) {
 std::vector<PlannerItem> import_ics(std::string_view text, const std::optional<std::string>& owner_id) {
   EventReader reader(owner_id, now_unix_ms());
   if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
+  reader.reserve(expected_events(text));
 
   // Physical lines end at LF (a CR before it is dropped); a line that starts with a space
   // or a tab continues the one before it.
