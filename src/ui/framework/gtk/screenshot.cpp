@@ -80,16 +80,38 @@ Status save_png(GdkTexture* texture, const std::string& path) {
   return {};
 }
 
-Result<GdkTexture*> render_tree(App& app, Size viewport, const std::function<void(Window&)>& build_root) {
-  PangoTextSystem text;
-  ImageCache images;
-  Window window(app, text, viewport);
-  build_root(window);
-  window.draw();
-  GskRenderNode* node = frame_node(window, text, images);
-  auto texture = render_node(node, viewport);
+OffscreenWindow::OffscreenWindow(App& app, Size viewport) : window_(app, text_, viewport) {}
+
+Result<GdkTexture*> OffscreenWindow::render() {
+  window_.draw();
+  GskRenderNode* node = frame_node(window_, text_, images_);
+  auto texture = render_node(node, window_.viewport());
   if (node != nullptr) gsk_render_node_unref(node);
+  text_.end_frame();
+  images_.end_frame();
   return texture;
+}
+
+Result<Pixels> OffscreenWindow::render_pixels() {
+  auto texture = render();
+  if (!texture) return std::unexpected(texture.error());
+  Pixels p = read_pixels(*texture);
+  g_object_unref(*texture);
+  return p;
+}
+
+Status OffscreenWindow::save_png(const std::string& path) {
+  auto texture = render();
+  if (!texture) return std::unexpected(texture.error());
+  Status saved = gtk::save_png(*texture, path);
+  g_object_unref(*texture);
+  return saved;
+}
+
+Result<GdkTexture*> render_tree(App& app, Size viewport, const std::function<void(Window&)>& build_root) {
+  OffscreenWindow offscreen(app, viewport);
+  build_root(offscreen.window());
+  return offscreen.render();
 }
 
 Status render_tree_to_png(App& app, Size viewport, const std::function<void(Window&)>& build_root,

@@ -42,6 +42,25 @@ Result<GdkTexture*> render_node(GskRenderNode* node, Size viewport, GskRenderer*
 
 Status save_png(GdkTexture* texture, const std::string& path);
 
+// A framework Window with the Pango text system and no screen: builds, lays out and renders
+// frames offscreen. Tests and reviews use it to look at any element tree.
+class OffscreenWindow {
+ public:
+  OffscreenWindow(App& app, Size viewport);
+  Window& window() { return window_; }
+  PangoTextSystem& text_system() { return text_; }
+  ImageCache& images() { return images_; }
+  // Draws a new frame and renders it; the caller owns the texture.
+  Result<GdkTexture*> render();
+  Result<Pixels> render_pixels();
+  Status save_png(const std::string& path);
+
+ private:
+  PangoTextSystem text_;
+  ImageCache images_;
+  Window window_;
+};
+
 // Builds a window of `viewport` on the Pango text system, lets `build_root` set its root, draws
 // one frame and renders it; the caller owns the texture.
 Result<GdkTexture*> render_tree(App& app, Size viewport, const std::function<void(Window&)>& build_root);

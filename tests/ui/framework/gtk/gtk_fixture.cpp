@@ -1,6 +1,7 @@
 #include "gtk_fixture.hpp"
 
 #include <gtest/gtest.h>
+#include <webp/encode.h>
 
 #include <cmath>
 #include <cstdio>
@@ -76,6 +77,16 @@ bool save_pixels(const Pixels& pixels, const std::string& file_name) {
   bool ok = gdk_texture_save_to_png(texture, output_path(file_name).c_str());
   g_object_unref(texture);
   return ok;
+}
+
+std::vector<uint8_t> webp_of_color(int width, int height, Pixels::Rgba8 color) {
+  std::vector<uint8_t> rgba;
+  for (int i = 0; i < width * height; ++i) rgba.insert(rgba.end(), {color.r, color.g, color.b, color.a});
+  uint8_t* out = nullptr;
+  size_t size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &out);
+  std::vector<uint8_t> file(out, out + size);
+  WebPFree(out);
+  return file;
 }
 
 std::string output_path(const std::string& file_name) { return std::string(VELTO_TEST_OUTPUT_DIR) + "/" + file_name; }

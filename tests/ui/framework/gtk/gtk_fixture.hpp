@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/framework/color.hpp"
 #include "ui/framework/geometry.hpp"
@@ -31,6 +32,9 @@ struct InkBox {
   bool empty() const { return left < 0; }
 };
 InkBox ink_box(const Pixels& pixels, const Bounds& area, int min_alpha = 64);
+
+// A lossless WebP file of one colour.
+std::vector<uint8_t> webp_of_color(int width, int height, Pixels::Rgba8 color);
 
 std::string output_path(const std::string& file_name);
 // Writes the pixels as a PNG next to the test binary, for people to look at.
