@@ -1,0 +1,151 @@
+#include <functional>
+
+#include "storage/entity_rows.hpp"
+#include "storage/entity_savers.hpp"
+#include "storage/outbox.hpp"
+#include "store_fixture.hpp"
+
+namespace velto {
+namespace {
+
+using namespace velto::testing;
+using Rows = std::vector<std::vector<std::string>>;
+using SaversTest = StoreTest;
+
+TEST_F(SaversTest, EachSaverWritesItsRecordsJsonUnderItsEntityType) {
+  PlannerItem item;
+  item.title = "کار";
+  item.updated_at = 5;  // the record's own time is not the row's time
+  ItemSubtask subtask;
+  DailyTimeBlock block;
+  Goal goal;
+  GoalStep step;
+  Board board;
+  BoardColumn column;
+  BusyDay busy;
+  WrapUp wrap;
+  struct Case {
+    std::string type;
+    std::function<Status()> save;
+    JsonValue value;
+  };
+  const LocalStore& s = store();
+  const std::vector<Case> cases = {
+      {"planner_items", [&] { return save_planner_item(s, "id", item, 1, false); }, planner_item_to_value(item)},
+      {"item_subtasks", [&] { return save_item_subtask(s, "id", subtask, 1, false); }, item_subtask_to_value(subtask)},
+      {"daily_blocks", [&] { return save_daily_block(s, "id", block, 1, false); }, daily_block_to_value(block)},
+      {"goals", [&] { return save_goal(s, "id", goal, 1, false); }, goal_to_value(goal)},
+      {"goal_steps", [&] { return save_goal_step(s, "id", step, 1, false); }, goal_step_to_value(step)},
+      {"boards", [&] { return save_board(s, "id", board, 1, false); }, board_to_value(board)},
+      {"board_columns", [&] { return save_board_column(s, "id", column, 1, false); }, board_column_to_value(column)},
+      {"busy_days", [&] { return save_busy_day(s, "id", busy, 1, false); }, busy_day_to_value(busy)},
+      {"wrap_ups", [&] { return save_wrap_up(s, "id", wrap, 1, false); }, wrap_up_to_value(wrap)},
+  };
+  for (const Case& c : cases) {
+    exec(store(), "DELETE FROM entities");
+    tick();
+    ASSERT_TRUE(c.save()) << c.type;
+    EXPECT_EQ(query(store(), "SELECT entity_type, entity_id, payload_json, updated_at FROM entities"),
+              (Rows{{c.type, "id", json_compact_text(c.value), std::to_string(clock_.now_unix_ms())}}))
+        << c.type;
+  }
+}
+
+TEST_F(SaversTest, QueuedSaveCarriesTheRecordsJsonAsPayload) {
+  Goal goal;
+  goal.id = "g1";
+  goal.title = "هدف";
+  ASSERT_TRUE(save_goal(store(), goal.id, goal, goal.version, true));
+  auto ops = list_outbox(store(), 100);
+  ASSERT_TRUE(ops.has_value());
+  ASSERT_EQ(ops->size(), 1u);
+  EXPECT_EQ(ops->front().payload, goal_to_value(goal));
+  EXPECT_EQ(ops->front().entity_type, "goals");
+}
+
+TEST_F(SaversTest, ListLoadsKeepStoredOrderAndSkipUnreadableRows) {
+  PlannerItem late;
+  late.id = "late";
+  late.start_minute = 60;
+  PlannerItem early;
+  early.id = "early";
+  early.start_minute = 900;  // no sorting: stored order wins
+  tick();
+  ASSERT_TRUE(save_planner_item(store(), early.id, early, 1, false));
+  tick();
+  ASSERT_TRUE(save_planner_item(store(), late.id, late, 1, false));
+  exec(store(), R"(
+    INSERT INTO entities VALUES ('planner_items', 'arr', '["arr", null, "from array"]', 1, 9999999999999);
+    INSERT INTO entities VALUES ('planner_items', 'junk', 'junk', 1, 1);
+    INSERT INTO entities VALUES ('planner_items', 'short', '["short"]', 1, 2);
+    INSERT INTO entities VALUES ('planner_items', 'dup', '{"id":"dup","id":"dup","title":"x"}', 1, 3);
+    INSERT INTO entities VALUES ('planner_items', 'blob', X'7B7D', 1, 4);
+  )");
+  auto items = load_planner_items(store());
+  ASSERT_TRUE(items.has_value()) << items.error().full_text();
+  ASSERT_EQ(items->size(), 3u);
+  EXPECT_EQ((*items)[0], early);
+  EXPECT_EQ((*items)[1], late);
+  EXPECT_EQ((*items)[2].id, "arr");
+  EXPECT_EQ((*items)[2].title, "from array");
+  EXPECT_EQ((*items)[2].duration_minutes, 45);
+}
+
+class ReplaceBlocksTest : public StoreTest {
+ protected:
+  static DailyTimeBlock block(std::string id, int32_t start) {
+    DailyTimeBlock b;
+    b.id = std::move(id);
+    b.title = "block";
+    b.weekdays = {1, 2, 3};
+    b.start_minute = start;
+    b.end_minute = start + 60;
+    return b;
+  }
+  void SetUp() override {
+    StoreTest::SetUp();
+    tick();
+    ASSERT_TRUE(save_daily_block(store(), "a", block("a", 480), 1, false));
+    tick();
+    ASSERT_TRUE(save_daily_block(store(), "b", block("b", 600), 1, false));
+    exec(store(), "INSERT INTO entities VALUES ('daily_blocks', 'broken', 'not a block', 1, 1)");
+    tick();
+  }
+  Rows ops() { return query(store(), "SELECT entity_id, operation FROM sync_outbox ORDER BY created_at, rowid"); }
+};
+
+TEST_F(ReplaceBlocksTest, EmptyListRemovesEveryReadableBlockAndQueuesDeletes) {
+  ASSERT_TRUE(replace_daily_blocks(store(), {}, true));
+  EXPECT_EQ(query(store(), "SELECT entity_id FROM entities"), (Rows{{"broken"}}));
+  EXPECT_EQ(ops(), (Rows{{"a", "DELETE"}, {"b", "DELETE"}}));
+}
+
+TEST_F(ReplaceBlocksTest, SameListRemovesNothingAndSavesEveryBlockAgain) {
+  ASSERT_TRUE(replace_daily_blocks(store(), {block("b", 600), block("a", 480)}, false));
+  EXPECT_EQ(query(store(), "SELECT entity_id, updated_at FROM entities WHERE entity_id != 'broken' ORDER BY rowid"),
+            (Rows{{"b", std::to_string(clock_.now_unix_ms())}, {"a", std::to_string(clock_.now_unix_ms())}}));
+  EXPECT_TRUE(ops().empty());
+  auto loaded = load_daily_blocks(store());
+  ASSERT_TRUE(loaded.has_value());
+  ASSERT_EQ(loaded->size(), 2u);
+  EXPECT_EQ((*loaded)[0].id, "b");  // saved in the given order
+}
+
+TEST_F(ReplaceBlocksTest, NewBlockWithTheIdOfAnUnreadableRowReplacesIt) {
+  ASSERT_TRUE(replace_daily_blocks(store(), {block("broken", 0), block("c", 700)}, true));
+  EXPECT_EQ(query(store(), "SELECT entity_id FROM entities ORDER BY entity_id"), (Rows{{"broken"}, {"c"}}));
+  EXPECT_EQ(ops(), (Rows{{"a", "DELETE"}, {"b", "DELETE"}, {"broken", "UPSERT"}, {"c", "UPSERT"}}));
+  EXPECT_EQ(load_daily_blocks(store())->size(), 2u);
+}
+
+TEST_F(ReplaceBlocksTest, FailureHalfwayLeavesTheStoredBlocksAsTheyWere) {
+  const Rows before = query(store(), "SELECT * FROM entities ORDER BY entity_id");
+  exec(store(), "CREATE TRIGGER refuse BEFORE INSERT ON entities WHEN NEW.entity_id = 'd' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  EXPECT_FALSE(replace_daily_blocks(store(), {block("c", 700), block("d", 800)}, true).has_value());
+  EXPECT_EQ(query(store(), "SELECT * FROM entities ORDER BY entity_id"), before);
+  EXPECT_TRUE(ops().empty());
+}
+
+}  // namespace
+}  // namespace velto
