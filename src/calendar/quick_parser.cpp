@@ -19,11 +19,18 @@ namespace {
 constexpr int32_t kMinDuration = 15;
 constexpr int32_t kMaxDuration = 720;
 
+constexpr Utf8Check kValid = Utf8Check::AlreadyValid;
+
+bool is_ascii_word_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 // The patterns are written with `\s` as Unicode White_Space, `\d` as any Unicode decimal
 // digit and `\b` as a Unicode word boundary. PCRE2 (in UCP mode) reads `\d` that way but not
-// `\s` and `\b`, so those two are spelled out before compiling. No pattern here uses `\\`.
+// `\s` and `\b`, so those two are spelled out before compiling. A `\b` next to a letter of
+// the pattern only has to look at the other side. No pattern here uses `\\`.
 std::string with_unicode_classes(std::string_view pattern) {
   const std::string w(kRegexWordClass);
+  const std::string not_after_word = "(?<!" + w + ")";
+  const std::string not_before_word = "(?!" + w + ")";
   const std::string boundary = "(?:(?<=" + w + ")(?!" + w + ")|(?<!" + w + ")(?=" + w + "))";
   std::string out;
   out.reserve(pattern.size() * 2);
@@ -32,16 +39,18 @@ std::string with_unicode_classes(std::string_view pattern) {
       const char next = pattern[i + 1];
       if (next == 's') {
         out.append(kRegexWhiteSpaceClass);
-        ++i;
-        continue;
+      } else if (next == 'b') {
+        if (i + 2 < pattern.size() && is_ascii_word_letter(pattern[i + 2])) {
+          out.append(not_after_word);
+        } else if (i > 0 && is_ascii_word_letter(pattern[i - 1])) {
+          out.append(not_before_word);
+        } else {
+          out.append(boundary);
+        }
+      } else {
+        out.push_back('\\');
+        out.push_back(next);
       }
-      if (next == 'b') {
-        out.append(boundary);
-        ++i;
-        continue;
-      }
-      out.push_back('\\');
-      out.push_back(next);
       ++i;
       continue;
     }
@@ -56,27 +65,38 @@ const Regex* compile_pattern(std::string_view pattern) {
   return new Regex(Regex::compile_fixed(with_unicode_classes(pattern)));
 }
 
+std::string words_pattern(std::string_view words) { return "(?i)(" + std::string(words) + ")"; }
+
 // A marker word or "!" standing alone, with the white space around it.
 const Regex& importance_pattern() {
   static const Regex* const re = compile_pattern(R"((?i)(^|\s)(!|#?مهم|#?پین|urgent|important)(\s|$))");
   return *re;
 }
 
+constexpr std::string_view kTripWords = R"(سفر|پرواز|بلیط|مسافرت|\btrip\b|\bflight\b|\btravel\b)";
+constexpr std::string_view kMeetingWords = R"(جلسه|رویداد|میهمانی|ملاقات|\bmeeting\b|\bevent\b|\bcall\b)";
+constexpr std::string_view kRoutineWords = R"(روتین|عادت|هر\s*روز|\broutine\b|\bhabit\b)";
+
 const Regex& trip_pattern() {
-  static const Regex* const re =
-      compile_pattern(R"((?i)(سفر|پرواز|بلیط|مسافرت|\btrip\b|\bflight\b|\btravel\b))");
+  static const Regex* const re = compile_pattern(words_pattern(kTripWords));
   return *re;
 }
 
 const Regex& meeting_pattern() {
-  static const Regex* const re =
-      compile_pattern(R"((?i)(جلسه|رویداد|میهمانی|ملاقات|\bmeeting\b|\bevent\b|\bcall\b))");
+  static const Regex* const re = compile_pattern(words_pattern(kMeetingWords));
   return *re;
 }
 
 const Regex& routine_pattern() {
-  static const Regex* const re =
-      compile_pattern(R"((?i)(روتین|عادت|هر\s*روز|\broutine\b|\bhabit\b))");
+  static const Regex* const re = compile_pattern(words_pattern(kRoutineWords));
+  return *re;
+}
+
+// Matches exactly when one of the three kind patterns does: most lines name no kind, and
+// one search then replaces three.
+const Regex& any_kind_pattern() {
+  static const Regex* const re = compile_pattern(words_pattern(
+      std::string(kTripWords) + "|" + std::string(kMeetingWords) + "|" + std::string(kRoutineWords)));
   return *re;
 }
 
@@ -100,8 +120,23 @@ const Regex& minutes_pattern() {
   return *re;
 }
 
+// Every duration form starts with a decimal digit of some script.
+const Regex& any_digit_pattern() {
+  static const Regex* const re = compile_pattern(R"(\d)");
+  return *re;
+}
+
+bool may_hold_duration(std::string_view work) {
+  bool non_ascii = false;
+  for (const char c : work) {
+    if (c >= '0' && c <= '9') return true;
+    non_ascii = non_ascii || static_cast<unsigned char>(c) >= 0x80;
+  }
+  return non_ascii && any_digit_pattern().is_match(work, kValid);
+}
+
 struct DayWord {
-  const Regex* pattern;
+  std::string_view words;
   bool weekday;   // target is an ISO weekday, else a day offset
   int32_t value;
 };
@@ -109,19 +144,42 @@ struct DayWord {
 // Tried in this order; the first entry that matches anywhere decides. The two-word Persian
 // names may be written together, spaced, with a zero-width non-joiner, or spaced and then
 // one; Saturday's name ends all of them, so it comes last.
-const std::array<DayWord, 10>& day_words() {
-  static const std::array<DayWord, 10>* const table = new std::array<DayWord, 10>{{
-      {compile_pattern(R"((?i)(?:^|\s)(پس\s*\x{200c}?فردا|day\s+after\s+tomorrow)(?:\s|$))"), false, 2},
-      {compile_pattern(R"((?i)(?:^|\s)(فردا|tomorrow|tmr)(?:\s|$))"), false, 1},
-      {compile_pattern(R"((?i)(?:^|\s)(امروز|today)(?:\s|$))"), false, 0},
-      {compile_pattern(R"((?i)(?:^|\s)(پنج\s*\x{200c}?شنبه|thursday|thu)(?:\s|$))"), true, 4},
-      {compile_pattern(R"((?i)(?:^|\s)(چهار\s*\x{200c}?شنبه|wednesday|wed)(?:\s|$))"), true, 3},
-      {compile_pattern(R"((?i)(?:^|\s)(سه\s*\x{200c}?شنبه|tuesday|tue)(?:\s|$))"), true, 2},
-      {compile_pattern(R"((?i)(?:^|\s)(دو\s*\x{200c}?شنبه|monday|mon)(?:\s|$))"), true, 1},
-      {compile_pattern(R"((?i)(?:^|\s)(یک\s*\x{200c}?شنبه|sunday|sun)(?:\s|$))"), true, 7},
-      {compile_pattern(R"((?i)(?:^|\s)(جمعه|friday|fri)(?:\s|$))"), true, 5},
-      {compile_pattern(R"((?i)(?:^|\s)(شنبه|saturday|sat)(?:\s|$))"), true, 6},
-  }};
+constexpr std::array<DayWord, 10> kDayWords{{
+    {R"(پس\s*\x{200c}?فردا|day\s+after\s+tomorrow)", false, 2},
+    {R"(فردا|tomorrow|tmr)", false, 1},
+    {R"(امروز|today)", false, 0},
+    {R"(پنج\s*\x{200c}?شنبه|thursday|thu)", true, 4},
+    {R"(چهار\s*\x{200c}?شنبه|wednesday|wed)", true, 3},
+    {R"(سه\s*\x{200c}?شنبه|tuesday|tue)", true, 2},
+    {R"(دو\s*\x{200c}?شنبه|monday|mon)", true, 1},
+    {R"(یک\s*\x{200c}?شنبه|sunday|sun)", true, 7},
+    {R"(جمعه|friday|fri)", true, 5},
+    {R"(شنبه|saturday|sat)", true, 6},
+}};
+
+// A day word standing alone: white space (or the text's edge) on both sides.
+std::string day_word_pattern(std::string_view words) {
+  return R"((?i)(?:^|\s)()" + std::string(words) + R"()(?:\s|$))";
+}
+
+struct DayWordTable {
+  std::array<const Regex*, 10> entries{};
+  const Regex* any = nullptr;  // matches exactly when some entry does
+};
+
+// All ten entries are compiled together, on first use.
+const DayWordTable& day_words() {
+  static const DayWordTable* const table = [] {
+    auto* t = new DayWordTable;
+    std::string all;
+    for (std::size_t i = 0; i < kDayWords.size(); ++i) {
+      t->entries[i] = compile_pattern(day_word_pattern(kDayWords[i].words));
+      if (i > 0) all += "|";
+      all += kDayWords[i].words;
+    }
+    t->any = compile_pattern(day_word_pattern(all));
+    return t;
+  }();
   return *table;
 }
 
@@ -167,19 +225,20 @@ std::optional<int32_t> read_group_i32(std::optional<std::string_view> group) {
 
 // Finds the first duration form that matches, removes it from `work` and gives its minutes.
 std::optional<int32_t> take_duration(std::string& work, int32_t default_argument) {
-  if (const auto m = hours_and_minutes_pattern().find(work)) {
+  if (!may_hold_duration(work)) return std::nullopt;
+  if (const auto m = hours_and_minutes_pattern().find(work, 0, kValid)) {
     const auto hours = read_group_i32(m->group(1));
     const auto minutes = read_group_i32(m->group(2));
     const int64_t sum = (hours ? int64_t{*hours} * 60 : 60) + (minutes ? int64_t{*minutes} : 0);
     work = replace_span(work, *m);
     return clamp_duration(sum);
   }
-  if (const auto m = hours_pattern().find(work)) {
+  if (const auto m = hours_pattern().find(work, 0, kValid)) {
     const int32_t minutes = hours_to_minutes(m->group(1));
     work = replace_span(work, *m);
     return minutes;
   }
-  if (const auto m = minutes_pattern().find(work)) {
+  if (const auto m = minutes_pattern().find(work, 0, kValid)) {
     const auto minutes = read_group_i32(m->group(1));
     work = replace_span(work, *m);
     return clamp_duration(minutes ? *minutes : default_argument);
@@ -189,8 +248,11 @@ std::optional<int32_t> take_duration(std::string& work, int32_t default_argument
 
 // Finds the deciding day word, removes it from `work` and gives the date it names.
 std::optional<std::string> take_day_word(std::string& work, std::string_view base_date) {
-  for (const DayWord& entry : day_words()) {
-    const auto m = entry.pattern->find(work);
+  const DayWordTable& table = day_words();
+  if (!table.any->is_match(work, kValid)) return std::nullopt;
+  for (std::size_t i = 0; i < kDayWords.size(); ++i) {
+    const DayWord& entry = kDayWords[i];
+    const auto m = table.entries[i]->find(work, 0, kValid);
     if (!m) continue;
     const CivilDate base = parse_ymd_or_today(base_date);
     int64_t days = entry.value;
@@ -214,19 +276,22 @@ QuickParse parse_quick_input(std::string_view text, std::string_view base_date,
   QuickParse out;
   out.duration_minutes = std::max(default_duration_minutes, kMinDuration);
 
-  out.important = (!work.empty() && work.back() == '!') || importance_pattern().is_match(work);
+  out.important =
+      (!work.empty() && work.back() == '!') || importance_pattern().is_match(work, kValid);
   if (out.important) {
     work = importance_pattern().replace_all(work, " ");
     while (!work.empty() && work.back() == '!') work.pop_back();
     work = std::string(trim_white_space(work));
   }
 
-  if (trip_pattern().is_match(work)) {
-    out.kind = ItemKind::Trip;
-  } else if (meeting_pattern().is_match(work)) {
-    out.kind = ItemKind::Event;
-  } else if (routine_pattern().is_match(work)) {
-    out.kind = ItemKind::Routine;
+  if (any_kind_pattern().is_match(work, kValid)) {
+    if (trip_pattern().is_match(work, kValid)) {
+      out.kind = ItemKind::Trip;
+    } else if (meeting_pattern().is_match(work, kValid)) {
+      out.kind = ItemKind::Event;
+    } else if (routine_pattern().is_match(work, kValid)) {
+      out.kind = ItemKind::Routine;
+    }
   }
 
   if (const auto minutes = take_duration(work, default_duration_minutes)) {

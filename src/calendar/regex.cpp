@@ -194,9 +194,10 @@ Regex& Regex::operator=(Regex&& other) noexcept {
 
 Regex::~Regex() { pcre2_code_free(as_code(code_)); }
 
-std::optional<RegexMatch> Regex::find(std::string_view text, std::size_t from) const {
+std::optional<RegexMatch> Regex::find(std::string_view text, std::size_t from,
+                                      Utf8Check check) const {
   if (code_ == nullptr) return std::nullopt;
-  return search(code_, text, from, 0);
+  return search(code_, text, from, check == Utf8Check::AlreadyValid ? PCRE2_NO_UTF_CHECK : 0);
 }
 
 std::string Regex::replace_first(std::string_view text, std::string_view replacement) const {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ inline constexpr std::string_view kRegexWhiteSpaceClass = R"([\p{White_Space}])"
 // the two joiners U+200C/U+200D), as a character class.
 inline constexpr std::string_view kRegexWordClass =
     R"([\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\p{Join_Control}])";
+
+// Whether a search first checks that its text is well-formed UTF-8. Skip the check only for
+// text known to be well-formed (for example the result of `make_valid_utf8`): the engine's
+// behaviour on ill-formed text it was told is valid is undefined.
+enum class Utf8Check : uint8_t { Check, AlreadyValid };
 
 // One successful search: the whole match (group 0) and the capture groups, as byte offsets
 // into the searched text and as views of it.
@@ -64,8 +70,11 @@ class Regex {
 
   // The leftmost match that starts at byte offset `from` or later (the text before `from`
   // still counts for `^` and look-behind). `from` must be at a code point boundary.
-  std::optional<RegexMatch> find(std::string_view text, std::size_t from = 0) const;
-  bool is_match(std::string_view text) const { return find(text).has_value(); }
+  std::optional<RegexMatch> find(std::string_view text, std::size_t from = 0,
+                                 Utf8Check check = Utf8Check::Check) const;
+  bool is_match(std::string_view text, Utf8Check check = Utf8Check::Check) const {
+    return find(text, 0, check).has_value();
+  }
 
   // The text with its leftmost match, or every non-overlapping match from left to right,
   // replaced by `replacement` taken literally. Text without a match comes back unchanged.
