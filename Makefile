@@ -31,7 +31,7 @@ test-asan: deps
 	@bash scripts/run-tests.sh asan
 
 fuzz-build: deps
-	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 

@@ -9,6 +9,11 @@ endif()
 if(VELTO_FUZZ)
   # Core code is instrumented for coverage; only the fuzz targets link the libFuzzer main.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # clang 16 implements conditionally trivial special members but still reports the older
+  # concepts level, which hides libstdc++ 12's <expected>; state the level it supports.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-D__cpp_concepts=202002L> -Wno-macro-redefined)
+  endif()
   add_link_options(-fsanitize=address,undefined)
 endif()
 
