@@ -14,24 +14,39 @@ Element& Element::operator=(Element&& o) noexcept {
   children_ = std::move(o.children_);
   listeners_ = std::move(o.listeners_);
   text_ = std::move(o.text_);
-  canvas_ = std::move(o.canvas_);
-  image_ = std::move(o.image_);
-  custom_ = std::move(o.custom_);
-  view_ = std::move(o.view_);
+  payload_ = std::move(o.payload_);
   return *this;
 }
+
+Element::Payload& Element::payload() {
+  if (!payload_) payload_ = std::make_unique<Payload>();
+  return *payload_;
+}
+
+namespace {
+const CanvasPaint kNoCanvas;
+const std::shared_ptr<const EncodedImage> kNoImage;
+const std::shared_ptr<CustomElement> kNoCustom;
+const std::function<Element(Window&)> kNoView;
+}  // namespace
+
+const CanvasPaint& Element::canvas_paint() const { return payload_ ? payload_->canvas : kNoCanvas; }
+const std::shared_ptr<const EncodedImage>& Element::image_source() const { return payload_ ? payload_->image : kNoImage; }
+const std::shared_ptr<CustomElement>& Element::custom_element() const { return payload_ ? payload_->custom : kNoCustom; }
+const std::function<Element(Window&)>& Element::view_render() const { return payload_ ? payload_->view : kNoView; }
 
 Element&& Element::id(std::string id) {
   id_ = std::move(id);
   return std::move(*this);
 }
 
-Element&& Element::child(Element child) {
+Element&& Element::child(Element&& child) {
+  if (children_.empty()) children_.reserve(4);
   children_.push_back(std::move(child));
   return std::move(*this);
 }
 
-Element&& Element::child(std::optional<Element> child) {
+Element&& Element::child(std::optional<Element>&& child) {
   if (child) children_.push_back(std::move(*child));
   return std::move(*this);
 }
@@ -81,25 +96,25 @@ Element text(std::string s) {
 
 Element canvas(CanvasPaint paint) {
   Element e(ElementKind::Canvas);
-  e.canvas_ = std::move(paint);
+  e.payload().canvas = std::move(paint);
   return e;
 }
 
 Element image(std::shared_ptr<const EncodedImage> source) {
   Element e(ElementKind::Image);
-  e.image_ = std::move(source);
+  e.payload().image = std::move(source);
   return e;
 }
 
 Element custom(std::shared_ptr<CustomElement> element) {
   Element e(ElementKind::Custom);
-  e.custom_ = std::move(element);
+  e.payload().custom = std::move(element);
   return e;
 }
 
 Element view_element(std::function<Element(Window&)> render) {
   Element e(ElementKind::View);
-  e.view_ = std::move(render);
+  e.payload().view = std::move(render);
   return e;
 }
 

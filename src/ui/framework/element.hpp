@@ -110,10 +110,10 @@ class Element {
 
   // --- Identity and children ---
   Element&& id(std::string id);
-  Element&& child(Element child);
+  Element&& child(Element&& child);
   Element&& children(std::vector<Element> children);
   // Adds the child when it holds one.
-  Element&& child(std::optional<Element> child);
+  Element&& child(std::optional<Element>&& child);
 
   // --- Flex container ---
   Element&& flex_row() { style_.direction = FlexDirection::Row; return std::move(*this); }
@@ -250,13 +250,13 @@ class Element {
   std::vector<Element>& mutable_children() { return children_; }
   const std::vector<Listener>& listeners() const { return listeners_; }
   const std::string& text_content() const { return text_; }
-  const CanvasPaint& canvas_paint() const { return canvas_; }
-  const std::shared_ptr<const EncodedImage>& image_source() const { return image_; }
-  const std::shared_ptr<CustomElement>& custom_element() const { return custom_; }
+  const CanvasPaint& canvas_paint() const;
+  const std::shared_ptr<const EncodedImage>& image_source() const;
+  const std::shared_ptr<CustomElement>& custom_element() const;
   bool has_listener(ListenerKind kind) const;
 
   // Embedded views: produce the element in place of this one when the tree is built.
-  const std::function<Element(Window&)>& view_render() const { return view_; }
+  const std::function<Element(Window&)>& view_render() const;
 
  private:
   friend Element text(std::string s);
@@ -273,10 +273,15 @@ class Element {
   std::vector<Element> children_;
   std::vector<Listener> listeners_;
   std::string text_;
-  CanvasPaint canvas_;
-  std::shared_ptr<const EncodedImage> image_;
-  std::shared_ptr<CustomElement> custom_;
-  std::function<Element(Window&)> view_;
+  // What only canvases, images, custom elements and embedded views carry.
+  struct Payload {
+    CanvasPaint canvas;
+    std::shared_ptr<const EncodedImage> image;
+    std::shared_ptr<CustomElement> custom;
+    std::function<Element(Window&)> view;
+  };
+  std::unique_ptr<Payload> payload_;
+  Payload& payload();
 };
 
 // A box with children.

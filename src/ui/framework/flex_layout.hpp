@@ -3,6 +3,7 @@
 // Internal to the framework.
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -15,18 +16,29 @@ namespace velto::ui::detail {
 // One element of the frame, in pre-order.
 struct FrameNode {
   Element* element = nullptr;
+  const Style* style = nullptr;
   int parent = -1;
   int end = 0;
-  int containing_block = -1;        // absolute nodes: the nearest relative or absolute ancestor (or the root)
+  int containing_block = -1;  // absolute nodes: the nearest relative or absolute ancestor (or the root)
   int text_style = 0;
-  std::vector<int> flow_children;   // in-flow children in order
-  std::vector<int> absolute_children;  // absolute descendants placed against this node
+  uint64_t id_hash = 0;       // hash of the id path; 0 without an id
+  bool leaf = false;          // not a box: no children are laid out
+
+  // In-flow children, and absolute descendants placed against this node, as linked lists.
+  int first_flow = -1, last_flow = -1, next_flow = -1;
+  int first_abs = -1, last_abs = -1, next_abs = -1;
+
+  // Resolved once per frame.
+  Edges<float> padding;
+  Edges<float> margin;
+  float inset_w = 0;  // padding + border, horizontally
+  float inset_h = 0;
 
   // Results: border-box size, and position of the border box relative to the border box of the
   // parent (in-flow) or of the containing block (absolute), before scrolling and relative offsets.
   Size size;
   Point position;
-  Size content_size;  // extent of in-flow and absolute children from the padding box's corner
+  Size content_size;  // extent of the children from the padding box's corner (clipping nodes)
 
   // Memos for one frame.
   float max_content = std::numeric_limits<float>::quiet_NaN();
@@ -39,6 +51,35 @@ struct FrameNode {
   int measured_next = 0;
 };
 
+// A flex item while its line is resolved.
+struct FlexItem {
+  int node = 0;
+  float m_main_start = 0, m_main_end = 0, m_cross_start = 0, m_cross_end = 0;
+  float base = 0;
+  float hypo = 0;
+  float min_main = 0;
+  float max_main = std::numeric_limits<float>::infinity();
+  float main = 0;
+  float cross = 0;
+  float grow = 0;
+  float shrink = 1;
+  float target = 0;
+  Align align = Align::Stretch;
+  bool cross_known = false;  // the cross size does not depend on the line
+  bool stretch = false;
+  bool frozen = false;
+
+  float outer_hypo() const { return hypo + m_main_start + m_main_end; }
+  float outer_main() const { return main + m_main_start + m_main_end; }
+  float outer_cross() const { return cross + m_cross_start + m_cross_end; }
+};
+
+struct FlexLine {
+  size_t first = 0;
+  size_t count = 0;
+  float cross = 0;
+};
+
 class FlexLayout {
  public:
   FlexLayout(std::vector<FrameNode>& nodes, TextSystem& text, const std::vector<TextStyle>& text_styles, float rem)
@@ -48,22 +89,17 @@ class FlexLayout {
   void run(Size viewport);
 
  private:
-  struct Item;
-  struct Line;
+  using Item = FlexItem;
+  using Line = FlexLine;
 
-  const Style& style(int i) const { return nodes_[static_cast<size_t>(i)].element->get_style(); }
+  const Style& style(int i) const { return *nodes_[static_cast<size_t>(i)].style; }
   FrameNode& node(int i) { return nodes_[static_cast<size_t>(i)]; }
-  float len(const Length& l, std::optional<float> base) const { return l.resolve(base, rem_).value_or(0); }
-  Edges<float> padding(int i) const;
-  Edges<float> margin(int i) const;
-  float inset_w(int i) const;  // padding + border, horizontally
-  float inset_h(int i) const;
   float clamp_w(int i, float w, std::optional<float> base) const;
   float clamp_h(int i, float h, std::optional<float> base) const;
 
   float max_content_width(int i);
   float min_content_width(int i);
-  // Min-content of the content alone (the node's own width ignored).
+  // Min-content and max-content of the content alone (the node's own width ignored).
   float content_min_width(int i);
   float content_max_width(int i);
   // Border-box height for a border-box width; `base` is the percent base for heights.
@@ -80,6 +116,9 @@ class FlexLayout {
   TextSystem& text_;
   const std::vector<TextStyle>& text_styles_;
   float rem_;
+  // Scratch stacks shared by the nested calls (indices stay valid, references do not).
+  std::vector<Item> items_;
+  std::vector<Line> lines_;
 };
 
 }  // namespace velto::ui::detail

@@ -5,6 +5,7 @@
 // earlier one. The subtree of node i is the range [i, nodes[i].end); its children are found by
 // starting at i + 1 and jumping to each child's `end`.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ struct LayoutNode {
   const Element* element = nullptr;  // valid until the next frame is built
   int parent = -1;
   int end = 0;
-  std::string id_path;    // ids of this element and its ancestors with ids, joined by '/'; empty without an id
+  uint64_t id_hash = 0;   // identifies the path of ids from the root (0: the element has no id)
   Bounds bounds;          // border box in window coordinates (scrolling applied)
   Bounds clip;            // the part that clipping ancestors leave visible (window coordinates)
   int clip_owner = -1;    // the node whose overflow gives the innermost clip; -1: the window

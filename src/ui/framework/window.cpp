@@ -1,7 +1,8 @@
 #include "ui/framework/window.hpp"
 
 #include <algorithm>
-#include <unordered_set>
+#include <set>
+#include <unordered_map>
 
 #include "ui/framework/flex_layout.hpp"
 
@@ -17,21 +18,47 @@ bool matches(const Listener& l, ListenerKind kind, std::optional<MouseButton> bu
   return l.kind == kind && (!l.button || !button || *l.button == *button);
 }
 
+// Hash of an id path: each id is folded into the hash of the path above it.
+uint64_t path_hash(uint64_t parent, std::string_view id) {
+  uint64_t h = (parent ^ 0x9e3779b97f4a7c15ull) * 1099511628211ull;
+  for (unsigned char c : id) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h == 0 ? 1 : h;
+}
+
+uint64_t hash_of_path(std::string_view path) {
+  uint64_t h = 0;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = path.find('/', start);
+    h = path_hash(h, path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) return h;
+    start = slash + 1;
+  }
+}
+
 }  // namespace
 
 struct Window::Impl {
   std::vector<detail::FrameNode> frame;
-  std::vector<std::string> id_paths;
-  std::unordered_map<std::string, int> by_path;
-  std::unordered_map<std::string, Point> scroll;  // kept offsets by id path
-  std::set<std::string> hovered;                  // hover-styled id paths under the pointer
-  std::set<std::string> pressed;                  // id paths held by the left button
+  std::vector<std::pair<uint64_t, int>> by_hash;  // sorted after each frame is built
+  std::unordered_map<uint64_t, Point> scroll;  // kept offsets by id path
+  std::set<uint64_t> hovered;                  // hover-styled id paths under the pointer
+  std::set<uint64_t> pressed;                  // id paths held by the left button
   std::optional<Point> pointer;
   bool left_held = false;
-  std::vector<std::string> press_paths;  // where the held press began (ids)
-  std::vector<int> press_nodes;          // ... and the nodes, valid while the frame is unchanged
+  std::vector<uint64_t> press_paths;  // where the held press began (ids)
+  std::vector<int> press_nodes;       // ... and the nodes, valid while the frame is unchanged
   uint64_t generation = 0;
   uint64_t press_generation = 0;
+
+  // The first node with this id path, or -1.
+  int node_of(uint64_t hash) const {
+    auto it = std::lower_bound(by_hash.begin(), by_hash.end(), std::make_pair(hash, -1));
+    return it != by_hash.end() && it->first == hash ? it->second : -1;
+  }
 
   // Nodes from `hit` up to the root.
   std::vector<int> chain(const LayoutTree& tree, int hit) const {
@@ -60,38 +87,29 @@ void Window::set_root(std::function<Element(Window&)> render) {
 
 namespace {
 
-void expand_views(Element& e, Window& w) {
-  while (e.kind() == ElementKind::View) {
-    auto render = e.view_render();
-    e = render(w);
-  }
-  for (auto& c : e.mutable_children()) expand_views(c, w);
-}
-
 struct Flattener {
   Window& window;
   std::vector<detail::FrameNode>& frame;
-  std::vector<std::string>& id_paths;
   std::vector<TextStyle>& text_styles;
-  const std::set<std::string>& hovered;
-  const std::set<std::string>& pressed;
-  std::unordered_set<std::string> seen;
-  std::vector<std::string>& duplicates;
+  const std::set<uint64_t>& hovered;
+  const std::set<uint64_t>& pressed;
+  std::vector<std::pair<uint64_t, int>>& by_hash;
+  float rem;
 
-  void walk(Element& e, int parent, int parent_text, const std::string& parent_path, int cb) {
+  void walk(Element& e, int parent, int parent_text, uint64_t parent_hash, int cb) {
+    // An embedded view is replaced by what it renders.
+    while (e.kind() == ElementKind::View) {
+      auto render = e.view_render();
+      e = render(window);
+    }
     const int idx = static_cast<int>(frame.size());
     frame.emplace_back();
-    frame.back().element = &e;
-    frame.back().parent = parent;
-    std::string path = parent_path;
+    uint64_t hash = parent_hash;
     if (!e.element_id().empty()) {
-      path = parent_path.empty() ? e.element_id() : parent_path + "/" + e.element_id();
-      if (!seen.insert(path).second) duplicates.push_back(path);
-      if (e.hover_style() != nullptr && hovered.count(path) != 0) e.mutable_style().apply(*e.hover_style());
-      if (e.active_style() != nullptr && pressed.count(path) != 0) e.mutable_style().apply(*e.active_style());
-      id_paths.push_back(path);
-    } else {
-      id_paths.emplace_back();
+      hash = path_hash(parent_hash, e.element_id());
+      by_hash.emplace_back(hash, idx);
+      if (e.hover_style() != nullptr && hovered.count(hash) != 0) e.mutable_style().apply(*e.hover_style());
+      if (e.active_style() != nullptr && pressed.count(hash) != 0) e.mutable_style().apply(*e.active_style());
     }
     int ts = parent_text;
     if (!e.get_style().text.empty()) {
@@ -100,21 +118,46 @@ struct Flattener {
       text_styles.push_back(std::move(resolved));
       ts = static_cast<int>(text_styles.size()) - 1;
     }
-    frame[static_cast<size_t>(idx)].text_style = ts;
     if (e.kind() == ElementKind::Custom && e.custom_element()) {
       e.custom_element()->request_layout(e.mutable_style(), text_styles[static_cast<size_t>(ts)], window);
     }
     const Style& s = e.get_style();
+    {
+      detail::FrameNode& f = frame.back();
+      f.element = &e;
+      f.style = &s;
+      f.parent = parent;
+      f.text_style = ts;
+      f.id_hash = e.element_id().empty() ? 0 : hash;
+      f.leaf = e.kind() != ElementKind::Box;
+      auto px_of = [&](const Length& l) { return l.resolve(std::nullopt, rem).value_or(0); };
+      f.padding = {px_of(s.padding.top), px_of(s.padding.right), px_of(s.padding.bottom), px_of(s.padding.left)};
+      f.margin = {px_of(s.margin.top), px_of(s.margin.right), px_of(s.margin.bottom), px_of(s.margin.left)};
+      f.inset_w = f.padding.left + f.padding.right + s.border_widths.left + s.border_widths.right;
+      f.inset_h = f.padding.top + f.padding.bottom + s.border_widths.top + s.border_widths.bottom;
+    }
     if (parent >= 0) {
       if (s.position == Position::Absolute) {
         frame[static_cast<size_t>(idx)].containing_block = cb;
-        frame[static_cast<size_t>(cb)].absolute_children.push_back(idx);
+        detail::FrameNode& c = frame[static_cast<size_t>(cb)];
+        if (c.last_abs < 0) {
+          c.first_abs = idx;
+        } else {
+          frame[static_cast<size_t>(c.last_abs)].next_abs = idx;
+        }
+        c.last_abs = idx;
       } else {
-        frame[static_cast<size_t>(parent)].flow_children.push_back(idx);
+        detail::FrameNode& p = frame[static_cast<size_t>(parent)];
+        if (p.last_flow < 0) {
+          p.first_flow = idx;
+        } else {
+          frame[static_cast<size_t>(p.last_flow)].next_flow = idx;
+        }
+        p.last_flow = idx;
       }
     }
     const int child_cb = (parent < 0 || s.position != Position::Static) ? idx : cb;
-    for (auto& c : e.mutable_children()) walk(c, idx, ts, path, child_cb);
+    for (auto& c : e.mutable_children()) walk(c, idx, ts, hash, child_cb);
     frame[static_cast<size_t>(idx)].end = static_cast<int>(frame.size());
   }
 };
@@ -125,20 +168,25 @@ const LayoutTree& Window::draw() {
   app_.frame_drawn();
   Impl& im = *impl_;
   root_ = render_ ? render_(*this) : div();
-  expand_views(root_, *this);
 
+  const size_t last_size = im.frame.size();
   im.frame.clear();
-  im.id_paths.clear();
-  im.by_path.clear();
+  im.frame.reserve(last_size + 16);
+  im.by_hash.clear();
+  im.by_hash.reserve(last_size);
   duplicate_ids_.clear();
-  tree_.nodes.clear();
   tree_.text_styles.clear();
   tree_.text_styles.emplace_back();
   tree_.viewport = viewport_;
   ++im.generation;
 
-  Flattener flat{*this, im.frame, im.id_paths, tree_.text_styles, im.hovered, im.pressed, {}, duplicate_ids_};
-  flat.walk(root_, -1, 0, "", -1);
+  Flattener flat{*this, im.frame, tree_.text_styles, im.hovered, im.pressed, im.by_hash, rem_size()};
+  flat.walk(root_, -1, 0, 0, -1);
+  std::sort(im.by_hash.begin(), im.by_hash.end());
+  std::vector<int> duplicates;
+  for (size_t k = 1; k < im.by_hash.size(); ++k) {
+    if (im.by_hash[k].first == im.by_hash[k - 1].first) duplicates.push_back(im.by_hash[k].second);
+  }
 
   detail::FlexLayout(im.frame, text_, tree_.text_styles, rem_size()).run(viewport_);
 
@@ -150,13 +198,12 @@ const LayoutTree& Window::draw() {
   for (size_t i = 0; i < n; ++i) {
     const detail::FrameNode& f = im.frame[i];
     LayoutNode& out = tree_.nodes[i];
-    const Style& s = f.element->get_style();
+    const Style& s = *f.style;
     out.element = f.element;
     out.parent = f.parent;
     out.end = f.end;
-    out.id_path = im.id_paths[i];
+    out.id_hash = f.id_hash;
     out.text_style = f.text_style;
-    if (!out.id_path.empty()) im.by_path.emplace(out.id_path, static_cast<int>(i));
 
     Point origin{0, 0};
     if (f.parent < 0) {
@@ -188,20 +235,22 @@ const LayoutTree& Window::draw() {
     // Scrolling: the kept offset, clamped to what the content allows.
     out.scroll_offset = {};
     out.content_size = f.content_size;
+    out.hovered = out.pressed = false;
+    child_clip_owner[i] = out.clip_owner;
+    child_clip[i] = out.clip;
+    if (s.overflow_x == Overflow::Visible && s.overflow_y == Overflow::Visible && f.id_hash == 0) continue;
     const Bounds padding_box{x + s.border_widths.left, y + s.border_widths.top,
                              std::max(0.0f, f.size.width - s.border_widths.left - s.border_widths.right),
                              std::max(0.0f, f.size.height - s.border_widths.top - s.border_widths.bottom)};
     const bool scroll_x = s.overflow_x == Overflow::Scroll, scroll_y = s.overflow_y == Overflow::Scroll;
-    if ((scroll_x || scroll_y) && !out.id_path.empty()) {
+    if ((scroll_x || scroll_y) && f.id_hash != 0) {
       Point kept{};
-      if (auto it = im.scroll.find(out.id_path); it != im.scroll.end()) kept = it->second;
+      if (auto it = im.scroll.find(f.id_hash); it != im.scroll.end()) kept = it->second;
       float max_x = std::max(0.0f, f.content_size.width - padding_box.width);
       float max_y = std::max(0.0f, f.content_size.height - padding_box.height);
       out.scroll_offset = {scroll_x ? std::clamp(kept.x, 0.0f, max_x) : 0.0f, scroll_y ? std::clamp(kept.y, 0.0f, max_y) : 0.0f};
-      im.scroll[out.id_path] = out.scroll_offset;
+      im.scroll[f.id_hash] = out.scroll_offset;
     }
-
-    Bounds cc = out.clip;
     if (s.overflow_x != Overflow::Visible || s.overflow_y != Overflow::Visible) {
       Bounds limit = unbounded();
       if (s.overflow_x != Overflow::Visible) {
@@ -212,15 +261,15 @@ const LayoutTree& Window::draw() {
         limit.y = padding_box.y;
         limit.height = padding_box.height;
       }
-      cc = cc.intersect(limit);
+      child_clip[i] = out.clip.intersect(limit);
       child_clip_owner[i] = static_cast<int>(i);
-    } else {
-      child_clip_owner[i] = out.clip_owner;
     }
-    child_clip[i] = cc;
-    out.hovered = !out.id_path.empty() && im.hovered.count(out.id_path) != 0;
-    out.pressed = !out.id_path.empty() && im.pressed.count(out.id_path) != 0;
+    if (f.id_hash != 0) {
+      out.hovered = im.hovered.count(f.id_hash) != 0;
+      out.pressed = im.pressed.count(f.id_hash) != 0;
+    }
   }
+  for (int d : duplicates) duplicate_ids_.push_back(id_path(tree_.nodes[static_cast<size_t>(d)]));
 
   // Prepaint of custom elements, in paint order.
   for (const auto& node : tree_.nodes) {
@@ -231,11 +280,11 @@ const LayoutTree& Window::draw() {
 
   // The new layout may have moved things under a resting pointer.
   if (im.pointer) {
-    std::set<std::string> now;
+    std::set<uint64_t> now;
     int hit = tree_.hit_test(*im.pointer);
     for (int c : im.chain(tree_, hit)) {
       const LayoutNode& ln = tree_.nodes[static_cast<size_t>(c)];
-      if (!ln.id_path.empty() && ln.element->hover_style() != nullptr) now.insert(ln.id_path);
+      if (ln.id_hash != 0 && ln.element->hover_style() != nullptr) now.insert(ln.id_hash);
     }
     if (now != im.hovered) {
       im.hovered = std::move(now);
@@ -243,6 +292,21 @@ const LayoutTree& Window::draw() {
     }
   }
   return tree_;
+}
+
+std::string Window::id_path(const LayoutNode& node) const {
+  std::vector<const std::string*> ids;
+  if (node.element->element_id().empty()) return "";
+  for (int n = static_cast<int>(&node - tree_.nodes.data()); n >= 0; n = tree_.nodes[static_cast<size_t>(n)].parent) {
+    const std::string& id = tree_.nodes[static_cast<size_t>(n)].element->element_id();
+    if (!id.empty()) ids.push_back(&id);
+  }
+  std::string out;
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+    if (!out.empty()) out += '/';
+    out += **it;
+  }
+  return out;
 }
 
 // --- Pointer input ------------------------------------------------------------------------
@@ -283,14 +347,14 @@ bool Window::pointer_down(Point p, MouseButton button, Modifiers mods, int click
   const std::vector<int> path = im.chain(tree_, tree_.hit_test(p));
   bool changed = false;
   if (button == MouseButton::Left) {
-    std::set<std::string> now;
+    std::set<uint64_t> now;
     bool styled = false;
     im.press_paths.clear();
     for (int c : path) {
       const LayoutNode& ln = tree_.nodes[static_cast<size_t>(c)];
-      if (ln.id_path.empty()) continue;
-      now.insert(ln.id_path);
-      im.press_paths.push_back(ln.id_path);
+      if (ln.id_hash == 0) continue;
+      now.insert(ln.id_hash);
+      im.press_paths.push_back(ln.id_hash);
       styled = styled || ln.element->active_style() != nullptr;
     }
     im.press_nodes = path;
@@ -320,8 +384,8 @@ bool Window::pointer_up(Point p, MouseButton button, Modifiers mods) {
     if (!im.pressed.empty()) {
       bool styled = false;
       for (const auto& ps : im.pressed) {
-        auto it = im.by_path.find(ps);
-        if (it != im.by_path.end() && tree_.nodes[static_cast<size_t>(it->second)].element->active_style() != nullptr) styled = true;
+        int at = im.node_of(ps);
+        if (at >= 0 && tree_.nodes[static_cast<size_t>(at)].element->active_style() != nullptr) styled = true;
       }
       im.pressed.clear();
       if (styled) {
@@ -344,10 +408,10 @@ bool Window::pointer_move(Point p, Modifiers mods) {
   Impl& im = *impl_;
   im.pointer = p;
   std::vector<int> path = im.chain(tree_, tree_.hit_test(p));
-  std::set<std::string> now;
+  std::set<uint64_t> now;
   for (int c : path) {
     const LayoutNode& ln = tree_.nodes[static_cast<size_t>(c)];
-    if (!ln.id_path.empty() && ln.element->hover_style() != nullptr) now.insert(ln.id_path);
+    if (ln.id_hash != 0 && ln.element->hover_style() != nullptr) now.insert(ln.id_hash);
   }
   bool changed = false;
   if (now != im.hovered) {
@@ -362,7 +426,7 @@ bool Window::pointer_move(Point p, Modifiers mods) {
       origin = im.press_nodes;
     } else {
       for (const auto& ps : im.press_paths) {
-        if (auto it = im.by_path.find(ps); it != im.by_path.end()) origin.push_back(it->second);
+        if (int at = im.node_of(ps); at >= 0) origin.push_back(at);
       }
     }
     for (int o : origin) {
@@ -389,7 +453,7 @@ bool Window::scroll(Point p, float dx, float dy, Modifiers mods) {
   for (int c : im.chain(tree_, tree_.hit_test(p))) {
     const LayoutNode& ln = tree_.nodes[static_cast<size_t>(c)];
     const Style& s = ln.style();
-    if (ln.id_path.empty()) continue;
+    if (ln.id_hash == 0) continue;
     const float view_w = ln.bounds.width - s.border_widths.left - s.border_widths.right;
     const float view_h = ln.bounds.height - s.border_widths.top - s.border_widths.bottom;
     const float max_x = std::max(0.0f, ln.content_size.width - view_w);
@@ -399,7 +463,7 @@ bool Window::scroll(Point p, float dx, float dy, Modifiers mods) {
     if (s.overflow_x == Overflow::Scroll && dx != 0) next.x = std::clamp(off.x + dx, 0.0f, max_x);
     if (s.overflow_y == Overflow::Scroll && dy != 0) next.y = std::clamp(off.y + dy, 0.0f, max_y);
     if (next == off) continue;  // cannot move this way: the next area out gets the wheel
-    im.scroll[ln.id_path] = next;
+    im.scroll[ln.id_hash] = next;
     request_redraw();
     return true;
   }
@@ -434,8 +498,8 @@ void Window::begin_move() {
 
 const LayoutNode* Window::find(std::string_view id) const {
   if (id.find('/') != std::string_view::npos) {
-    auto it = impl_->by_path.find(std::string(id));
-    return it == impl_->by_path.end() ? nullptr : &tree_.nodes[static_cast<size_t>(it->second)];
+    int at = impl_->node_of(hash_of_path(id));
+    return at < 0 ? nullptr : &tree_.nodes[static_cast<size_t>(at)];
   }
   for (const auto& n : tree_.nodes) {
     if (n.element->element_id() == id) return &n;
@@ -495,12 +559,12 @@ bool Window::hover(std::string_view id) {
 }
 
 Point Window::scroll_offset(std::string_view id_path) const {
-  auto it = impl_->scroll.find(std::string(id_path));
+  auto it = impl_->scroll.find(hash_of_path(id_path));
   return it == impl_->scroll.end() ? Point{} : it->second;
 }
 
 void Window::set_scroll_offset(std::string_view id_path, Point offset) {
-  impl_->scroll[std::string(id_path)] = offset;
+  impl_->scroll[hash_of_path(id_path)] = offset;
   request_redraw();
 }
 

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -97,6 +96,8 @@ class Window {
   bool press(std::string_view id, MouseButton button = MouseButton::Left);
   // Moves the pointer to the centre of the element's visible part.
   bool hover(std::string_view id);
+  // The ids of the node and of its ancestors with ids, joined by '/' ("" without an id).
+  std::string id_path(const LayoutNode& node) const;
   // Id paths used by more than one element in the last frame.
   const std::vector<std::string>& duplicate_ids() const { return duplicate_ids_; }
   Point scroll_offset(std::string_view id_path) const;

@@ -12,6 +12,10 @@ namespace velto::ui::gtk::test {
 
 bool gtk_ready() {
   static const bool ready = [] {
+    // No accessibility bus and no session bus: tests must not start desktop daemons.
+    g_setenv("GTK_A11Y", "none", FALSE);
+    if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+      g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velto-tests-no-bus", TRUE);
     bool ok = gtk_init_check() != FALSE;
     (void)register_embedded_fonts();
     return ok;

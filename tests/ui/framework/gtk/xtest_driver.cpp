@@ -1,0 +1,40 @@
+#include "xtest_driver.hpp"
+
+#include <X11/extensions/XTest.h>
+#include <gdk/x11/gdkx.h>
+
+namespace velto::ui::gtk::test {
+namespace {
+
+Display* xdisplay() {
+  GdkDisplay* d = gdk_display_get_default();
+  if (d == nullptr || !GDK_IS_X11_DISPLAY(d)) return nullptr;
+  return gdk_x11_display_get_xdisplay(d);
+}
+
+}  // namespace
+
+bool xtest_available() {
+  Display* d = xdisplay();
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  return d != nullptr && XTestQueryExtension(d, &event_base, &error_base, &major, &minor);
+}
+
+void xtest_move(int x, int y) {
+  Display* d = xdisplay();
+  XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+  XSync(d, False);
+}
+
+void xtest_button(int button, bool press) {
+  Display* d = xdisplay();
+  XTestFakeButtonEvent(d, static_cast<unsigned>(button), press ? True : False, CurrentTime);
+  XSync(d, False);
+}
+
+void xtest_click(int button) {
+  xtest_button(button, true);
+  xtest_button(button, false);
+}
+
+}  // namespace velto::ui::gtk::test

@@ -1,0 +1,16 @@
+#pragma once
+// Real pointer input for window tests: the X server's XTEST extension moves the pointer and
+// presses buttons as a user would, so events travel through GDK like any other.
+
+namespace velto::ui::gtk::test {
+
+// True when the default GDK display is X11 with XTEST.
+bool xtest_available();
+// Moves the pointer to a root-window position.
+void xtest_move(int x, int y);
+// Presses or releases a button (1 left, 2 middle, 3 right, 4/5 wheel up/down, 6/7 wheel left/right).
+void xtest_button(int button, bool press);
+// A press and release.
+void xtest_click(int button);
+
+}  // namespace velto::ui::gtk::test
