@@ -72,7 +72,8 @@ std::optional<std::filesystem::path> SystemKnownFolders::downloads() const {
 
 const KnownFolders& known_folders() { return *g_folders.load(std::memory_order_acquire); }
 
-ScopedKnownFolders::ScopedKnownFolders(const KnownFolders& folders) : previous_(g_folders.exchange(&folders)) {}
+ScopedKnownFolders::ScopedKnownFolders(const KnownFolders& folders)
+    : previous_(g_folders.exchange(&folders)) {}
 ScopedKnownFolders::~ScopedKnownFolders() { g_folders.store(previous_); }
 
 }  // namespace velto

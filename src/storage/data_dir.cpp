@@ -8,7 +8,8 @@ std::filesystem::path app_data_dir(const KnownFolders& folders) {
   auto profile = folders.profile();
   auto roaming = folders.roaming_app_data();
   auto local = folders.local_app_data();
-  std::filesystem::path dir = (profile && roaming && local) ? *roaming / "Velto" : std::filesystem::path(".velto-data");
+  std::filesystem::path dir =
+      (profile && roaming && local) ? *roaming / "Velto" : std::filesystem::path(".velto-data");
   std::error_code ignored;
   std::filesystem::create_directories(dir, ignored);
   return dir;

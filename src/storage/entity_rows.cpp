@@ -18,10 +18,12 @@ constexpr std::string_view kWriteRow =
 constexpr std::string_view kRemoveRow = "DELETE FROM entities WHERE entity_type = ?1 AND entity_id = ?2";
 constexpr std::string_view kDropPending = "DELETE FROM sync_outbox WHERE entity_type = ?1 AND entity_id = ?2";
 constexpr std::string_view kQueueUpsert =
-    "INSERT INTO sync_outbox (op_id, entity_type, entity_id, operation, base_version, payload_json, created_at)\n"
+    "INSERT INTO sync_outbox (op_id, entity_type, entity_id, operation, base_version, payload_json, "
+    "created_at)\n"
     "VALUES (?1, ?2, ?3, 'UPSERT', ?4, ?5, ?6)";
 constexpr std::string_view kQueueDelete =
-    "INSERT INTO sync_outbox (op_id, entity_type, entity_id, operation, base_version, payload_json, created_at)\n"
+    "INSERT INTO sync_outbox (op_id, entity_type, entity_id, operation, base_version, payload_json, "
+    "created_at)\n"
     "VALUES (?1, ?2, ?3, 'DELETE', ?4, ?5, ?6)";
 constexpr std::string_view kWriteConfirmed =
     "INSERT OR REPLACE INTO sync_versions (entity_type, entity_id, version) VALUES (?1, ?2, ?3)";
@@ -59,7 +61,8 @@ Status upsert_entity(const LocalStore& store, std::string_view entity_type, std:
   return store.with_connection([&](sqlite::Database& db) -> Status {
     auto base = read_confirmed(db, entity_type, entity_id);
     if (!base) return std::unexpected(base.error());
-    if (auto w = db.execute(kWriteRow, entity_type, entity_id, *text, std::max(*base, version), updated_at); !w) {
+    if (auto w = db.execute(kWriteRow, entity_type, entity_id, *text, std::max(*base, version), updated_at);
+        !w) {
       return w;
     }
     if (!enqueue) return db.execute(kWriteConfirmed, entity_type, entity_id, version);
@@ -98,7 +101,8 @@ Status set_sync_version(const LocalStore& store, std::string_view entity_type, s
   });
 }
 
-Result<int64_t> get_sync_version(const LocalStore& store, std::string_view entity_type, std::string_view entity_id) {
+Result<int64_t> get_sync_version(const LocalStore& store, std::string_view entity_type,
+                                 std::string_view entity_id) {
   return store.with_connection(
       [&](sqlite::Database& db) -> Result<int64_t> { return read_confirmed(db, entity_type, entity_id); });
 }

@@ -57,7 +57,8 @@ Status set_sync_version(const LocalStore& store, std::string_view entity_type, s
                         int64_t version);
 
 // The confirmed version of a record (0 when none is recorded).
-Result<int64_t> get_sync_version(const LocalStore& store, std::string_view entity_type, std::string_view entity_id);
+Result<int64_t> get_sync_version(const LocalStore& store, std::string_view entity_type,
+                                 std::string_view entity_id);
 
 // A new version-7 UUID as 36-character lower-case hyphenated text.
 std::string new_uuid_string();
@@ -74,7 +75,8 @@ Status for_each_entity_text(const LocalStore& store, std::string_view entity_typ
 // The list load: every row of `entity_type` that `reader` (text -> expected<T, E>)
 // accepts, oldest-saved first; rows it rejects are skipped without a report.
 template <class T, class Reader>
-Result<std::vector<T>> load_entity_list(const LocalStore& store, std::string_view entity_type, Reader&& reader) {
+Result<std::vector<T>> load_entity_list(const LocalStore& store, std::string_view entity_type,
+                                        Reader&& reader) {
   std::vector<T> out;
   Status status = for_each_entity_text(store, entity_type, [&](std::string_view text) {
     auto record = reader(text);

@@ -16,22 +16,23 @@ Status save_value(const LocalStore& store, std::string_view type, std::string_vi
 
 }  // namespace
 
-Status save_planner_item(const LocalStore& store, std::string_view id, const PlannerItem& record, int64_t version,
-                         bool enqueue) {
+Status save_planner_item(const LocalStore& store, std::string_view id, const PlannerItem& record,
+                         int64_t version, bool enqueue) {
   return save_value(store, entity_type::kPlannerItems, id, planner_item_to_value(record), version, enqueue);
 }
 
-Status save_item_subtask(const LocalStore& store, std::string_view id, const ItemSubtask& record, int64_t version,
-                         bool enqueue) {
+Status save_item_subtask(const LocalStore& store, std::string_view id, const ItemSubtask& record,
+                         int64_t version, bool enqueue) {
   return save_value(store, entity_type::kItemSubtasks, id, item_subtask_to_value(record), version, enqueue);
 }
 
-Status save_daily_block(const LocalStore& store, std::string_view id, const DailyTimeBlock& record, int64_t version,
-                        bool enqueue) {
+Status save_daily_block(const LocalStore& store, std::string_view id, const DailyTimeBlock& record,
+                        int64_t version, bool enqueue) {
   return save_value(store, entity_type::kDailyBlocks, id, daily_block_to_value(record), version, enqueue);
 }
 
-Status save_goal(const LocalStore& store, std::string_view id, const Goal& record, int64_t version, bool enqueue) {
+Status save_goal(const LocalStore& store, std::string_view id, const Goal& record, int64_t version,
+                 bool enqueue) {
   return save_value(store, entity_type::kGoals, id, goal_to_value(record), version, enqueue);
 }
 
@@ -40,12 +41,13 @@ Status save_goal_step(const LocalStore& store, std::string_view id, const GoalSt
   return save_value(store, entity_type::kGoalSteps, id, goal_step_to_value(record), version, enqueue);
 }
 
-Status save_board(const LocalStore& store, std::string_view id, const Board& record, int64_t version, bool enqueue) {
+Status save_board(const LocalStore& store, std::string_view id, const Board& record, int64_t version,
+                  bool enqueue) {
   return save_value(store, entity_type::kBoards, id, board_to_value(record), version, enqueue);
 }
 
-Status save_board_column(const LocalStore& store, std::string_view id, const BoardColumn& record, int64_t version,
-                         bool enqueue) {
+Status save_board_column(const LocalStore& store, std::string_view id, const BoardColumn& record,
+                         int64_t version, bool enqueue) {
   return save_value(store, entity_type::kBoardColumns, id, board_column_to_value(record), version, enqueue);
 }
 
@@ -95,7 +97,8 @@ Result<std::vector<WrapUp>> load_wrap_ups(const LocalStore& store) {
   return load_entity_list<WrapUp>(store, entity_type::kWrapUps, wrap_up_from_text);
 }
 
-Status replace_daily_blocks(const LocalStore& store, const std::vector<DailyTimeBlock>& blocks, bool enqueue) {
+Status replace_daily_blocks(const LocalStore& store, const std::vector<DailyTimeBlock>& blocks,
+                            bool enqueue) {
   return store.transaction([&]() -> Status {
     auto stored = load_daily_blocks(store);
     if (!stored) return std::unexpected(stored.error());

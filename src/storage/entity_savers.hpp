@@ -15,18 +15,20 @@ namespace velto {
 
 // Each saver stores `record` under `id` with `version` (see upsert_entity); with
 // `enqueue`, the change is queued for sync.
-Status save_planner_item(const LocalStore& store, std::string_view id, const PlannerItem& record, int64_t version,
-                         bool enqueue);
-Status save_item_subtask(const LocalStore& store, std::string_view id, const ItemSubtask& record, int64_t version,
-                         bool enqueue);
-Status save_daily_block(const LocalStore& store, std::string_view id, const DailyTimeBlock& record, int64_t version,
-                        bool enqueue);
-Status save_goal(const LocalStore& store, std::string_view id, const Goal& record, int64_t version, bool enqueue);
+Status save_planner_item(const LocalStore& store, std::string_view id, const PlannerItem& record,
+                         int64_t version, bool enqueue);
+Status save_item_subtask(const LocalStore& store, std::string_view id, const ItemSubtask& record,
+                         int64_t version, bool enqueue);
+Status save_daily_block(const LocalStore& store, std::string_view id, const DailyTimeBlock& record,
+                        int64_t version, bool enqueue);
+Status save_goal(const LocalStore& store, std::string_view id, const Goal& record, int64_t version,
+                 bool enqueue);
 Status save_goal_step(const LocalStore& store, std::string_view id, const GoalStep& record, int64_t version,
                       bool enqueue);
-Status save_board(const LocalStore& store, std::string_view id, const Board& record, int64_t version, bool enqueue);
-Status save_board_column(const LocalStore& store, std::string_view id, const BoardColumn& record, int64_t version,
-                         bool enqueue);
+Status save_board(const LocalStore& store, std::string_view id, const Board& record, int64_t version,
+                  bool enqueue);
+Status save_board_column(const LocalStore& store, std::string_view id, const BoardColumn& record,
+                         int64_t version, bool enqueue);
 Status save_busy_day(const LocalStore& store, std::string_view id, const BusyDay& record, int64_t version,
                      bool enqueue);
 Status save_wrap_up(const LocalStore& store, std::string_view id, const WrapUp& record, int64_t version,

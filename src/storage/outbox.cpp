@@ -12,14 +12,16 @@ namespace {
 constexpr std::string_view kListOps =
     "SELECT op_id, entity_type, entity_id, operation, base_version, payload_json\n"
     "FROM sync_outbox ORDER BY created_at ASC, rowid ASC";
-constexpr std::string_view kRecordText = "SELECT payload_json FROM entities WHERE entity_type = ?1 AND entity_id = ?2";
+constexpr std::string_view kRecordText =
+    "SELECT payload_json FROM entities WHERE entity_type = ?1 AND entity_id = ?2";
 constexpr std::string_view kMendPayload = "UPDATE sync_outbox SET payload_json = ?2 WHERE op_id = ?1";
 constexpr std::string_view kRemoveOp = "DELETE FROM sync_outbox WHERE op_id = ?1";
 constexpr std::string_view kOpRecord = "SELECT entity_type, entity_id FROM sync_outbox WHERE op_id = ?1";
 constexpr std::string_view kWriteConfirmed =
     "INSERT OR REPLACE INTO sync_versions (entity_type, entity_id, version) VALUES (?1, ?2, ?3)";
 constexpr std::string_view kRebase =
-    "UPDATE sync_outbox SET base_version = ?3 WHERE entity_type = ?1 AND entity_id = ?2 AND base_version < ?3";
+    "UPDATE sync_outbox SET base_version = ?3 WHERE entity_type = ?1 AND entity_id = ?2 AND base_version < "
+    "?3";
 
 std::optional<std::string> text_column(const sqlite::Statement& stmt, int column) {
   auto text = stmt.column_text(column);
@@ -35,8 +37,9 @@ std::optional<JsonValue> parse_payload(std::optional<std::string_view> text) {
 }
 
 // The stored record's text when it reads as JSON.
-Result<std::optional<std::pair<std::string, JsonValue>>> stored_record(sqlite::Database& db, std::string_view type,
-                                                                        std::string_view id) {
+Result<std::optional<std::pair<std::string, JsonValue>>> stored_record(sqlite::Database& db,
+                                                                       std::string_view type,
+                                                                       std::string_view id) {
   using Found = std::optional<std::pair<std::string, JsonValue>>;
   auto stmt = db.prepare(kRecordText);
   if (!stmt) return std::unexpected(stmt.error());
@@ -102,7 +105,8 @@ Result<std::vector<OutboxOp>> list_outbox(const LocalStore& store, int64_t limit
     }
     // Mend after the scan so the table does not change under the running query.
     for (const Mend& m : mends) {
-      Status s = m.payload_text ? db.execute(kMendPayload, m.op_id, *m.payload_text) : db.execute(kRemoveOp, m.op_id);
+      Status s = m.payload_text ? db.execute(kMendPayload, m.op_id, *m.payload_text)
+                                : db.execute(kRemoveOp, m.op_id);
       if (!s) return std::unexpected(s.error());
     }
     return ops;

@@ -18,9 +18,9 @@ struct OutboxOp {
   std::string op_id;        // version-7 UUID text
   std::string entity_type;  // one of the nine entity types
   std::string entity_id;
-  std::string operation;    // "UPSERT" or "DELETE"
+  std::string operation;  // "UPSERT" or "DELETE"
   int64_t base_version = 0;
-  JsonValue payload;        // the record's JSON object, or the deletion marker
+  JsonValue payload;  // the record's JSON object, or the deletion marker
   bool operator==(const OutboxOp&) const = default;
 };
 

@@ -73,8 +73,8 @@ Status check_schema_compatible(sqlite::Database& db, int* result_code) {
   if (!row) return sqlite_fail(row.error());
   const int64_t user_version = *row ? version_stmt->column_int64(0) : 0;
   if (user_version != kSchemaUserVersion) {
-    return fail("the database was written by a newer version of Velto (format " + std::to_string(user_version) +
-                ") and is left unchanged");
+    return fail("the database was written by a newer version of Velto (format " +
+                std::to_string(user_version) + ") and is left unchanged");
   }
 
   for (const TableLayout& table : layouts()) {

@@ -132,8 +132,12 @@ Status Database::execute_batch(std::string_view sql) {
   return {};
 }
 
-Error Database::last_error() const { return error_of(db_, db_ != nullptr ? sqlite3_errcode(db_) : SQLITE_MISUSE); }
+Error Database::last_error() const {
+  return error_of(db_, db_ != nullptr ? sqlite3_errcode(db_) : SQLITE_MISUSE);
+}
 
-int Database::last_result_code() const { return db_ != nullptr ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE; }
+int Database::last_result_code() const {
+  return db_ != nullptr ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
+}
 
 }  // namespace velto::sqlite

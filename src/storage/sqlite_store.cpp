@@ -17,8 +17,8 @@ namespace velto {
 struct LocalStore::Connection {
   std::recursive_mutex mutex;
   sqlite::Database db;
-  int depth = 0;                      // transactions open on this connection (outer + savepoints)
-  std::optional<Error> abort_error;   // set when SQLite rolled the outer transaction back
+  int depth = 0;                     // transactions open on this connection (outer + savepoints)
+  std::optional<Error> abort_error;  // set when SQLite rolled the outer transaction back
 
   Status run_outer(const std::function<Status(sqlite::Database&)>& body);
   Status run_nested(const std::function<Status(sqlite::Database&)>& body);
@@ -55,7 +55,8 @@ Status LocalStore::Connection::run_outer(const std::function<Status(sqlite::Data
 }
 
 Status LocalStore::Connection::run_nested(const std::function<Status(sqlite::Database&)>& body) {
-  if (!abort_error && !db.in_transaction()) abort_error = Error("the transaction was rolled back after a failure");
+  if (!abort_error && !db.in_transaction())
+    abort_error = Error("the transaction was rolled back after a failure");
   if (abort_error) return std::unexpected(*abort_error);
   if (auto sp = db.execute_batch("SAVEPOINT velto_step"); !sp) return sp;
   ++depth;
@@ -94,7 +95,9 @@ Status LocalStore::run_in_transaction(const std::function<Status(sqlite::Databas
 
 namespace {
 
-std::string open_context(const std::filesystem::path& path) { return "failed to open SQLite DB at " + path.string(); }
+std::string open_context(const std::filesystem::path& path) {
+  return "failed to open SQLite DB at " + path.string();
+}
 
 // Errors met while first reading the file that mean it could not be opened at all (as
 // opposed to a file that opened and is not a database).
@@ -121,7 +124,8 @@ Result<LocalStore> open_store(const std::filesystem::path& path) {
   }
 
   const std::string path_text = path.string();
-  if (path_text.find('\0') != std::string::npos) return fail(open_context(path), Error("path holds a NUL character"));
+  if (path_text.find('\0') != std::string::npos)
+    return fail(open_context(path), Error("path holds a NUL character"));
   if (!is_valid_utf8(path_text)) return fail(open_context(path), Error("path is not valid Unicode"));
 
   auto db = sqlite::Database::open(path_text, kStoreOpenFlags);

@@ -23,7 +23,8 @@
 namespace velto {
 
 // The SQLite open flags of the store: read-write, create, URI names, no SQLite mutex.
-inline constexpr int kStoreOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+inline constexpr int kStoreOpenFlags =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 inline constexpr int kStoreBusyTimeoutMs = 5000;
 inline constexpr std::string_view kDatabaseFileName = "velto.db";
 

@@ -1,3 +1,5 @@
+#include "platform/known_folders.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/known_folders.hpp"
 #include "storage/data_dir.hpp"
 
 namespace velto {

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -51,7 +52,11 @@ TEST(StoreThreads, SavesAndAcknowledgementsFromTwoThreadsLeaveConsistentTables) 
         ++sync_errors;
         break;
       }
-      if (ops->empty() && finished) break;
+      if (ops->empty()) {
+        if (finished) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        continue;
+      }
       for (const OutboxOp& op : *ops) {
         if (op.payload.is_object() && op.payload.empty()) ++sync_errors;  // never an empty push
         if (!ack_outbox_op(sync, op.op_id, op.entity_type, op.entity_id, ++version)) ++sync_errors;
@@ -70,7 +75,8 @@ TEST(StoreThreads, SavesAndAcknowledgementsFromTwoThreadsLeaveConsistentTables) 
   EXPECT_EQ(single(ui, "PRAGMA integrity_check"), "ok");
   // Every surviving record holds its last round; deleted ones are gone.
   EXPECT_EQ(single(ui, "SELECT COUNT(*) FROM entities"), std::to_string(kRecords - kRecords / 5));
-  EXPECT_EQ(single(ui, "SELECT COUNT(*) FROM entities WHERE json_extract(payload_json, '$.round') != 3"), "0");
+  EXPECT_EQ(single(ui, "SELECT COUNT(*) FROM entities WHERE json_extract(payload_json, '$.round') != 3"),
+            "0");
   // Every record was confirmed at least once, and the cursor is the last version handed out.
   EXPECT_EQ(single(ui, "SELECT COUNT(*) FROM sync_versions"), std::to_string(kRecords));
   EXPECT_EQ(get_sync_cursor(ui).value(), acked.load() + 1);

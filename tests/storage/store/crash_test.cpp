@@ -17,7 +17,8 @@ namespace {
 using namespace velto::testing;
 
 JsonValue payload(int run, int n) {
-  return JsonValue{{"id", "w" + std::to_string(run) + "-" + std::to_string(n)}, {"n", n}, {"pad", std::string(1500, 'x')}};
+  return JsonValue{
+      {"id", "w" + std::to_string(run) + "-" + std::to_string(n)}, {"n", n}, {"pad", std::string(1500, 'x')}};
 }
 
 // A child writes a burst of saves (queued, some acknowledged at once) and reports each one
@@ -46,7 +47,8 @@ TEST(StoreCrash, KilledWriterNeverLosesAnAcknowledgedWrite) {
         if (n % 3 == 0) {
           auto ops = list_outbox(*store, 1);
           if (!ops || ops->empty()) _exit(5);
-          if (!ack_outbox_op(*store, ops->front().op_id, ops->front().entity_type, ops->front().entity_id, 2)) _exit(6);
+          if (!ack_outbox_op(*store, ops->front().op_id, ops->front().entity_type, ops->front().entity_id, 2))
+            _exit(6);
         }
         if (write(fds[1], &n, sizeof n) != sizeof n) _exit(7);
       }
@@ -73,9 +75,10 @@ TEST(StoreCrash, KilledWriterNeverLosesAnAcknowledgedWrite) {
       ASSERT_EQ(stored[id], json_compact_text(payload(run, n)));
     }
     // No save is half done: every row is either queued or confirmed.
-    EXPECT_EQ(single(*store, "SELECT COUNT(*) FROM entities e"
-                             " WHERE NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity_id = e.entity_id)"
-                             " AND NOT EXISTS (SELECT 1 FROM sync_versions v WHERE v.entity_id = e.entity_id)"),
+    EXPECT_EQ(single(*store,
+                     "SELECT COUNT(*) FROM entities e"
+                     " WHERE NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity_id = e.entity_id)"
+                     " AND NOT EXISTS (SELECT 1 FROM sync_versions v WHERE v.entity_id = e.entity_id)"),
               "0");
   }
 }

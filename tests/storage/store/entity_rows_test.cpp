@@ -1,7 +1,8 @@
+#include "storage/entity_rows.hpp"
+
 #include <regex>
 #include <set>
 
-#include "storage/entity_rows.hpp"
 #include "storage/outbox.hpp"
 #include "store_fixture.hpp"
 
@@ -25,7 +26,9 @@ class EntityRowsTest : public StoreTest {
     return delete_entity(store(), "goals", id, deletion_marker(id), enqueue, server_version);
   }
   Rows outbox_rows() {
-    return query(store(), "SELECT entity_id, operation, base_version, payload_json FROM sync_outbox ORDER BY created_at");
+    return query(
+        store(),
+        "SELECT entity_id, operation, base_version, payload_json FROM sync_outbox ORDER BY created_at");
   }
   std::vector<OutboxOp> list(int64_t limit) {
     auto ops = list_outbox(store(), limit);
@@ -57,9 +60,12 @@ TEST_F(EntityRowsTest, SaveKeepsTheLargerVersionAndQueuesAgainstTheConfirmedOne)
     }
     ASSERT_TRUE(save("g", c.version, c.enqueue)) << c.name;
     EXPECT_EQ(single(store(), "SELECT version FROM entities"), c.row_version) << c.name;
-    EXPECT_EQ(single(store(), "SELECT updated_at FROM entities"), std::to_string(clock_.now_unix_ms())) << c.name;
-    EXPECT_EQ(single(store(), "SELECT COALESCE(MAX(version), '') FROM sync_versions"), c.confirmed_after) << c.name;
-    EXPECT_EQ(single(store(), "SELECT COALESCE(MAX(base_version), '') FROM sync_outbox"), c.queued_base) << c.name;
+    EXPECT_EQ(single(store(), "SELECT updated_at FROM entities"), std::to_string(clock_.now_unix_ms()))
+        << c.name;
+    EXPECT_EQ(single(store(), "SELECT COALESCE(MAX(version), '') FROM sync_versions"), c.confirmed_after)
+        << c.name;
+    EXPECT_EQ(single(store(), "SELECT COALESCE(MAX(base_version), '') FROM sync_outbox"), c.queued_base)
+        << c.name;
   }
 }
 
@@ -167,8 +173,8 @@ TEST_F(EntityRowsTest, PayloadThatIsNotJsonIsRebuiltOrDroppedNeverSentEmpty) {
   for (const auto& op : ops) EXPECT_NE(op.payload, JsonValue::object());
 
   // The stored operations were mended, and the one with nothing to send is gone.
-  EXPECT_EQ(outbox_rows(),
-            (Rows{{"kept", "UPSERT", "0", R"({"id":"kept","title":"stored"})"}, {"del", "DELETE", "0", R"({"id":"del"})"}}));
+  EXPECT_EQ(outbox_rows(), (Rows{{"kept", "UPSERT", "0", R"({"id":"kept","title":"stored"})"},
+                                 {"del", "DELETE", "0", R"({"id":"del"})"}}));
   EXPECT_EQ(count_outbox(store()).value(), 2);
 }
 

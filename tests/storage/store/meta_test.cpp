@@ -83,11 +83,9 @@ TEST_F(MetaTest, DeviceIdIsMadeOnceAndBlankValuesAreReplaced) {
     bool kept;
   };
   const Case cases[] = {
-      {"  ", false},
-      {"", false},
-      {"\t\n\u00a0\u3000", false},  // Unicode white space only
-      {" abc ", true},              // given exactly as stored
-      {"\u200c", true},             // a joiner control is not white space
+      {"  ", false},    {"", false}, {"\t\n\u00a0\u3000", false},  // Unicode white space only
+      {" abc ", true},                                             // given exactly as stored
+      {"\u200c", true},                                            // a joiner control is not white space
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(meta_set(store(), kMetaDeviceId, c.stored));

@@ -46,21 +46,27 @@ TEST(OpenStore, FreshPathGetsExactlyTheSchemaAndPragmas) {
   std::vector<std::vector<std::string>> expected = {
       {"index", "idx_entities_type", "entities",
        "CREATE INDEX idx_entities_type ON entities(entity_type, updated_at DESC)"},
-      {"index", "idx_outbox_created", "sync_outbox", "CREATE INDEX idx_outbox_created ON sync_outbox(created_at ASC)"},
+      {"index", "idx_outbox_created", "sync_outbox",
+       "CREATE INDEX idx_outbox_created ON sync_outbox(created_at ASC)"},
       {"index", "sqlite_autoindex_entities_1", "entities", "NULL"},
       {"index", "sqlite_autoindex_meta_kv_1", "meta_kv", "NULL"},
       {"index", "sqlite_autoindex_sync_outbox_1", "sync_outbox", "NULL"},
       {"index", "sqlite_autoindex_sync_versions_1", "sync_versions", "NULL"},
       {"table", "entities", "entities",
-       "CREATE TABLE entities ( entity_type TEXT NOT NULL, entity_id TEXT NOT NULL, payload_json TEXT NOT NULL, "
-       "version INTEGER NOT NULL DEFAULT 1, updated_at INTEGER NOT NULL, PRIMARY KEY (entity_type, entity_id) )"},
-      {"table", "meta_kv", "meta_kv", "CREATE TABLE meta_kv ( key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL )"},
+       "CREATE TABLE entities ( entity_type TEXT NOT NULL, entity_id TEXT NOT NULL, payload_json TEXT NOT "
+       "NULL, "
+       "version INTEGER NOT NULL DEFAULT 1, updated_at INTEGER NOT NULL, PRIMARY KEY (entity_type, "
+       "entity_id) )"},
+      {"table", "meta_kv", "meta_kv",
+       "CREATE TABLE meta_kv ( key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL )"},
       {"table", "sync_outbox", "sync_outbox",
-       "CREATE TABLE sync_outbox ( op_id TEXT PRIMARY KEY NOT NULL, entity_type TEXT NOT NULL, entity_id TEXT NOT "
+       "CREATE TABLE sync_outbox ( op_id TEXT PRIMARY KEY NOT NULL, entity_type TEXT NOT NULL, entity_id "
+       "TEXT NOT "
        "NULL, operation TEXT NOT NULL, base_version INTEGER NOT NULL DEFAULT 0, payload_json TEXT NOT NULL, "
        "created_at INTEGER NOT NULL )"},
       {"table", "sync_versions", "sync_versions",
-       "CREATE TABLE sync_versions ( entity_type TEXT NOT NULL, entity_id TEXT NOT NULL, version INTEGER NOT NULL "
+       "CREATE TABLE sync_versions ( entity_type TEXT NOT NULL, entity_id TEXT NOT NULL, version INTEGER NOT "
+       "NULL "
        "DEFAULT 0, PRIMARY KEY (entity_type, entity_id) )"},
   };
   for (auto& row : objects) row[3] = collapse_space(row[3]);
@@ -81,7 +87,8 @@ TEST(OpenStore, ReopeningKeepsEveryRowAndChangesNothing) {
     auto store = open_store(path);
     ASSERT_TRUE(store.has_value());
     ASSERT_TRUE(meta_set(*store, "k", "v").has_value());
-    ASSERT_TRUE(upsert_entity(*store, "goals", "g1", JsonValue::parse(R"({"id":"g1"})"), 2, 5, true).has_value());
+    ASSERT_TRUE(
+        upsert_entity(*store, "goals", "g1", JsonValue::parse(R"({"id":"g1"})"), 2, 5, true).has_value());
   }
   auto again = open_store(path);
   ASSERT_TRUE(again.has_value()) << again.error().full_text();
@@ -95,15 +102,16 @@ TEST(OpenStore, ReopeningKeepsEveryRowAndChangesNothing) {
 TEST(OpenStore, RefusesWhatItCannotSafelyWriteAndLeavesTheFileAsItWas) {
   struct Case {
     const char* name;
-    std::string sql;        // makes the file with plain SQLite; empty: write `bytes`
+    std::string sql;  // makes the file with plain SQLite; empty: write `bytes`
     std::string bytes;
     bool context_expected;  // "failed to open SQLite DB at ..." or SQLite's own error
     std::string detail;     // part of the full error text
   };
   const Case cases[] = {
       {"not a database", "", std::string(4096, 'x'), false, "file is not a database"},
-      {"newer format", "PRAGMA user_version = 3; CREATE TABLE entities (a, b); INSERT INTO entities VALUES (1, 2);",
-       "", true, "newer version"},
+      {"newer format",
+       "PRAGMA user_version = 3; CREATE TABLE entities (a, b); INSERT INTO entities VALUES (1, 2);", "", true,
+       "newer version"},
       {"foreign table layout",
        "CREATE TABLE entities (entity_type TEXT, entity_id TEXT, payload_json TEXT, version INTEGER, "
        "updated_at INTEGER, owner TEXT); INSERT INTO entities VALUES ('goals', 'g', '{}', 1, 1, 'x');",
@@ -120,8 +128,10 @@ TEST(OpenStore, RefusesWhatItCannotSafelyWriteAndLeavesTheFileAsItWas) {
     const std::string before = read_file_bytes(path);
     auto store = open_store(path);
     ASSERT_FALSE(store.has_value()) << c.name;
-    EXPECT_EQ(has_open_context(store.error(), path), c.context_expected) << c.name << ": " << store.error().full_text();
-    EXPECT_NE(store.error().full_text().find(c.detail), std::string::npos) << c.name << ": " << store.error().full_text();
+    EXPECT_EQ(has_open_context(store.error(), path), c.context_expected)
+        << c.name << ": " << store.error().full_text();
+    EXPECT_NE(store.error().full_text().find(c.detail), std::string::npos)
+        << c.name << ": " << store.error().full_text();
     EXPECT_EQ(read_file_bytes(path), before) << c.name << ": file changed";
   }
 }

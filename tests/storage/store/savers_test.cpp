@@ -31,13 +31,17 @@ TEST_F(SaversTest, EachSaverWritesItsRecordsJsonUnderItsEntityType) {
   };
   const LocalStore& s = store();
   const std::vector<Case> cases = {
-      {"planner_items", [&] { return save_planner_item(s, "id", item, 1, false); }, planner_item_to_value(item)},
-      {"item_subtasks", [&] { return save_item_subtask(s, "id", subtask, 1, false); }, item_subtask_to_value(subtask)},
-      {"daily_blocks", [&] { return save_daily_block(s, "id", block, 1, false); }, daily_block_to_value(block)},
+      {"planner_items", [&] { return save_planner_item(s, "id", item, 1, false); },
+       planner_item_to_value(item)},
+      {"item_subtasks", [&] { return save_item_subtask(s, "id", subtask, 1, false); },
+       item_subtask_to_value(subtask)},
+      {"daily_blocks", [&] { return save_daily_block(s, "id", block, 1, false); },
+       daily_block_to_value(block)},
       {"goals", [&] { return save_goal(s, "id", goal, 1, false); }, goal_to_value(goal)},
       {"goal_steps", [&] { return save_goal_step(s, "id", step, 1, false); }, goal_step_to_value(step)},
       {"boards", [&] { return save_board(s, "id", board, 1, false); }, board_to_value(board)},
-      {"board_columns", [&] { return save_board_column(s, "id", column, 1, false); }, board_column_to_value(column)},
+      {"board_columns", [&] { return save_board_column(s, "id", column, 1, false); },
+       board_column_to_value(column)},
       {"busy_days", [&] { return save_busy_day(s, "id", busy, 1, false); }, busy_day_to_value(busy)},
       {"wrap_ups", [&] { return save_wrap_up(s, "id", wrap, 1, false); }, wrap_up_to_value(wrap)},
   };
@@ -111,7 +115,9 @@ class ReplaceBlocksTest : public StoreTest {
     exec(store(), "INSERT INTO entities VALUES ('daily_blocks', 'broken', 'not a block', 1, 1)");
     tick();
   }
-  Rows ops() { return query(store(), "SELECT entity_id, operation FROM sync_outbox ORDER BY created_at, rowid"); }
+  Rows ops() {
+    return query(store(), "SELECT entity_id, operation FROM sync_outbox ORDER BY created_at, rowid");
+  }
 };
 
 TEST_F(ReplaceBlocksTest, EmptyListRemovesEveryReadableBlockAndQueuesDeletes) {
@@ -122,8 +128,9 @@ TEST_F(ReplaceBlocksTest, EmptyListRemovesEveryReadableBlockAndQueuesDeletes) {
 
 TEST_F(ReplaceBlocksTest, SameListRemovesNothingAndSavesEveryBlockAgain) {
   ASSERT_TRUE(replace_daily_blocks(store(), {block("b", 600), block("a", 480)}, false));
-  EXPECT_EQ(query(store(), "SELECT entity_id, updated_at FROM entities WHERE entity_id != 'broken' ORDER BY rowid"),
-            (Rows{{"b", std::to_string(clock_.now_unix_ms())}, {"a", std::to_string(clock_.now_unix_ms())}}));
+  EXPECT_EQ(
+      query(store(), "SELECT entity_id, updated_at FROM entities WHERE entity_id != 'broken' ORDER BY rowid"),
+      (Rows{{"b", std::to_string(clock_.now_unix_ms())}, {"a", std::to_string(clock_.now_unix_ms())}}));
   EXPECT_TRUE(ops().empty());
   auto loaded = load_daily_blocks(store());
   ASSERT_TRUE(loaded.has_value());
@@ -140,8 +147,9 @@ TEST_F(ReplaceBlocksTest, NewBlockWithTheIdOfAnUnreadableRowReplacesIt) {
 
 TEST_F(ReplaceBlocksTest, FailureHalfwayLeavesTheStoredBlocksAsTheyWere) {
   const Rows before = query(store(), "SELECT * FROM entities ORDER BY entity_id");
-  exec(store(), "CREATE TRIGGER refuse BEFORE INSERT ON entities WHEN NEW.entity_id = 'd' "
-                "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  exec(store(),
+       "CREATE TRIGGER refuse BEFORE INSERT ON entities WHEN NEW.entity_id = 'd' "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   EXPECT_FALSE(replace_daily_blocks(store(), {block("c", 700), block("d", 800)}, true).has_value());
   EXPECT_EQ(query(store(), "SELECT * FROM entities ORDER BY entity_id"), before);
   EXPECT_TRUE(ops().empty());

@@ -50,29 +50,30 @@ inline std::string read_file_bytes(const fs::path& p) {
 
 // Every row of a query, each column as text ("NULL" for null).
 inline std::vector<std::vector<std::string>> query(const LocalStore& store, std::string_view sql) {
-  auto rows = store.with_connection([&](sqlite::Database& db) -> Result<std::vector<std::vector<std::string>>> {
-    auto stmt = db.prepare(sql);
-    if (!stmt) return std::unexpected(stmt.error());
-    std::vector<std::vector<std::string>> out;
-    const int columns = stmt->column_count();
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return std::unexpected(row.error());
-      if (!*row) return out;
-      std::vector<std::string> r;
-      for (int c = 0; c < columns; ++c) {
-        if (stmt->column_type(c) == SQLITE_NULL) {
-          r.emplace_back("NULL");
-        } else if (stmt->column_type(c) == SQLITE_INTEGER) {
-          r.push_back(std::to_string(stmt->column_int64(c)));
-        } else {
-          auto t = stmt->column_text(c);
-          r.emplace_back(t ? std::string(*t) : std::string("<blob>"));
+  auto rows =
+      store.with_connection([&](sqlite::Database& db) -> Result<std::vector<std::vector<std::string>>> {
+        auto stmt = db.prepare(sql);
+        if (!stmt) return std::unexpected(stmt.error());
+        std::vector<std::vector<std::string>> out;
+        const int columns = stmt->column_count();
+        for (;;) {
+          auto row = stmt->step();
+          if (!row) return std::unexpected(row.error());
+          if (!*row) return out;
+          std::vector<std::string> r;
+          for (int c = 0; c < columns; ++c) {
+            if (stmt->column_type(c) == SQLITE_NULL) {
+              r.emplace_back("NULL");
+            } else if (stmt->column_type(c) == SQLITE_INTEGER) {
+              r.push_back(std::to_string(stmt->column_int64(c)));
+            } else {
+              auto t = stmt->column_text(c);
+              r.emplace_back(t ? std::string(*t) : std::string("<blob>"));
+            }
+          }
+          out.push_back(std::move(r));
         }
-      }
-      out.push_back(std::move(r));
-    }
-  });
+      });
   EXPECT_TRUE(rows.has_value()) << (rows ? "" : rows.error().full_text());
   return rows ? *rows : std::vector<std::vector<std::string>>{};
 }

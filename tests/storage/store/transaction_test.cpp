@@ -19,7 +19,9 @@ TEST_F(TransactionTest, FailedOutboxInsertUndoesTheWholeSave) {
   ASSERT_TRUE(upsert_entity(store(), "goals", "g", rec("g", "old"), 1, 1, true));
   const Rows before_rows = query(store(), "SELECT * FROM entities");
   const Rows before_ops = query(store(), "SELECT * FROM sync_outbox");
-  exec(store(), "CREATE TRIGGER refuse BEFORE INSERT ON sync_outbox BEGIN SELECT RAISE(ABORT, 'outbox refused'); END;");
+  exec(
+      store(),
+      "CREATE TRIGGER refuse BEFORE INSERT ON sync_outbox BEGIN SELECT RAISE(ABORT, 'outbox refused'); END;");
 
   auto save = upsert_entity(store(), "goals", "g", rec("g", "new"), 1, 2, true);
   ASSERT_FALSE(save.has_value());
@@ -54,8 +56,9 @@ TEST_F(TransactionTest, GroupedOperationsCommitOrRollBackTogether) {
 }
 
 TEST_F(TransactionTest, FailedInnerOperationLeavesNothingWhileTheRestCommits) {
-  exec(store(), "CREATE TRIGGER refuse BEFORE INSERT ON sync_outbox WHEN NEW.entity_id = 'bad' "
-                "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  exec(store(),
+       "CREATE TRIGGER refuse BEFORE INSERT ON sync_outbox WHEN NEW.entity_id = 'bad' "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   auto grouped = store().transaction([&]() -> Status {
     if (auto s = upsert_entity(store(), "goals", "a", rec("a", "x"), 1, 1, true); !s) return s;
     auto bad = upsert_entity(store(), "goals", "bad", rec("bad", "x"), 1, 1, true);

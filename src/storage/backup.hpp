@@ -1,0 +1,22 @@
+#pragma once
+// The JSON backup: a freshly loaded snapshot written as one pretty-printed JSON object.
+
+#include <string>
+
+#include "core/error.hpp"
+#include "storage/snapshot.hpp"
+#include "storage/sqlite_store.hpp"
+
+namespace velto {
+
+// The backup text of `snapshot`: the members items, subtasks, goals, goalSteps, boards,
+// boardColumns, busyDays, dailyBlocks, wrapUps, syncCursor, pendingOutbox, deviceId and
+// prefs in this order; two spaces per level; each record in its own JSON form; non-ASCII
+// text as UTF-8; no line end after the final "}".
+std::string snapshot_to_backup_text(const LocalSnapshot& snapshot);
+
+// Loads the snapshot from `store` (creating the device id when none is stored) and gives
+// its backup text. Writes no file.
+Result<std::string> export_snapshot_json(const LocalStore& store);
+
+}  // namespace velto
