@@ -325,6 +325,10 @@ TEST(RecordBytesRead, StringsMustBeValidUtf8) {
     // Record text is taken as it is.
     EXPECT_TRUE(read_from_text<PlannerItem>(title));
   }
+  // Messages stay UTF-8 even when record text holds stray bytes.
+  auto stray = read_from_text<PlannerItem>("{\"id\":\"a\",\"title\":\"t\",\"priority\":\"\xD8\xB3\xFF\"}");
+  ASSERT_FALSE(stray);
+  EXPECT_EQ(stray.error().message, "invalid type: string \"\xD8\xB3\xEF\xBF\xBD\", expected i32");
   auto persian = read_from_bytes<PlannerItem>("{\"id\":\"a\",\"title\":\"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xF0\x9F\x98\x80\"}");
   ASSERT_TRUE(persian);
   EXPECT_EQ(persian->title, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xF0\x9F\x98\x80");
