@@ -45,6 +45,12 @@ struct HostCallbacks {
     x11::move_surface(surface, static_cast<int>(std::lround(host->position_->x)),
                       static_cast<int>(std::lround(host->position_->y)));
   }
+  static gboolean tick(GtkWidget*, GdkFrameClock*, gpointer data) {
+    auto* host = static_cast<HostWindow*>(data);
+    host->tick_ = 0;
+    host->flush_scroll();
+    return G_SOURCE_REMOVE;
+  }
   static gboolean destroy_later(gpointer data) {
     gtk_window_destroy(GTK_WINDOW(data));
     return G_SOURCE_REMOVE;
@@ -207,6 +213,7 @@ HostWindow::HostWindow(MainLoopBridge& bridge, const WindowOptions& options)
 
 HostWindow::~HostWindow() {
   bridge_.remove_window(this);
+  if (tick_ != 0 && canvas_ != nullptr) gtk_widget_remove_tick_callback(canvas_, tick_);
   window_.reset();
   if (canvas_ != nullptr) {
     reinterpret_cast<VeltoCanvas*>(canvas_)->host = nullptr;
@@ -311,6 +318,13 @@ void HostWindow::snapshot(GtkSnapshot* s) {
   update_cursor(std::nullopt);
 }
 
+void HostWindow::flush_scroll() {
+  if (!pending_scroll_) return;
+  PendingScroll s = *pending_scroll_;
+  pending_scroll_.reset();
+  window_->scroll(s.at, s.dx, s.dy, s.mods);
+}
+
 std::optional<GdkSurfaceEdge> HostWindow::edge_at(Point p) const {
   if (gtk_window_is_maximized(gtk_window_) || gtk_window_is_fullscreen(gtk_window_) ||
       !gtk_window_get_resizable(gtk_window_))
@@ -345,7 +359,7 @@ bool HostWindow::on_event(GdkEvent* event) {
 
   double sx = 0, sy = 0;
   Point p;
-  if (gdk_event_get_position(event, &sx, &sy)) {
+  if (type != GDK_SCROLL && gdk_event_get_position(event, &sx, &sy)) {
     // Event positions are relative to the surface; the canvas sits inside the window's native.
     double nx = 0, ny = 0;
     gtk_native_get_surface_transform(GTK_NATIVE(gtk_window_), &nx, &ny);
@@ -393,6 +407,7 @@ bool HostWindow::on_event(GdkEvent* event) {
       return true;
     }
     case GDK_MOTION_NOTIFY: {
+      last_pointer_ = p;
       window_->pointer_move(p, mods);
       update_cursor(edge_at(p));
       return true;
@@ -400,7 +415,10 @@ bool HostWindow::on_event(GdkEvent* event) {
     case GDK_LEAVE_NOTIFY: {
       // A grab moving the pointer's owner is not the pointer leaving the window.
       GdkCrossingMode mode = gdk_crossing_event_get_mode(event);
-      if (mode == GDK_CROSSING_NORMAL || mode == GDK_CROSSING_UNGRAB) window_->pointer_leave();
+      if (mode == GDK_CROSSING_NORMAL || mode == GDK_CROSSING_UNGRAB) {
+        last_pointer_.reset();
+        window_->pointer_leave();
+      }
       return false;
     }
     case GDK_SCROLL: {
@@ -419,7 +437,24 @@ bool HostWindow::on_event(GdkEvent* event) {
           break;
       }
       if (dx == 0 && dy == 0) return true;
-      window_->scroll(p, static_cast<float>(dx) * step, static_cast<float>(dy) * step, mods);
+      // Scroll events carry no position: they happen where the pointer last moved to.
+      if (!last_pointer_) {
+        double x = 0, y = 0;
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(gtk_window_));
+        GdkDevice* device = gdk_event_get_device(event);
+        if (surface == nullptr || device == nullptr || !gdk_surface_get_device_position(surface, device, &x, &y, nullptr))
+          return true;
+        double nx = 0, ny = 0;
+        gtk_native_get_surface_transform(GTK_NATIVE(gtk_window_), &nx, &ny);
+        last_pointer_ = Point{static_cast<float>(x - nx), static_cast<float>(y - ny)};
+      }
+      // Touchpads send many small deltas per frame: they are summed and applied once, just
+      // before the next frame is laid out.
+      if (pending_scroll_ && (pending_scroll_->at != *last_pointer_ || pending_scroll_->mods != mods)) flush_scroll();
+      if (!pending_scroll_) pending_scroll_ = PendingScroll{*last_pointer_, mods, 0, 0};
+      pending_scroll_->dx += static_cast<float>(dx) * step;
+      pending_scroll_->dy += static_cast<float>(dy) * step;
+      if (tick_ == 0) tick_ = gtk_widget_add_tick_callback(canvas_, HostCallbacks::tick, this, nullptr);
       return true;
     }
     default: break;

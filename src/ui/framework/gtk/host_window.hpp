@@ -107,6 +107,7 @@ class HostWindow {
   bool on_event(GdkEvent* event);
   std::optional<GdkSurfaceEdge> edge_at(Point p) const;
   void update_cursor(std::optional<GdkSurfaceEdge> edge);
+  void flush_scroll();
 
   struct Press {
     GdkDevice* device = nullptr;
@@ -124,6 +125,14 @@ class HostWindow {
   WindowBackdrop backdrop_;
   std::optional<Point> position_;
   std::optional<Press> current_press_;
+  std::optional<Point> last_pointer_;  // where the pointer last moved inside the window
+  struct PendingScroll {
+    Point at;
+    Modifiers mods;
+    float dx = 0, dy = 0;
+  };
+  std::optional<PendingScroll> pending_scroll_;
+  guint tick_ = 0;
   std::string cursor_;
   uint64_t frames_painted_ = 0;
   // Double-click detection.
