@@ -47,14 +47,17 @@ bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
 std::string valid_utf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
+  size_t run = 0;  // start of the well-formed bytes not yet copied
   size_t i = 0;
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
     size_t len = 0;
     unsigned char lo = 0x80, hi = 0xbf;
-    if (c < 0x80) {
-      len = 1;
-    } else if (c >= 0xc2 && c <= 0xdf) {
+    if (c >= 0xc2 && c <= 0xdf) {
       len = 2;
     } else if (c >= 0xe0 && c <= 0xef) {
       len = 3;
@@ -68,18 +71,17 @@ std::string valid_utf8(std::string_view s) {
     bool ok = len > 0 && i + len <= s.size();
     for (size_t k = 1; ok && k < len; ++k) {
       const auto cc = static_cast<unsigned char>(s[i + k]);
-      const unsigned char min = k == 1 ? lo : 0x80;
-      const unsigned char max = k == 1 ? hi : 0xbf;
-      ok = cc >= min && cc <= max;
+      ok = k == 1 ? (cc >= lo && cc <= hi) : (cc >= 0x80 && cc <= 0xbf);
     }
     if (ok) {
-      out.append(s.substr(i, len));
       i += len;
-    } else {
-      out.append("\xef\xbf\xbd");
-      ++i;
+      continue;
     }
+    out.append(s.substr(run, i - run));
+    out.append("\xef\xbf\xbd");
+    run = ++i;
   }
+  out.append(s.substr(run));
   return out;
 }
 

@@ -272,20 +272,20 @@ TEST_F(IcsImport, FiftyMegabyteFile) {
   std::string text;
   text.reserve(52u << 20);
   size_t events = 0;
-  while (text.size() < (30u << 20)) {
+  while (text.size() < (10u << 20)) {
     text += event;
     ++events;
   }
   text += "BEGIN:VEVENT\r\nSUMMARY:big\r\nDTSTART:20260311\r\nDESCRIPTION:x";
-  while (text.size() < (40u << 20)) text += "\r\n 0123456789012345678901234567890123456789012345678901234567890123456789";
+  while (text.size() < (35u << 20)) text += "\r\n 0123456789012345678901234567890123456789012345678901234567890123456789";
   text += "\r\nEND:VEVENT\r\n";
-  text += std::string(10u << 20, 'A');
+  text += std::string(15u << 20, 'A');
   const auto items = import_ics(text, std::nullopt);
   ASSERT_EQ(items.size(), events + 1);
   EXPECT_EQ(items.front().start_minute, 12 * 60 + 30);
   EXPECT_EQ(items.front().duration_minutes, 30);
   EXPECT_EQ(items.back().title, "big");
-  EXPECT_GT(items.back().notes->size(), 9u << 20);
+  EXPECT_GT(items.back().notes->size(), 20u << 20);
 }
 
 TEST_F(IcsImport, ExportThenImportKeepsThePlan) {
