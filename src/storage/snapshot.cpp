@@ -210,7 +210,7 @@ Result<LocalSnapshot> load_with(const LocalStore& store, StoreCache* cache) {
 }  // namespace
 
 void order_for_display(LocalSnapshot& s) {
-  constexpr int64_t kNoStart = 9999;
+  static constexpr int32_t kNoStart = 9999;
   std::stable_sort(s.items.begin(), s.items.end(), [](const PlannerItem& a, const PlannerItem& b) {
     const int64_t sa = a.start_minute.value_or(kNoStart);
     const int64_t sb = b.start_minute.value_or(kNoStart);

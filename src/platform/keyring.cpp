@@ -1,0 +1,133 @@
+#include "platform/keyring.hpp"
+
+#include <gio/gio.h>
+#include <libsecret/secret.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace velto {
+namespace {
+
+constexpr const char* kSecretServiceName = "org.freedesktop.secrets";
+constexpr const char* kLabel = "Velto session key";
+
+const SecretSchema* key_schema() {
+  static const SecretSchema schema = {
+      "app.velto.SessionKey",
+      SECRET_SCHEMA_NONE,
+      {
+          {"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+      },
+      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  return &schema;
+}
+
+constexpr const char* kPurpose = "session-key";
+
+Error take_gerror(GError* error, const char* fallback) {
+  Error out(error != nullptr && error->message != nullptr ? error->message : fallback);
+  if (error != nullptr) g_error_free(error);
+  return out;
+}
+
+// Cancels `cancellable` when the guarded work has not finished within `timeout`.
+class Deadline {
+ public:
+  Deadline(GCancellable* cancellable, std::chrono::milliseconds timeout)
+      : watcher_([this, cancellable, timeout] {
+          std::unique_lock lock(mutex_);
+          if (!cv_.wait_for(lock, timeout, [this] { return done_; })) g_cancellable_cancel(cancellable);
+        }) {}
+  ~Deadline() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    watcher_.join();
+  }
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread watcher_;
+};
+
+// Checks, without starting anything, that a Secret Service owns its name on the session bus.
+Status secret_service_running(GCancellable* cancellable, int timeout_ms) {
+  if (!session_bus_configured()) return fail("no session bus");
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, &error);
+  if (bus == nullptr) return std::unexpected(take_gerror(error, "the session bus does not answer"));
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", kSecretServiceName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_ms,
+      cancellable, &error);
+  g_object_unref(bus);
+  if (reply == nullptr) return std::unexpected(take_gerror(error, "the session bus does not answer"));
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  if (!owned) return fail("no Secret Service is running");
+  return {};
+}
+
+}  // namespace
+
+bool session_bus_configured() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return address != nullptr && *address != '\0';
+}
+
+Result<std::optional<std::string>> SystemSecretKeyring::lookup() const {
+  if (!session_bus_configured()) return fail("no session bus");
+  GCancellable* cancellable = g_cancellable_new();
+  Result<std::optional<std::string>> out = std::optional<std::string>();
+  {
+    Deadline deadline(cancellable, timeout_);
+    if (auto running = secret_service_running(cancellable, static_cast<int>(timeout_.count())); !running) {
+      out = std::unexpected(std::move(running.error()));
+    } else {
+      GError* error = nullptr;
+      gchar* secret =
+          secret_password_lookup_sync(key_schema(), cancellable, &error, "purpose", kPurpose, nullptr);
+      if (error != nullptr) {
+        out = std::unexpected(take_gerror(error, "the keyring refused the lookup"));
+      } else if (secret != nullptr) {
+        out = std::optional<std::string>(secret);
+        secret_password_free(secret);
+      }
+    }
+  }
+  g_object_unref(cancellable);
+  return out;
+}
+
+Status SystemSecretKeyring::store(std::string_view secret) const {
+  if (!session_bus_configured()) return fail("no session bus");
+  const std::string text(secret);
+  GCancellable* cancellable = g_cancellable_new();
+  Status out;
+  {
+    Deadline deadline(cancellable, timeout_);
+    if (auto running = secret_service_running(cancellable, static_cast<int>(timeout_.count())); !running) {
+      out = std::unexpected(std::move(running.error()));
+    } else {
+      GError* error = nullptr;
+      gboolean stored = secret_password_store_sync(key_schema(), SECRET_COLLECTION_DEFAULT, kLabel, text.c_str(),
+                                                   cancellable, &error, "purpose", kPurpose, nullptr);
+      if (!stored) out = std::unexpected(take_gerror(error, "the keyring refused to store the key"));
+    }
+  }
+  g_object_unref(cancellable);
+  return out;
+}
+
+}  // namespace velto

@@ -1,0 +1,161 @@
+#include "storage/session_file.hpp"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "storage/data_dir.hpp"
+
+namespace velto {
+namespace {
+
+// Serialises every change of the session file within the process.
+std::mutex& session_file_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::filesystem::path session_path(const std::filesystem::path& data_dir) { return data_dir / kSessionFileName; }
+
+// Clears a text that held secrets before it is released.
+struct Wiped {
+  std::string text;
+  ~Wiped() {
+    if (!text.empty()) sodium_memzero(text.data(), text.size());
+  }
+};
+
+Result<std::string> read_whole_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  std::string out;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return fail(std::strerror(err));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+// Writes `bytes` to a new private file beside `path` and renames it over `path`.
+Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::string tmpl = path.string() + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return fail(std::strerror(errno));
+  const std::string temp(name.data());
+  auto give_up = [&](int err) -> Status {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return fail(std::strerror(err));
+  };
+  if (::fchmod(fd, 0600) != 0) return give_up(errno);
+  std::size_t put = 0;
+  while (put < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + put, bytes.size() - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return give_up(n < 0 ? errno : EIO);
+    put += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return give_up(errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return fail(std::strerror(err));
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return fail(std::strerror(err));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::optional<StoredCredentials>> load_credentials(const std::filesystem::path& data_dir,
+                                                          const SessionProtection& protection) {
+  const std::filesystem::path path = session_path(data_dir);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::optional<StoredCredentials>();
+
+  Wiped blob;
+  {
+    std::lock_guard lock(session_file_mutex());
+    auto read = read_whole_file(path);
+    if (!read) return fail("read " + path.string(), std::move(read.error()));
+    blob.text = std::move(*read);
+  }
+  if (blob.text.empty()) return std::optional<StoredCredentials>();
+
+  auto plain = protection.unprotect(blob.text);
+  if (!plain) return fail(std::string(kUnprotectFailedText), std::move(plain.error()));
+  Wiped plain_text{std::move(*plain)};
+
+  auto credentials = stored_credentials_from_bytes(plain_text.text);
+  if (!credentials) {
+    // The reader's message can quote a piece of the text, which holds tokens: keep only
+    // where reading stopped.
+    std::string where = "the stored session does not read";
+    if (credentials.error().position) {
+      where += " at line " + std::to_string(credentials.error().position->line) + " column " +
+               std::to_string(credentials.error().position->column);
+    }
+    return fail(std::string(kDeserializeCredentialsText), Error(std::move(where)));
+  }
+  return std::optional<StoredCredentials>(std::move(*credentials));
+}
+
+Status save_credentials(const std::filesystem::path& data_dir, const SessionProtection& protection,
+                        const StoredCredentials& credentials) {
+  const std::filesystem::path path = session_path(data_dir);
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);
+  if (ec) return fail(ec.message());
+
+  Wiped plain{stored_credentials_to_text(credentials)};
+  auto blob = protection.protect(plain.text);
+  if (!blob) return fail(std::string(kProtectFailedText), std::move(blob.error()));
+
+  std::lock_guard lock(session_file_mutex());
+  if (auto written = replace_file(path, *blob); !written) return fail("write " + path.string(), std::move(written.error()));
+  return {};
+}
+
+Status delete_credentials(const std::filesystem::path& data_dir) {
+  const std::filesystem::path path = session_path(data_dir);
+  std::lock_guard lock(session_file_mutex());
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(std::strerror(errno));
+  return {};
+}
+
+Result<std::optional<StoredCredentials>> load_credentials() {
+  return load_credentials(app_data_dir(), session_protection());
+}
+
+Status save_credentials(const StoredCredentials& credentials) {
+  return save_credentials(app_data_dir(), session_protection(), credentials);
+}
+
+Status delete_credentials() { return delete_credentials(app_data_dir()); }
+
+}  // namespace velto
