@@ -630,6 +630,12 @@ std::string record_array_expectation_text() {
 void value_field_string(JsonValue& object, std::string_view key, std::string_view value);
 // The same for an int64 member.
 void value_field_i64(JsonValue& object, std::string_view key, int64_t value);
+// The same for a member of any type (optional texts, enumerations, nested records ...).
+template <class T>
+void value_field(JsonValue& object, std::string_view key, const T& value) {
+  if (!object.is_object()) object = JsonValue::object();
+  object[std::string(key)] = JsonCodec<T>::to_value(value);
+}
 // An optional UseCase from a parsed value: null gives none; a spelling or {"spelling": null}
 // gives the variant.
 ReadResult<std::optional<UseCase>> use_case_from_value(const JsonValue& value);

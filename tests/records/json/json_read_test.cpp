@@ -434,7 +434,10 @@ TEST(ValueHelpers, MemberWritersAppendInOrderAndReplaceInPlace) {
   value_field_i64(obj, "a", -5);
   value_field_string(obj, "b", "y");
   value_field_i64(obj, "big", INT64_MAX);
-  EXPECT_EQ(json_compact_text(obj), R"({"b":"y","a":-5,"big":9223372036854775807})");
+  value_field(obj, "none", std::optional<std::string>{});
+  value_field(obj, "style", ThemeStyle::Playful);
+  value_field(obj, "a", std::vector<uint8_t>{1, 7});
+  EXPECT_EQ(json_compact_text(obj), R"({"b":"y","a":[1,7],"big":9223372036854775807,"none":null,"style":"playful"})");
 }
 
 TEST(ValueHelpers, UseCaseThemeStyleAndInt32Elements) {
