@@ -70,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)velto_user_from_value(*value);
     (void)linked_methods_from_value(*value);
     (void)active_session_from_value(*value);
+    (void)active_sessions_from_value(*value);
     (void)sync_change_item_from_value(*value);
     (void)sync_accepted_op_from_value(*value);
     (void)sync_conflict_op_from_value(*value);
@@ -80,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto chat = assistant_chat_response_from_value(*value)) apply_actions(*chat);
   }
   if (auto chat = assistant_chat_response_from_text(body)) apply_actions(*chat);
+
+  (void)velto_user_answer_from_text(body);
 
   // The stored session: what reads must write back to text that reads to the same record.
   (void)velto_user_from_text(body);

@@ -10,6 +10,35 @@ std::optional<std::size_t> velto_user_field_visitor(std::string_view key) {
   return record_field_index<VeltoUser>(key);
 }
 
+ReadResult<VeltoUser> velto_user_answer_from_text(std::string_view body) {
+  auto parsed = parse_json_text(body);
+  if (!parsed) return read_from_value<VeltoUser>(JsonValue(nullptr));
+  if (!parsed->is_object() || !parsed->contains("user")) return read_answer_text<VeltoUser>(body);
+  try {
+    JsonPullReader reader(body, false, kValueDepthLimit);
+    reader.peek();
+    reader.begin_object();
+    bool first = true;
+    std::string key;
+    std::optional<VeltoUser> user;
+    while (reader.next_key(first, key)) {
+      reader.expect_colon();
+      if (key != "user") {
+        reader.skip_value();
+        continue;
+      }
+      if (user) throw_read_error(json_detail::duplicate_field_message(key));
+      VeltoUser read{};
+      JsonCodec<VeltoUser>::read(reader, read);
+      user = std::move(read);
+    }
+    return std::move(*user);
+  } catch (ReadFailure& failure) {
+    failure.error.position.reset();
+    return std::unexpected(std::move(failure.error));
+  }
+}
+
 ReadResult<LinkedMethods> linked_methods_from_value(const JsonValue& value) {
   return read_from_value<LinkedMethods>(value);
 }
@@ -53,6 +82,10 @@ ReadResult<ActiveSessionsResponse> active_sessions_response_from_text(std::strin
 
 ReadResult<ActiveSessionDto> active_session_from_value(const JsonValue& value) {
   return read_from_value<ActiveSessionDto>(value);
+}
+
+ReadResult<std::vector<ActiveSessionDto>> active_sessions_from_value(const JsonValue& value) {
+  return read_from_value<std::vector<ActiveSessionDto>>(value);
 }
 
 }  // namespace velto

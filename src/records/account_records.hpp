@@ -213,6 +213,12 @@ ReadResult<VeltoUser> velto_user_from_text(std::string_view bytes);
 // createdAt), or none for a key to skip.
 std::optional<std::size_t> velto_user_field_visitor(std::string_view key);
 
+// The account in the answer of a profile request, read from the answer body's text: the
+// body's member "user" when the body is an object holding one (whatever that member holds),
+// else the whole body. Repeated record keys fail (a repeated "user" too); a body that is not
+// one JSON value stands for null. Errors carry no position.
+ReadResult<VeltoUser> velto_user_answer_from_text(std::string_view body);
+
 ReadResult<LinkedMethods> linked_methods_from_value(const JsonValue& value);
 ReadResult<LinkedMethods> linked_methods_from_text(std::string_view bytes);
 
@@ -236,5 +242,7 @@ ReadResult<ActiveSessionsResponse> active_sessions_response_from_value(const Jso
 ReadResult<ActiveSessionsResponse> active_sessions_response_from_text(std::string_view body);
 // One element of `sessions` from a parsed value.
 ReadResult<ActiveSessionDto> active_session_from_value(const JsonValue& value);
+// The whole `sessions` list from a parsed JSON array; the first element that fails fails it.
+ReadResult<std::vector<ActiveSessionDto>> active_sessions_from_value(const JsonValue& value);
 
 }  // namespace velto

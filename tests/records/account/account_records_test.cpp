@@ -318,5 +318,40 @@ TEST(AnswerText, RefusesRepeatedKeysAndReadsBrokenBodiesAsNull) {
   EXPECT_EQ(ok->sessions.at(0).id, "a");
 }
 
+// A profile answer names the user in its "user" member, or is the user itself.
+TEST(AnswerText, ProfileAnswerReadsTheUserMemberOrTheWholeBody) {
+  struct Case {
+    std::string body;
+    std::string id_or_message;  // the user's id, or the failure's message
+  };
+  const std::vector<Case> cases = {
+      {R"({"user":{"id":"a"},"id":"outer"})", "a"},
+      {R"({"ok":true,"user":["b"]})", "b"},
+      {R"({"id":"c","role":"user"})", "c"},
+      {R"(["d"])", "d"},
+      {R"({"id":"e","user":null})", "invalid type: null, expected struct VeltoUser"},
+      {R"({"user":{"id":"a"},"user":{"id":"b"}})", "duplicate field `user`"},
+      {R"({"user":{"id":"a","email":"x","email":"y"}})", "duplicate field `email`"},
+      {R"({"id":"a","id":"b"})", "duplicate field `id`"},
+      {R"({"user":{"id":"a"},"x":{"k":1,"k":2}})", "a"},
+      {"", "invalid type: null, expected struct VeltoUser"},
+      {R"({"user":{"id":"a"}} trailing)", "invalid type: null, expected struct VeltoUser"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    auto user = velto_user_answer_from_text(c.body);
+    EXPECT_EQ(user ? user->id : user.error().message, c.id_or_message);
+    if (!user) {
+      EXPECT_FALSE(user.error().position.has_value());
+    }
+  }
+}
+
+TEST(ActiveSessions, ListReaderFailsOnOneBadElement) {
+  EXPECT_EQ(active_sessions_from_value(json(R"([{"id":"a"},["b","win-1"]])")).value().size(), 2u);
+  EXPECT_EQ(error_of(active_sessions_from_value(json(R"([{"id":"a"},{"platform":"x"}])"))), "missing field `id`");
+  EXPECT_EQ(error_of(active_sessions_from_value(json("null"))), "invalid type: null, expected a sequence");
+}
+
 }  // namespace
 }  // namespace velto
