@@ -30,6 +30,13 @@ void move_surface(GdkSurface* surface, int x, int y) {
   XFlush(xd);
 }
 
+void raise_surface(GdkSurface* surface) {
+  if (surface == nullptr || !GDK_IS_X11_SURFACE(surface)) return;
+  Display* xd = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+  XRaiseWindow(xd, gdk_x11_surface_get_xid(surface));
+  XFlush(xd);
+}
+
 std::optional<Rect> surface_frame(GdkSurface* surface) {
   if (surface == nullptr || !GDK_IS_X11_SURFACE(surface)) return std::nullopt;
   Display* xd = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));

@@ -17,6 +17,8 @@ bool is_x11(GdkDisplay* display);
 GdkMonitor* primary_monitor(GdkDisplay* display);
 // Moves a realized toplevel surface to a root-window position.
 void move_surface(GdkSurface* surface, int x, int y);
+// Puts the surface above its siblings.
+void raise_surface(GdkSurface* surface);
 // The surface's position on the root window and its size, as the X server reports them.
 std::optional<Rect> surface_frame(GdkSurface* surface);
 // The minimum size the surface advertises to window managers.

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "gtk_fixture.hpp"
+#include "../gtk_fixture.hpp"
 #include "ui/framework/gtk/application.hpp"
 #include "ui/framework/gtk/host_window.hpp"
 #include "ui/framework/gtk/x11_support.hpp"
@@ -119,7 +119,9 @@ class GtkWindowPointer : public GtkWindowHost {
     options.position = Point{0, 0};  // window coordinates are screen coordinates
     open(options, [this](Window&) { return tree(); });
     ASSERT_NE(host_, nullptr);
-    auto frame = x11::surface_frame(gtk_native_get_surface(GTK_NATIVE(host_->gtk_window())));
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(host_->gtk_window()));
+    x11::raise_surface(surface);
+    auto frame = x11::surface_frame(surface);
     ASSERT_TRUE(frame.has_value());
     origin_ = {static_cast<float>(frame->x), static_cast<float>(frame->y)};
   }
