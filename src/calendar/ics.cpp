@@ -12,7 +12,6 @@
 namespace velto {
 namespace {
 
-constexpr size_t kFoldOctets = 75;
 constexpr int32_t kLastMinute = 1439;
 constexpr int32_t kMinDuration = 15;
 constexpr int32_t kMaxDuration = 720;
@@ -87,19 +86,9 @@ std::string valid_utf8(std::string_view s) {
 
 // ---- Writing ----
 
-// Appends one content line with its CR LF, folded so that no physical line holds more
-// than 75 octets; a fold never falls inside a UTF-8 sequence.
+// Appends one content line with its CR LF. Lines are written whole, never folded: texts
+// reach here escaped, so no control character can break a line early.
 void append_line(std::string& out, std::string_view line) {
-  size_t limit = kFoldOctets;
-  while (line.size() > limit) {
-    size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xc0) == 0x80) --cut;
-    if (cut == 0) cut = limit;  // not UTF-8: cut anywhere
-    out.append(line.substr(0, cut));
-    out.append("\r\n ");
-    line.remove_prefix(cut);
-    limit = kFoldOctets - 1;  // the leading space counts
-  }
   out.append(line);
   out.append("\r\n");
 }

@@ -307,7 +307,7 @@ TEST_F(IcsImport, ExportThenImportKeepsThePlan) {
   plan[3].scheduled_date = "2026-03-12";
   plan[3].start_minute = 1380;
   plan[3].duration_minutes = 120;  // cut at 23:59
-  plan[4].title = "Long workshop with a title well past the fold width of seventy-five octets";
+  plan[4].title = "Long workshop with a title well past seventy-five octets, written on one line";
   plan[4].scheduled_date = "2026-12-31";
   plan[4].start_minute = 600;
   plan[4].duration_minutes = 720;
