@@ -285,19 +285,22 @@ TEST(GtkApplicationRun, RunsUntilItsLastWindowClosesWithOptionsFromTheLaunchStep
   Application application;
   EXPECT_STREQ(g_application_get_application_id(G_APPLICATION(application.gtk_application())), "app.velto.Desktop");
   EXPECT_TRUE(g_application_get_flags(G_APPLICATION(application.gtk_application())) & G_APPLICATION_NON_UNIQUE);
-  int launched = 0;
+  int launched = 0, posted = 0;
   std::string title;
   int status = application.run([&](Application& a) {
     ++launched;
     auto host = a.open_window(WindowOptions{}, [](Window& w) { w.set_root([](Window&) { return div().size(full()); }); });
     ASSERT_TRUE(host.has_value());
     title = gtk_window_get_title((*host)->gtk_window());
-    // Close once the window has drawn; the loop then ends by itself.
+    // Foreground work and timers run on the main loop; a timer closes the window and the
+    // loop then ends by itself.
     HostWindow* h = *host;
-    a.app().foreground().post([h] { h->window().close(); });
+    a.app().foreground().post([&posted] { ++posted; });
+    a.app().add_timer(std::chrono::milliseconds(30), [h] { h->window().close(); });
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(launched, 1);
+  EXPECT_EQ(posted, 1);
   EXPECT_EQ(title, "Velto · ولتو");
 }
 
