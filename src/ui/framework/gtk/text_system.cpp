@@ -325,7 +325,9 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
                                  const Bounds& box) {
   if (text.empty() || style.color.transparent()) return;
   std::optional<float> width;
-  if (style.wrap || style.ellipsis) width = box.width;
+  // The box was sized from a measurement; half a pixel of slack keeps float rounding in the
+  // layout from breaking or cutting a line that measured as fitting.
+  if (style.wrap || style.ellipsis) width = box.width + 0.5f;
   PangoLayout* layout = layout_for(text, style, width);
   float dx = 0;
   if (!width) {
