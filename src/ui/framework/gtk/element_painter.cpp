@@ -96,11 +96,8 @@ Style painted_style(const LayoutNode& node) {
 }
 
 void paint_frame(GtkSnapshot* snapshot, Window& window, PangoTextSystem& text, ImageCache& images) {
+  // Custom elements had their prepaint step when the frame was drawn.
   const LayoutTree& tree = window.layout();
-  for (const LayoutNode& n : tree.nodes) {
-    if (n.element != nullptr && n.element->kind() == ElementKind::Custom && n.element->custom_element())
-      n.element->custom_element()->prepaint(n.bounds, window);
-  }
 
   struct Open {
     int end;

@@ -15,7 +15,7 @@ namespace velto::ui::gtk {
 // The style a node paints with: its own, then the hover and pressed overrides that apply.
 Style painted_style(const LayoutNode& node);
 
-// Paints window.layout(); custom elements get their prepaint step for every node first.
+// Paints window.layout() (custom elements had their prepaint step in Window::draw).
 void paint_frame(GtkSnapshot* snapshot, Window& window, PangoTextSystem& text, ImageCache& images);
 
 // The GSK cursor name of an element cursor.

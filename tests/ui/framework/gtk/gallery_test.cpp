@@ -74,7 +74,41 @@ void paint_ring(const Bounds& b, Painter& painter) {
 
 Element label(std::string s) { return text(std::move(s)); }
 
-Element gallery(std::shared_ptr<const EncodedImage> photo) {
+// A one-line field in the manner of the text input: shaped in prepaint, painted as a
+// selection, the line and a caret.
+class FieldElement final : public CustomElement {
+ public:
+  static constexpr Hsla kSelection = {0.6f, 0.9f, 0.8f, 1};
+  static constexpr Hsla kCaret = {0.0f, 1.0f, 0.4f, 1};
+
+  void request_layout(Style& style, const TextStyle& inherited, Window&) override {
+    style.height = px(std::round(inherited.line_height_px()));
+    style.width = full();
+  }
+  void prepaint(const Bounds&, Window& window) override {
+    TextRun run{.length = text_.size(), .family = "Vazirmatn", .weight = 400, .color = kInk};
+    line_ = window.text_system().shape_line(text_, 16, std::span(&run, 1));
+    ++prepaints;
+  }
+  void paint(const Bounds& b, Painter& painter, Window&) override {
+    // Right-to-left and narrower than the field: flush with its right edge.
+    float shift = line_.rtl && line_.width < b.width ? b.width - line_.width : 0;
+    float xs = b.x + shift + line_.x_for_index(0), xe = b.x + shift + line_.x_for_index(text_.find(' '));
+    painter.paint_quad(Quad{.bounds = {std::min(xs, xe), b.y, std::abs(xe - xs), b.height}, .background = kSelection});
+    painter.paint_line(line_, {b.x + shift, b.y}, b.height);
+    painter.paint_quad(Quad{.bounds = {b.x + 4, b.y + 2, 2, b.height - 4}, .background = kCaret});
+    caret_x = b.x + 4;
+  }
+
+  int prepaints = 0;
+  float caret_x = 0;
+
+ private:
+  std::string text_ = "سلام دنیا";
+  ShapedLine line_;
+};
+
+Element gallery(std::shared_ptr<const EncodedImage> photo, std::shared_ptr<FieldElement> field) {
   Element english = div().id("english").flex_col().gap(px(6)).w(px(380))
       .font_family("Inter").text_color(kInk)
       .child(div().id("title").font_weight(800).text_size(22).child(label("Velto · plan your week")))
@@ -92,7 +126,10 @@ Element gallery(std::shared_ptr<const EncodedImage> photo) {
              .child(label("برنامه‌ریزی هفتگی")))
       .child(div().id("mixed").text_size(15).text_align(TextAlign::Right).child(label("Hi Sara · ۱۲ تا ۱۸ آذر ۱۴۰۵")))
       .child(div().id("fa-para").text_size(14).text_align(TextAlign::Right)
-             .child(label("کارهای امروز را یکی‌یکی انجام بده و در پایان هفته جمع‌بندی بنویس.")));
+             .child(label("کارهای امروز را یکی‌یکی انجام بده و در پایان هفته جمع‌بندی بنویس.")))
+      .child(div().id("field").w(px(380)).h(px(36)).padding_x(px(12)).flex_row().items_center().rounded(10)
+             .bg(white()).border(2).border_color(rgb_hex(0x6B4EFF)).line_height(line_height_px(22))
+             .child(custom(std::move(field)).id("field-text")));
 
   Element visuals = div().id("visuals").flex_row().gap(px(24)).items_start()
       .child(div().id("solid").size(px(64)).no_shrink().bg(kSolid))
@@ -134,7 +171,8 @@ class GtkGallery : public ::testing::Test {
 TEST_F(GtkGallery, RendersEveryKindOfPaintingToPng) {
   OffscreenWindow offscreen(app_.app(), {1000, 460});
   auto photo = make_image(ImageFormat::Png, quadrant_png());
-  offscreen.window().set_root([photo](Window&) { return gallery(photo); });
+  auto field = std::make_shared<FieldElement>();
+  offscreen.window().set_root([photo, field](Window&) { return gallery(photo, field); });
   auto rendered = offscreen.render_pixels();
   ASSERT_TRUE(rendered.has_value()) << rendered.error().full_text();
   const Pixels& p = *rendered;
@@ -203,6 +241,21 @@ TEST_F(GtkGallery, RendersEveryKindOfPaintingToPng) {
   EXPECT_TRUE(near(top_left, {255, 0, 0, 255}, 8)) << test::describe(top_left);
   EXPECT_TRUE(near(bottom_left, {0, 0, 255, 255}, 8)) << test::describe(bottom_left);
   EXPECT_TRUE(near(p.at(static_cast<int>(frame.x + 1), static_cast<int>(frame.y + 1)), page, 2));
+
+  // The custom element: prepainted once per frame, then its selection, its right-aligned
+  // Persian line and its caret.
+  EXPECT_EQ(field->prepaints, 1);
+  Bounds ft = box("field-text");
+  EXPECT_FLOAT_EQ(ft.height, 22);
+  EXPECT_TRUE(near(p.at(static_cast<int>(field->caret_x + 1), static_cast<int>(ft.center().y)), rgba8(FieldElement::kCaret)));
+  int selection_pixels = 0, dark_right = -1;
+  for (int y = static_cast<int>(ft.y); y < static_cast<int>(ft.bottom()); ++y)
+    for (int x = static_cast<int>(ft.x); x < static_cast<int>(ft.right()); ++x) {
+      if (near(p.at(x, y), rgba8(FieldElement::kSelection), 2)) ++selection_pixels;
+      if (p.at(x, y).r < 100 && p.at(x, y).g < 100) dark_right = std::max(dark_right, x);
+    }
+  EXPECT_GT(selection_pixels, 200);
+  EXPECT_GT(dark_right, static_cast<int>(ft.right()) - 4);
 
   // Group opacity 0.5 over the page.
   Pixels::Rgba8 faded = p.at(box("faded").center());
