@@ -32,6 +32,11 @@ struct HostCallbacks {
     if (canvas->host == nullptr) return FALSE;
     return canvas->host->on_event(event) ? TRUE : FALSE;
   }
+  // Crossing events reach widgets through motion controllers, not the raw event stream.
+  static void left(GtkEventControllerMotion*, gpointer data) {
+    auto* canvas = static_cast<VeltoCanvas*>(data);
+    if (canvas->host != nullptr) canvas->host->pointer_left();
+  }
   static void destroyed(GtkWidget*, gpointer data) { delete static_cast<HostWindow*>(data); }
   static void maximized_changed(GObject*, GParamSpec*, gpointer data) {
     auto* host = static_cast<HostWindow*>(data);
@@ -250,6 +255,9 @@ Result<HostWindow*> HostWindow::open(MainLoopBridge& bridge, GtkApplication* app
   GtkEventController* legacy = gtk_event_controller_legacy_new();
   g_signal_connect(legacy, "event", G_CALLBACK(HostCallbacks::event), canvas);
   gtk_widget_add_controller(canvas, legacy);
+  GtkEventController* motion = gtk_event_controller_motion_new();
+  g_signal_connect(motion, "leave", G_CALLBACK(HostCallbacks::left), canvas);
+  gtk_widget_add_controller(canvas, motion);
   gtk_window_set_child(host->gtk_window_, canvas);
 
   g_signal_connect(win, "destroy", G_CALLBACK(HostCallbacks::destroyed), host);
@@ -318,6 +326,12 @@ void HostWindow::snapshot(GtkSnapshot* s) {
   update_cursor(std::nullopt);
 }
 
+void HostWindow::pointer_left() {
+  last_pointer_.reset();
+  window_->pointer_leave();
+  update_cursor(std::nullopt);
+}
+
 void HostWindow::flush_scroll() {
   if (!pending_scroll_) return;
   PendingScroll s = *pending_scroll_;
@@ -354,7 +368,7 @@ void HostWindow::update_cursor(std::optional<GdkSurfaceEdge> edge) {
 bool HostWindow::on_event(GdkEvent* event) {
   GdkEventType type = gdk_event_get_event_type(event);
   if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE && type != GDK_MOTION_NOTIFY &&
-      type != GDK_LEAVE_NOTIFY && type != GDK_SCROLL)
+      type != GDK_SCROLL)
     return false;
 
   double sx = 0, sy = 0;
@@ -411,15 +425,6 @@ bool HostWindow::on_event(GdkEvent* event) {
       window_->pointer_move(p, mods);
       update_cursor(edge_at(p));
       return true;
-    }
-    case GDK_LEAVE_NOTIFY: {
-      // A grab moving the pointer's owner is not the pointer leaving the window.
-      GdkCrossingMode mode = gdk_crossing_event_get_mode(event);
-      if (mode == GDK_CROSSING_NORMAL || mode == GDK_CROSSING_UNGRAB) {
-        last_pointer_.reset();
-        window_->pointer_leave();
-      }
-      return false;
     }
     case GDK_SCROLL: {
       double dx = 0, dy = 0;

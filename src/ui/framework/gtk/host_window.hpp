@@ -108,6 +108,7 @@ class HostWindow {
   std::optional<GdkSurfaceEdge> edge_at(Point p) const;
   void update_cursor(std::optional<GdkSurfaceEdge> edge);
   void flush_scroll();
+  void pointer_left();
 
   struct Press {
     GdkDevice* device = nullptr;

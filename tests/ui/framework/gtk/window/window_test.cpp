@@ -184,6 +184,15 @@ TEST_F(GtkWindowPointer, PressAndHoverReachTheElementUnderThePointer) {
   test::xtest_click(1);
   ASSERT_TRUE(spin_until([&] { return root_presses_ == 1; }));
   EXPECT_EQ(presses_, 1);
+
+  // Leaving the window ends the hover.
+  move_to(btn);
+  ASSERT_TRUE(spin_until([&] { return node("btn")->hovered; }));
+  auto screen = primary_display_bounds();
+  ASSERT_TRUE(screen.has_value());
+  if (screen->width < 1250 && screen->height < 810) GTEST_SKIP() << "no room outside the window";
+  move_to(screen->width >= 1250 ? Point{1245, 300} : Point{300, 805});
+  EXPECT_TRUE(spin_until([&] { return !node("btn")->hovered; }));
 }
 
 TEST_F(GtkWindowPointer, WheelScrollsTheInnermostScrollArea) {
