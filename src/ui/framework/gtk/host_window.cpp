@@ -37,7 +37,11 @@ struct HostCallbacks {
     auto* canvas = static_cast<VeltoCanvas*>(data);
     if (canvas->host != nullptr) canvas->host->pointer_left();
   }
-  static void destroyed(GtkWidget*, gpointer data) { delete static_cast<HostWindow*>(data); }
+  static void destroyed(GtkWidget* widget, gpointer data) {
+    // A window can be disposed more than once; the host goes with the first.
+    g_signal_handlers_disconnect_by_data(widget, data);
+    delete static_cast<HostWindow*>(data);
+  }
   static void maximized_changed(GObject*, GParamSpec*, gpointer data) {
     auto* host = static_cast<HostWindow*>(data);
     host->bridge_.app().request_frame();
@@ -289,6 +293,8 @@ void HostWindow::toggle_maximize() {
 bool HostWindow::is_maximized() const { return gtk_window_is_maximized(gtk_window_) != FALSE; }
 
 void HostWindow::close() {
+  if (closing_) return;
+  closing_ = true;
   g_idle_add_full(G_PRIORITY_HIGH_IDLE, HostCallbacks::destroy_later, g_object_ref(gtk_window_), g_object_unref);
 }
 

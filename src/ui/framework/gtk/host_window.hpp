@@ -136,6 +136,7 @@ class HostWindow {
   guint tick_ = 0;
   std::string cursor_;
   uint64_t frames_painted_ = 0;
+  bool closing_ = false;
   // Double-click detection.
   guint32 last_press_time_ = 0;
   int last_press_button_ = 0;

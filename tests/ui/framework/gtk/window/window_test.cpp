@@ -267,6 +267,7 @@ TEST_F(GtkWindowHost, MaximisedStateChangesRedrawAndCloseEndsTheWindow) {
   // Closing from the framework (the title bar's close button) destroys the window after the
   // current event, and the root view goes with it.
   host_->window().close();
+  host_->window().close();  // a second click before the window is gone changes nothing
   EXPECT_TRUE(spin_until([&] { return bridge_->windows().empty(); }));
   host_ = nullptr;
   EXPECT_FALSE(weak.upgrade().has_value());
