@@ -17,10 +17,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "ui/framework/geometry.hpp"
+#include "ui/framework/key_hooks.hpp"
 #include "ui/framework/paint.hpp"
 #include "ui/framework/style.hpp"
 
@@ -237,6 +240,21 @@ class Element {
   // A left press inside this element reaches no enclosing element.
   Element&& stop_press_propagation();
 
+  // --- Keyboard (window_input.hpp) ---
+  // Keys go to this element and its ancestors while `handle` has focus; a left press on the
+  // element gives it focus.
+  Element&& track_focus(const FocusHandle& handle);
+  // Bindings of `context` hold while the focus is on this element or inside it.
+  Element&& key_context(std::string context);
+  // fn(const A&, EventContext&) runs when an action of type A is dispatched to the focused path.
+  template <class A, class F>
+  Element&& on_action(F fn) {
+    return add_action_listener(std::type_index(typeid(A)), [fn = std::move(fn)](const void* a, EventContext& cx) mutable {
+      fn(*static_cast<const A*>(a), cx);
+    });
+  }
+  Element&& add_action_listener(std::type_index type, std::function<void(const void*, EventContext&)> fn);
+
   Element&& style(Style s) { style_ = std::move(s); return std::move(*this); }
 
   // --- Reading (layout, painters, tests) ---
@@ -254,6 +272,8 @@ class Element {
   const std::shared_ptr<const EncodedImage>& image_source() const;
   const std::shared_ptr<CustomElement>& custom_element() const;
   bool has_listener(ListenerKind kind) const;
+  // Focus handle, key context and action listeners, or null.
+  const KeyHooks* key_hooks() const;
 
   // Embedded views: produce the element in place of this one when the tree is built.
   const std::function<Element(Window&)>& view_render() const;
@@ -279,6 +299,7 @@ class Element {
     std::shared_ptr<const EncodedImage> image;
     std::shared_ptr<CustomElement> custom;
     std::function<Element(Window&)> view;
+    std::unique_ptr<KeyHooks> keys;
   };
   std::unique_ptr<Payload> payload_;
   Payload& payload();

@@ -123,15 +123,20 @@ void App::run_in_background(Task work, Task done) {
   pending_done_.emplace(job, std::move(done));
   // The completion only carries the job number back: the UI-side continuation never leaves the
   // UI thread, and is dropped with the App when the App goes first.
-  auto sender = std::make_shared<Task>(std::move(work));
-  background_.spawn([this, sender, job]() {
-    (*sender)();
-    *sender = nullptr;
-    foreground_.post([this, job] {
-      auto it = pending_done_.find(job);
-      if (it == pending_done_.end()) return;
+  // The pool side holds no pointer to the App: when jobs are left running at exit, their
+  // completions go to a closed queue.
+  auto work_box = std::make_shared<Task>(std::move(work));
+  background_.spawn([fg = foreground_.sender(), work_box, job, this_app = this]() {
+    (*work_box)();
+    *work_box = nullptr;
+    fg.post([this_app, job] {
+      // Runs only from this App's own queue, so the App is alive here.
+      App* self = this_app;
+      auto& pending = self->pending_done_;
+      auto it = pending.find(job);
+      if (it == pending.end()) return;
       Task done_task = std::move(it->second);
-      pending_done_.erase(it);
+      pending.erase(it);
       done_task();
     });
   });

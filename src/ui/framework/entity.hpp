@@ -91,6 +91,9 @@ class App {
   const Clock& clock() const { return *clock_; }
   ForegroundExecutor& foreground() { return foreground_; }
   BackgroundExecutor& background() { return background_; }
+  // At exit, leave jobs still running behind instead of waiting for them (the application sets
+  // this; their results are dropped). By default the App waits for running jobs.
+  void leave_jobs_running_at_exit(bool leave) { background_.detach_on_shutdown(leave); }
 
   // UI thread: runs queued foreground tasks and due timers until none is left; returns how many ran.
   size_t run_pending();

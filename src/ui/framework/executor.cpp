@@ -18,7 +18,9 @@ ForegroundExecutor::ForegroundExecutor() : state_(std::make_shared<State>()) {}
 
 ForegroundExecutor::~ForegroundExecutor() { close(); }
 
-void ForegroundExecutor::post(std::function<void()> task) {
+void ForegroundExecutor::post(std::function<void()> task) { Sender(state_).post(std::move(task)); }
+
+void ForegroundExecutor::Sender::post(std::function<void()> task) const {
   std::function<void()> wake;
   {
     std::lock_guard lock(state_->mutex);

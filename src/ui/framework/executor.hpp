@@ -24,6 +24,20 @@ class ForegroundExecutor {
 
   // Any thread. Tasks posted after close() are dropped.
   void post(std::function<void()> task);
+
+  struct State;  // shared with posting threads
+
+  // A handle that posts to this queue and may outlive it (posts then go nowhere).
+  class Sender {
+   public:
+    explicit Sender(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    void post(std::function<void()> task) const;
+
+   private:
+    std::shared_ptr<State> state_;
+  };
+  Sender sender() const { return Sender(state_); }
+
   // UI thread: runs every task queued so far (and those they queue) ; returns how many ran.
   size_t run_pending();
   bool empty() const;
@@ -32,8 +46,6 @@ class ForegroundExecutor {
   void set_wake(std::function<void()> wake);
   // Drops queued tasks and refuses new ones.
   void close();
-
-  struct State;  // shared with posting threads
 
  private:
   std::shared_ptr<State> state_;

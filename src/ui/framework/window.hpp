@@ -21,6 +21,8 @@
 
 namespace velto::ui {
 
+class WindowInput;
+
 // What the host does for the window buttons and the drag region.
 class WindowControls {
  public:
@@ -75,6 +77,10 @@ class Window {
   // The cursor of the topmost hovered element that sets one.
   Cursor cursor() const;
 
+  // --- Keyboard focus, key bindings, text input and clipboard (window_input.hpp) ---
+  WindowInput& input();
+  const WindowInput& input() const;
+
   // --- Window controls (no-ops without a host) ---
   void set_controls(std::shared_ptr<WindowControls> controls) { controls_ = std::move(controls); }
   void minimize();
@@ -114,6 +120,7 @@ class Window {
   std::vector<std::string> duplicate_ids_;
   std::shared_ptr<WindowControls> controls_;
   std::unique_ptr<Impl> impl_;
+  mutable std::shared_ptr<WindowInput> input_;  // made on first use
 };
 
 // Embeds an entity's view: render(V&, Window&, Context<V>&) -> Element runs when the tree is built.

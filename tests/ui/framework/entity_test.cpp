@@ -254,6 +254,32 @@ TEST(Executors, DroppingTheAppWithJobsInFlightIsSafe) {
   EXPECT_EQ(applied, 0);
 }
 
+TEST(Executors, JobsLeftRunningAtExitFinishIntoNothing) {
+  auto started = std::make_shared<std::atomic<bool>>(false);
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  int applied = 0;
+  {
+    TestApp t;
+    t.app().leave_jobs_running_at_exit(true);
+    auto e = t.app().new_entity(Job{});
+    e.update([&](Job&, Context<Job>& cx) {
+      cx.spawn_background([started, release, finished] {
+        started->store(true);
+        while (!release->load()) std::this_thread::sleep_for(1ms);
+        finished->store(true);
+        return 1;
+      }, [&](Job&, int, Context<Job>&) { ++applied; });
+    });
+    while (!started->load()) std::this_thread::sleep_for(1ms);
+  }
+  // The App is gone while its job still runs; the job then completes without anyone to tell.
+  release->store(true);
+  while (!finished->load()) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(applied, 0);
+}
+
 TEST(Executors, ForegroundPostFromAnotherThreadWakesTheHost) {
   TestApp t;
   std::atomic<int> wakes = 0;
