@@ -174,6 +174,23 @@ bool integer_fits(const JsonNumber& n, I& out) {
   }
 }
 
+// The position that a short array form reports: the first member at or after the array's
+// end that has no default. Inside the needed leading elements that is a required member, or
+// the last needed element itself (an optional member the array form must hold).
+template <class R>
+std::size_t first_needed_position(std::size_t length) {
+  std::size_t found = RecordTraits<R>::array_min - 1;
+  bool done = false;
+  for_each_field<R>([&](auto i, const auto& fd) {
+    if (done || i < length || i >= RecordTraits<R>::array_min) return;
+    if (fd.presence == Presence::Required) {
+      found = i;
+      done = true;
+    }
+  });
+  return found;
+}
+
 template <class R>
 std::string expectation_text() {
   return "struct " + std::string(RecordTraits<R>::name);
@@ -447,7 +464,8 @@ struct JsonCodec<R> {
       json_detail::for_each_field<R>([&](auto i, const auto& fd) {
         if (i >= len) {
           if (i < RecordTraits<R>::array_min && i == len) {
-            throw_read_error(json_detail::invalid_length_message(len, json_detail::array_expectation_text<R>()));
+            throw_read_error(json_detail::invalid_length_message(json_detail::first_needed_position<R>(len),
+                                                                 json_detail::array_expectation_text<R>()));
           }
           return;
         }
@@ -525,7 +543,8 @@ struct JsonCodec<R> {
       if (!r.next_element(first)) {
         ended = true;
         if (i < RecordTraits<R>::array_min) {
-          r.fail_consumed(json_detail::invalid_length_message(i, json_detail::array_expectation_text<R>()));
+          r.fail_consumed(json_detail::invalid_length_message(json_detail::first_needed_position<R>(i),
+                                                              json_detail::array_expectation_text<R>()));
         }
         return;
       }

@@ -225,7 +225,7 @@ TEST(PlannerItemRead, FailuresNameTheFirstProblem) {
       {R"({"id":"a","title":"t","kind":"chore"})", "unknown variant `chore`, expected one of `task`, `trip`, `event`, `routine`"},
       {R"({"id":"a","title":"t","extra":{"x":[1]},"more":[{}]})", "ok"},
       {R"({"id":"a","title":"t","title":"t"})", "duplicate field `title`"},
-      {R"(["a"])", "invalid length 1, expected struct PlannerItem with 23 elements"},
+      {R"(["a"])", "invalid length 2, expected struct PlannerItem with 23 elements"},
       {"[]", "invalid length 0, expected struct PlannerItem with 23 elements"},
       {"42", "invalid type: integer `42`, expected struct PlannerItem"},
   };
