@@ -417,12 +417,13 @@ bool HostWindow::on_event(GdkEvent* event) {
       last_press_time_ = time;
       last_press_button_ = static_cast<int>(button);
       last_press_point_ = p;
+      // Kept until the release, so that a listener's begin_move() can use it.
       current_press_ = Press{gdk_event_get_device(event), static_cast<int>(button), sx, sy, time};
       window_->pointer_down(p, *mb, mods, click_count_);
-      current_press_.reset();
       return true;
     }
     case GDK_BUTTON_RELEASE: {
+      current_press_.reset();
       if (auto mb = mouse_button(gdk_button_event_get_button(event))) window_->pointer_up(p, *mb, mods);
       return true;
     }

@@ -135,6 +135,11 @@ class GtkWindowPointer : public GtkWindowHost {
       cells = std::move(cells).child(div().id("cell-" + std::to_string(i)).w(px(80)).h(px(60)).no_shrink());
     return div().id("root").size(full()).padding(px(40)).flex_col().gap(px(20)).items_start()
         .on_press([this](const MouseEvent&, EventContext&) { ++root_presses_; })
+        .child(div().id("drag").w(px(200)).h(px(30)).bg(rgb_hex(0xEEEEEE))
+               .on_press([](const MouseEvent&, EventContext& cx) {
+                 cx.window().begin_move();
+                 cx.stop_propagation();
+               }))
         .child(div().id("btn").w(px(200)).h(px(60)).bg(rgb_hex(0xDDDDDD)).cursor_pointer()
                .hover({.background = Background(rgb_hex(0x3366FF))})
                .on_press([this](const MouseEvent& e, EventContext& cx) {
@@ -212,6 +217,26 @@ TEST_F(GtkWindowPointer, WheelScrollsTheInnermostScrollArea) {
   ASSERT_TRUE(spin_until([&] { return host_->window().scroll_offset("root/strip").x > 0; }));
   // The painted frame follows: the first row has moved up under the list's clip.
   EXPECT_LT(host_->window().bounds_of("row-0")->y, host_->window().bounds_of("list")->y + 1);
+}
+
+TEST_F(GtkWindowPointer, DragRegionMovesTheWindow) {
+  // Without a window manager GDK moves the window itself, following the pointer.
+  Point grip = centre("drag");
+  move_to(grip);
+  spin_for(std::chrono::milliseconds(50));
+  test::xtest_button(1, true);
+  spin_for(std::chrono::milliseconds(100));
+  for (int step = 1; step <= 5; ++step) {
+    move_to({grip.x + 10.0f * static_cast<float>(step), grip.y + 6.0f * static_cast<float>(step)});
+    spin_for(std::chrono::milliseconds(30));
+  }
+  test::xtest_button(1, false);
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(host_->gtk_window()));
+  EXPECT_TRUE(spin_until([&] {
+    auto frame = x11::surface_frame(surface);
+    return frame && frame->x == static_cast<int>(origin_.x) + 50 && frame->y == static_cast<int>(origin_.y) + 30;
+  }, std::chrono::seconds(3)));
+  EXPECT_EQ(root_presses_, 0);
 }
 
 TEST_F(GtkWindowPointer, EdgesShowResizeCursorsAndSwallowPresses) {
