@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,61 @@ TEST(Layout, EmbeddedViewRendersInPlace) {
   w.draw();
   EXPECT_EQ(w.text_of("field"), "typed");
   EXPECT_FLOAT_EQ(w.bounds_of("field")->height, 30);
+}
+
+}  // namespace
+}  // namespace velto::ui
+
+namespace velto::ui {
+namespace {
+
+// Random trees of every property: layout always finishes with finite, non-negative sizes.
+class RandomTree {
+ public:
+  explicit RandomTree(uint32_t seed) : state_(seed) {}
+
+  Element make(int depth) {
+    Element e = pick(6) == 0 && depth > 0 ? text(std::string(pick(30), 'x') + " y") : div();
+    static const Length lengths[] = {auto_length(), px(0), px(40), rem(3), percent(50), full(), px(500)};
+    auto len = [&] { return lengths[pick(7)]; };
+    e.w(len()).h(len()).min_w(pick(3) == 0 ? len() : auto_length()).max_h(pick(4) == 0 ? len() : auto_length());
+    e.basis(pick(3) == 0 ? len() : auto_length()).grow(static_cast<float>(pick(3))).shrink(static_cast<float>(pick(3)));
+    e.direction(static_cast<FlexDirection>(pick(4))).justify(static_cast<Justify>(pick(5))).items(static_cast<Align>(pick(4)));
+    if (pick(4) == 0) e.flex_wrap();
+    e.gap(px(static_cast<float>(pick(12)))).padding(px(static_cast<float>(pick(10)))).margin_left(px(static_cast<float>(pick(8))));
+    e.border(static_cast<float>(pick(3)));
+    if (pick(5) == 0) e.relative();
+    if (pick(6) == 0) e.absolute().top(len()).right(pick(2) == 0 ? len() : auto_length());
+    if (pick(5) == 0) e.overflow_y_scroll().id("s" + std::to_string(next_id_++));
+    if (pick(7) == 0) e.ellipsis();
+    if (depth > 0 && e.kind() == ElementKind::Box) {
+      int n = static_cast<int>(pick(5));
+      for (int i = 0; i < n; ++i) e.child(make(depth - 1));
+    }
+    return e;
+  }
+
+ private:
+  uint32_t pick(uint32_t n) {
+    state_ = state_ * 1664525u + 1013904223u;
+    return (state_ >> 8) % n;
+  }
+  uint32_t state_;
+  int next_id_ = 0;
+};
+
+TEST(Layout, RandomTreesGiveFiniteSizes) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    TestApp t;
+    Window& w = t.open_window({800, 600});
+    w.set_root([seed](Window&) { return RandomTree(seed).make(4); });
+    const LayoutTree& tree = w.draw();
+    for (const auto& n : tree.nodes) {
+      ASSERT_TRUE(std::isfinite(n.bounds.x) && std::isfinite(n.bounds.y)) << "seed " << seed;
+      ASSERT_TRUE(std::isfinite(n.bounds.width) && n.bounds.width >= 0) << "seed " << seed;
+      ASSERT_TRUE(std::isfinite(n.bounds.height) && n.bounds.height >= 0) << "seed " << seed;
+    }
+  }
 }
 
 }  // namespace
