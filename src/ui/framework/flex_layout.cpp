@@ -12,7 +12,7 @@ bool is_reverse(FlexDirection d) { return d == FlexDirection::RowReverse || d ==
 }  // namespace
 
 float FlexLayout::clamp_w(int i, float w, std::optional<float> base) const {
-  const Style& s = style(i);
+  const LayoutStyle& s = style(i);
   if (!s.max_width.is_auto()) {
     if (auto mx = s.max_width.resolve(base, rem_)) w = std::min(w, *mx);
   }
@@ -23,7 +23,7 @@ float FlexLayout::clamp_w(int i, float w, std::optional<float> base) const {
 }
 
 float FlexLayout::clamp_h(int i, float h, std::optional<float> base) const {
-  const Style& s = style(i);
+  const LayoutStyle& s = style(i);
   if (!s.max_height.is_auto()) {
     if (auto mx = s.max_height.resolve(base, rem_)) h = std::min(h, *mx);
   }
@@ -42,7 +42,7 @@ float FlexLayout::content_max_width(int i) {
   if (e.kind() == ElementKind::Text) {
     inner = text_.measure(e.text_content(), text_styles_[static_cast<size_t>(n.text_style)], std::nullopt).width;
   } else if (!n.leaf) {
-    const Style& s = style(i);
+    const LayoutStyle& s = style(i);
     bool row = is_row(s.direction);
     float gap = s.column_gap.resolve(std::nullopt, rem_).value_or(0);
     if (!row) gap = 0;
@@ -71,12 +71,12 @@ float FlexLayout::content_min_width(int i) {
       inner = text_.measure(e.text_content(), ts, std::nullopt).width;
     }
   } else if (!n.leaf) {
-    const Style& s = style(i);
+    const LayoutStyle& s = style(i);
     bool row = is_row(s.direction) && !s.wrap;
     float gap = row ? s.column_gap.resolve(std::nullopt, rem_).value_or(0) : 0;
     size_t count = 0;
     for (int c = n.first_flow; c >= 0; c = node(c).next_flow) {
-      const Style& cs = style(c);
+      const LayoutStyle& cs = style(c);
       // A clipping child of automatic width contributes only its own minimum.
       float w = cs.clips() && cs.width.is_auto() ? cs.min_width.resolve(std::nullopt, rem_).value_or(0) : min_content_width(c);
       w += node(c).margin.left + node(c).margin.right;
@@ -90,7 +90,7 @@ float FlexLayout::content_min_width(int i) {
 
 float FlexLayout::max_content_width(int i) {
   if (!std::isnan(node(i).max_content)) return node(i).max_content;
-  const Style& s = style(i);
+  const LayoutStyle& s = style(i);
   auto fixed = s.width.unit == Length::Unit::Percent ? std::nullopt : s.width.resolve(std::nullopt, rem_);
   float w = clamp_w(i, fixed ? *fixed : content_max_width(i), std::nullopt);
   node(i).max_content = w;
@@ -99,7 +99,7 @@ float FlexLayout::max_content_width(int i) {
 
 float FlexLayout::min_content_width(int i) {
   if (!std::isnan(node(i).min_content)) return node(i).min_content;
-  const Style& s = style(i);
+  const LayoutStyle& s = style(i);
   auto fixed = s.width.unit == Length::Unit::Percent ? std::nullopt : s.width.resolve(std::nullopt, rem_);
   float w = clamp_w(i, fixed ? *fixed : content_min_width(i), std::nullopt);
   node(i).min_content = w;
@@ -134,7 +134,7 @@ float FlexLayout::content_height(int i, float width) {
 }
 
 float FlexLayout::measure_height(int i, float width, std::optional<float> base, bool ignore_own_height) {
-  const Style& s = style(i);
+  const LayoutStyle& s = style(i);
   if (!ignore_own_height && !s.height.is_auto()) {
     if (auto h = s.height.resolve(base, rem_)) return clamp_h(i, *h, base);
   }
@@ -146,7 +146,7 @@ float FlexLayout::measure_height(int i, float width, std::optional<float> base, 
 
 float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_h, bool arrange_mode) {
   if (node(i).first_flow < 0) return 0;
-  const Style& s = style(i);
+  const LayoutStyle& s = style(i);
   const bool row = is_row(s.direction);
   const float main_gap = (row ? s.column_gap : s.row_gap).resolve(row ? std::optional<float>(inner_w) : inner_h, rem_).value_or(0);
   const float cross_gap = (row ? s.row_gap : s.column_gap).resolve(row ? inner_h : std::optional<float>(inner_w), rem_).value_or(0);
@@ -158,7 +158,7 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
   // Items go on a shared stack: nested calls push above them and pop back before returning.
   const size_t ib = items_.size();
   for (int c = node(i).first_flow; c >= 0; c = node(c).next_flow) {
-    const Style& cs = style(c);
+    const LayoutStyle& cs = style(c);
     const FrameNode& cn = node(c);
     Item it;
     it.node = c;
@@ -418,7 +418,7 @@ void FlexLayout::arrange(int i, float w, float h) {
   }
   place_absolutes(i);
   // Content extent, for scrolling.
-  const Style& s = style(i);
+  const LayoutStyle& s = style(i);
   if (s.clips()) {
     float right = 0, bottom = 0;
     auto extend = [&](int c) {
@@ -434,11 +434,11 @@ void FlexLayout::arrange(int i, float w, float h) {
 
 void FlexLayout::place_absolutes(int i) {
   if (node(i).first_abs < 0) return;
-  const Style& cbs = style(i);
+  const LayoutStyle& cbs = style(i);
   const float pb_w = std::max(0.0f, node(i).size.width - cbs.border_widths.left - cbs.border_widths.right);
   const float pb_h = std::max(0.0f, node(i).size.height - cbs.border_widths.top - cbs.border_widths.bottom);
   for (int a = node(i).first_abs; a >= 0; a = node(a).next_abs) {
-    const Style& s = style(a);
+    const LayoutStyle& s = style(a);
     const Edges<float> m = node(a).margin;
     auto left = s.inset.left.resolve(pb_w, rem_);
     auto right = s.inset.right.resolve(pb_w, rem_);
@@ -472,7 +472,7 @@ void FlexLayout::place_absolutes(int i) {
 
 void FlexLayout::run(Size viewport) {
   if (nodes_.empty()) return;
-  const Style& s = style(0);
+  const LayoutStyle& s = style(0);
   float w = clamp_w(0, s.width.resolve(viewport.width, rem_).value_or(viewport.width), viewport.width);
   float h;
   if (auto eh = s.height.resolve(viewport.height, rem_)) {

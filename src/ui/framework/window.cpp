@@ -126,9 +126,11 @@ struct Flattener {
       detail::FrameNode& f = frame.back();
       f.element = &e;
       f.style = &s;
+      f.layout.assign(s);
       f.parent = parent;
       f.text_style = ts;
       f.id_hash = e.element_id().empty() ? 0 : hash;
+      f.kind = e.kind();
       f.leaf = e.kind() != ElementKind::Box;
       auto px_of = [&](const Length& l) { return l.resolve(std::nullopt, rem).value_or(0); };
       f.padding = {px_of(s.padding.top), px_of(s.padding.right), px_of(s.padding.bottom), px_of(s.padding.left)};
@@ -198,7 +200,7 @@ const LayoutTree& Window::draw() {
   for (size_t i = 0; i < n; ++i) {
     const detail::FrameNode& f = im.frame[i];
     LayoutNode& out = tree_.nodes[i];
-    const Style& s = *f.style;
+    const detail::LayoutStyle& s = f.layout;
     out.element = f.element;
     out.parent = f.parent;
     out.end = f.end;
@@ -272,10 +274,10 @@ const LayoutTree& Window::draw() {
   for (int d : duplicates) duplicate_ids_.push_back(id_path(tree_.nodes[static_cast<size_t>(d)]));
 
   // Prepaint of custom elements, in paint order.
-  for (const auto& node : tree_.nodes) {
-    if (node.element->kind() == ElementKind::Custom && node.element->custom_element()) {
-      node.element->custom_element()->prepaint(node.bounds, *this);
-    }
+  for (size_t i = 0; i < n; ++i) {
+    if (im.frame[i].kind != ElementKind::Custom) continue;
+    const LayoutNode& node = tree_.nodes[i];
+    if (node.element->custom_element()) node.element->custom_element()->prepaint(node.bounds, *this);
   }
 
   // The new layout may have moved things under a resting pointer.
