@@ -93,12 +93,12 @@ Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
 Result<std::optional<StoredCredentials>> load_credentials(const std::filesystem::path& data_dir,
                                                           const SessionProtection& protection) {
   const std::filesystem::path path = session_path(data_dir);
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::optional<StoredCredentials>();
-
   Wiped blob;
   {
+    // Under the writers' lock, so a delete cannot land between the look and the read.
     std::lock_guard lock(session_file_mutex());
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::optional<StoredCredentials>();
     auto read = read_whole_file(path);
     if (!read) return fail("read " + path.string(), std::move(read.error()));
     blob.text = std::move(*read);
