@@ -1,0 +1,36 @@
+#include "key_driver.hpp"
+
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/x11/gdkx.h>
+
+namespace velto::ui::gtk::test {
+namespace {
+
+Display* xdisplay() {
+  GdkDisplay* d = gdk_display_get_default();
+  if (d == nullptr || !GDK_IS_X11_DISPLAY(d)) return nullptr;
+  return gdk_x11_display_get_xdisplay(d);
+}
+
+}  // namespace
+
+bool x_keyboard_available() {
+  Display* d = xdisplay();
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  return d != nullptr && XTestQueryExtension(d, &event_base, &error_base, &major, &minor);
+}
+
+void x_key(unsigned keycode, bool press) {
+  Display* d = xdisplay();
+  XTestFakeKeyEvent(d, keycode, press ? True : False, CurrentTime);
+  XSync(d, False);
+}
+
+void x_lock_group(unsigned group) {
+  Display* d = xdisplay();
+  XkbLockGroup(d, XkbUseCoreKbd, group);
+  XSync(d, False);
+}
+
+}  // namespace velto::ui::gtk::test
