@@ -75,11 +75,8 @@ static void velto_canvas_class_init(VeltoCanvasClass* klass) {
 }
 
 namespace velto::ui::gtk {
-namespace {
 
 // --- Main loop bridge ---------------------------------------------------------------------
-
-}  // namespace
 
 struct MainLoopBridge::Shared {
   std::mutex mutex;
