@@ -8,6 +8,14 @@
 namespace velto::ui {
 namespace {
 
+// "r" and 3 make "r3" (appending keeps GCC 12 from a false -Wrestrict warning).
+std::string numbered(const char* prefix, int n) {
+  std::string s = prefix;
+  s += std::to_string(n);
+  return s;
+}
+
+
 // Records which listeners saw a press.
 struct Log {
   std::vector<std::string> entries;
@@ -99,7 +107,7 @@ TEST(Pointer, ScrolledContentIsHitWhereItIsDrawn) {
   w.set_root([&](Window&) {
     Element list = div().id("list").h(px(100)).overflow_y_scroll().flex_col();
     for (int i = 0; i < 10; ++i) {
-      list.child(div().id("r" + std::to_string(i)).h(px(50)).no_shrink().on_press(log.add("r" + std::to_string(i))));
+      list.child(div().id(numbered("r", i)).h(px(50)).no_shrink().on_press(log.add(numbered("r", i))));
     }
     return div().size_full().child(std::move(list));
   });

@@ -9,6 +9,14 @@
 namespace velto::ui {
 namespace {
 
+// "r" and 3 make "r3" (appending keeps GCC 12 from a false -Wrestrict warning).
+std::string numbered(const char* prefix, int n) {
+  std::string s = prefix;
+  s += std::to_string(n);
+  return s;
+}
+
+
 void expect_bounds(const Window& w, std::string_view id, Bounds expected) {
   auto b = w.bounds_of(id);
   ASSERT_TRUE(b) << id;
@@ -134,7 +142,7 @@ TEST(Layout, RowDistributesSpace) {
       int n = 0;
       for (const auto& it : c.items) {
         row = std::move(row).child(div()
-                                       .id("i" + std::to_string(n++))
+                                       .id(numbered("i", n++))
                                        .w(it.w)
                                        .basis(it.basis)
                                        .grow(it.grow)
@@ -147,7 +155,7 @@ TEST(Layout, RowDistributesSpace) {
     });
     w.draw();
     for (size_t k = 0; k < c.items.size(); ++k) {
-      auto b = w.bounds_of("i" + std::to_string(k));
+      auto b = w.bounds_of(numbered("i", k));
       ASSERT_TRUE(b) << c.name;
       EXPECT_FLOAT_EQ(b->x, c.xs[k]) << c.name << " item " << k;
       EXPECT_FLOAT_EQ(b->width, c.widths[k]) << c.name << " item " << k;
@@ -189,7 +197,7 @@ TEST(Layout, WrapStartsNewLinesWithRowGap) {
   Window& w = t.open_window({300, 200});
   w.set_root([](Window&) {
     Element row = div().w(px(300)).flex_row().flex_wrap().gap_x(px(10)).gap_y(px(5));
-    for (int i = 0; i < 5; ++i) row = std::move(row).child(div().id("w" + std::to_string(i)).w(px(100)).h(px(20)));
+    for (int i = 0; i < 5; ++i) row = std::move(row).child(div().id(numbered("w", i)).w(px(100)).h(px(20)));
     return div().size_full().child(std::move(row).id("wrap"));
   });
   w.draw();
@@ -302,7 +310,7 @@ TEST(Layout, ScrollOffsetIsKeptAndClampedAfterLayout) {
   int rows = 10;
   w.set_root([&rows](Window&) {
     Element list = div().id("list").h(px(100)).overflow_y_scroll().flex_col();
-    for (int i = 0; i < rows; ++i) list.child(div().id("r" + std::to_string(i)).h(px(30)).no_shrink());
+    for (int i = 0; i < rows; ++i) list.child(div().id(numbered("r", i)).h(px(30)).no_shrink());
     return div().size_full().child(std::move(list));
   });
   w.draw();
@@ -396,7 +404,7 @@ class RandomTree {
     e.border(static_cast<float>(pick(3)));
     if (pick(5) == 0) e.relative();
     if (pick(6) == 0) e.absolute().top(len()).right(pick(2) == 0 ? len() : auto_length());
-    if (pick(5) == 0) e.overflow_y_scroll().id("s" + std::to_string(next_id_++));
+    if (pick(5) == 0) e.overflow_y_scroll().id(numbered("s", next_id_++));
     if (pick(7) == 0) e.ellipsis();
     if (depth > 0 && e.kind() == ElementKind::Box) {
       int n = static_cast<int>(pick(5));
