@@ -6,6 +6,8 @@
 
 #include "calendar/dates.hpp"
 #include "calendar/ics_zone.hpp"
+#include "calendar/regex.hpp"
+#include "calendar/text_scan.hpp"
 #include "core/clock.hpp"
 #include "core/uuid.hpp"
 
@@ -19,15 +21,23 @@ constexpr int32_t kDefaultDuration = 45;
 // Zone lookups kept per import; further names are read again each time they occur.
 constexpr size_t kMaxCachedZones = 64;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
+// Trimming and blank tests use Unicode White_Space, as every other text of the planner
+// does: a title of no-break or ideographic spaces is as blank as one of plain spaces.
+std::string_view trim(std::string_view s) { return trim_white_space(s); }
 
 bool is_blank(std::string_view s) { return trim(s).empty(); }
+
+// Whether the text holds four characters or more (code points; a byte that belongs to no
+// well-formed sequence counts as one). Four characters take at most sixteen bytes.
+bool at_least_four_characters(std::string_view s) {
+  if (s.size() < 4) return false;
+  const std::string head = make_valid_utf8(s.substr(0, 16));
+  size_t count = 0;
+  for (char c : head) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  }
+  return count >= 4;
+}
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -333,7 +343,8 @@ class EventReader {
   }
 
   void finish() {
-    const std::string_view title = trim(event_.summary);
+    const std::string summary = valid_utf8(event_.summary);
+    const std::string_view title = trim(summary);
     if (title.empty() || !event_.start || event_.cancelled) return;
     const auto date = parse_ymd(event_.start->date);
     if (!date) return;
@@ -348,7 +359,7 @@ class EventReader {
     PlannerItem item;
     item.id = new_uuid_v7();
     item.owner_id = owner_;
-    item.title = valid_utf8(title);
+    item.title = std::string(title);
     if (event_.description) item.notes = valid_utf8(*event_.description);
     item.kind = ItemKind::Event;
     item.status = event_.completed ? ItemStatus::Done : ItemStatus::Todo;
@@ -453,7 +464,7 @@ std::optional<IcsDateTime> parse_ics_datetime(std::string_view value) {
   out.date.reserve(10);
   out.date.append(v.substr(0, 4)).append("-").append(v.substr(4, 2)).append("-").append(v.substr(6, 2));
   const size_t t = v.find('T');
-  if (t == std::string_view::npos || v.size() - t - 1 < 4) return out;
+  if (t == std::string_view::npos || !at_least_four_characters(v.substr(t + 1))) return out;
   const auto hours = parse_two_digits(v.substr(t + 1, 2));
   const auto minutes = parse_two_digits(v.substr(t + 3, 2));
   if (!hours || !minutes) return std::nullopt;

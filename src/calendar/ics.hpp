@@ -33,9 +33,9 @@ struct IcsDateTime {
 };
 
 // The calendar text of the items, in list order. Cancelled items, items without a real
-// "YYYY-MM-DD" date and items whose id holds a control character are left out. Lines end
-// with CR LF and are folded at 75 octets, never inside a UTF-8 sequence. The DTSTAMP is
-// the process clock's now, read once.
+// "YYYY-MM-DD" date and items whose id holds a control character are left out. Every line
+// is written whole (never folded) and ends with CR LF. The DTSTAMP is the process clock's
+// now, read once.
 std::string build_ics_calendar(std::span<const PlannerItem> items);
 
 // New planner items, one per readable VEVENT in text order (kind event, new ids, stamped
@@ -51,7 +51,8 @@ std::string ics_unescape_text(std::string_view text);
 
 // Reads a DATE ("20260310") or DATE-TIME ("20260310T090000", trailing "Z" allowed) value
 // as wall time. None when the first eight characters are not digits or the time's four
-// characters do not read; a time out of range gives the date alone.
+// characters do not read; fewer than four characters after the "T", or a time out of range,
+// give the date alone. Characters are code points, not bytes.
 std::optional<IcsDateTime> parse_ics_datetime(std::string_view value);
 
 // "+d" and "-d" give ±d; two digits give their value; anything else none.

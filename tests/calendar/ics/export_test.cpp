@@ -95,6 +95,15 @@ TEST_F(IcsExport, OnlyRealDatesAreWritten) {
   EXPECT_TRUE(has_line(build_ics_calendar({&leap, 1}), "DTEND;VALUE=DATE:20240301"));
 }
 
+TEST_F(IcsExport, BlankNotesGiveNoDescription) {
+  // Blank is white space in the Unicode sense, no-break and ideographic spaces included.
+  for (const char* notes : {"", "   ", "\u00a0\u3000 \t", "\r\n"}) {
+    PlannerItem i = item("x", "t", "2026-03-10");
+    i.notes = notes;
+    EXPECT_EQ(build_ics_calendar({&i, 1}).find("DESCRIPTION"), std::string::npos) << notes;
+  }
+}
+
 TEST_F(IcsExport, TimedEventsStayOnTheirDay) {
   struct Case {
     int32_t start;

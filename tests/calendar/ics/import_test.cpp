@@ -101,8 +101,9 @@ TEST_F(IcsImport, PhoneCalendarExportWithBareLineFeeds) {
 }
 
 TEST_F(IcsImport, NewItemFields) {
-  const std::string text = calendar_with({"SUMMARY:  First  ", "DTSTART:20260310T090000", "STATUS:Completed"}) +
-                           calendar_with({"SUMMARY:Second", "DTSTART:20260311"});
+  const std::string text = calendar_with({"SUMMARY:  First  ", "DTSTART:20260310T090000", "STATUS:Completed",
+                                          "DESCRIPTION:Kept", "DESCRIPTION:\u00a0\u3000"}) +
+                           calendar_with({"SUMMARY:Second", "DTSTART:20260311", "DESCRIPTION:\u00a0"});
   const auto a = import_ics(text, std::string("owner-1"));
   const auto b = import_ics(text, std::nullopt);
   ASSERT_EQ(a.size(), 2u);
@@ -124,6 +125,10 @@ TEST_F(IcsImport, NewItemFields) {
   }
   EXPECT_NE(a[0].id, a[1].id);
   EXPECT_EQ(a[0].title, "First");
+  // A description of white space only is blank: it neither replaces an earlier one nor
+  // becomes the notes.
+  EXPECT_EQ(a[0].notes, "Kept");
+  EXPECT_EQ(a[1].notes, std::nullopt);
   EXPECT_EQ(a[0].status, ItemStatus::Done);
   EXPECT_EQ(a[0].completed_at, kImportMs);
   EXPECT_EQ(a[1].status, ItemStatus::Todo);
@@ -176,6 +181,7 @@ TEST_F(IcsImport, EventTable) {
       {"escapes", {"SUMMARY:a\\, b\\; c\\\\n", "DTSTART:20260310"}, Seen{"a, b; c\\n", "2026-03-10", std::nullopt, 45, todo}},
       {"value keeps colons", {"SUMMARY:Meet: 10:30 sharp", "DTSTART:20260310"}, Seen{"Meet: 10:30 sharp", "2026-03-10", std::nullopt, 45, todo}},
       {"later summary wins", {"SUMMARY:a", "SUMMARY:b", "DTSTART:20260310"}, Seen{"b", "2026-03-10", std::nullopt, 45, todo}},
+      {"unicode spaces trimmed", {"SUMMARY:\u00a0 x\u3000", "DTSTART:20260310"}, Seen{"x", "2026-03-10", std::nullopt, 45, todo}},
       // Nested components count for nothing.
       {"alarm lines ignored",
        {"SUMMARY:x", "DTSTART:20260310T090000", "BEGIN:VALARM", "DTSTART:20270101T000000", "SUMMARY:alarm",
@@ -187,6 +193,7 @@ TEST_F(IcsImport, EventTable) {
       // Refused events.
       {"no summary", {"DTSTART:20260310"}, std::nullopt},
       {"blank summary", {"SUMMARY:  \\n ", "DTSTART:20260310"}, std::nullopt},
+      {"summary of unicode spaces", {"SUMMARY:\u00a0\u2003\u3000", "DTSTART:20260310"}, std::nullopt},
       {"no start", {"SUMMARY:x", "DTEND:20260310T100000"}, std::nullopt},
       {"unreadable start", {"SUMMARY:x", "DTSTART:2026-03-10"}, std::nullopt},
       {"space in time", {"SUMMARY:x", "DTSTART:20260310T 93000"}, std::nullopt},

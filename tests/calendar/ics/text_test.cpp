@@ -72,6 +72,12 @@ TEST(IcsValues, DateTimeForms) {
       {"  20260310T0930ZZ \r", IcsDateTime{"2026-03-10", 570}},
       {"20260310T2359", IcsDateTime{"2026-03-10", 1439}},
       {"20260310T093", IcsDateTime{"2026-03-10", std::nullopt}},   // fewer than four time characters
+      // Characters are counted, not bytes: three characters in four bytes are too few for a
+      // time, while four characters of which one is not an ASCII digit are unreadable.
+      {"20260310T12\u00e9", IcsDateTime{"2026-03-10", std::nullopt}},
+      {"20260310T\u00e9\u00e9", IcsDateTime{"2026-03-10", std::nullopt}},
+      {"20260310T123\u00e9", std::nullopt},
+      {"\u00a020260310T0930\u3000", IcsDateTime{"2026-03-10", 570}},  // Unicode white space is trimmed
       {"20260310T2500", IcsDateTime{"2026-03-10", std::nullopt}},  // hour out of range
       {"20260310T1260", IcsDateTime{"2026-03-10", std::nullopt}},
       {"20261399", IcsDateTime{"2026-13-99", std::nullopt}},       // taken as written
