@@ -256,6 +256,13 @@ class Element {
   Element&& add_action_listener(std::type_index type, std::function<void(const void*, EventContext&)> fn);
 
   Element&& style(Style s) { style_ = std::move(s); return std::move(*this); }
+  // Applies f(Element) -> Element when `condition` holds:
+  //   .when(selected, [&](Element e) { return std::move(e).bg(palette.accent); })
+  template <class F>
+  Element&& when(bool condition, F f) {
+    if (condition) *this = f(std::move(*this));
+    return std::move(*this);
+  }
 
   // --- Reading (layout, painters, tests) ---
   ElementKind kind() const { return kind_; }

@@ -366,6 +366,21 @@ TEST(Layout, InheritedTextStyle) {
   EXPECT_EQ(w.text_of("label"), "x");
 }
 
+TEST(Layout, ConditionalStyling) {
+  TestApp t;
+  Window& w = t.open_window({300, 300});
+  w.set_root([](Window&) {
+    auto chip = [](const char* id, bool selected) {
+      return div().id(id).h(px(10)).when(selected, [](Element e) { return std::move(e).h(px(20)).child(text("on")); });
+    };
+    return div().child(chip("a", true)).child(chip("b", false));
+  });
+  w.draw();
+  EXPECT_FLOAT_EQ(w.bounds_of("a")->height, 20);
+  EXPECT_EQ(w.text_of("a"), "on");
+  EXPECT_FLOAT_EQ(w.bounds_of("b")->height, 10);
+}
+
 TEST(Layout, EmbeddedViewRendersInPlace) {
   struct Field {
     std::string content;
