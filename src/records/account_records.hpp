@@ -131,18 +131,18 @@ struct RecordTraits<StoredCredentials> {
   static constexpr auto fields = std::make_tuple(
       required_field("accessToken", &StoredCredentials::access_token),
       required_field("refreshToken", &StoredCredentials::refresh_token),
-      optional_field("sessionId", &StoredCredentials::session_id),
+      needed_optional_field("sessionId", &StoredCredentials::session_id),
       required_field("user", &StoredCredentials::user));
 };
 
 template <>
 struct RecordTraits<AuthSessionResponse> {
   static constexpr std::string_view name = "AuthSessionResponse";
-  static constexpr std::size_t array_min = 5;
+  static constexpr std::size_t array_min = 5;  // through user; sessionId stands there, null for none
   static constexpr auto fields = std::make_tuple(
       required_field("accessToken", &AuthSessionResponse::access_token),
       required_field("refreshToken", &AuthSessionResponse::refresh_token),
-      optional_field("sessionId", &AuthSessionResponse::session_id),
+      needed_optional_field("sessionId", &AuthSessionResponse::session_id),
       default_field("expiresInSec", &AuthSessionResponse::expires_in_sec),
       required_field("user", &AuthSessionResponse::user),
       default_field("isNewUser", &AuthSessionResponse::is_new_user));

@@ -47,14 +47,14 @@ struct AppPreferences {
 template <>
 struct RecordTraits<AppPreferences> {
   static constexpr std::string_view name = "AppPreferences";
-  static constexpr std::size_t array_min = 19;
+  static constexpr std::size_t array_min = 19;  // through overloadWarningEnabled; useCase may be null
   static constexpr auto fields = std::make_tuple(
       required_field("locale", &AppPreferences::locale),
       required_field("calendarSystem", &AppPreferences::calendar_system),
       required_field("themeMode", &AppPreferences::theme_mode),
       required_field("themeStyle", &AppPreferences::theme_style),
       required_field("accentPreset", &AppPreferences::accent_preset),
-      optional_field("useCase", &AppPreferences::use_case),
+      needed_optional_field("useCase", &AppPreferences::use_case),
       required_field("compactMode", &AppPreferences::compact_mode),
       required_field("showCompletedTasks", &AppPreferences::show_completed_tasks),
       required_field("showWeekProgressBar", &AppPreferences::show_week_progress_bar),

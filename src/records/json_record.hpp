@@ -24,9 +24,13 @@
 //                    none even when the member initialiser holds something else);
 //   default_field  : absent gives the member initialiser's value; null is a type error
 //                    unless the member is std::optional<X>.
-// `array_min` counts every element up to the last member without a default; a shorter
-// array fails with "invalid length L, expected struct X with N elements" (L = the number of
-// elements present). 0 means the record has no array expectation text.
+//   needed_optional_field : an optional member whose element the array form must hold
+//                    (JSON null there gives none); in object form it is an optional_field.
+// `array_min` counts every element up to the last member without a default (a required
+// member or a needed optional one); the codec checks this against the table. A shorter
+// array fails with "invalid length P, expected struct X with N elements", P being the
+// position of the first member it lacks that has no default. 0 means the record has no
+// array expectation text.
 //
 // Member types: std::string, bool, int32_t, int64_t, uint8_t, any enumeration with
 // EnumTraits, JsonValue, std::optional<X>, std::vector<X> and nested records.
@@ -80,6 +84,10 @@ struct FieldDef {
   std::string_view key;
   T R::*member;
   Presence presence;
+  bool needed_in_array = false;  // an optional member the array form must hold
+
+  // The member has no default in the array form: a short array that lacks it fails.
+  constexpr bool array_needs() const { return presence == Presence::Required || needed_in_array; }
 };
 
 template <class R, class T>
@@ -89,6 +97,10 @@ constexpr FieldDef<R, T> required_field(std::string_view key, T R::*member) {
 template <class R, class T>
 constexpr FieldDef<R, std::optional<T>> optional_field(std::string_view key, std::optional<T> R::*member) {
   return {key, member, Presence::Optional};
+}
+template <class R, class T>
+constexpr FieldDef<R, std::optional<T>> needed_optional_field(std::string_view key, std::optional<T> R::*member) {
+  return {key, member, Presence::Optional, true};
 }
 template <class R, class T>
 constexpr FieldDef<R, T> default_field(std::string_view key, T R::*member) {
@@ -174,16 +186,26 @@ bool integer_fits(const JsonNumber& n, I& out) {
   }
 }
 
+// The number of leading elements the array form needs: every element up to the last member
+// without a default.
+template <class R>
+constexpr std::size_t needed_array_length() {
+  std::size_t needed = 0;
+  for_each_field<R>([&](auto i, const auto& fd) {
+    if (fd.array_needs()) needed = i + 1;
+  });
+  return needed;
+}
+
 // The position that a short array form reports: the first member at or after the array's
-// end that has no default. Inside the needed leading elements that is a required member, or
-// the last needed element itself (an optional member the array form must hold).
+// end that has no default (a required member or an optional one the array form must hold).
 template <class R>
 std::size_t first_needed_position(std::size_t length) {
   std::size_t found = RecordTraits<R>::array_min - 1;
   bool done = false;
   for_each_field<R>([&](auto i, const auto& fd) {
-    if (done || i < length || i >= RecordTraits<R>::array_min) return;
-    if (fd.presence == Presence::Required) {
+    if (done || i < length) return;
+    if (fd.array_needs()) {
       found = i;
       done = true;
     }
@@ -415,6 +437,8 @@ template <JsonRecord R>
 struct JsonCodec<R> {
   static constexpr std::size_t N = json_detail::field_count<R>;
   static_assert(N <= 64, "a record has at most 64 members");
+  static_assert(RecordTraits<R>::array_min == json_detail::needed_array_length<R>(),
+                "array_min must count every element up to the last member without a default");
   static constexpr auto keys = json_detail::field_keys<R>();
 
   static std::optional<std::size_t> index_of(std::string_view key) {

@@ -83,9 +83,9 @@ struct RecordTraits<SyncChangeItem> {
       required_field("entityId", &SyncChangeItem::entity_id),
       required_field("version", &SyncChangeItem::version),
       required_field("serverSeq", &SyncChangeItem::server_seq),
-      optional_field("deletedAt", &SyncChangeItem::deleted_at),
+      needed_optional_field("deletedAt", &SyncChangeItem::deleted_at),
       required_field("payload", &SyncChangeItem::payload),
-      optional_field("originDeviceId", &SyncChangeItem::origin_device_id),
+      needed_optional_field("originDeviceId", &SyncChangeItem::origin_device_id),
       required_field("updatedAt", &SyncChangeItem::updated_at));
 };
 

@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "records/account_records.hpp"
+#include "records/assistant_records.hpp"
 #include "records/json_record.hpp"
 #include "records/plan_records.hpp"
+#include "records/sync_records.hpp"
 
 namespace velto {
 
@@ -37,7 +40,7 @@ struct RecordTraits<Switches> {
 template <>
 struct RecordTraits<Envelope> {
   static constexpr std::string_view name = "Envelope";
-  static constexpr std::size_t array_min = 1;
+  static constexpr std::size_t array_min = 5;
   static constexpr auto fields = std::make_tuple(
       required_field("id", &Envelope::id), optional_field("maybe", &Envelope::maybe),
       default_field("switches", &Envelope::switches), default_field("list", &Envelope::list),
@@ -235,6 +238,53 @@ TEST(RecordTextRead, ArrayFormTakesDefaultsAfterItsEndAndRefusesExtraElements) {
   EXPECT_EQ(text_outcome<PlannerItem>(good + ",1]"), "trailing characters at line 1 column " + std::to_string(good.size() + 2));
   EXPECT_EQ(text_outcome<PlannerItem>(good + ",]"), "trailing comma at line 1 column " + std::to_string(good.size() + 2));
   EXPECT_EQ(text_outcome<PlannerItem>(good), "EOF while parsing a list at line 1 column " + std::to_string(good.size()));
+}
+
+// A short array names the first member it lacks that has no default: a required member, or
+// an optional one whose element the array form must hold. An optional member that is not
+// needed there (the ownerId of an item) and a member with a default are passed over.
+TEST(RecordArrayForm, ShortArraysNameTheFirstMemberWithoutADefault) {
+  struct ArrayCase {
+    std::string name;
+    std::string array;
+    std::string outcome;
+  };
+  const auto one = [](const ArrayCase& c, const auto& from_text, const auto& from_value) {
+    SCOPED_TRACE(c.name + " " + c.array);
+    auto t = from_text(c.array);
+    EXPECT_EQ(t ? "ok" : t.error().message, c.outcome);
+    auto v = from_value(*parse_json_text(c.array));
+    EXPECT_EQ(v ? "ok" : v.error().message, c.outcome);
+  };
+#define VELTO_ARRAY_CASES(R, ...)                                                              \
+  for (const ArrayCase& c : std::vector<ArrayCase>{__VA_ARGS__}) {                                       \
+    one(c, [](std::string_view t) { return read_from_text<R>(t); },                            \
+        [](const JsonValue& v) { return read_from_value<R>(v); });                             \
+  }
+  const auto len = [](int p, std::string_view record, int members) {
+    return "invalid length " + std::to_string(p) + ", expected struct " + std::string(record) + " with " +
+           std::to_string(members) + " elements";
+  };
+  VELTO_ARRAY_CASES(PlannerItem, {"item", "[]", len(0, "PlannerItem", 23)}, {"item", R"(["a"])", len(2, "PlannerItem", 23)});
+  VELTO_ARRAY_CASES(Goal, {"goal", R"(["g"])", len(2, "Goal", 11)}, {"goal", R"(["g",null,"t"])", "ok"});
+  VELTO_ARRAY_CASES(Board, {"board", R"(["b"])", len(2, "Board", 10)});
+  VELTO_ARRAY_CASES(WrapUp, {"wrap-up", R"(["w"])", len(2, "WrapUp", 13)}, {"wrap-up", R"(["w","week","a"])", len(3, "WrapUp", 13)});
+  VELTO_ARRAY_CASES(AppPreferences,
+                    {"preferences", R"(["fa","jalali","light","pinterest","coral"])", len(5, "AppPreferences", 22)},
+                    {"preferences", R"(["fa","jalali","light","pinterest","coral",null])", len(6, "AppPreferences", 22)});
+  VELTO_ARRAY_CASES(StoredCredentials, {"credentials", R"(["a","r"])", len(2, "StoredCredentials", 4)},
+                    {"credentials", R"(["a","r",null])", len(3, "StoredCredentials", 4)},
+                    {"credentials", R"(["a","r",null,["u"]])", "ok"});
+  VELTO_ARRAY_CASES(AuthSessionResponse, {"auth", R"(["a","r"])", len(2, "AuthSessionResponse", 6)},
+                    {"auth", R"(["a","r",null])", len(4, "AuthSessionResponse", 6)},
+                    {"auth", R"(["a","r",null,5,["u"]])", "ok"});
+  VELTO_ARRAY_CASES(SyncChangeItem, {"change", R"(["t","i",1,2])", len(4, "SyncChangeItem", 8)},
+                    {"change", R"(["t","i",1,2,null])", len(5, "SyncChangeItem", 8)},
+                    {"change", R"(["t","i",1,2,null,{}])", len(6, "SyncChangeItem", 8)},
+                    {"change", R"(["t","i",1,2,null,{},null])", len(7, "SyncChangeItem", 8)});
+  VELTO_ARRAY_CASES(AssistantAction, {"action", "[]", len(1, "AssistantAction", 21)}, {"action", R"(["a"])", len(1, "AssistantAction", 21)});
+  VELTO_ARRAY_CASES(OtpRequestResponse, {"otp", "[true]", len(1, "OtpRequestResponse", 5)});
+#undef VELTO_ARRAY_CASES
 }
 
 TEST(RecordTextRead, MalformedJsonIsReportedWhereTheReaderStopped) {
