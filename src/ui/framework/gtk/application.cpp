@@ -1,6 +1,8 @@
 #include "ui/framework/gtk/application.hpp"
 
+#include "ui/framework/gtk/keyboard.hpp"
 #include "ui/framework/gtk/x11_support.hpp"
+#include "ui/framework/window_input.hpp"
 
 namespace velto::ui::gtk {
 
@@ -66,6 +68,8 @@ Result<HostWindow*> Application::open_window(const WindowOptions& options,
   if (!bridge_) bridge_ = std::make_unique<MainLoopBridge>(*app_);
   auto host = HostWindow::open(*bridge_, gtk_app_, options, build_root);
   if (!host) return std::unexpected(host.error().wrap("cannot open the main window"));
+  attach_keyboard(**host);
+  (*host)->window().input().set_keymap(keymap_);
   return host;
 }
 

@@ -16,6 +16,7 @@
 #include "core/error.hpp"
 #include "ui/framework/entity.hpp"
 #include "ui/framework/gtk/host_window.hpp"
+#include "ui/framework/keys.hpp"
 
 namespace velto::ui::gtk {
 
@@ -54,6 +55,10 @@ class Application {
   // The bounds of the primary display in logical pixels, or none without a display.
   std::optional<Bounds> primary_display_bounds() const;
 
+  // The key bindings of every window; registered at launch, before the first window opens.
+  Keymap& keymap() { return *keymap_; }
+
+  // Opens a window with the keyboard, input method and clipboard attached.
   Result<HostWindow*> open_window(const WindowOptions& options, const std::function<void(Window&)>& build_root);
   // Brings the application's windows to the front.
   void activate();
@@ -65,6 +70,7 @@ class Application {
   std::unique_ptr<MainLoopBridge> bridge_;
   GtkApplication* gtk_app_ = nullptr;
   std::shared_ptr<const AssetSource> assets_;
+  std::shared_ptr<Keymap> keymap_ = std::make_shared<Keymap>();
   std::function<void(Application&)> on_launched_;
   bool launched_ = false;
 };
