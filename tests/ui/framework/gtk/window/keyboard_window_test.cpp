@@ -168,6 +168,15 @@ TEST_F(GtkKeyboard, TypedKeysReachTheFieldAndTheBindingsInEveryLayout) {
   tap(kKeyA, true);  // ctrl with the key of "ش" is still ctrl-a
   ASSERT_TRUE(spin_until([&] { return actions.size() == 2; }));
   EXPECT_EQ(element->field->content, "aش");
+
+  // The Persian layout alone, with no Latin group to ask: the key's place on a US keyboard.
+  ASSERT_EQ(std::system("setxkbmap -layout ir >/dev/null 2>&1"), 0);
+  test::x_lock_group(0);
+  spin_for(std::chrono::milliseconds(200));
+  tap(kKeyA, true);
+  ASSERT_TRUE(spin_until([&] { return actions.size() == 3; }));
+  tap(kKeyA);
+  ASSERT_TRUE(spin_until([&] { return element->field->content == "aشش"; })) << element->field->content;
 }
 
 TEST_F(GtkKeyboard, ClipboardHoldsPlainTextAndAnswersLater) {
