@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 #include <libsecret/secret.h>
+#include <sodium.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -112,7 +113,7 @@ Result<std::optional<std::string>> SystemSecretKeyring::lookup() const {
 
 Status SystemSecretKeyring::store(std::string_view secret) const {
   if (!session_bus_configured()) return fail("no session bus");
-  const std::string text(secret);
+  std::string text(secret);
   GCancellable* cancellable = g_cancellable_new();
   Status out;
   {
@@ -127,6 +128,7 @@ Status SystemSecretKeyring::store(std::string_view secret) const {
     }
   }
   g_object_unref(cancellable);
+  sodium_memzero(text.data(), text.size());
   return out;
 }
 
