@@ -4,7 +4,7 @@ namespace velto {
 namespace json_detail {
 
 std::string unknown_variant_message(std::string_view found, std::span<const std::string_view> spellings) {
-  std::string out = "unknown variant `" + std::string(found) + "`, ";
+  std::string out = "unknown variant `" + utf8_for_message(found) + "`, ";
   if (spellings.empty()) return out + "there are no variants";
   if (spellings.size() == 1) return out + "expected `" + std::string(spellings[0]) + "`";
   if (spellings.size() == 2) {

@@ -792,6 +792,26 @@ ReadResult<JsonValue> parse_with(std::string_view text, bool utf8) {
 ReadResult<JsonValue> parse_json_text(std::string_view text) { return parse_with(text, false); }
 ReadResult<JsonValue> parse_json_bytes(std::string_view bytes) { return parse_with(bytes, true); }
 
+std::string utf8_for_message(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    const std::size_t n = utf8_sequence_length(s, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(s.data() + i, n);
+      i += n - 1;
+    }
+  }
+  return out;
+}
+
 std::string quote_for_message(std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";

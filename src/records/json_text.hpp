@@ -206,5 +206,8 @@ std::string json_pretty_text(const JsonValue& v);
 std::string describe_json_value(const JsonValue& v);
 // How a text is quoted inside such a description: "\"x\"" with \" \\ and control escapes.
 std::string quote_for_message(std::string_view s);
+// A text as it may stand inside a message: valid UTF-8 sequences are kept, stray bytes
+// become U+FFFD, so a message is always UTF-8 even when record text is not.
+std::string utf8_for_message(std::string_view s);
 
 }  // namespace velto

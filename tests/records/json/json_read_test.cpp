@@ -379,6 +379,13 @@ TEST(RecordBytesRead, StringsMustBeValidUtf8) {
   auto stray = read_from_text<PlannerItem>("{\"id\":\"a\",\"title\":\"t\",\"priority\":\"\xD8\xB3\xFF\"}");
   ASSERT_FALSE(stray);
   EXPECT_EQ(stray.error().message, "invalid type: string \"\xD8\xB3\xEF\xBF\xBD\", expected i32");
+  // An unknown spelling is named the same way, in either enumeration form.
+  const std::string statuses = "`, expected one of `todo`, `in_progress`, `done`, `cancelled`";
+  for (const std::string status : {"\"d\xFFne\"", "{\"d\xC3\":null}"}) {
+    auto unknown = read_from_text<PlannerItem>(R"({"id":"a","title":"t","status":)" + status + "}");
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().message, "unknown variant `d\xEF\xBF\xBD" + std::string(status[0] == '{' ? "" : "ne") + statuses);
+  }
   auto persian = read_from_bytes<PlannerItem>("{\"id\":\"a\",\"title\":\"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xF0\x9F\x98\x80\"}");
   ASSERT_TRUE(persian);
   EXPECT_EQ(persian->title, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xF0\x9F\x98\x80");
