@@ -95,8 +95,10 @@ Status LocalStore::run_in_transaction(const std::function<Status(sqlite::Databas
 
 namespace {
 
+// The path as shown to people: bytes that are not UTF-8 become U+FFFD, so the message
+// stays text even for a name that is not valid Unicode.
 std::string open_context(const std::filesystem::path& path) {
-  return "failed to open SQLite DB at " + path.string();
+  return "failed to open SQLite DB at " + make_valid_utf8(path.string());
 }
 
 // Errors met while first reading the file that mean it could not be opened at all (as

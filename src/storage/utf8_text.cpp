@@ -60,14 +60,6 @@ bool is_white_space(int32_t cp) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (decode(text, i) < 0) return false;
-  }
-  return true;
-}
-
 bool is_unicode_blank(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {

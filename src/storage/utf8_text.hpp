@@ -1,13 +1,15 @@
 #pragma once
 // Small UTF-8 checks for text read back from the database.
+//
+// The well-formedness check and the lossy repair for messages are the calendar's text
+// helpers (`is_valid_utf8`, `make_valid_utf8`); they are declared there once, so that a
+// program holding both the store and the quick-capture parser links with one definition.
 
 #include <string_view>
 
-namespace velto {
+#include "calendar/regex.hpp"
 
-// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values above
-// U+10FFFF).
-bool is_valid_utf8(std::string_view text);
+namespace velto {
 
 // True when `text` is valid UTF-8 and holds nothing but Unicode white space (or nothing).
 bool is_unicode_blank(std::string_view text);

@@ -149,7 +149,9 @@ TEST(OpenStore, UnusablePathsFail) {
   const fs::path bad_name = tmp.path() / std::string("velto-\xff.db");
   auto bad = open_store(bad_name);
   ASSERT_FALSE(bad.has_value());
-  EXPECT_TRUE(has_open_context(bad.error(), bad_name)) << bad.error().full_text();
+  // The message shows the name with U+FFFD in place of the stray byte: it stays UTF-8.
+  EXPECT_EQ(bad.error().text(),
+            "failed to open SQLite DB at " + (tmp.path() / "velto-\uFFFD.db").string());
   EXPECT_FALSE(fs::exists(bad_name));
 
   auto folder = open_store(tmp.path());
