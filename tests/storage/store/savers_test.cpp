@@ -24,6 +24,8 @@ TEST_F(SaversTest, EachSaverWritesItsRecordsJsonUnderItsEntityType) {
   BoardColumn column;
   BusyDay busy;
   WrapUp wrap;
+  // The version handed over, not the record's own `version` member.
+  constexpr int64_t kVersion = 6;
   struct Case {
     std::string type;
     std::function<Status()> save;
@@ -31,26 +33,29 @@ TEST_F(SaversTest, EachSaverWritesItsRecordsJsonUnderItsEntityType) {
   };
   const LocalStore& s = store();
   const std::vector<Case> cases = {
-      {"planner_items", [&] { return save_planner_item(s, "id", item, 1, false); },
+      {"planner_items", [&] { return save_planner_item(s, "id", item, kVersion, false); },
        planner_item_to_value(item)},
-      {"item_subtasks", [&] { return save_item_subtask(s, "id", subtask, 1, false); },
+      {"item_subtasks", [&] { return save_item_subtask(s, "id", subtask, kVersion, false); },
        item_subtask_to_value(subtask)},
-      {"daily_blocks", [&] { return save_daily_block(s, "id", block, 1, false); },
+      {"daily_blocks", [&] { return save_daily_block(s, "id", block, kVersion, false); },
        daily_block_to_value(block)},
-      {"goals", [&] { return save_goal(s, "id", goal, 1, false); }, goal_to_value(goal)},
-      {"goal_steps", [&] { return save_goal_step(s, "id", step, 1, false); }, goal_step_to_value(step)},
-      {"boards", [&] { return save_board(s, "id", board, 1, false); }, board_to_value(board)},
-      {"board_columns", [&] { return save_board_column(s, "id", column, 1, false); },
+      {"goals", [&] { return save_goal(s, "id", goal, kVersion, false); }, goal_to_value(goal)},
+      {"goal_steps", [&] { return save_goal_step(s, "id", step, kVersion, false); }, goal_step_to_value(step)},
+      {"boards", [&] { return save_board(s, "id", board, kVersion, false); }, board_to_value(board)},
+      {"board_columns", [&] { return save_board_column(s, "id", column, kVersion, false); },
        board_column_to_value(column)},
-      {"busy_days", [&] { return save_busy_day(s, "id", busy, 1, false); }, busy_day_to_value(busy)},
-      {"wrap_ups", [&] { return save_wrap_up(s, "id", wrap, 1, false); }, wrap_up_to_value(wrap)},
+      {"busy_days", [&] { return save_busy_day(s, "id", busy, kVersion, false); }, busy_day_to_value(busy)},
+      {"wrap_ups", [&] { return save_wrap_up(s, "id", wrap, kVersion, false); }, wrap_up_to_value(wrap)},
   };
   for (const Case& c : cases) {
-    exec(store(), "DELETE FROM entities");
+    exec(store(), "DELETE FROM entities; DELETE FROM sync_versions;");
     tick();
     ASSERT_TRUE(c.save()) << c.type;
-    EXPECT_EQ(query(store(), "SELECT entity_type, entity_id, payload_json, updated_at FROM entities"),
-              (Rows{{c.type, "id", json_compact_text(c.value), std::to_string(clock_.now_unix_ms())}}))
+    EXPECT_EQ(query(store(), "SELECT entity_type, entity_id, payload_json, version, updated_at FROM entities"),
+              (Rows{{c.type, "id", json_compact_text(c.value), "6", std::to_string(clock_.now_unix_ms())}}))
+        << c.type;
+    EXPECT_EQ(query(store(), "SELECT entity_type, entity_id, version FROM sync_versions"),
+              (Rows{{c.type, "id", "6"}}))
         << c.type;
   }
 }
@@ -127,7 +132,11 @@ TEST_F(ReplaceBlocksTest, EmptyListRemovesEveryReadableBlockAndQueuesDeletes) {
 }
 
 TEST_F(ReplaceBlocksTest, SameListRemovesNothingAndSavesEveryBlockAgain) {
-  ASSERT_TRUE(replace_daily_blocks(store(), {block("b", 600), block("a", 480)}, false));
+  DailyTimeBlock b = block("b", 600);
+  b.version = 3;  // each block is saved with its own version
+  ASSERT_TRUE(replace_daily_blocks(store(), {b, block("a", 480)}, false));
+  EXPECT_EQ(query(store(), "SELECT entity_id, version FROM sync_versions ORDER BY entity_id"),
+            (Rows{{"a", "1"}, {"b", "3"}}));
   EXPECT_EQ(
       query(store(), "SELECT entity_id, updated_at FROM entities WHERE entity_id != 'broken' ORDER BY rowid"),
       (Rows{{"b", std::to_string(clock_.now_unix_ms())}, {"a", std::to_string(clock_.now_unix_ms())}}));
