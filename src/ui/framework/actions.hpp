@@ -30,7 +30,8 @@ class AnyAction {
   }
 
  private:
-  AnyAction(std::type_index type, std::shared_ptr<const void> value) : type_(type), value_(std::move(value)) {}
+  AnyAction(std::type_index type, std::shared_ptr<const void> value)
+      : type_(type), value_(std::move(value)) {}
   std::type_index type_;
   std::shared_ptr<const void> value_;
 };

@@ -39,7 +39,7 @@ struct KeyEvent {
   // The key's meaning in a Latin layout when the active one gives something else ("a" for the
   // Persian letter on the same key), so that ctrl-a works whatever the layout; else empty.
   std::string latin_key;
-  std::string text;     // what the key types without an input method (may be empty)
+  std::string text;  // what the key types without an input method (may be empty)
   bool down = true;
   const void* native = nullptr;  // the host's own event, for its input method
 };

@@ -8,7 +8,8 @@ void ScriptedFilePrompts::open_file(std::string title, PromptCallback done) {
   request(Request{Request::Kind::Open, std::move(title), {}, {}}, std::move(done));
 }
 
-void ScriptedFilePrompts::save_file(std::filesystem::path folder, std::string suggested_name, PromptCallback done) {
+void ScriptedFilePrompts::save_file(std::filesystem::path folder, std::string suggested_name,
+                                    PromptCallback done) {
   request(Request{Request::Kind::Save, {}, std::move(folder), std::move(suggested_name)}, std::move(done));
 }
 
@@ -32,7 +33,8 @@ bool ScriptedFilePrompts::answer(PromptAnswer answer) {
 }
 
 void ScriptedFilePrompts::deliver(PromptCallback done, PromptAnswer answer) {
-  foreground_.post([done = std::move(done), answer = std::move(answer)]() mutable { done(std::move(answer)); });
+  foreground_.post(
+      [done = std::move(done), answer = std::move(answer)]() mutable { done(std::move(answer)); });
 }
 
 }  // namespace velto::ui

@@ -36,9 +36,9 @@ class ScriptedFilePrompts final : public FilePrompts {
  public:
   struct Request {
     enum class Kind { Open, Save } kind;
-    std::string title;                  // open
-    std::filesystem::path folder;       // save
-    std::string suggested_name;         // save
+    std::string title;             // open
+    std::filesystem::path folder;  // save
+    std::string suggested_name;    // save
   };
 
   explicit ScriptedFilePrompts(ForegroundExecutor& foreground) : foreground_(foreground) {}

@@ -77,7 +77,7 @@ void ime_preedit(PlatformInputHandler& handler, std::string_view preedit, size_t
 namespace {
 
 struct FieldText {
-  std::string text;   // the whole text, composed part included
+  std::string text;  // the whole text, composed part included
   ByteRange selection;
   bool reversed = false;
   std::optional<ByteRange> marked;

@@ -30,7 +30,8 @@ Element&& Element::track_focus(const FocusHandle& handle) {
   if (!p.keys) p.keys = std::make_unique<KeyHooks>();
   p.keys->focus = handle.id();
   const FocusId id = handle.id();
-  return on_mouse_down(MouseButton::Left, [id](const MouseEvent&, EventContext& cx) { cx.window().input().focus(id); });
+  return on_mouse_down(MouseButton::Left,
+                       [id](const MouseEvent&, EventContext& cx) { cx.window().input().focus(id); });
 }
 
 Element&& Element::key_context(std::string context) {
@@ -40,7 +41,8 @@ Element&& Element::key_context(std::string context) {
   return std::move(*this);
 }
 
-Element&& Element::add_action_listener(std::type_index type, std::function<void(const void*, EventContext&)> fn) {
+Element&& Element::add_action_listener(std::type_index type,
+                                       std::function<void(const void*, EventContext&)> fn) {
   Payload& p = payload();
   if (!p.keys) p.keys = std::make_unique<KeyHooks>();
   p.keys->actions.push_back(ActionListener{type, std::move(fn)});
@@ -158,7 +160,9 @@ bool WindowInput::dispatch_keystroke(const KeyEvent& event) {
   return false;
 }
 
-bool WindowInput::dispatch_action(const AnyAction& action) { return dispatch_on_path(focused_path(), action); }
+bool WindowInput::dispatch_action(const AnyAction& action) {
+  return dispatch_on_path(focused_path(), action);
+}
 
 bool WindowInput::dispatch_on_path(const std::vector<int>& path, const AnyAction& action) {
   const LayoutTree& tree = window_.layout();

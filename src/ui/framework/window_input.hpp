@@ -61,7 +61,9 @@ class WindowInput {
   void handle_input(const FocusHandle& handle, std::shared_ptr<PlatformInputHandler> handler);
   // The handler of the focused field, or null.
   PlatformInputHandler* input_handler() const;
-  void set_input_method(std::shared_ptr<InputMethod> input_method) { input_method_ = std::move(input_method); }
+  void set_input_method(std::shared_ptr<InputMethod> input_method) {
+    input_method_ = std::move(input_method);
+  }
   InputMethod* input_method() const { return input_method_.get(); }
   // What the input method reports, passed on to the focused field's handler (ignored without one).
   void ime_commit(std::string_view text);

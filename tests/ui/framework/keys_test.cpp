@@ -85,21 +85,29 @@ class Keys : public ::testing::Test {
         .h(px(40))
         .track_focus(h)
         .key_context("VeltoTextInput")
-        .on_action<ta::SelectAll>([this, id](const ta::SelectAll&, EventContext&) { log.push_back(std::string(id) + " select-all"); })
-        .on_action<ta::Left>([this, id](const ta::Left&, EventContext&) { log.push_back(std::string(id) + " left"); })
-        .on_action<ta::SelectLeft>([this, id](const ta::SelectLeft&, EventContext&) { log.push_back(std::string(id) + " select-left"); })
-        .on_action<ta::Submit>([this, id](const ta::Submit&, EventContext&) { log.push_back(std::string(id) + " submit"); });
+        .on_action<ta::SelectAll>([this, id](const ta::SelectAll&, EventContext&) {
+          log.push_back(std::string(id) + " select-all");
+        })
+        .on_action<ta::Left>(
+            [this, id](const ta::Left&, EventContext&) { log.push_back(std::string(id) + " left"); })
+        .on_action<ta::SelectLeft>([this, id](const ta::SelectLeft&, EventContext&) {
+          log.push_back(std::string(id) + " select-left");
+        })
+        .on_action<ta::Submit>(
+            [this, id](const ta::Submit&, EventContext&) { log.push_back(std::string(id) + " submit"); });
   }
 
   Element root() {
-    Element r = div()
-                    .id("root")
-                    .size_full()
-                    .flex_col()
-                    .key_context("Workspace")
-                    .on_action<ta::Save>([this](const ta::Save&, EventContext&) { log.push_back("save"); })
-                    .on_action<ta::Named>([this](const ta::Named& n, EventContext&) { log.push_back(n.name); })
-                    .on_action<ta::Submit>([this](const ta::Submit&, EventContext&) { log.push_back("root submit"); });
+    Element r =
+        div()
+            .id("root")
+            .size_full()
+            .flex_col()
+            .key_context("Workspace")
+            .on_action<ta::Save>([this](const ta::Save&, EventContext&) { log.push_back("save"); })
+            .on_action<ta::Named>([this](const ta::Named& n, EventContext&) { log.push_back(n.name); })
+            .on_action<ta::Submit>(
+                [this](const ta::Submit&, EventContext&) { log.push_back("root submit"); });
     if (show_a) r = std::move(r).child(field("a", a));
     return std::move(r).child(field("b", b)).child(div().id("button").h(px(40)));
   }

@@ -25,12 +25,15 @@ TEST(Utf16, OffsetsAndRanges) {
     size_t utf16, byte;
   };
   const std::string fa = "سلام";  // four letters of two bytes
-  const Case to_utf8[] = {{t, 0, 0}, {t, 1, 1}, {t, 2, 5}, {t, 3, 5}, {t, 4, 6}, {t, 99, 6},
-                          {"", 3, 0}, {fa, 1, 2}, {fa, 4, 8}, {"x" + fa + "y", 5, 9}};
-  for (const Case& c : to_utf8) EXPECT_EQ(utf16_to_utf8_offset(c.text, c.utf16), c.byte) << c.text << " " << c.utf16;
-  const Case to_utf16[] = {{t, 0, 0}, {t, 1, 1}, {t, 3, 5}, {t, 3, 2} /* inside: after the emoji */, {t, 4, 6},
-                           {t, 4, 99}, {fa, 4, 8}, {fa, 1, 1}, {"", 0, 4}};
-  for (const Case& c : to_utf16) EXPECT_EQ(utf8_to_utf16_offset(c.text, c.byte), c.utf16) << c.text << " " << c.byte;
+  const Case to_utf8[] = {{t, 0, 0},  {t, 1, 1},  {t, 2, 5},  {t, 3, 5},  {t, 4, 6},
+                          {t, 99, 6}, {"", 3, 0}, {fa, 1, 2}, {fa, 4, 8}, {"x" + fa + "y", 5, 9}};
+  for (const Case& c : to_utf8)
+    EXPECT_EQ(utf16_to_utf8_offset(c.text, c.utf16), c.byte) << c.text << " " << c.utf16;
+  const Case to_utf16[] = {{t, 0, 0}, {t, 1, 1},  {t, 3, 5},  {t, 3, 2} /* inside: after the emoji */,
+                           {t, 4, 6}, {t, 4, 99}, {fa, 4, 8}, {fa, 1, 1},
+                           {"", 0, 4}};
+  for (const Case& c : to_utf16)
+    EXPECT_EQ(utf8_to_utf16_offset(c.text, c.byte), c.utf16) << c.text << " " << c.byte;
   EXPECT_EQ(utf16_length(t), 4u);
   EXPECT_EQ(utf16_length(fa + kEmoji), 6u);
   // Malformed bytes count one each and never run past the end.
@@ -100,7 +103,8 @@ struct FakeField : PlatformInputHandler {
   }
   // 10 px per UTF-16 unit, from x = 100.
   std::optional<Bounds> bounds_for_range(Utf16Range range) override {
-    return Bounds{100 + 10.0f * static_cast<float>(range.start), 20, 10.0f * static_cast<float>(range.end - range.start), 22};
+    return Bounds{100 + 10.0f * static_cast<float>(range.start), 20,
+                  10.0f * static_cast<float>(range.end - range.start), 22};
   }
   std::optional<size_t> character_index_for_point(Point) override { return std::nullopt; }
 };
@@ -120,7 +124,8 @@ struct ScriptedInputMethod : InputMethod {
   }
   void reset() override { log.push_back("reset"); }
   void set_cursor_rect(const Bounds& r) override {
-    log.push_back("cursor " + std::to_string(static_cast<int>(r.x)) + " " + std::to_string(static_cast<int>(r.width)));
+    log.push_back("cursor " + std::to_string(static_cast<int>(r.x)) + " " +
+                  std::to_string(static_cast<int>(r.width)));
   }
 };
 
@@ -137,9 +142,16 @@ class InputMethodRouting : public ::testing::Test {
     im->input = &w.input();
     w.input().set_input_method(im);
     w.set_root([this](Window&) {
-      return div().size_full().flex_col()
-          .child(div().id("one").h(px(40)).track_focus(one).key_context("VeltoTextInput")
-                     .on_action<acts::SelectAll>([this](const acts::SelectAll&, EventContext&) { actions.push_back("select-all"); }))
+      return div()
+          .size_full()
+          .flex_col()
+          .child(div()
+                     .id("one")
+                     .h(px(40))
+                     .track_focus(one)
+                     .key_context("VeltoTextInput")
+                     .on_action<acts::SelectAll>(
+                         [this](const acts::SelectAll&, EventContext&) { actions.push_back("select-all"); }))
           .child(div().id("two").h(px(40)).track_focus(two).key_context("VeltoTextInput"));
     });
     w.draw();
@@ -178,7 +190,7 @@ TEST_F(InputMethodRouting, ComposesPersianAfterAPersianPrefix) {
   EXPECT_EQ(field->marked, (ByteRange{9, 11}));
   EXPECT_TRUE(w.input().key_down(key("n")));
   EXPECT_EQ(field->content, "سلام دنی");
-  EXPECT_EQ(field->marked, (ByteRange{9, 15}));  // exactly the composed bytes
+  EXPECT_EQ(field->marked, (ByteRange{9, 15}));      // exactly the composed bytes
   EXPECT_EQ(field->selection, (ByteRange{15, 15}));  // after the third composed character
   EXPECT_TRUE(w.input().key_down(key("space")));
   EXPECT_EQ(field->content, "سلام دنیا");
@@ -249,7 +261,7 @@ TEST_F(InputMethodRouting, WithoutAnInputMethodTypedTextGoesIntoTheField) {
 
 TEST_F(InputMethodRouting, SurroundingTextLeavesOutTheComposition) {
   field->set("سلام " + kEmoji + "x", 14);  // caret after the emoji (bytes 10..14)
-  w.input().ime_preedit("ب", 1);              // composed at 14..16
+  w.input().ime_preedit("ب", 1);           // composed at 14..16
   auto s = w.input().ime_surrounding();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->text, "سلام " + kEmoji + "x");

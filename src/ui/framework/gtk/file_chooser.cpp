@@ -43,7 +43,8 @@ GtkFilePrompts::GtkFilePrompts(GtkWindow* parent) : parent_(parent) {
 
 GtkFilePrompts::~GtkFilePrompts() {
   cancel_all();
-  if (parent_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(parent_), reinterpret_cast<gpointer*>(&parent_));
+  if (parent_ != nullptr)
+    g_object_remove_weak_pointer(G_OBJECT(parent_), reinterpret_cast<gpointer*>(&parent_));
 }
 
 void GtkFilePrompts::open_file(std::string title, PromptCallback done) {
@@ -53,7 +54,8 @@ void GtkFilePrompts::open_file(std::string title, PromptCallback done) {
   show(dialog, std::move(done));
 }
 
-void GtkFilePrompts::save_file(std::filesystem::path folder, std::string suggested_name, PromptCallback done) {
+void GtkFilePrompts::save_file(std::filesystem::path folder, std::string suggested_name,
+                               PromptCallback done) {
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(nullptr, parent_, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   if (!folder.empty()) {
@@ -71,17 +73,18 @@ void GtkFilePrompts::show(GtkFileChooserNative* dialog, PromptCallback done) {
   p->owner = this;
   p->dialog = dialog;
   p->done = std::move(done);
-  p->handler = g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, int response, gpointer data) {
-                                  auto* pending = static_cast<Pending*>(data);
-                                  GtkFilePrompts* owner = pending->owner;
-                                  auto it = std::find_if(owner->pending_.begin(), owner->pending_.end(),
-                                                         [&](const auto& q) { return q.get() == pending; });
-                                  if (it == owner->pending_.end()) return;
-                                  std::unique_ptr<Pending> mine = std::move(*it);
-                                  owner->pending_.erase(it);
-                                  finish(std::move(mine), answer_of(GTK_FILE_CHOOSER_NATIVE(d), response));
-                                }),
-                                p.get());
+  p->handler =
+      g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, int response, gpointer data) {
+                         auto* pending = static_cast<Pending*>(data);
+                         GtkFilePrompts* owner = pending->owner;
+                         auto it = std::find_if(owner->pending_.begin(), owner->pending_.end(),
+                                                [&](const auto& q) { return q.get() == pending; });
+                         if (it == owner->pending_.end()) return;
+                         std::unique_ptr<Pending> mine = std::move(*it);
+                         owner->pending_.erase(it);
+                         finish(std::move(mine), answer_of(GTK_FILE_CHOOSER_NATIVE(d), response));
+                       }),
+                       p.get());
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), parent_ != nullptr);
   pending_.push_back(std::move(p));
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));

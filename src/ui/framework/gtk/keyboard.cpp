@@ -29,22 +29,53 @@ bool is_latin_name(const std::string& name) {
 
 std::string key_name(guint keyval) {
   switch (keyval) {
-    case GDK_KEY_BackSpace: return "backspace";
-    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return "delete";
-    case GDK_KEY_Left: case GDK_KEY_KP_Left: return "left";
-    case GDK_KEY_Right: case GDK_KEY_KP_Right: return "right";
-    case GDK_KEY_Up: case GDK_KEY_KP_Up: return "up";
-    case GDK_KEY_Down: case GDK_KEY_KP_Down: return "down";
-    case GDK_KEY_Home: case GDK_KEY_KP_Home: return "home";
-    case GDK_KEY_End: case GDK_KEY_KP_End: return "end";
-    case GDK_KEY_Return: case GDK_KEY_KP_Enter: case GDK_KEY_ISO_Enter: return "enter";
-    case GDK_KEY_Tab: case GDK_KEY_KP_Tab: case GDK_KEY_ISO_Left_Tab: return "tab";
-    case GDK_KEY_Escape: return "escape";
-    case GDK_KEY_space: case GDK_KEY_KP_Space: return "space";
-    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return "pageup";
-    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return "pagedown";
-    case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return "insert";
-    default: break;
+    case GDK_KEY_BackSpace:
+      return "backspace";
+    case GDK_KEY_Delete:
+    case GDK_KEY_KP_Delete:
+      return "delete";
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+      return "left";
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+      return "right";
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+      return "up";
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+      return "down";
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+      return "home";
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End:
+      return "end";
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      return "enter";
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+      return "tab";
+    case GDK_KEY_Escape:
+      return "escape";
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+      return "space";
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up:
+      return "pageup";
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down:
+      return "pagedown";
+    case GDK_KEY_Insert:
+    case GDK_KEY_KP_Insert:
+      return "insert";
+    default:
+      break;
   }
   if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return "f" + std::to_string(keyval - GDK_KEY_F1 + 1);
   gunichar c = gdk_keyval_to_unicode(gdk_keyval_to_lower(keyval));
@@ -135,27 +166,31 @@ class GtkInputMethod final : public InputMethod {
               char* text = nullptr;
               int cursor = 0;
               gtk_im_context_get_preedit_string(im, &text, nullptr, &cursor);
-              static_cast<GtkInputMethod*>(self)->window_.input().ime_preedit(text != nullptr ? text : "",
-                                                                             static_cast<size_t>(std::max(cursor, 0)));
+              static_cast<GtkInputMethod*>(self)->window_.input().ime_preedit(
+                  text != nullptr ? text : "", static_cast<size_t>(std::max(cursor, 0)));
               g_free(text);
             }));
-    connect(G_OBJECT(im_), "retrieve-surrounding", G_CALLBACK(+[](GtkIMContext* im, gpointer self) -> gboolean {
-              auto s = static_cast<GtkInputMethod*>(self)->window_.input().ime_surrounding();
-              if (!s) return FALSE;
-              gtk_im_context_set_surrounding_with_selection(im, s->text.data(), static_cast<int>(s->text.size()),
-                                                            static_cast<int>(s->cursor), static_cast<int>(s->anchor));
-              return TRUE;
-            }));
+    connect(
+        G_OBJECT(im_), "retrieve-surrounding", G_CALLBACK(+[](GtkIMContext* im, gpointer self) -> gboolean {
+          auto s = static_cast<GtkInputMethod*>(self)->window_.input().ime_surrounding();
+          if (!s) return FALSE;
+          gtk_im_context_set_surrounding_with_selection(im, s->text.data(), static_cast<int>(s->text.size()),
+                                                        static_cast<int>(s->cursor),
+                                                        static_cast<int>(s->anchor));
+          return TRUE;
+        }));
     connect(G_OBJECT(im_), "delete-surrounding",
             G_CALLBACK(+[](GtkIMContext*, int offset, int n_chars, gpointer self) -> gboolean {
-              return static_cast<GtkInputMethod*>(self)->window_.input().ime_delete_surrounding(offset, n_chars);
+              return static_cast<GtkInputMethod*>(self)->window_.input().ime_delete_surrounding(offset,
+                                                                                                n_chars);
             }));
 
     keys_ = gtk_event_controller_key_new();
-    connect(G_OBJECT(keys_), "key-pressed",
-            G_CALLBACK(+[](GtkEventControllerKey* c, guint, guint, GdkModifierType, gpointer self) -> gboolean {
-              return static_cast<GtkInputMethod*>(self)->on_key(GTK_EVENT_CONTROLLER(c));
-            }));
+    connect(
+        G_OBJECT(keys_), "key-pressed",
+        G_CALLBACK(+[](GtkEventControllerKey* c, guint, guint, GdkModifierType, gpointer self) -> gboolean {
+          return static_cast<GtkInputMethod*>(self)->on_key(GTK_EVENT_CONTROLLER(c));
+        }));
     connect(G_OBJECT(keys_), "key-released",
             G_CALLBACK(+[](GtkEventControllerKey* c, guint, guint, GdkModifierType, gpointer self) {
               static_cast<GtkInputMethod*>(self)->on_key(GTK_EVENT_CONTROLLER(c));
@@ -173,10 +208,9 @@ class GtkInputMethod final : public InputMethod {
     if (gtk_widget_has_focus(canvas_)) gtk_im_context_focus_in(im_);
 
     // After each paint the candidate window follows the caret.
-    realize_ = g_signal_connect_swapped(canvas_, "realize", G_CALLBACK(+[](gpointer self) {
-                                          static_cast<GtkInputMethod*>(self)->hook_frame_clock();
-                                        }),
-                                        this);
+    realize_ = g_signal_connect_swapped(
+        canvas_, "realize",
+        G_CALLBACK(+[](gpointer self) { static_cast<GtkInputMethod*>(self)->hook_frame_clock(); }), this);
     hook_frame_clock();
   }
 
@@ -228,10 +262,11 @@ class GtkInputMethod final : public InputMethod {
       g_object_unref(clock_);
     }
     clock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
-    after_paint_ = g_signal_connect_swapped(clock_, "after-paint", G_CALLBACK(+[](gpointer self) {
-                                              static_cast<GtkInputMethod*>(self)->window_.input().frame_painted();
-                                            }),
-                                            this);
+    after_paint_ =
+        g_signal_connect_swapped(clock_, "after-paint", G_CALLBACK(+[](gpointer self) {
+                                   static_cast<GtkInputMethod*>(self)->window_.input().frame_painted();
+                                 }),
+                                 this);
   }
 
   Window& window_;

@@ -1,10 +1,10 @@
 // GDK key values as framework keystrokes: names, modifiers and the Latin meaning of keys in
 // other layouts.
+#include "ui/framework/gtk/keyboard.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "ui/framework/gtk/keyboard.hpp"
 
 namespace velto::ui::gtk {
 namespace {
@@ -15,16 +15,29 @@ TEST(GtkKeys, NamesOfKeys) {
     const char* name;
   };
   const Case cases[] = {
-      {GDK_KEY_a, "a"},          {GDK_KEY_A, "a"},           {GDK_KEY_BackSpace, "backspace"},
-      {GDK_KEY_Delete, "delete"}, {GDK_KEY_KP_Delete, "delete"}, {GDK_KEY_Left, "left"},
-      {GDK_KEY_KP_Right, "right"}, {GDK_KEY_Home, "home"},    {GDK_KEY_End, "end"},
-      {GDK_KEY_Return, "enter"}, {GDK_KEY_KP_Enter, "enter"}, {GDK_KEY_ISO_Left_Tab, "tab"},
-      {GDK_KEY_space, "space"},  {GDK_KEY_F5, "f5"},          {GDK_KEY_slash, "/"},
-      {GDK_KEY_Arabic_sheen, "ش"}, {GDK_KEY_Farsi_1, "۱"},    {GDK_KEY_Shift_L, ""},
+      {GDK_KEY_a, "a"},
+      {GDK_KEY_A, "a"},
+      {GDK_KEY_BackSpace, "backspace"},
+      {GDK_KEY_Delete, "delete"},
+      {GDK_KEY_KP_Delete, "delete"},
+      {GDK_KEY_Left, "left"},
+      {GDK_KEY_KP_Right, "right"},
+      {GDK_KEY_Home, "home"},
+      {GDK_KEY_End, "end"},
+      {GDK_KEY_Return, "enter"},
+      {GDK_KEY_KP_Enter, "enter"},
+      {GDK_KEY_ISO_Left_Tab, "tab"},
+      {GDK_KEY_space, "space"},
+      {GDK_KEY_F5, "f5"},
+      {GDK_KEY_slash, "/"},
+      {GDK_KEY_Arabic_sheen, "ش"},
+      {GDK_KEY_Farsi_1, "۱"},
+      {GDK_KEY_Shift_L, ""},
       {GDK_KEY_Control_R, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(key_name(c.keyval), c.name) << c.keyval;
-  Modifiers m = key_modifiers(static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_LOCK_MASK));
+  Modifiers m =
+      key_modifiers(static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_LOCK_MASK));
   EXPECT_EQ(m, (Modifiers{.control = true, .shift = true}));  // Caps Lock is not a modifier
   EXPECT_EQ(key_modifiers(GDK_ALT_MASK), (Modifiers{.alt = true}));
   EXPECT_EQ(key_modifiers(GDK_SUPER_MASK), (Modifiers{.super = true}));

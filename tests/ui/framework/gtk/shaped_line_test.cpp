@@ -13,7 +13,8 @@ namespace {
 
 std::vector<size_t> char_starts(const std::string& s) {
   std::vector<size_t> out;
-  for (size_t i = 0; i < s.size(); i = static_cast<size_t>(g_utf8_next_char(s.data() + i) - s.data())) out.push_back(i);
+  for (size_t i = 0; i < s.size(); i = static_cast<size_t>(g_utf8_next_char(s.data() + i) - s.data()))
+    out.push_back(i);
   return out;
 }
 
@@ -64,7 +65,9 @@ TEST_F(ShapedLineQueries, RightToLeftLineRunsFromTheRightEdge) {
 }
 
 TEST_F(ShapedLineQueries, EmojiIsOneGlyphOfItsFirstByte) {
-  const std::string text = "a\xF0\x9F\x98\x80" "b";
+  const std::string text =
+      "a\xF0\x9F\x98\x80"
+      "b";
   ShapedLine line = shape(text);
   ASSERT_EQ(line.glyphs.size(), 3u);
   EXPECT_EQ(line.glyphs[1].index, 1u);

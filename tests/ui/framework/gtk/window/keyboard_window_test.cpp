@@ -26,7 +26,8 @@ struct SelectAll {};
 namespace velto::ui::gtk {
 namespace {
 
-bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+bool spin_until(const std::function<bool()>& done,
+                std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
   auto end = std::chrono::steady_clock::now() + deadline;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -40,8 +41,8 @@ void spin_for(std::chrono::milliseconds span) {
   spin_until([&] { return std::chrono::steady_clock::now() > end; }, span + std::chrono::seconds(1));
 }
 
-constexpr unsigned kKeyA = 38;        // the key of "a" (and of "ش" in the Persian layout)
-constexpr unsigned kControl = 37;     // left Control
+constexpr unsigned kKeyA = 38;     // the key of "a" (and of "ش" in the Persian layout)
+constexpr unsigned kControl = 37;  // left Control
 constexpr unsigned kBackSpace = 22;
 
 void tap(unsigned keycode, bool with_control = false) {
@@ -142,7 +143,8 @@ TEST_F(GtkKeyboard, TypedKeysReachTheFieldAndTheBindingsInEveryLayout) {
   host_ = *opened;
   attach_keyboard(*host_);
   Window& w = host_->window();
-  ASSERT_TRUE(spin_until([&] { return host_->frames_painted() > 0 && gtk_widget_get_mapped(host_->canvas()); }));
+  ASSERT_TRUE(
+      spin_until([&] { return host_->frames_painted() > 0 && gtk_widget_get_mapped(host_->canvas()); }));
   ASSERT_TRUE(spin_until([&] { return gtk_window_is_active(host_->gtk_window()); }));
   element->handle.focus(w);
   ASSERT_TRUE(spin_until([&] { return w.input().input_handler() != nullptr; }));
@@ -159,7 +161,8 @@ TEST_F(GtkKeyboard, TypedKeysReachTheFieldAndTheBindingsInEveryLayout) {
 
   // The Persian layout as the second group, made active.
   LayoutGuard guard;
-  if (std::system("setxkbmap -layout us,ir >/dev/null 2>&1") != 0) GTEST_SKIP() << "setxkbmap cannot change the layout";
+  if (std::system("setxkbmap -layout us,ir >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "setxkbmap cannot change the layout";
   guard.changed = true;
   test::x_lock_group(1);
   spin_for(std::chrono::milliseconds(200));
@@ -181,12 +184,16 @@ TEST_F(GtkKeyboard, TypedKeysReachTheFieldAndTheBindingsInEveryLayout) {
 
 TEST_F(GtkKeyboard, ClipboardHoldsPlainTextAndAnswersLater) {
   GdkTextClipboard clipboard(gdk_display_get_clipboard(gdk_display_get_default()));
-  clipboard.write_text("سلام · Hi " "\xF0\x9F\x98\x80");
+  clipboard.write_text(
+      "سلام · Hi "
+      "\xF0\x9F\x98\x80");
   std::optional<std::optional<std::string>> got;
   clipboard.read_text([&](std::optional<std::string> s) { got = std::move(s); });
   EXPECT_FALSE(got.has_value());  // not during the call
   ASSERT_TRUE(spin_until([&] { return got.has_value(); }));
-  EXPECT_EQ(*got, "سلام · Hi " "\xF0\x9F\x98\x80");
+  EXPECT_EQ(*got,
+            "سلام · Hi "
+            "\xF0\x9F\x98\x80");
 
   // A clipboard holding something other than text reads as nothing.
   GBytes* bytes = g_bytes_new_static("\x89PNG", 4);
@@ -207,9 +214,11 @@ TEST_F(GtkKeyboard, FilePromptsShowAndAnswerLater) {
   ASSERT_EQ(prompts.open_dialogs().size(), 1u);
   // Without a portal the chooser is a window of GTK's own, showing the title.
   ASSERT_TRUE(spin_until([&] {
-    for (GList* l = gtk_window_list_toplevels(), *it = l; it != nullptr || (g_list_free(l), false); it = it->next) {
+    for (GList *l = gtk_window_list_toplevels(), *it = l; it != nullptr || (g_list_free(l), false);
+         it = it->next) {
       GtkWindow* win = GTK_WINDOW(it->data);
-      if (gtk_widget_get_visible(GTK_WIDGET(win)) && g_strcmp0(gtk_window_get_title(win), "Choose iCalendar (.ics) file") == 0) {
+      if (gtk_widget_get_visible(GTK_WIDGET(win)) &&
+          g_strcmp0(gtk_window_get_title(win), "Choose iCalendar (.ics) file") == 0) {
         g_list_free(l);
         return true;
       }
@@ -226,7 +235,8 @@ TEST_F(GtkKeyboard, FilePromptsShowAndAnswerLater) {
   // The save prompt starts in the folder with the suggested name; accepting answers that path.
   std::filesystem::path folder = std::filesystem::temp_directory_path() / "velto-prompt-test";
   std::filesystem::create_directories(folder);
-  prompts.save_file(folder, "velto-calendar-2026-12-13.ics", [&](PromptAnswer a) { answers.push_back(std::move(a)); });
+  prompts.save_file(folder, "velto-calendar-2026-12-13.ics",
+                    [&](PromptAnswer a) { answers.push_back(std::move(a)); });
   ASSERT_EQ(prompts.open_dialogs().size(), 1u);
   GtkFileChooserNative* dialog = prompts.open_dialogs()[0];
   char* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
@@ -238,7 +248,8 @@ TEST_F(GtkKeyboard, FilePromptsShowAndAnswerLater) {
   ASSERT_TRUE(answers[1].has_value());
   ASSERT_TRUE(answers[1]->has_value());
   EXPECT_EQ(answers[1]->value().filename(), "velto-calendar-2026-12-13.ics");
-  EXPECT_EQ(std::filesystem::weakly_canonical(answers[1]->value().parent_path()), std::filesystem::weakly_canonical(folder));
+  EXPECT_EQ(std::filesystem::weakly_canonical(answers[1]->value().parent_path()),
+            std::filesystem::weakly_canonical(folder));
   std::filesystem::remove_all(folder);
 }
 
