@@ -57,11 +57,12 @@ WindowInput::WindowInput(Window& window) : window_(window), keymap_(std::make_sh
 
 void WindowInput::focus(FocusId id) {
   if (id == focused_) return;
-  // A composition in progress stays in the field it was typed into, as plain text.
+  // The input method commits or drops a composition in progress (it still reaches the field
+  // that had focus); what it leaves composed stays in that field as plain text.
+  if (input_method_) input_method_->reset();
   if (PlatformInputHandler* h = input_handler()) {
     if (h->marked_text_range()) h->unmark_text();
   }
-  if (input_method_) input_method_->reset();
   focused_ = id;
   handler_.reset();
   handler_focus_ = 0;

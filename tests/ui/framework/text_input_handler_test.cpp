@@ -122,7 +122,11 @@ struct ScriptedInputMethod : InputMethod {
     it->second(*input);
     return true;
   }
-  void reset() override { log.push_back("reset"); }
+  std::function<void(WindowInput&)> on_reset;
+  void reset() override {
+    log.push_back("reset");
+    if (on_reset) on_reset(*input);
+  }
   void set_cursor_rect(const Bounds& r) override {
     log.push_back("cursor " + std::to_string(static_cast<int>(r.x)) + " " +
                   std::to_string(static_cast<int>(r.width)));
@@ -314,6 +318,22 @@ TEST_F(InputMethodRouting, MovingFocusKeepsTheComposedTextAsTyped) {
   w.draw();
   w.input().ime_commit("x");
   EXPECT_EQ(field->content, "سل");
+}
+
+TEST_F(InputMethodRouting, AnInputMethodThatCommitsOnResetWritesTheTextOnce) {
+  field->set("a", 1);
+  w.input().ime_preedit("سل", 2);
+  im->on_reset = [](WindowInput& in) { in.ime_commit("سلام"); };
+  ASSERT_TRUE(w.press("two"));
+  EXPECT_EQ(field->content, "aسلام");
+  EXPECT_FALSE(field->marked);
+  // One that drops its composition takes the composed text away.
+  ASSERT_TRUE(w.press("one"));
+  paint();
+  w.input().ime_preedit("ب", 1);
+  im->on_reset = [](WindowInput& in) { in.ime_preedit("", 0); };
+  ASSERT_TRUE(w.press("two"));
+  EXPECT_EQ(field->content, "aسلام");
 }
 
 }  // namespace
