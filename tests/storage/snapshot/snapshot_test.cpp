@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "storage/entity_rows.hpp"
@@ -238,6 +239,27 @@ TEST_F(SnapshotTest, ReuseOfParsedRowsMatchesAFreshLoadThroughEveryKindOfChange)
   EXPECT_EQ(s.items.size(), 20u);
   exec(store(), "DELETE FROM entities");
   EXPECT_TRUE(load().items.empty());
+}
+
+// The UI thread reloads while a sync thread writes and reloads through its own copy of the
+// handle: every load succeeds, and the last one equals a fresh parse.
+TEST_F(SnapshotTest, LoadsFromTwoThreadsWhileWritingStayConsistent) {
+  for (int i = 0; i < 50; ++i) save(item("i" + std::to_string(i), i, 0));
+  const LocalStore sync_copy = store();
+  std::thread sync([&] {
+    for (int i = 0; i < 30; ++i) {
+      PlannerItem changed = item("i" + std::to_string(i), 1000 - i, i);
+      EXPECT_TRUE(save_planner_item(sync_copy, changed.id, changed, 2, false));
+      EXPECT_TRUE(load_snapshot(sync_copy).has_value());
+    }
+  });
+  for (int i = 0; i < 30; ++i) {
+    auto snap = load_snapshot(store());
+    ASSERT_TRUE(snap.has_value());
+    EXPECT_EQ(snap->items.size(), 50u);
+  }
+  sync.join();
+  load();
 }
 
 }  // namespace
