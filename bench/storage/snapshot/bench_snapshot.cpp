@@ -114,7 +114,6 @@ struct BenchStore {
     });
     if (!ok) std::abort();
     edited = make_item(4242);
-    if (std::getenv("BENCH_CACHE")) (void)s.with_connection([](sqlite::Database& db) { return db.execute_batch(std::getenv("BENCH_CACHE")); });
   }
   ~BenchStore() {
     store.reset();
