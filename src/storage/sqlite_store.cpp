@@ -1,10 +1,10 @@
 #include "storage/sqlite_store.hpp"
 
-#include <charconv>
 #include <mutex>
 #include <system_error>
 
 #include "core/uuid.hpp"
+#include "records/sync_records.hpp"
 #include "storage/data_dir.hpp"
 #include "storage/schema.hpp"
 #include "storage/utf8_text.hpp"
@@ -173,31 +173,12 @@ Status meta_set(const LocalStore& store, std::string_view key, std::string_view 
   });
 }
 
-int64_t parse_sync_cursor(std::string_view text) {
-  std::string_view digits = text;
-  bool negative = false;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  if (digits.empty()) return 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-  }
-  // Parse with the sign attached so that the int64 minimum is in range.
-  std::string signed_text = negative ? "-" : "";
-  signed_text.append(digits);
-  int64_t value = 0;
-  auto [end, ec] = std::from_chars(signed_text.data(), signed_text.data() + signed_text.size(), value);
-  if (ec != std::errc() || end != signed_text.data() + signed_text.size()) return 0;
-  return value;
-}
-
 Result<int64_t> get_sync_cursor(const LocalStore& store) {
   auto value = meta_get(store, kMetaSyncCursor);
   if (!value) return std::unexpected(value.error());
   if (!*value) return 0;
-  return parse_sync_cursor(**value);
+  // The stored text reads like a pulled cursor; anything else counts as 0.
+  return parse_sync_cursor(**value).value_or(0);
 }
 
 Status set_sync_cursor(const LocalStore& store, int64_t cursor) {

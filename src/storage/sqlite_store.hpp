@@ -96,8 +96,6 @@ Status meta_set(const LocalStore& store, std::string_view key, std::string_view 
 // is not exactly an optional sign and digits within the int64 range.
 Result<int64_t> get_sync_cursor(const LocalStore& store);
 Status set_sync_cursor(const LocalStore& store, int64_t cursor);
-// Reads a cursor text as get_sync_cursor does (0 for anything that is not a number).
-int64_t parse_sync_cursor(std::string_view text);
 
 // The device id ("win-" and a version-7 UUID), made and stored on first use; a stored
 // value that is blank (Unicode white space only) is replaced. Read and write are atomic.
