@@ -150,8 +150,7 @@ TEST(OpenStore, UnusablePathsFail) {
   auto bad = open_store(bad_name);
   ASSERT_FALSE(bad.has_value());
   // The message shows the name with U+FFFD in place of the stray byte: it stays UTF-8.
-  EXPECT_EQ(bad.error().text(),
-            "failed to open SQLite DB at " + (tmp.path() / "velto-\uFFFD.db").string());
+  EXPECT_EQ(bad.error().text(), "failed to open SQLite DB at " + (tmp.path() / "velto-\uFFFD.db").string());
   EXPECT_FALSE(fs::exists(bad_name));
 
   auto folder = open_store(tmp.path());

@@ -40,7 +40,8 @@ TEST_F(SaversTest, EachSaverWritesItsRecordsJsonUnderItsEntityType) {
       {"daily_blocks", [&] { return save_daily_block(s, "id", block, kVersion, false); },
        daily_block_to_value(block)},
       {"goals", [&] { return save_goal(s, "id", goal, kVersion, false); }, goal_to_value(goal)},
-      {"goal_steps", [&] { return save_goal_step(s, "id", step, kVersion, false); }, goal_step_to_value(step)},
+      {"goal_steps", [&] { return save_goal_step(s, "id", step, kVersion, false); },
+       goal_step_to_value(step)},
       {"boards", [&] { return save_board(s, "id", board, kVersion, false); }, board_to_value(board)},
       {"board_columns", [&] { return save_board_column(s, "id", column, kVersion, false); },
        board_column_to_value(column)},
@@ -51,8 +52,9 @@ TEST_F(SaversTest, EachSaverWritesItsRecordsJsonUnderItsEntityType) {
     exec(store(), "DELETE FROM entities; DELETE FROM sync_versions;");
     tick();
     ASSERT_TRUE(c.save()) << c.type;
-    EXPECT_EQ(query(store(), "SELECT entity_type, entity_id, payload_json, version, updated_at FROM entities"),
-              (Rows{{c.type, "id", json_compact_text(c.value), "6", std::to_string(clock_.now_unix_ms())}}))
+    EXPECT_EQ(
+        query(store(), "SELECT entity_type, entity_id, payload_json, version, updated_at FROM entities"),
+        (Rows{{c.type, "id", json_compact_text(c.value), "6", std::to_string(clock_.now_unix_ms())}}))
         << c.type;
     EXPECT_EQ(query(store(), "SELECT entity_type, entity_id, version FROM sync_versions"),
               (Rows{{c.type, "id", "6"}}))
