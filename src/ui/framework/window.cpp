@@ -460,10 +460,16 @@ bool Window::scroll(Point p, float dx, float dy, Modifiers mods) {
     const float view_h = ln.bounds.height - s.border_widths.top - s.border_widths.bottom;
     const float max_x = std::max(0.0f, ln.content_size.width - view_w);
     const float max_y = std::max(0.0f, ln.content_size.height - view_h);
-    Point off = ln.scroll_offset;
+    const bool scroll_x = s.overflow_x == Overflow::Scroll, scroll_y = s.overflow_y == Overflow::Scroll;
+    if (!scroll_x && !scroll_y) continue;
+    // Start from the kept offset, which wheel events since the last frame may already have
+    // moved, clamped to the content size the last frame knew.
+    Point kept = ln.scroll_offset;
+    if (auto it = im.scroll.find(ln.id_hash); it != im.scroll.end()) kept = it->second;
+    const Point off{scroll_x ? std::clamp(kept.x, 0.0f, max_x) : 0.0f, scroll_y ? std::clamp(kept.y, 0.0f, max_y) : 0.0f};
     Point next = off;
-    if (s.overflow_x == Overflow::Scroll && dx != 0) next.x = std::clamp(off.x + dx, 0.0f, max_x);
-    if (s.overflow_y == Overflow::Scroll && dy != 0) next.y = std::clamp(off.y + dy, 0.0f, max_y);
+    if (scroll_x && dx != 0) next.x = std::clamp(off.x + dx, 0.0f, max_x);
+    if (scroll_y && dy != 0) next.y = std::clamp(off.y + dy, 0.0f, max_y);
     if (next == off) continue;  // cannot move this way: the next area out gets the wheel
     im.scroll[ln.id_hash] = next;
     request_redraw();

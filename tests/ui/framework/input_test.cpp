@@ -159,6 +159,35 @@ TEST(Pointer, WheelScrollsTheInnermostAreaThatCanMove) {
   EXPECT_FALSE(w.scroll({250, 250}, 0, 0));
 }
 
+TEST(Pointer, WheelEventsBeforeTheNextFrameAddUp) {
+  TestApp t;
+  Window& w = t.open_window({200, 200});
+  w.set_root([](Window&) {
+    Element list = div().id("list").h(px(100)).overflow_y_scroll().flex_col();
+    for (int i = 0; i < 10; ++i) list.child(div().id(numbered("r", i)).h(px(30)).no_shrink());
+    return div().size_full().child(std::move(list));
+  });
+  w.draw();
+  // Two notches before a redraw: the second starts where the first left the offset.
+  EXPECT_TRUE(w.scroll({10, 10}, 0, 48));
+  EXPECT_TRUE(w.scroll({10, 10}, 0, 48));
+  EXPECT_EQ(w.scroll_offset("list").y, 96);
+  w.draw();
+  EXPECT_EQ(w.bounds_of("r0")->y, -96);
+
+  // A quick reversal within one frame is kept, not lost to the last frame's offset.
+  EXPECT_TRUE(w.scroll({10, 10}, 0, 30));
+  EXPECT_TRUE(w.scroll({10, 10}, 0, -100));
+  EXPECT_EQ(w.scroll_offset("list").y, 26);
+  // Pending offsets stop at the content the last frame measured (300 in a 100 px viewport).
+  EXPECT_TRUE(w.scroll({10, 10}, 0, 150));
+  EXPECT_TRUE(w.scroll({10, 10}, 0, 150));
+  EXPECT_EQ(w.scroll_offset("list").y, 200);
+  EXPECT_FALSE(w.scroll({10, 10}, 0, 10));
+  w.draw();
+  EXPECT_EQ(w.bounds_of("r9")->y, 70);
+}
+
 TEST(Pointer, HoverAndPressedOverridesFollowTheIdAcrossRebuilds) {
   TestApp t;
   Window& w = t.open_window({300, 300});

@@ -1,6 +1,9 @@
 #include "ui/framework/gtk/element_painter.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "ui/framework/gtk/snapshot_paint.hpp"
@@ -95,33 +98,124 @@ Style painted_style(const LayoutNode& node) {
   return s;
 }
 
+namespace {
+
+// What the painter has pushed onto the snapshot, innermost last. Clips follow the layout's
+// clip chains (LayoutNode::clip_owner): an absolutely positioned element is clipped only by the
+// clipping ancestors of its containing block, as hit testing does, so painting it first leaves
+// the other clips (and pushes the group opacities it sits in again) until its subtree ends.
+class PushStack {
+ public:
+  PushStack(GtkSnapshot* snapshot, const LayoutTree& tree) : snapshot_(snapshot), tree_(tree) {}
+  ~PushStack() { close_before(std::numeric_limits<int>::max()); }
+
+  // Ends what closes at or before node `i`.
+  void close_before(int i) {
+    while (!open_.empty() && open_.back().end <= i) {
+      Entry e = std::move(open_.back());
+      open_.pop_back();
+      if (e.kind != Kind::Resume) {
+        gtk_snapshot_pop(snapshot_);
+        continue;
+      }
+      for (Entry& r : e.suspended) {
+        if (r.end > i) reopen(std::move(r));
+      }
+    }
+  }
+
+  // Makes the open clips those of node `i`'s chain.
+  void enter(int i) {
+    const LayoutNode& n = tree_.nodes[static_cast<size_t>(i)];
+    if (clips_match(n.clip_owner)) return;
+    std::vector<int> chain;
+    for (int c = n.clip_owner; c >= 0; c = tree_.nodes[static_cast<size_t>(c)].clip_owner) chain.push_back(c);
+    auto in_chain = [&](int c) { return std::find(chain.begin(), chain.end(), c) != chain.end(); };
+    size_t first = 0;
+    while (first < open_.size() && !(open_[first].kind == Kind::Clip && !in_chain(open_[first].node))) ++first;
+    if (first == open_.size()) return;
+    Entry resume{n.end, Kind::Resume, -1, 0, {}};
+    for (size_t k = open_.size(); k > first; --k) {
+      if (open_[k - 1].kind != Kind::Resume) gtk_snapshot_pop(snapshot_);
+    }
+    resume.suspended.assign(std::make_move_iterator(open_.begin() + static_cast<std::ptrdiff_t>(first)),
+                            std::make_move_iterator(open_.end()));
+    open_.resize(first);
+    std::vector<Entry> again;
+    for (const Entry& e : resume.suspended) {
+      if (e.kind == Kind::Opacity || (e.kind == Kind::Clip && in_chain(e.node))) again.push_back({n.end, e.kind, e.node, e.alpha, {}});
+    }
+    open_.push_back(std::move(resume));
+    for (Entry& e : again) reopen(std::move(e));
+  }
+
+  void push_opacity(int end, float alpha) { reopen({end, Kind::Opacity, -1, alpha, {}}); }
+  void push_clip(int end, int node) { reopen({end, Kind::Clip, node, 0, {}}); }
+
+ private:
+  enum class Kind : uint8_t { Opacity, Clip, Resume };
+  struct Entry {
+    int end;
+    Kind kind;
+    int node;     // clips: the node whose overflow clips
+    float alpha;  // opacities
+    std::vector<Entry> suspended;  // resumes: what comes back when the escaping subtree ends
+  };
+
+  // Whether the open clips, innermost first, are exactly `owner` and its chain.
+  bool clips_match(int owner) const {
+    for (size_t k = open_.size(); k > 0; --k) {
+      const Entry& e = open_[k - 1];
+      if (e.kind != Kind::Clip) continue;
+      if (e.node != owner) return false;
+      owner = tree_.nodes[static_cast<size_t>(owner)].clip_owner;
+    }
+    return owner < 0;
+  }
+
+  void reopen(Entry e) {
+    switch (e.kind) {
+      case Kind::Opacity: gtk_snapshot_push_opacity(snapshot_, e.alpha); break;
+      case Kind::Clip: {
+        const LayoutNode& owner = tree_.nodes[static_cast<size_t>(e.node)];
+        push_overflow_clip(snapshot_, owner, owner.style());
+        break;
+      }
+      case Kind::Resume: break;
+    }
+    open_.push_back(std::move(e));
+  }
+
+  GtkSnapshot* snapshot_;
+  const LayoutTree& tree_;
+  std::vector<Entry> open_;
+};
+
+}  // namespace
+
 void paint_frame(GtkSnapshot* snapshot, Window& window, PangoTextSystem& text, ImageCache& images) {
   // Custom elements had their prepaint step when the frame was drawn.
   const LayoutTree& tree = window.layout();
-
-  struct Open {
-    int end;
-    int pops;
-  };
-  std::vector<Open> open;
+  PushStack pushes(snapshot, tree);
   const int count = static_cast<int>(tree.nodes.size());
   for (int i = 0; i < count; ++i) {
-    while (!open.empty() && open.back().end <= i) {
-      for (int k = 0; k < open.back().pops; ++k) gtk_snapshot_pop(snapshot);
-      open.pop_back();
-    }
+    pushes.close_before(i);
     const LayoutNode& n = tree.nodes[static_cast<size_t>(i)];
     if (n.element == nullptr) continue;
     Style s = painted_style(n);
-    int pops = 0;
     if (s.opacity <= 0) {
       // Nothing of the subtree shows: skip to its end.
       i = std::max(n.end, i + 1) - 1;
       continue;
     }
+    pushes.enter(i);
+    const bool has_children = n.end > i + 1;
     if (s.opacity < 1) {
-      gtk_snapshot_push_opacity(snapshot, s.opacity);
-      ++pops;
+      if (has_children) {
+        pushes.push_opacity(n.end, s.opacity);
+      } else {
+        gtk_snapshot_push_opacity(snapshot, s.opacity);
+      }
     }
     if (!s.shadows.empty()) {
       std::vector<ShadowSpec> shadows;
@@ -131,21 +225,8 @@ void paint_frame(GtkSnapshot* snapshot, Window& window, PangoTextSystem& text, I
     if (s.background) paint_background(snapshot, n.bounds, s.corner_radii, *s.background);
     stroke_border(snapshot, n.bounds, s.corner_radii, s.border_widths, s.border_color);
     paint_content(snapshot, tree, n, s, window, text, images);
-    if (s.clips() && n.end > i + 1) {
-      push_overflow_clip(snapshot, n, s);
-      ++pops;
-    }
-    if (pops > 0) {
-      if (n.end > i + 1) {
-        open.push_back({n.end, pops});
-      } else {
-        for (int k = 0; k < pops; ++k) gtk_snapshot_pop(snapshot);
-      }
-    }
-  }
-  while (!open.empty()) {
-    for (int k = 0; k < open.back().pops; ++k) gtk_snapshot_pop(snapshot);
-    open.pop_back();
+    if (s.opacity < 1 && !has_children) gtk_snapshot_pop(snapshot);
+    if (s.clips() && has_children) pushes.push_clip(n.end, i);
   }
 }
 

@@ -54,12 +54,6 @@ struct HostCallbacks {
     x11::move_surface(surface, static_cast<int>(std::lround(host->position_->x)),
                       static_cast<int>(std::lround(host->position_->y)));
   }
-  static gboolean tick(GtkWidget*, GdkFrameClock*, gpointer data) {
-    auto* host = static_cast<HostWindow*>(data);
-    host->tick_ = 0;
-    host->flush_scroll();
-    return G_SOURCE_REMOVE;
-  }
   static gboolean destroy_later(gpointer data) {
     gtk_window_destroy(GTK_WINDOW(data));
     return G_SOURCE_REMOVE;
@@ -219,7 +213,6 @@ HostWindow::HostWindow(MainLoopBridge& bridge, const WindowOptions& options)
 
 HostWindow::~HostWindow() {
   bridge_.remove_window(this);
-  if (tick_ != 0 && canvas_ != nullptr) gtk_widget_remove_tick_callback(canvas_, tick_);
   window_.reset();
   if (canvas_ != nullptr) {
     reinterpret_cast<VeltoCanvas*>(canvas_)->host = nullptr;
@@ -333,13 +326,6 @@ void HostWindow::pointer_left() {
   last_pointer_.reset();
   window_->pointer_leave();
   update_cursor(std::nullopt);
-}
-
-void HostWindow::flush_scroll() {
-  if (!pending_scroll_) return;
-  PendingScroll s = *pending_scroll_;
-  pending_scroll_.reset();
-  window_->scroll(s.at, s.dx, s.dy, s.mods);
 }
 
 std::optional<GdkSurfaceEdge> HostWindow::edge_at(Point p) const {
@@ -457,13 +443,9 @@ bool HostWindow::on_event(GdkEvent* event) {
         gtk_native_get_surface_transform(GTK_NATIVE(gtk_window_), &nx, &ny);
         last_pointer_ = Point{static_cast<float>(x - nx), static_cast<float>(y - ny)};
       }
-      // Touchpads send many small deltas per frame: they are summed and applied once, just
-      // before the next frame is laid out.
-      if (pending_scroll_ && (pending_scroll_->at != *last_pointer_ || pending_scroll_->mods != mods)) flush_scroll();
-      if (!pending_scroll_) pending_scroll_ = PendingScroll{*last_pointer_, mods, 0, 0};
-      pending_scroll_->dx += static_cast<float>(dx) * step;
-      pending_scroll_->dy += static_cast<float>(dy) * step;
-      if (tick_ == 0) tick_ = gtk_widget_add_tick_callback(canvas_, HostCallbacks::tick, this, nullptr);
+      // Touchpads send many small deltas per frame: each moves the kept offset at once and the
+      // next frame shows their sum.
+      window_->scroll(*last_pointer_, static_cast<float>(dx) * step, static_cast<float>(dy) * step, mods);
       return true;
     }
     default: break;

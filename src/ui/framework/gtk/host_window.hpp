@@ -107,7 +107,6 @@ class HostWindow {
   bool on_event(GdkEvent* event);
   std::optional<GdkSurfaceEdge> edge_at(Point p) const;
   void update_cursor(std::optional<GdkSurfaceEdge> edge);
-  void flush_scroll();
   void pointer_left();
 
   struct Press {
@@ -127,13 +126,6 @@ class HostWindow {
   std::optional<Point> position_;
   std::optional<Press> current_press_;
   std::optional<Point> last_pointer_;  // where the pointer last moved inside the window
-  struct PendingScroll {
-    Point at;
-    Modifiers mods;
-    float dx = 0, dy = 0;
-  };
-  std::optional<PendingScroll> pending_scroll_;
-  guint tick_ = 0;
   std::string cursor_;
   uint64_t frames_painted_ = 0;
   bool closing_ = false;
