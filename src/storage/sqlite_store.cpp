@@ -1,5 +1,7 @@
 #include "storage/sqlite_store.hpp"
 
+#include <atomic>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 
@@ -16,6 +18,7 @@ namespace velto {
 // open transaction.
 struct LocalStore::Connection {
   std::recursive_mutex mutex;
+  EntityRowChanges changes;  // declared before `db`, so it outlives the connection's hook
   sqlite::Database db;
   int depth = 0;                     // transactions open on this connection (outer + savepoints)
   std::optional<Error> abort_error;  // set when SQLite rolled the outer transaction back
@@ -86,6 +89,9 @@ Status LocalStore::Connection::run_nested(const std::function<Status(sqlite::Dat
   return db.execute_batch("RELEASE velto_step");
 }
 
+EntityRowChanges& LocalStore::entity_row_changes_locked() const { return connection_->changes; }
+bool LocalStore::transaction_is_nested_locked() const { return connection_->depth > 1; }
+
 Status LocalStore::run_in_transaction(const std::function<Status(sqlite::Database&)>& body) const {
   Connection& c = *connection_;
   std::lock_guard lock(c.mutex);
@@ -113,6 +119,21 @@ bool is_open_failure(int extended_code) {
       return true;
     default:
       return false;
+  }
+}
+
+std::atomic<uint64_t> g_connection_serial{0};
+
+// Runs inside SQLite for every row a statement of the connection inserts, updates or
+// deletes; it must not allocate (the row list was reserved) nor touch the connection.
+void note_row_change(void* arg, int, const char* database, const char* table, sqlite3_int64 rowid) {
+  auto* changes = static_cast<EntityRowChanges*>(arg);
+  ++changes->reported;
+  if (std::strcmp(database, "main") != 0 || std::strcmp(table, "entities") != 0) return;
+  if (changes->rows.size() < changes->rows.capacity()) {
+    changes->rows.push_back(rowid);
+  } else {
+    changes->overflow = true;
   }
 }
 
@@ -148,6 +169,12 @@ Result<LocalStore> open_store(const std::filesystem::path& path) {
   store.db_path_ = path;
   store.connection_ = std::make_shared<LocalStore::Connection>();
   store.connection_->db = std::move(*db);
+  // The whole plan is read on every reload: let SQLite keep it in memory.
+  (void)store.connection_->db.execute_batch("PRAGMA cache_size = -32768");  // KiB
+  EntityRowChanges& changes = store.connection_->changes;
+  changes.connection_serial = ++g_connection_serial;
+  changes.rows.reserve(EntityRowChanges::kMaxRows);
+  sqlite3_update_hook(store.connection_->db.handle(), note_row_change, &changes);
   return store;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "core/error.hpp"
 #include "storage/sqlite_db.hpp"
@@ -34,10 +35,29 @@ inline constexpr std::string_view kMetaSyncCursor = "sync_cursor";
 inline constexpr std::string_view kMetaDeviceId = "device_id";
 inline constexpr std::string_view kMetaSeeded = "seeded_v1";
 
+// What SQLite reported of the row changes of this connection's `entities` table since
+// the snapshot loader last took note: the row ids inserted, updated or deleted (rows
+// deleted by REPLACE conflicts and by whole-table deletes are not reported), and a count
+// of every row change reported on any table. Kept so a reload can read the changed rows
+// only; `overflow` says more rows changed than are kept.
+struct EntityRowChanges {
+  static constexpr std::size_t kMaxRows = 256;
+  uint64_t connection_serial = 0;  // unique per connection within the process
+  std::vector<int64_t> rows;       // capacity kMaxRows, reserved up front
+  bool overflow = false;
+  int64_t reported = 0;
+};
+
 class LocalStore {
  public:
   // The path the store was opened from.
   const std::filesystem::path& db_path() const { return db_path_; }
+
+  // The change record of this connection. Only to be used inside `with_connection`.
+  EntityRowChanges& entity_row_changes_locked() const;
+  // Whether the running `with_connection` body is nested in an enclosing transaction
+  // (whose later rollback could undo what the body read). Only inside `with_connection`.
+  bool transaction_is_nested_locked() const;
 
   // Runs `fn()` (returning Status or Result<T>) as one transaction: store operations it
   // calls on this thread join the transaction; an error (returned by `fn` or left by an
