@@ -292,14 +292,6 @@ class Element {
   friend Element custom(std::shared_ptr<CustomElement> element);
   friend Element view_element(std::function<Element(Window&)> render);
 
-  ElementKind kind_ = ElementKind::Box;
-  std::string id_;
-  Style style_;
-  std::unique_ptr<StyleOverride> hover_;
-  std::unique_ptr<StyleOverride> active_;
-  std::vector<Element> children_;
-  std::vector<Listener> listeners_;
-  std::string text_;
   // What only canvases, images, custom elements and embedded views carry.
   struct Payload {
     CanvasPaint canvas;
@@ -308,8 +300,18 @@ class Element {
     std::function<Element(Window&)> view;
     std::unique_ptr<KeyHooks> keys;
   };
-  std::unique_ptr<Payload> payload_;
   Payload& payload();
+
+  // What building and laying out a frame read of every element come first, in few cache lines.
+  ElementKind kind_ = ElementKind::Box;
+  std::unique_ptr<StyleOverride> hover_;
+  std::unique_ptr<StyleOverride> active_;
+  std::vector<Element> children_;
+  std::unique_ptr<Payload> payload_;
+  std::string text_;
+  std::string id_;
+  Style style_;
+  std::vector<Listener> listeners_;
 };
 
 // A box with children.

@@ -37,10 +37,9 @@ float FlexLayout::clamp_h(int i, float h, std::optional<float> base) const {
 
 float FlexLayout::content_max_width(int i) {
   const FrameNode& n = node(i);
-  const Element& e = *n.element;
   float inner = 0;
-  if (e.kind() == ElementKind::Text) {
-    inner = text_.measure(e.text_content(), text_styles_[static_cast<size_t>(n.text_style)], std::nullopt).width;
+  if (n.kind == ElementKind::Text) {
+    inner = text_.measure(n.element->text_content(), text_styles_[static_cast<size_t>(n.text_style)], std::nullopt).width;
   } else if (!n.leaf) {
     const LayoutStyle& s = style(i);
     bool row = is_row(s.direction);
@@ -59,16 +58,15 @@ float FlexLayout::content_max_width(int i) {
 
 float FlexLayout::content_min_width(int i) {
   const FrameNode& n = node(i);
-  const Element& e = *n.element;
   float inner = 0;
-  if (e.kind() == ElementKind::Text) {
+  if (n.kind == ElementKind::Text) {
     const TextStyle& ts = text_styles_[static_cast<size_t>(n.text_style)];
     if (ts.ellipsis) {
       inner = 0;
     } else if (ts.wrap) {
-      inner = text_.min_content_width(e.text_content(), ts);
+      inner = text_.min_content_width(n.element->text_content(), ts);
     } else {
-      inner = text_.measure(e.text_content(), ts, std::nullopt).width;
+      inner = text_.measure(n.element->text_content(), ts, std::nullopt).width;
     }
   } else if (!n.leaf) {
     const LayoutStyle& s = style(i);
@@ -116,13 +114,12 @@ float FlexLayout::content_height(int i, float width) {
     }
   }
   const FrameNode& n = node(i);
-  const Element& e = *n.element;
   float inner_w = std::max(0.0f, width - n.inset_w);
   float inner = 0;
-  if (e.kind() == ElementKind::Text) {
+  if (n.kind == ElementKind::Text) {
     const TextStyle& ts = text_styles_[static_cast<size_t>(n.text_style)];
     std::optional<float> wrap = (ts.wrap && !ts.ellipsis) ? std::optional<float>(inner_w) : std::nullopt;
-    inner = text_.measure(e.text_content(), ts, wrap).height;
+    inner = text_.measure(n.element->text_content(), ts, wrap).height;
   } else if (!n.leaf) {
     inner = lay_children(i, inner_w, std::nullopt, false);
   }
@@ -440,10 +437,11 @@ void FlexLayout::place_absolutes(int i) {
   for (int a = node(i).first_abs; a >= 0; a = node(a).next_abs) {
     const LayoutStyle& s = style(a);
     const Edges<float> m = node(a).margin;
-    auto left = s.inset.left.resolve(pb_w, rem_);
-    auto right = s.inset.right.resolve(pb_w, rem_);
-    auto top = s.inset.top.resolve(pb_h, rem_);
-    auto bottom = s.inset.bottom.resolve(pb_h, rem_);
+    const Edges<Length>& inset = node(a).style->inset;
+    auto left = inset.left.resolve(pb_w, rem_);
+    auto right = inset.right.resolve(pb_w, rem_);
+    auto top = inset.top.resolve(pb_h, rem_);
+    auto bottom = inset.bottom.resolve(pb_h, rem_);
     float w;
     if (auto ew = s.width.resolve(pb_w, rem_)) {
       w = *ew;

@@ -14,7 +14,8 @@
 namespace velto::ui::detail {
 
 // The style properties layout reads, copied next to the node so that the layout passes walk
-// one compact array instead of the scattered elements.
+// one compact array instead of the scattered elements. Insets, which only positioned elements
+// have, are read from the style itself.
 struct LayoutStyle {
   FlexDirection direction = FlexDirection::Column;
   bool wrap = false;
@@ -28,7 +29,6 @@ struct LayoutStyle {
   float shrink = 1;
   Length row_gap, column_gap, basis;
   Length width, height, min_width, min_height, max_width, max_height;
-  Edges<Length> inset;
   Edges<float> border_widths;
 
   void assign(const Style& s) {
@@ -51,7 +51,6 @@ struct LayoutStyle {
     min_height = s.min_height;
     max_width = s.max_width;
     max_height = s.max_height;
-    inset = s.inset;
     border_widths = s.border_widths;
   }
   bool clips() const { return overflow_x != Overflow::Visible || overflow_y != Overflow::Visible; }
@@ -60,7 +59,7 @@ struct LayoutStyle {
 // One element of the frame, in pre-order.
 struct FrameNode {
   Element* element = nullptr;
-  const Style* style = nullptr;
+  const Style* style = nullptr;  // the element's style (hover and pressed applied)
   LayoutStyle layout;
   int parent = -1;
   int end = 0;

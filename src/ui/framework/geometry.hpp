@@ -35,6 +35,13 @@ struct Bounds {
     float r = std::min(right(), o.right()), b = std::min(bottom(), o.bottom());
     return {l, t, std::max(0.0f, r - l), std::max(0.0f, b - t)};
   }
+  // The smallest rectangle holding both; an empty rectangle adds nothing.
+  Bounds unite(const Bounds& o) const {
+    if (o.empty()) return *this;
+    if (empty()) return o;
+    float l = std::min(x, o.x), t = std::min(y, o.y);
+    return {l, t, std::max(right(), o.right()) - l, std::max(bottom(), o.bottom()) - t};
+  }
   friend bool operator==(const Bounds&, const Bounds&) = default;
 };
 

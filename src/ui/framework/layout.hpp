@@ -22,6 +22,7 @@ struct LayoutNode {
   uint64_t id_hash = 0;   // identifies the path of ids from the root (0: the element has no id)
   Bounds bounds;          // border box in window coordinates (scrolling applied)
   Bounds clip;            // the part that clipping ancestors leave visible (window coordinates)
+  Bounds reach;           // holds the visible parts of the node and of everything below it
   int clip_owner = -1;    // the node whose overflow gives the innermost clip; -1: the window
   Point scroll_offset;    // scroll containers: how far the content is scrolled (down and right)
   Size content_size;      // scroll containers: the extent of their content from the padding box's corner

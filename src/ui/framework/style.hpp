@@ -155,17 +155,19 @@ struct Style {
 
   Overflow overflow_x = Overflow::Visible;
   Overflow overflow_y = Overflow::Visible;
+  Edges<float> border_widths;
+
+  // Text properties (inherited by everything below). Kept with the layout properties above:
+  // building a frame reads these and not the visuals below.
+  TextStyleRefinement text;
 
   // Visuals.
   std::optional<Background> background;
-  Edges<float> border_widths;
   Hsla border_color = transparent_black();
   Corners<float> corner_radii;
   std::vector<BoxShadow> shadows;
   float opacity = 1;
   std::optional<Cursor> cursor;
-
-  TextStyleRefinement text;
 
   bool clips() const { return overflow_x != Overflow::Visible || overflow_y != Overflow::Visible; }
   void apply(const StyleOverride& o);

@@ -197,6 +197,7 @@ const LayoutTree& Window::draw() {
   tree_.nodes.resize(n);
   std::vector<Bounds> child_clip(n);
   std::vector<int> child_clip_owner(n, -1);
+  std::vector<int> custom_nodes;
   for (size_t i = 0; i < n; ++i) {
     const detail::FrameNode& f = im.frame[i];
     LayoutNode& out = tree_.nodes[i];
@@ -221,18 +222,21 @@ const LayoutTree& Window::draw() {
     float x = origin.x + f.position.x, y = origin.y + f.position.y;
     if (s.position == Position::Relative && f.parent >= 0) {
       const Size ps = im.frame[static_cast<size_t>(f.parent)].size;
-      if (auto l = s.inset.left.resolve(ps.width)) {
+      const Edges<Length>& inset = f.style->inset;
+      if (auto l = inset.left.resolve(ps.width)) {
         x += *l;
-      } else if (auto r = s.inset.right.resolve(ps.width)) {
+      } else if (auto r = inset.right.resolve(ps.width)) {
         x -= *r;
       }
-      if (auto t = s.inset.top.resolve(ps.height)) {
+      if (auto t = inset.top.resolve(ps.height)) {
         y += *t;
-      } else if (auto b = s.inset.bottom.resolve(ps.height)) {
+      } else if (auto b = inset.bottom.resolve(ps.height)) {
         y -= *b;
       }
     }
     out.bounds = {x, y, f.size.width, f.size.height};
+    out.reach = out.visible();  // grows by the subtree below
+    if (f.kind == ElementKind::Custom) custom_nodes.push_back(static_cast<int>(i));
 
     // Scrolling: the kept offset, clamped to what the content allows.
     out.scroll_offset = {};
@@ -271,12 +275,17 @@ const LayoutTree& Window::draw() {
       out.pressed = im.pressed.count(f.id_hash) != 0;
     }
   }
+  // What each subtree shows, children before parents (they come later in paint order).
+  for (size_t i = n; i-- > 1;) {
+    LayoutNode& node = tree_.nodes[i];
+    LayoutNode& up = tree_.nodes[static_cast<size_t>(node.parent)];
+    up.reach = up.reach.unite(node.reach);
+  }
   for (int d : duplicates) duplicate_ids_.push_back(id_path(tree_.nodes[static_cast<size_t>(d)]));
 
   // Prepaint of custom elements, in paint order.
-  for (size_t i = 0; i < n; ++i) {
-    if (im.frame[i].kind != ElementKind::Custom) continue;
-    const LayoutNode& node = tree_.nodes[i];
+  for (int i : custom_nodes) {
+    const LayoutNode& node = tree_.nodes[static_cast<size_t>(i)];
     if (node.element->custom_element()) node.element->custom_element()->prepaint(node.bounds, *this);
   }
 

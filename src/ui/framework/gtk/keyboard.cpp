@@ -77,7 +77,12 @@ std::string key_name(guint keyval) {
     default:
       break;
   }
-  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return "f" + std::to_string(keyval - GDK_KEY_F1 + 1);
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) {
+    // Appending keeps GCC 12 from a false -Wrestrict warning in optimised builds.
+    std::string name = "f";
+    name += std::to_string(keyval - GDK_KEY_F1 + 1);
+    return name;
+  }
   gunichar c = gdk_keyval_to_unicode(gdk_keyval_to_lower(keyval));
   if (c == 0 || g_unichar_iscntrl(c)) return "";
   return utf8_of(c);
