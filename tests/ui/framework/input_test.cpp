@@ -100,6 +100,34 @@ TEST(Pointer, LaterSiblingIsOnTopAndClipsLimitHits) {
   EXPECT_EQ(log.entries, (std::vector<std::string>{"over", "under", "wide"}));
 }
 
+TEST(Pointer, ElementsAreHitWhereTheyReachBeyondTheirAncestors) {
+  TestApp t;
+  Window& w = t.open_window({400, 400});
+  w.set_root([](Window&) {
+    // "spill" is wider than its 20 px parent; "far" is placed against the root, well away
+    // from its static ancestors; "cover" comes later and lies over part of "spill".
+    return div()
+        .id("root")
+        .relative()
+        .size_full()
+        .child(div().id("small").size(px(20)).child(div().id("spill").w(px(200)).h(px(20)).no_shrink().child(
+            div().id("holder").child(div().id("far").absolute().left(px(300)).top(px(300)).size(px(20))))))
+        .child(div().id("cover").absolute().left(px(100)).top(px(0)).size(px(50)));
+  });
+  w.draw();
+  struct Case {
+    Point at;
+    const char* id;
+  };
+  for (const Case& c : {Case{{50, 10}, "spill"}, Case{{10, 10}, "spill"}, Case{{120, 10}, "cover"}, Case{{180, 10}, "spill"},
+                        Case{{310, 310}, "far"}, Case{{250, 250}, "root"}}) {
+    int hit = w.layout().hit_test(c.at);
+    ASSERT_GE(hit, 0);
+    EXPECT_EQ(w.layout().nodes[static_cast<size_t>(hit)].element->element_id(), c.id) << c.at.x << "," << c.at.y;
+  }
+  EXPECT_EQ(w.layout().hit_test({500, 10}), -1);
+}
+
 TEST(Pointer, ScrolledContentIsHitWhereItIsDrawn) {
   TestApp t;
   Window& w = t.open_window({200, 200});
