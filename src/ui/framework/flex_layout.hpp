@@ -56,22 +56,23 @@ struct LayoutStyle {
   bool clips() const { return overflow_x != Overflow::Visible || overflow_y != Overflow::Visible; }
 };
 
-// One element of the frame, in pre-order.
+// One element of the frame, in pre-order. Kept to four cache lines: layout walks them often.
 struct FrameNode {
   Element* element = nullptr;
   const Style* style = nullptr;  // the element's style (hover and pressed applied)
+  uint64_t id_hash = 0;          // hash of the id path; 0 without an id
   LayoutStyle layout;
   int parent = -1;
   int end = 0;
   int containing_block = -1;  // absolute nodes: the nearest relative or absolute ancestor (or the root)
   int text_style = 0;
-  uint64_t id_hash = 0;       // hash of the id path; 0 without an id
   ElementKind kind = ElementKind::Box;
   bool leaf = false;          // not a box: no children are laid out
+  uint8_t measured_next = 0;  // the memo slot the next measurement takes
 
   // In-flow children, and absolute descendants placed against this node, as linked lists.
-  int first_flow = -1, last_flow = -1, next_flow = -1;
-  int first_abs = -1, last_abs = -1, next_abs = -1;
+  int first_flow = -1, next_flow = -1;
+  int first_abs = -1, next_abs = -1;
 
   // Resolved once per frame.
   Edges<float> padding;
@@ -93,7 +94,6 @@ struct FrameNode {
     float height;
   };
   Measured measured[2] = {{-1, 0}, {-1, 0}};  // content height (with padding and border) by width
-  int measured_next = 0;
 };
 
 // A flex item while its line is resolved.

@@ -43,6 +43,7 @@ uint64_t hash_of_path(std::string_view path) {
 
 struct Window::Impl {
   std::vector<detail::FrameNode> frame;
+  std::vector<int> last_flow, last_abs;  // while a frame is built: the tails of the nodes' lists
   std::vector<std::pair<uint64_t, int>> by_hash;  // sorted after each frame is built
   std::unordered_map<uint64_t, Point> scroll;  // kept offsets by id path
   std::set<uint64_t> hovered;                  // hover-styled id paths under the pointer
@@ -94,6 +95,8 @@ struct Flattener {
   const std::set<uint64_t>& hovered;
   const std::set<uint64_t>& pressed;
   std::vector<std::pair<uint64_t, int>>& by_hash;
+  std::vector<int>& last_flow;
+  std::vector<int>& last_abs;
   float rem;
 
   void walk(Element& e, int parent, int parent_text, uint64_t parent_hash, int cb) {
@@ -104,6 +107,8 @@ struct Flattener {
     }
     const int idx = static_cast<int>(frame.size());
     frame.emplace_back();
+    last_flow.push_back(-1);
+    last_abs.push_back(-1);
     uint64_t hash = parent_hash;
     if (!e.element_id().empty()) {
       hash = path_hash(parent_hash, e.element_id());
@@ -141,21 +146,21 @@ struct Flattener {
     if (parent >= 0) {
       if (s.position == Position::Absolute) {
         frame[static_cast<size_t>(idx)].containing_block = cb;
-        detail::FrameNode& c = frame[static_cast<size_t>(cb)];
-        if (c.last_abs < 0) {
-          c.first_abs = idx;
+        int& tail = last_abs[static_cast<size_t>(cb)];
+        if (tail < 0) {
+          frame[static_cast<size_t>(cb)].first_abs = idx;
         } else {
-          frame[static_cast<size_t>(c.last_abs)].next_abs = idx;
+          frame[static_cast<size_t>(tail)].next_abs = idx;
         }
-        c.last_abs = idx;
+        tail = idx;
       } else {
-        detail::FrameNode& p = frame[static_cast<size_t>(parent)];
-        if (p.last_flow < 0) {
-          p.first_flow = idx;
+        int& tail = last_flow[static_cast<size_t>(parent)];
+        if (tail < 0) {
+          frame[static_cast<size_t>(parent)].first_flow = idx;
         } else {
-          frame[static_cast<size_t>(p.last_flow)].next_flow = idx;
+          frame[static_cast<size_t>(tail)].next_flow = idx;
         }
-        p.last_flow = idx;
+        tail = idx;
       }
     }
     const int child_cb = (parent < 0 || s.position != Position::Static) ? idx : cb;
@@ -182,7 +187,9 @@ const LayoutTree& Window::draw() {
   tree_.viewport = viewport_;
   ++im.generation;
 
-  Flattener flat{*this, im.frame, tree_.text_styles, im.hovered, im.pressed, im.by_hash, rem_size()};
+  im.last_flow.clear();
+  im.last_abs.clear();
+  Flattener flat{*this, im.frame, tree_.text_styles, im.hovered, im.pressed, im.by_hash, im.last_flow, im.last_abs, rem_size()};
   flat.walk(root_, -1, 0, 0, -1);
   std::sort(im.by_hash.begin(), im.by_hash.end());
   std::vector<int> duplicates;
