@@ -301,18 +301,22 @@ class ListPatch {
   // counts mean equal sets.
   bool complete() const { return stored_rows_ == static_cast<int64_t>(cache_->entries.size()); }
 
+  // Brings the list's row for `rowid` in line with `now`, keeping the display order sorted
+  // by moving only the rows that changed (the order is total, so the result is the one a
+  // full sort gives).
   void apply(int64_t rowid, const RowNow& now) {
     auto& entries = cache_->entries;
     auto it = std::lower_bound(entries.begin(), entries.end(), rowid,
                                [](const Entry& e, int64_t id) { return e.rowid < id; });
+    const auto pos = static_cast<uint32_t>(it - entries.begin());
     const bool had = it != entries.end() && it->rowid == rowid;
     const bool mine = now.live && now.type && *now.type == name_;
     if (!had && !mine) return;
-    changed_ = true;
     if (!mine) {
-      entries.erase(it);
+      erase_at(pos);
       return;
     }
+    if (had) leave_order(pos);  // while the row still holds its record
     Entry entry;
     entry.rowid = rowid;
     entry.updated_at = now.updated_at;
@@ -334,17 +338,24 @@ class ListPatch {
       *it = std::move(entry);
     } else {
       entries.insert(it, std::move(entry));
+      for (uint32_t& i : cache_->order) i += (i >= pos) ? 1 : 0;
     }
+    join_order(pos);
     // A row saved over an earlier one of the same id replaced it: the earlier row is gone.
     if (now.entity_id) {
-      std::erase_if(entries, [&](const Entry& e) {
-        return e.rowid != rowid && e.id_is_text && e.entity_id == *now.entity_id;
-      });
+      for (std::size_t k = 0; k < entries.size();) {
+        const Entry& e = entries[k];
+        if (e.rowid != rowid && e.id_is_text && e.entity_id == *now.entity_id) {
+          erase_at(static_cast<uint32_t>(k));
+        } else {
+          ++k;
+        }
+      }
     }
   }
 
   void finish(std::vector<T>& out) {
-    if (changed_ || !cache_->order_valid) {
+    if (!cache_->order_valid) {
       cache_->order = display_order<T>(cache_->entries, Order{});
       cache_->order_valid = true;
     }
@@ -352,10 +363,43 @@ class ListPatch {
   }
 
  private:
+  // Display order of two readable entries: the key, then the stored order.
+  bool before(uint32_t a, uint32_t b) const {
+    const Entry& x = cache_->entries[a];
+    const Entry& y = cache_->entries[b];
+    const auto kx = Order::key(*x.record);
+    const auto ky = Order::key(*y.record);
+    if (kx < ky) return true;
+    if (ky < kx) return false;
+    if (x.updated_at != y.updated_at) return x.updated_at < y.updated_at;
+    return x.rowid < y.rowid;
+  }
+  void leave_order(uint32_t pos) {
+    if (!cache_->order_valid || !cache_->entries[pos].record) return;
+    auto& order = cache_->order;
+    auto at = std::find(order.begin(), order.end(), pos);
+    if (at == order.end()) {
+      cache_->order_valid = false;  // not expected; the order is then sorted afresh
+      return;
+    }
+    order.erase(at);
+  }
+  void join_order(uint32_t pos) {
+    if (!cache_->order_valid || !cache_->entries[pos].record) return;
+    auto& order = cache_->order;
+    order.insert(std::lower_bound(order.begin(), order.end(), pos,
+                                  [&](uint32_t a, uint32_t b) { return before(a, b); }),
+                 pos);
+  }
+  void erase_at(uint32_t pos) {
+    leave_order(pos);
+    cache_->entries.erase(cache_->entries.begin() + pos);
+    for (uint32_t& i : cache_->order) i -= (i > pos) ? 1 : 0;
+  }
+
   std::string_view name_;
   Reader reader_;
   TypeCache<T>* cache_;
-  bool changed_ = false;
   int64_t stored_rows_ = 0;
 };
 
