@@ -1,6 +1,7 @@
 #include "ui/framework/flex_layout.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace velto::ui::detail {
 
@@ -157,29 +158,27 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
   for (int c = node(i).first_flow; c >= 0; c = node(c).next_flow) {
     const LayoutStyle& cs = style(c);
     const FrameNode& cn = node(c);
-    Item it;
-    it.node = c;
-    it.m_main_start = row ? cn.margin.left : cn.margin.top;
-    it.m_main_end = row ? cn.margin.right : cn.margin.bottom;
-    it.m_cross_start = row ? cn.margin.top : cn.margin.left;
-    it.m_cross_end = row ? cn.margin.bottom : cn.margin.right;
-    it.grow = cs.grow;
-    it.shrink = cs.shrink;
-    it.align = cs.align_self.value_or(s.align_items);
+    // Worked out in locals and stored field by field at the end: building the item on the
+    // stack and copying it whole stalls on the stores just made.
+    const float m_main_start = row ? cn.margin.left : cn.margin.top;
+    const float m_main_end = row ? cn.margin.right : cn.margin.bottom;
+    const float m_cross_start = row ? cn.margin.top : cn.margin.left;
+    const float m_cross_end = row ? cn.margin.bottom : cn.margin.right;
+    const Align align = cs.align_self.value_or(s.align_items);
     const Length& cross_len = row ? cs.height : cs.width;
-    it.stretch = it.align == Align::Stretch && cross_len.is_auto();
+    const bool stretch = align == Align::Stretch && cross_len.is_auto();
 
+    float cross = 0;
     if (!row) {
       // Column: the width comes first (the height depends on it).
-      float avail = std::max(0.0f, inner_w - it.m_cross_start - it.m_cross_end);
+      float avail = std::max(0.0f, inner_w - m_cross_start - m_cross_end);
       if (auto w = cs.width.resolve(base_w, rem_)) {
-        it.cross = clamp_w(c, *w, base_w);
-      } else if (it.stretch) {
-        it.cross = clamp_w(c, avail, base_w);
+        cross = clamp_w(c, *w, base_w);
+      } else if (stretch) {
+        cross = clamp_w(c, avail, base_w);
       } else {
-        it.cross = clamp_w(c, std::min(max_content_width(c), std::max(min_content_width(c), avail)), base_w);
+        cross = clamp_w(c, std::min(max_content_width(c), std::max(min_content_width(c), avail)), base_w);
       }
-      it.cross_known = true;
     }
 
     // Flex base size.
@@ -187,34 +186,53 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
     std::optional<float> own_main = row ? cs.width.resolve(base_w, rem_) : cs.height.resolve(base_h, rem_);
     std::optional<float> content_main;  // measured once, shared by the base and the minimum
     auto content = [&]() {
-      if (!content_main) content_main = row ? max_content_width(c) : measure_height(c, it.cross, base_h, true);
+      if (!content_main) content_main = row ? max_content_width(c) : measure_height(c, cross, base_h, true);
       return *content_main;
     };
+    float base;
     if (basis) {
-      it.base = *basis;
+      base = *basis;
     } else if (own_main) {
-      it.base = *own_main;
+      base = *own_main;
     } else {
-      it.base = content();
+      base = content();
     }
 
     // Minimum and maximum main sizes.
     const Length& min_len = row ? cs.min_width : cs.min_height;
     const Length& max_len = row ? cs.max_width : cs.max_height;
     const float inset = row ? node(c).inset_w : node(c).inset_h;
+    float min_main;
     if (auto mn = min_len.resolve(row ? base_w : base_h, rem_)) {
-      it.min_main = *mn;
+      min_main = *mn;
     } else if (cs.clips()) {
-      it.min_main = 0;
+      min_main = 0;
     } else {
       float content_min = row ? content_min_width(c) : content();
-      it.min_main = own_main ? std::min(*own_main, content_min) : content_min;
+      min_main = own_main ? std::min(*own_main, content_min) : content_min;
     }
-    it.min_main = std::max(it.min_main, inset);
-    if (auto mx = max_len.resolve(row ? base_w : base_h, rem_)) it.max_main = std::max(*mx, it.min_main);
-    it.hypo = std::clamp(it.base, it.min_main, it.max_main);
-    it.main = it.hypo;
-    items_.push_back(it);
+    min_main = std::max(min_main, inset);
+    float max_main = std::numeric_limits<float>::infinity();
+    if (auto mx = max_len.resolve(row ? base_w : base_h, rem_)) max_main = std::max(*mx, min_main);
+    const float hypo = std::clamp(base, min_main, max_main);
+
+    Item& it = items_.emplace_back();
+    it.node = c;
+    it.m_main_start = m_main_start;
+    it.m_main_end = m_main_end;
+    it.m_cross_start = m_cross_start;
+    it.m_cross_end = m_cross_end;
+    it.base = base;
+    it.hypo = hypo;
+    it.min_main = min_main;
+    it.max_main = max_main;
+    it.main = hypo;
+    it.cross = cross;
+    it.grow = cs.grow;
+    it.shrink = cs.shrink;
+    it.align = align;
+    it.cross_known = !row;
+    it.stretch = stretch;
   }
   const size_t count = items_.size() - ib;
   auto I = [&](size_t k) -> Item& { return items_[ib + k]; };
