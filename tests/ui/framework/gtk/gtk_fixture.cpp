@@ -8,6 +8,10 @@
 
 #include "ui/framework/gtk/fonts.hpp"
 
+// Under the leak checker: fontconfig keeps the fonts registered once per process in structures
+// it never frees, which the checker reports at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace velto::ui::gtk::test {
 
 bool gtk_ready() {
