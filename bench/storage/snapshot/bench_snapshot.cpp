@@ -154,6 +154,27 @@ void BM_SaveThenReload(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveThenReload)->Unit(benchmark::kMillisecond);
 
+// (c) One change saved through another connection to the same file (as another process
+// would), followed by a reload: every row is read again, parsed rows are reused.
+void BM_OtherConnectionSaveThenReload(benchmark::State& state) {
+  BenchStore& b = bench_store();
+  auto other = open_store(b.store->db_path());
+  if (!other) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  (void)load_snapshot(*b.store);
+  int64_t n = 0;
+  for (auto _ : state) {
+    b.edited.title = "Edited elsewhere " + std::to_string(++n);
+    if (!save_planner_item(*other, b.edited.id, b.edited, 1, true)) state.SkipWithError("save failed");
+    auto snap = load_snapshot(*b.store);
+    if (!snap) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(snap);
+  }
+}
+BENCHMARK(BM_OtherConnectionSaveThenReload)->Unit(benchmark::kMillisecond);
+
 // For comparison: the same load parsing every row afresh.
 void BM_LoadSnapshotUncached(benchmark::State& state) {
   BenchStore& b = bench_store();
