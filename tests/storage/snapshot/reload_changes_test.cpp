@@ -102,12 +102,16 @@ TEST_F(ReloadTest, EveryKindOfChangeSinceTheLastLoadIsSeen) {
        }},
       {"a row moved to another list",
        [](const LocalStore& s) {
-         exec(s, "UPDATE entities SET entity_type = 'goals', payload_json = '{\"id\":\"i8\",\"title\":\"Now a goal\"}'"
-                 " WHERE entity_id = 'i8'");
+         exec(s,
+              "UPDATE entities SET entity_type = 'goals', payload_json = '{\"id\":\"i8\",\"title\":\"Now a "
+              "goal\"}'"
+              " WHERE entity_id = 'i8'");
        }},
       {"a row renamed onto another's id with replace",
        [](const LocalStore& s) {
-         exec(s, "UPDATE OR REPLACE entities SET entity_id = 'i2' WHERE entity_type = 'planner_items' AND entity_id = 'i9'");
+         exec(s,
+              "UPDATE OR REPLACE entities SET entity_id = 'i2' WHERE entity_type = 'planner_items' AND "
+              "entity_id = 'i9'");
        }},
       {"whole table deleted and refilled with as many rows",
        [](const LocalStore& s) {
@@ -144,7 +148,8 @@ TEST_F(ReloadTest, RolledBackWritesSeenByALoadAreForgotten) {
   Status undone = store().transaction([&]() -> Status {
     if (auto r = save_planner_item(store(), "i1", item("i1", 0, "Rolled back"), 1, false); !r) return r;
     if (auto r = save_planner_item(store(), "new", item("new", 0, "Rolled back"), 1, false); !r) return r;
-    if (auto r = delete_entity(store(), "planner_items", "i2", deletion_marker("i2"), false, std::nullopt); !r)
+    if (auto r = delete_entity(store(), "planner_items", "i2", deletion_marker("i2"), false, std::nullopt);
+        !r)
       return r;
     auto inside = load_snapshot(store());
     EXPECT_TRUE(inside.has_value());
