@@ -10,51 +10,17 @@
 #include <string>
 
 #include "storage/data_dir.hpp"
+#include "support/temp_dir.hpp"
+#include "support/scoped_env.hpp"
 
 namespace velto {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedEnv;
+using test::TempDir;
 
-// Sets (or unsets, for none) an environment variable for the lifetime of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (previous_) {
-      setenv(name_, previous_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
 
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
-
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/velto-folders-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // Runs the test body with the process's current folder moved to `dir`.
 class ScopedCwd {

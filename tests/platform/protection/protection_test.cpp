@@ -16,44 +16,17 @@
 #include "platform/keyring.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/session_protection.hpp"
+#include "support/temp_dir.hpp"
+#include "support/scoped_env.hpp"
 
 namespace velto {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedEnv;
+using test::TempDir;
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/velto-protect-XXXXXX";
-    if (const char* made = mkdtemp(tmpl)) path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
 
- private:
-  fs::path path_;
-};
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    if (value != nullptr) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (previous_) ::setenv(name_, previous_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
 
 // An in-memory keyring that can be told to be unreachable.
 class FakeKeyring final : public SecretKeyring {

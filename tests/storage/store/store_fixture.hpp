@@ -16,30 +16,13 @@
 
 #include "core/clock.hpp"
 #include "storage/sqlite_store.hpp"
+#include "support/temp_dir.hpp"
 
 namespace velto::testing {
 
 namespace fs = std::filesystem;
+using velto::test::TempDir;
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/velto-store-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (made != nullptr) path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 inline std::string read_file_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
