@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "core/error.hpp"
+#include "core/utf8.hpp"
 
 namespace velto {
 
@@ -85,11 +86,5 @@ class Regex {
   explicit Regex(void* code) : code_(code) {}
   void* code_ = nullptr;  // pcre2_code_8
 };
-
-// True when `text` is well-formed UTF-8 (no surrogates, no overlong forms, at most U+10FFFF).
-bool is_valid_utf8(std::string_view text);
-// `text` with every ill-formed sequence replaced by U+FFFD (one per maximal ill-formed
-// subpart, the Unicode recommendation); well-formed text comes back unchanged.
-std::string make_valid_utf8(std::string_view text);
 
 }  // namespace velto

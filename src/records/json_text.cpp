@@ -1,5 +1,7 @@
 #include "records/json_text.hpp"
 
+#include "core/utf8.hpp"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -46,25 +48,8 @@ void append_utf8(std::string& out, uint32_t cp) {
 
 // Length of the valid UTF-8 sequence starting at s[i] (a byte >= 0x80), or 0.
 std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) -> unsigned { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
-  const unsigned c = b(i);
-  const auto cont = [&](std::size_t k) { return (b(k) & 0xC0) == 0x80; };
-  if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    const unsigned c1 = b(i + 1);
-    if (c == 0xE0 && (c1 < 0xA0 || c1 > 0xBF)) return 0;
-    if (c == 0xED && (c1 < 0x80 || c1 > 0x9F)) return 0;
-    if (!cont(i + 1) || !cont(i + 2)) return 0;
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    const unsigned c1 = b(i + 1);
-    if (c == 0xF0 && (c1 < 0x90 || c1 > 0xBF)) return 0;
-    if (c == 0xF4 && (c1 < 0x80 || c1 > 0x8F)) return 0;
-    if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return 0;
-    return 4;
-  }
-  return 0;
+  std::size_t bad = 0;
+  return utf8_well_formed_length(s, i, bad);
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #pragma once
 // Small UTF-8 checks for text read back from the database.
 //
-// The well-formedness check and the lossy repair for messages are the calendar's text
-// helpers (`is_valid_utf8`, `make_valid_utf8`); they are declared there once, so that a
-// program holding both the store and the quick-capture parser links with one definition.
+// The well-formedness check and the lossy repair live in core (`is_valid_utf8`,
+// `make_valid_utf8`).
 
 #include <string_view>
 
-#include "calendar/regex.hpp"
+#include "core/utf8.hpp"
 
 namespace velto {
 
