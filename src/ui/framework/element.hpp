@@ -212,17 +212,17 @@ class Element {
   Element&& cursor_pointer() { return cursor(Cursor::Pointer); }
 
   // --- Text (inherited by everything below) ---
-  Element&& font_family(std::string f) { style_.text.family = std::move(f); return std::move(*this); }
-  Element&& text_size(float px_size) { style_.text.size = px_size; return std::move(*this); }
-  Element&& font_weight(int w) { style_.text.weight = w; return std::move(*this); }
-  Element&& text_color(Hsla c) { style_.text.color = c; return std::move(*this); }
-  Element&& line_height(LineHeight l) { style_.text.line_height = l; return std::move(*this); }
-  Element&& text_align(TextAlign a) { style_.text.align = a; return std::move(*this); }
+  Element&& font_family(std::string f) { style_.text.set_family(std::move(f)); return std::move(*this); }
+  Element&& text_size(float px_size) { style_.text.set_size(px_size); return std::move(*this); }
+  Element&& font_weight(int w) { style_.text.set_weight(w); return std::move(*this); }
+  Element&& text_color(Hsla c) { style_.text.set_color(c); return std::move(*this); }
+  Element&& line_height(LineHeight l) { style_.text.set_line_height(l); return std::move(*this); }
+  Element&& text_align(TextAlign a) { style_.text.set_align(a); return std::move(*this); }
   Element&& text_center() { return text_align(TextAlign::Center); }
   // One line, cut with "…" at the available width.
-  Element&& ellipsis() { style_.text.ellipsis = true; style_.text.wrap = false; return std::move(*this); }
-  Element&& strikethrough(bool on = true) { style_.text.strikethrough = on; return std::move(*this); }
-  Element&& nowrap() { style_.text.wrap = false; return std::move(*this); }
+  Element&& ellipsis() { style_.text.set_ellipsis(true); style_.text.set_wrap(false); return std::move(*this); }
+  Element&& strikethrough(bool on = true) { style_.text.set_strikethrough(on); return std::move(*this); }
+  Element&& nowrap() { style_.text.set_wrap(false); return std::move(*this); }
 
   // --- Interaction state (the element needs an id) ---
   Element&& hover(StyleOverride o) { hover_ = std::make_unique<StyleOverride>(std::move(o)); return std::move(*this); }

@@ -3,21 +3,22 @@
 namespace velto::ui {
 
 void TextStyleRefinement::apply_to(TextStyle& s) const {
-  if (family) s.family = *family;
-  if (size) s.size = *size;
-  if (weight) s.weight = *weight;
-  if (color) s.color = *color;
-  if (line_height) s.line_height = *line_height;
-  if (align) s.align = *align;
-  if (ellipsis) s.ellipsis = *ellipsis;
-  if (strikethrough) s.strikethrough = *strikethrough;
-  if (wrap) s.wrap = *wrap;
+  if (set_ == 0) return;
+  if (set_ & kFamily) s.family = *family_;
+  if (set_ & kSize) s.size = size_;
+  if (set_ & kWeight) s.weight = weight_;
+  if (set_ & kColor) s.color = color_;
+  if (set_ & kLineHeight) s.line_height = line_height_;
+  if (set_ & kAlign) s.align = align_;
+  if (set_ & kEllipsis) s.ellipsis = ellipsis_;
+  if (set_ & kStrikethrough) s.strikethrough = strikethrough_;
+  if (set_ & kWrap) s.wrap = wrap_;
 }
 
 void Style::apply(const StyleOverride& o) {
   if (o.background) background = *o.background;
   if (o.border_color) border_color = *o.border_color;
-  if (o.text_color) text.color = *o.text_color;
+  if (o.text_color) text.set_color(*o.text_color);
   if (o.opacity) opacity = *o.opacity;
   if (o.margin_top) margin.top = *o.margin_top;
 }

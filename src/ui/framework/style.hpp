@@ -2,6 +2,8 @@
 // Element styles: the flexbox subset, box visuals, inherited text properties and the
 // hover / pressed overrides.
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -100,22 +102,48 @@ struct TextStyle {
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 
-// Text properties an element sets for itself and everything below it.
-struct TextStyleRefinement {
-  std::optional<std::string> family;
-  std::optional<float> size;
-  std::optional<int> weight;
-  std::optional<Hsla> color;
-  std::optional<LineHeight> line_height;
-  std::optional<TextAlign> align;
-  std::optional<bool> ellipsis;
-  std::optional<bool> strikethrough;
-  std::optional<bool> wrap;
-
-  bool empty() const {
-    return !family && !size && !weight && !color && !line_height && !align && !ellipsis && !strikethrough && !wrap;
+// Text properties an element sets for itself and everything below it. Kept compact (a bit per
+// property set, the rarely set family shared out of line): every element carries one.
+class TextStyleRefinement {
+ public:
+  void set_family(std::string f) {
+    family_ = std::make_shared<const std::string>(std::move(f));
+    set_ |= kFamily;
   }
+  void set_size(float v) { size_ = v; set_ |= kSize; }
+  void set_weight(int v) { weight_ = v; set_ |= kWeight; }
+  void set_color(Hsla v) { color_ = v; set_ |= kColor; }
+  void set_line_height(LineHeight v) { line_height_ = v; set_ |= kLineHeight; }
+  void set_align(TextAlign v) { align_ = v; set_ |= kAlign; }
+  void set_ellipsis(bool v) { ellipsis_ = v; set_ |= kEllipsis; }
+  void set_strikethrough(bool v) { strikethrough_ = v; set_ |= kStrikethrough; }
+  void set_wrap(bool v) { wrap_ = v; set_ |= kWrap; }
+
+  bool empty() const { return set_ == 0; }
   void apply_to(TextStyle& s) const;
+
+ private:
+  enum : uint16_t {
+    kFamily = 1 << 0,
+    kSize = 1 << 1,
+    kWeight = 1 << 2,
+    kColor = 1 << 3,
+    kLineHeight = 1 << 4,
+    kAlign = 1 << 5,
+    kEllipsis = 1 << 6,
+    kStrikethrough = 1 << 7,
+    kWrap = 1 << 8,
+  };
+  uint16_t set_ = 0;
+  TextAlign align_ = TextAlign::Left;
+  bool ellipsis_ = false;
+  bool strikethrough_ = false;
+  bool wrap_ = true;
+  float size_ = 0;
+  int weight_ = 0;
+  Hsla color_;
+  LineHeight line_height_;
+  std::shared_ptr<const std::string> family_;
 };
 
 // What changes while the pointer is over an element or holds it pressed.
