@@ -435,7 +435,7 @@ Result<bool> patch_changed_rows(sqlite::Database& db, std::vector<int64_t> rows,
     auto type = counts->column_text(0);
     if (!type) continue;
     const int64_t n = counts->column_int64(1);
-    ((patches.name() == *type ? (patches.set_stored_rows(n), true) : false) || ...);
+    (void)((patches.name() == *type ? (patches.set_stored_rows(n), true) : false) || ...);
   }
   return (patches.complete() && ...);
 }
