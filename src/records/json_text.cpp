@@ -654,31 +654,23 @@ void JsonTextWriter::key(std::string_view k) {
   after_key_ = true;
 }
 
-void JsonTextWriter::begin_object() {
+void JsonTextWriter::open_container(char bracket) {
   before_value();
-  out_ += '{';
+  out_ += bracket;
   stack_.push_back({});
 }
 
-void JsonTextWriter::end_object() {
+void JsonTextWriter::close_container(char bracket) {
   const bool had = !stack_.empty() && stack_.back().has_members;
   if (!stack_.empty()) stack_.pop_back();
   if (layout_ == JsonLayout::Pretty && had) newline_indent(base_indent_ + static_cast<int>(stack_.size()));
-  out_ += '}';
+  out_ += bracket;
 }
 
-void JsonTextWriter::begin_array() {
-  before_value();
-  out_ += '[';
-  stack_.push_back({});
-}
-
-void JsonTextWriter::end_array() {
-  const bool had = !stack_.empty() && stack_.back().has_members;
-  if (!stack_.empty()) stack_.pop_back();
-  if (layout_ == JsonLayout::Pretty && had) newline_indent(base_indent_ + static_cast<int>(stack_.size()));
-  out_ += ']';
-}
+void JsonTextWriter::begin_object() { open_container('{'); }
+void JsonTextWriter::end_object() { close_container('}'); }
+void JsonTextWriter::begin_array() { open_container('['); }
+void JsonTextWriter::end_array() { close_container(']'); }
 
 void JsonTextWriter::string(std::string_view s) {
   before_value();

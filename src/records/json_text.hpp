@@ -174,6 +174,9 @@ class JsonTextWriter {
  private:
   void before_value();
   void newline_indent(int level);
+  // Opens or closes an object or an array: the same steps with another bracket.
+  void open_container(char bracket);
+  void close_container(char bracket);
 
   struct Level {
     bool has_members = false;

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "../gtk_fixture.hpp"
-#include "key_driver.hpp"
+#include "xtest_driver.hpp"
 #include "ui/framework/gtk/clipboard.hpp"
 #include "ui/framework/gtk/file_chooser.hpp"
 #include "ui/framework/gtk/host_window.hpp"
@@ -100,7 +100,7 @@ struct LayoutGuard {
 class GtkKeyboard : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::gtk_ready() || !test::x_keyboard_available()) GTEST_SKIP() << "no X display";
+    if (!test::gtk_ready() || !test::xtest_available()) GTEST_SKIP() << "no X display";
     bridge_ = std::make_unique<MainLoopBridge>(app_.app());
   }
   void TearDown() override {

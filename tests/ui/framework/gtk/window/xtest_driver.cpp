@@ -1,5 +1,6 @@
 #include "xtest_driver.hpp"
 
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/x11/gdkx.h>
 
@@ -35,6 +36,18 @@ void xtest_button(int button, bool press) {
 void xtest_click(int button) {
   xtest_button(button, true);
   xtest_button(button, false);
+}
+
+void x_key(unsigned keycode, bool press) {
+  Display* d = xdisplay();
+  XTestFakeKeyEvent(d, keycode, press ? True : False, CurrentTime);
+  XSync(d, False);
+}
+
+void x_lock_group(unsigned group) {
+  Display* d = xdisplay();
+  XkbLockGroup(d, XkbUseCoreKbd, group);
+  XSync(d, False);
 }
 
 }  // namespace velto::ui::gtk::test

@@ -1,6 +1,7 @@
 #pragma once
-// Real pointer input for window tests: the X server's XTEST extension moves the pointer and
-// presses buttons as a user would, so events travel through GDK like any other.
+// Real input for window tests: the X server's XTEST extension moves the pointer, presses
+// buttons and keys as a user would, so events travel through GDK like any other; and switching
+// the active keyboard group. Kept apart from the tests because Xlib's macros clash with our names.
 
 namespace velto::ui::gtk::test {
 
@@ -12,5 +13,9 @@ void xtest_move(int x, int y);
 void xtest_button(int button, bool press);
 // A press and release.
 void xtest_click(int button);
+// Presses or releases the key with this X keycode.
+void x_key(unsigned keycode, bool press);
+// Makes keyboard group `group` (0 = the first layout) the active one.
+void x_lock_group(unsigned group);
 
 }  // namespace velto::ui::gtk::test
