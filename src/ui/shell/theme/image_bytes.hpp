@@ -1,0 +1,16 @@
+#pragma once
+// Photos as the framework's encoded images.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ui/framework/element.hpp"
+
+namespace velto::ui {
+
+// Recognises PNG, JPEG and WebP by their first bytes and wraps the bytes, unchanged, as an
+// encoded image (decoded when drawn). Anything else, or fewer than 3 bytes, gives null.
+std::shared_ptr<const EncodedImage> image_from_bytes(std::vector<uint8_t> bytes);
+
+}  // namespace velto::ui
