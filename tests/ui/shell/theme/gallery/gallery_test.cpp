@@ -147,14 +147,18 @@ Element gallery(const Page& page, std::shared_ptr<const EncodedImage> photo) {
   for (int i = 0; i < 3; ++i) {
     const Palette ps = in_style(p, kStyles[i]);
     const std::string name(variant_name(kStyles[i]));
-    cards.child(
-        card_container(ps)
-            .id("card-" + name)
-            .padding(px(16))
-            .flex_col()
-            .gap(px(10))
-            .child(div().text_size(14).font_weight(700).text_color(ps.text).child(text(t.style_names[i])))
-            .child(widget_set(ps, t, fa, name)));
+    cards.child(card_container(ps)
+                    .id("card-" + name)
+                    .padding(px(16))
+                    .flex_col()
+                    .gap(px(10))
+                    .child(div()
+                               .text_align(fa ? TextAlign::Right : TextAlign::Left)
+                               .text_size(14)
+                               .font_weight(700)
+                               .text_color(ps.text)
+                               .child(text(t.style_names[i])))
+                    .child(widget_set(ps, t, fa, name)));
   }
 
   Element pictures = row(fa)
