@@ -447,6 +447,56 @@ void FlexLayout::arrange(int i, float w, float h) {
   }
 }
 
+Point FlexLayout::static_position(int a, int cb, Size size) {
+  // Where the parent's alignment would put the element as its only flex item, in the parent's
+  // border box; an automatic or stretched cross alignment starts the line.
+  const int p = node(a).parent;
+  const FrameNode& pn = node(p);
+  const LayoutStyle& ps = pn.layout;
+  const Edges<float>& m = node(a).margin;
+  const bool row = is_row(ps.direction);
+  const float content_w = std::max(0.0f, pn.size.width - pn.inset_w);
+  const float content_h = std::max(0.0f, pn.size.height - pn.inset_h);
+  const float free_main =
+      row ? content_w - size.width - m.left - m.right : content_h - size.height - m.top - m.bottom;
+  const float free_cross =
+      row ? content_h - size.height - m.top - m.bottom : content_w - size.width - m.left - m.right;
+  float main = 0;
+  switch (ps.justify) {
+    case Justify::Start:
+    case Justify::SpaceBetween:
+      break;
+    case Justify::End:
+      main = free_main;
+      break;
+    case Justify::Center:
+    case Justify::SpaceAround:
+      main = free_main / 2;
+      break;
+  }
+  if (is_reverse(ps.direction)) main = free_main - main;
+  float cross = 0;
+  switch (node(a).layout.align_self.value_or(ps.align_items)) {
+    case Align::Start:
+    case Align::Stretch:
+      break;
+    case Align::Center:
+      cross = free_cross / 2;
+      break;
+    case Align::End:
+      cross = free_cross;
+      break;
+  }
+  Point at{ps.border_widths.left + pn.padding.left + m.left + (row ? main : cross),
+           ps.border_widths.top + pn.padding.top + m.top + (row ? cross : main)};
+  // From the parent's border box to the containing block's: the boxes between are in flow.
+  for (int up = p; up != cb && up >= 0; up = node(up).parent) {
+    at.x += node(up).position.x;
+    at.y += node(up).position.y;
+  }
+  return at;
+}
+
 void FlexLayout::place_absolutes(int i) {
   if (node(i).first_abs < 0) return;
   const LayoutStyle& cbs = style(i);
@@ -478,10 +528,20 @@ void FlexLayout::place_absolutes(int i) {
     } else {
       h = measure_height(a, w, pb_h);
     }
-    // Without insets on an axis the element stays at the padding box's start on it.
-    float x = left ? *left + m.left : right ? pb_w - *right - m.right - w : m.left;
-    float y = top ? *top + m.top : bottom ? pb_h - *bottom - m.bottom - h : m.top;
-    node(a).position = {cbs.border_widths.left + x, cbs.border_widths.top + y};
+    float x = 0, y = 0;
+    if (left || right) {
+      x = cbs.border_widths.left + (left ? *left + m.left : pb_w - *right - m.right - w);
+    }
+    if (top || bottom) {
+      y = cbs.border_widths.top + (top ? *top + m.top : pb_h - *bottom - m.bottom - h);
+    }
+    // Without insets on an axis the element keeps its static position on it.
+    if (!(left || right) || !(top || bottom)) {
+      const Point at = static_position(a, i, {w, h});
+      if (!(left || right)) x = at.x;
+      if (!(top || bottom)) y = at.y;
+    }
+    node(a).position = {x, y};
     arrange(a, w, h);
   }
 }

@@ -156,6 +156,9 @@ class FlexLayout {
   float lay_children(int i, float inner_w, std::optional<float> inner_h, bool arrange);
   void arrange(int i, float w, float h);
   void place_absolutes(int i);
+  // Where absolute node `a` stands, in the border box of its containing block `cb`, on the axes
+  // without insets: as the only item of its parent's flex line.
+  Point static_position(int a, int cb, Size size);
 
   std::vector<FrameNode>& nodes_;
   TextSystem& text_;

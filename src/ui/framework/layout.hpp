@@ -35,14 +35,27 @@ struct LayoutNode {
   Bounds visible() const { return bounds.intersect(clip); }
 };
 
+// The shape of an element's border box: the box with its radii fitted to it. A point outside
+// the curve of a rounded corner is not on the element, in painting and hit testing alike.
+RoundedBounds border_shape(const Bounds& border_box, const Style& style);
+
+// What an element whose overflow is not visible clips its descendants to. Clipping on one axis
+// clips both (an axis left visible next to a scrolling or hidden one cannot stay open): the
+// padding box, its corners rounded by the outer radii less the border widths they meet.
+// Painting and hit testing both clip with this shape.
+RoundedBounds overflow_clip(const Bounds& border_box, const Style& style);
+
 struct LayoutTree {
   std::vector<LayoutNode> nodes;
   std::vector<TextStyle> text_styles;  // resolved inherited text styles, shared between nodes
   Size viewport;
 
   const TextStyle& text_style(const LayoutNode& n) const { return text_styles[static_cast<size_t>(n.text_style)]; }
-  // Index of the topmost node whose visible part contains `p`, or -1.
+  // Index of the topmost node whose visible part contains `p`, or -1. Rounded corners count:
+  // a point in the cut-away corner of a node or of one of its clips misses the node.
   int hit_test(Point p) const;
+  // Whether `p` lies on node `i`'s visible part, rounded corners and rounded clips included.
+  bool shows(int i, Point p) const;
 };
 
 }  // namespace velto::ui

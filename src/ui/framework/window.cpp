@@ -10,10 +10,6 @@ namespace velto::ui {
 
 namespace {
 
-constexpr float kFar = 1e9f;
-
-Bounds unbounded() { return {-kFar, -kFar, 2 * kFar, 2 * kFar}; }
-
 bool matches(const Listener& l, ListenerKind kind, std::optional<MouseButton> button) {
   return l.kind == kind && (!l.button || !button || *l.button == *button);
 }
@@ -264,17 +260,8 @@ const LayoutTree& Window::draw() {
       out.scroll_offset = {scroll_x ? std::clamp(kept.x, 0.0f, max_x) : 0.0f, scroll_y ? std::clamp(kept.y, 0.0f, max_y) : 0.0f};
       im.scroll[f.id_hash] = out.scroll_offset;
     }
-    if (s.overflow_x != Overflow::Visible || s.overflow_y != Overflow::Visible) {
-      Bounds limit = unbounded();
-      if (s.overflow_x != Overflow::Visible) {
-        limit.x = padding_box.x;
-        limit.width = padding_box.width;
-      }
-      if (s.overflow_y != Overflow::Visible) {
-        limit.y = padding_box.y;
-        limit.height = padding_box.height;
-      }
-      child_clip[i] = out.clip.intersect(limit);
+    if (s.clips()) {
+      child_clip[i] = out.clip.intersect(overflow_clip(out.bounds, *f.style).rect);
       child_clip_owner[i] = static_cast<int>(i);
     }
     if (f.id_hash != 0) {
