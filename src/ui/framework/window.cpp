@@ -50,6 +50,7 @@ struct Window::Impl {
   std::vector<int> press_nodes;       // ... and the nodes, valid while the frame is unchanged
   uint64_t generation = 0;
   uint64_t press_generation = 0;
+  Element retired;  // the previous frame's tree while the next one is built
 
   // The first node with this id path, or -1.
   int node_of(uint64_t hash) const {
@@ -170,7 +171,13 @@ struct Flattener {
 const LayoutTree& Window::draw() {
   app_.frame_drawn();
   Impl& im = *impl_;
-  root_ = render_ ? render_(*this) : div();
+  // The last frame's tree is dropped once this frame is laid out: queries made while the view
+  // renders still read it, and the new tree is flattened while it is still in the cache.
+  {
+    Element next = render_ ? render_(*this) : div();
+    im.retired = std::move(root_);
+    root_ = std::move(next);
+  }
 
   const size_t last_size = im.frame.size();
   im.frame.clear();
@@ -276,6 +283,7 @@ const LayoutTree& Window::draw() {
     up.reach = up.reach.unite(node.reach);
   }
   for (int d : duplicates) duplicate_ids_.push_back(id_path(tree_.nodes[static_cast<size_t>(d)]));
+  im.retired = Element();
 
   // Prepaint of custom elements, in paint order.
   for (int i : custom_nodes) {
