@@ -126,6 +126,10 @@ float FlexLayout::content_height(int i, float width) {
   }
   FrameNode& again = node(i);
   float h = inner + again.inset_h;
+  if (KeptLine& kept = kept_[static_cast<size_t>(i)]; !n.leaf && kept.count > 0) {
+    kept.width = width;
+    kept.height = h;
+  }
   again.measured[again.measured_next] = {width, h};
   again.measured_next ^= 1;
   return h;
@@ -142,7 +146,8 @@ float FlexLayout::measure_height(int i, float width, std::optional<float> base, 
 
 // --- Flex lines ---------------------------------------------------------------------------
 
-float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_h, bool arrange_mode) {
+float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_h, bool arrange_mode,
+                               bool reuse_kept) {
   if (node(i).first_flow < 0) return 0;
   const LayoutStyle& s = style(i);
   const bool row = is_row(s.direction);
@@ -155,7 +160,17 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
 
   // Items go on a shared stack: nested calls push above them and pop back before returning.
   const size_t ib = items_.size();
-  for (int c = node(i).first_flow; c >= 0; c = node(c).next_flow) {
+  // Placing a single-line container at the size that measuring gave it resolves its items as
+  // measuring did, unless a percentage reads the container's height (measuring has none).
+  const bool reuse = arrange_mode && reuse_kept && inner_h;
+  bool height_free =
+      !s.wrap && s.row_gap.unit != Length::Unit::Percent && s.column_gap.unit != Length::Unit::Percent;
+  if (reuse) {
+    const KeptLine& kept = kept_[static_cast<size_t>(i)];
+    items_.insert(items_.end(), kept_items_.begin() + kept.first,
+                  kept_items_.begin() + kept.first + kept.count);
+  }
+  for (int c = reuse ? -1 : node(i).first_flow; c >= 0; c = node(c).next_flow) {
     const LayoutStyle& cs = style(c);
     const FrameNode& cn = node(c);
     // Worked out in locals and stored field by field at the end: building the item on the
@@ -215,6 +230,10 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
     float max_main = std::numeric_limits<float>::infinity();
     if (auto mx = max_len.resolve(row ? base_w : base_h, rem_)) max_main = std::max(*mx, min_main);
     const float hypo = std::clamp(base, min_main, max_main);
+    height_free = height_free && cs.height.unit != Length::Unit::Percent &&
+                  cs.min_height.unit != Length::Unit::Percent &&
+                  cs.max_height.unit != Length::Unit::Percent &&
+                  (row || cs.basis.unit != Length::Unit::Percent);
 
     Item& it = items_.emplace_back();
     it.node = c;
@@ -261,7 +280,7 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
   auto L = [&](size_t k) -> Line& { return lines_[lb + k]; };
 
   // Resolve flexible lengths per line.
-  if (main_size) {
+  if (main_size && !reuse) {
     for (size_t l = 0; l < line_count; ++l) {
       const Line line = L(l);
       float avail = *main_size - main_gap * static_cast<float>(line.count > 0 ? line.count - 1 : 0);
@@ -324,6 +343,10 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
   const bool single_line_definite = line_count == 1 && cross_size.has_value() && !s.wrap;
   for (size_t l = 0; l < line_count; ++l) {
     const Line line = L(l);
+    if (reuse) {
+      L(l).cross = row ? *inner_h : inner_w;
+      break;
+    }
     float line_cross = 0;
     for (size_t k = line.first; k < line.first + line.count; ++k) {
       if (row) {
@@ -417,9 +440,20 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
       cross_pos += line.cross + cross_gap;
     }
   }
+  const float content = row ? content_cross : content_main;
+  if (!arrange_mode) {
+    // content_height() adds the size this was measured for.
+    KeptLine& kept = kept_[static_cast<size_t>(i)];
+    kept = {};
+    if (height_free) {
+      kept.first = static_cast<uint32_t>(kept_items_.size());
+      kept.count = static_cast<uint32_t>(count);
+      kept_items_.insert(kept_items_.end(), items_.begin() + static_cast<std::ptrdiff_t>(ib), items_.end());
+    }
+  }
   items_.resize(ib);
   lines_.resize(lb);
-  return row ? content_cross : content_main;
+  return content;
 }
 
 // --- Arranging ----------------------------------------------------------------------------
@@ -429,7 +463,8 @@ void FlexLayout::arrange(int i, float w, float h) {
   if (!node(i).leaf && node(i).first_flow >= 0) {
     float inner_w = std::max(0.0f, w - node(i).inset_w);
     float inner_h = std::max(0.0f, h - node(i).inset_h);
-    lay_children(i, inner_w, inner_h, true);
+    const KeptLine& kept = kept_[static_cast<size_t>(i)];
+    lay_children(i, inner_w, inner_h, true, kept.count > 0 && kept.width == w && kept.height == h);
   }
   place_absolutes(i);
   // Content extent, for scrolling.
@@ -547,6 +582,8 @@ void FlexLayout::place_absolutes(int i) {
 }
 
 void FlexLayout::run(Size viewport) {
+  kept_items_.clear();
+  kept_.assign(nodes_.size(), KeptLine{});
   if (nodes_.empty()) return;
   const LayoutStyle& s = style(0);
   float w = clamp_w(0, s.width.resolve(viewport.width, rem_).value_or(viewport.width), viewport.width);

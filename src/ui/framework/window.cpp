@@ -51,6 +51,11 @@ struct Window::Impl {
   uint64_t generation = 0;
   uint64_t press_generation = 0;
   Element retired;  // the previous frame's tree while the next one is built
+  // Scratch space of draw(), kept between frames.
+  detail::LayoutScratch layout_scratch;
+  std::vector<Bounds> child_clip;  // by node: the clip its children get
+  std::vector<int> child_clip_owner;
+  std::vector<int> custom_nodes;
 
   // The first node with this id path, or -1.
   int node_of(uint64_t hash) const {
@@ -200,14 +205,17 @@ const LayoutTree& Window::draw() {
     if (im.by_hash[k].first == im.by_hash[k - 1].first) duplicates.push_back(im.by_hash[k].second);
   }
 
-  detail::FlexLayout(im.frame, text_, tree_.text_styles, rem_size()).run(viewport_);
+  detail::FlexLayout(im.frame, text_, tree_.text_styles, rem_size(), im.layout_scratch).run(viewport_);
 
   // Window coordinates, clips and scroll offsets, parents before children.
   const size_t n = im.frame.size();
   tree_.nodes.resize(n);
-  std::vector<Bounds> child_clip(n);
-  std::vector<int> child_clip_owner(n, -1);
-  std::vector<int> custom_nodes;
+  std::vector<Bounds>& child_clip = im.child_clip;  // every entry is set before it is read
+  std::vector<int>& child_clip_owner = im.child_clip_owner;
+  std::vector<int>& custom_nodes = im.custom_nodes;
+  child_clip.resize(n);
+  child_clip_owner.resize(n);
+  custom_nodes.clear();
   for (size_t i = 0; i < n; ++i) {
     const detail::FrameNode& f = im.frame[i];
     LayoutNode& out = tree_.nodes[i];
