@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "ui/framework/layout.hpp"
+
 namespace velto::ui::detail {
 
 namespace {
@@ -470,15 +472,21 @@ void FlexLayout::arrange(int i, float w, float h) {
   // Content extent, for scrolling.
   const LayoutStyle& s = style(i);
   if (s.clips()) {
-    float right = 0, bottom = 0;
+    // From the padding box's left edge, or leftward from its right edge for an area that
+    // scrolls from the end.
+    float left = 0, right = 0, bottom = 0;
     auto extend = [&](int c) {
       const FrameNode& cn = node(c);
+      left = std::min(left, cn.position.x - s.border_widths.left - cn.margin.left - node(i).padding.left);
       right = std::max(right, cn.position.x - s.border_widths.left + cn.size.width + cn.margin.right);
       bottom = std::max(bottom, cn.position.y - s.border_widths.top + cn.size.height + cn.margin.bottom);
     };
     for (int c = node(i).first_flow; c >= 0; c = node(c).next_flow) extend(c);
     for (int c = node(i).first_abs; c >= 0; c = node(c).next_abs) extend(c);
-    node(i).content_size = {right + node(i).padding.right, bottom + node(i).padding.bottom};
+    const float padding_box_w = std::max(0.0f, w - s.border_widths.left - s.border_widths.right);
+    const float width =
+        scrolls_from_end(s.direction, s.overflow_x) ? padding_box_w - left : right + node(i).padding.right;
+    node(i).content_size = {width, bottom + node(i).padding.bottom};
   }
 }
 

@@ -4,6 +4,10 @@
 
 namespace velto::ui {
 
+bool scrolls_from_end(FlexDirection direction, Overflow overflow_x) {
+  return direction == FlexDirection::RowReverse && overflow_x == Overflow::Scroll;
+}
+
 RoundedBounds border_shape(const Bounds& border_box, const Style& style) {
   return {border_box, fit_radii(border_box, style.corner_radii)};
 }

@@ -24,8 +24,10 @@ struct LayoutNode {
   Bounds clip;            // the part that clipping ancestors leave visible (window coordinates)
   Bounds reach;           // holds the visible parts of the node and of everything below it
   int clip_owner = -1;    // the node whose overflow gives the innermost clip; -1: the window
-  Point scroll_offset;    // scroll containers: how far the content is scrolled (down and right)
-  Size content_size;      // scroll containers: the extent of their content from the padding box's corner
+  Point scroll_offset;    // scroll containers: how far the content is scrolled (down, and right or,
+                          // for areas that scroll from the end, left)
+  Size content_size;      // scroll containers: the extent of their content from the padding box's
+                          // top left corner (top right for areas that scroll from the end)
   int text_style = 0;     // index into LayoutTree::text_styles
   bool hovered = false;
   bool pressed = false;
@@ -34,6 +36,13 @@ struct LayoutNode {
   // The visible part of the node: its bounds cut by the clip.
   Bounds visible() const { return bounds.intersect(clip); }
 };
+
+// A row-reverse area that scrolls horizontally is anchored at its end: it first shows its first
+// item, at the right, and its horizontal offset counts how far it has scrolled leftward.
+bool scrolls_from_end(FlexDirection direction, Overflow overflow_x);
+inline bool scrolls_from_end(const Style& style) {
+  return scrolls_from_end(style.direction, style.overflow_x);
+}
 
 // The shape of an element's border box: the box with its radii fitted to it. A point outside
 // the curve of a rounded corner is not on the element, in painting and hit testing alike.

@@ -233,7 +233,10 @@ const LayoutTree& Window::draw() {
     } else {
       const size_t ref = static_cast<size_t>(s.position == Position::Absolute ? f.containing_block : f.parent);
       const LayoutNode& r = tree_.nodes[ref];
-      origin = {r.bounds.x - r.scroll_offset.x, r.bounds.y - r.scroll_offset.y};
+      const detail::LayoutStyle& rs = im.frame[ref].layout;
+      const float shift_x =
+          scrolls_from_end(rs.direction, rs.overflow_x) ? r.scroll_offset.x : -r.scroll_offset.x;
+      origin = {r.bounds.x + shift_x, r.bounds.y - r.scroll_offset.y};
       out.clip = child_clip[ref];
       out.clip_owner = child_clip_owner[ref];
     }
@@ -487,7 +490,9 @@ bool Window::scroll(Point p, float dx, float dy, Modifiers mods) {
     if (auto it = im.scroll.find(ln.id_hash); it != im.scroll.end()) kept = it->second;
     const Point off{scroll_x ? std::clamp(kept.x, 0.0f, max_x) : 0.0f, scroll_y ? std::clamp(kept.y, 0.0f, max_y) : 0.0f};
     Point next = off;
-    if (scroll_x && dx != 0) next.x = std::clamp(off.x + dx, 0.0f, max_x);
+    // A wheel turned right moves the view right: toward the start of an area that scrolls from
+    // the end.
+    if (scroll_x && dx != 0) next.x = std::clamp(scrolls_from_end(s) ? off.x - dx : off.x + dx, 0.0f, max_x);
     if (scroll_y && dy != 0) next.y = std::clamp(off.y + dy, 0.0f, max_y);
     if (next == off) continue;  // cannot move this way: the next area out gets the wheel
     im.scroll[ln.id_hash] = next;

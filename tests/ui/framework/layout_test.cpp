@@ -329,6 +329,70 @@ TEST(Layout, ScrollOffsetIsKeptAndClampedAfterLayout) {
   EXPECT_FLOAT_EQ(w.scroll_offset("list").y, 0);
 }
 
+// A mirrored row that scrolls horizontally starts at its end: the first item, at the right, is
+// in view at first; the offset counts leftward, reaches every item, and is kept by id.
+TEST(Layout, MirroredRowScrollsFromItsEnd) {
+  TestApp t;
+  Window& w = t.open_window({400, 300});
+  int items = 5;
+  w.set_root([&items](Window&) {
+    Element strip = div()
+                        .id("strip")
+                        .w(px(222))
+                        .h(px(50))
+                        .border(1)
+                        .padding_x(px(10))
+                        .flex_row_reverse()
+                        .overflow_x_scroll();
+    for (int i = 0; i < items; ++i) strip.child(div().id(numbered("i", i)).w(px(100)).h(px(30)).no_shrink());
+    return div().id("root").size_full().child(std::move(strip));
+  });
+  auto hit_id = [&](Point at) {
+    int hit = w.layout().hit_test(at);
+    return hit < 0 ? std::string() : w.layout().nodes[static_cast<size_t>(hit)].element->element_id();
+  };
+  w.draw();
+  // The content box is (11, 1, 200, 48): "i0" ends at its right edge, the rest lie to the left.
+  EXPECT_EQ(w.scroll_offset("root/strip"), (Point{0, 0}));
+  expect_bounds(w, "i0", {111, 1, 100, 30});
+  expect_bounds(w, "i4", {-289, 1, 100, 30});
+  // 5 items and the padding on both sides: 520 px in a 220 px padding box.
+  EXPECT_FLOAT_EQ(w.find("strip")->content_size.width, 520);
+  EXPECT_EQ(hit_id({150, 10}), "i0");
+  EXPECT_FALSE(w.scroll({150, 10}, 48, 0));  // already at the right end
+  // Turning the wheel left shows what lies to the left.
+  EXPECT_TRUE(w.scroll({150, 10}, -120, 0));
+  w.draw();
+  EXPECT_FLOAT_EQ(w.scroll_offset("root/strip").x, 120);
+  expect_bounds(w, "i0", {231, 1, 100, 30});
+  expect_bounds(w, "i2", {31, 1, 100, 30});
+  EXPECT_EQ(hit_id({220, 10}), "i1");
+  EXPECT_EQ(hit_id({221.5f, 10}), "strip");  // "i0" lies past the padding box: clipped away
+  // The last item is reachable, and stops at the start with the padding before it.
+  EXPECT_TRUE(w.scroll({150, 10}, -1000, 0));
+  w.draw();
+  EXPECT_FLOAT_EQ(w.scroll_offset("root/strip").x, 300);
+  expect_bounds(w, "i4", {11, 1, 100, 30});
+  EXPECT_EQ(hit_id({50, 10}), "i4");
+  // A wheel turned right goes back toward the first item; the offset is kept across frames.
+  EXPECT_TRUE(w.scroll({50, 10}, 48, 0));
+  w.draw();
+  w.draw();
+  EXPECT_FLOAT_EQ(w.scroll_offset("root/strip").x, 252);
+  expect_bounds(w, "i4", {-37, 1, 100, 30});
+  // Fewer items: the kept offset is clamped to what is left.
+  items = 3;
+  w.draw();
+  EXPECT_FLOAT_EQ(w.scroll_offset("root/strip").x, 100);
+  expect_bounds(w, "i2", {11, 1, 100, 30});
+  // Content that fits does not scroll.
+  items = 2;
+  w.draw();
+  EXPECT_FLOAT_EQ(w.scroll_offset("root/strip").x, 0);
+  expect_bounds(w, "i0", {111, 1, 100, 30});
+  expect_bounds(w, "i1", {11, 1, 100, 30});
+}
+
 TEST(Layout, HiddenOverflowClipsDescendants) {
   TestApp t;
   Window& w = t.open_window({300, 300});
