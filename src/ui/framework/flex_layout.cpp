@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "ui/framework/layout.hpp"
+
 namespace velto::ui::detail {
 
 namespace {
@@ -126,6 +128,10 @@ float FlexLayout::content_height(int i, float width) {
   }
   FrameNode& again = node(i);
   float h = inner + again.inset_h;
+  if (KeptLine& kept = kept_[static_cast<size_t>(i)]; !n.leaf && kept.count > 0) {
+    kept.width = width;
+    kept.height = h;
+  }
   again.measured[again.measured_next] = {width, h};
   again.measured_next ^= 1;
   return h;
@@ -142,7 +148,8 @@ float FlexLayout::measure_height(int i, float width, std::optional<float> base, 
 
 // --- Flex lines ---------------------------------------------------------------------------
 
-float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_h, bool arrange_mode) {
+float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_h, bool arrange_mode,
+                               bool reuse_kept) {
   if (node(i).first_flow < 0) return 0;
   const LayoutStyle& s = style(i);
   const bool row = is_row(s.direction);
@@ -155,7 +162,17 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
 
   // Items go on a shared stack: nested calls push above them and pop back before returning.
   const size_t ib = items_.size();
-  for (int c = node(i).first_flow; c >= 0; c = node(c).next_flow) {
+  // Placing a single-line container at the size that measuring gave it resolves its items as
+  // measuring did, unless a percentage reads the container's height (measuring has none).
+  const bool reuse = arrange_mode && reuse_kept && inner_h;
+  bool height_free =
+      !s.wrap && s.row_gap.unit != Length::Unit::Percent && s.column_gap.unit != Length::Unit::Percent;
+  if (reuse) {
+    const KeptLine& kept = kept_[static_cast<size_t>(i)];
+    items_.insert(items_.end(), kept_items_.begin() + kept.first,
+                  kept_items_.begin() + kept.first + kept.count);
+  }
+  for (int c = reuse ? -1 : node(i).first_flow; c >= 0; c = node(c).next_flow) {
     const LayoutStyle& cs = style(c);
     const FrameNode& cn = node(c);
     // Worked out in locals and stored field by field at the end: building the item on the
@@ -215,6 +232,10 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
     float max_main = std::numeric_limits<float>::infinity();
     if (auto mx = max_len.resolve(row ? base_w : base_h, rem_)) max_main = std::max(*mx, min_main);
     const float hypo = std::clamp(base, min_main, max_main);
+    height_free = height_free && cs.height.unit != Length::Unit::Percent &&
+                  cs.min_height.unit != Length::Unit::Percent &&
+                  cs.max_height.unit != Length::Unit::Percent &&
+                  (row || cs.basis.unit != Length::Unit::Percent);
 
     Item& it = items_.emplace_back();
     it.node = c;
@@ -261,7 +282,7 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
   auto L = [&](size_t k) -> Line& { return lines_[lb + k]; };
 
   // Resolve flexible lengths per line.
-  if (main_size) {
+  if (main_size && !reuse) {
     for (size_t l = 0; l < line_count; ++l) {
       const Line line = L(l);
       float avail = *main_size - main_gap * static_cast<float>(line.count > 0 ? line.count - 1 : 0);
@@ -324,6 +345,10 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
   const bool single_line_definite = line_count == 1 && cross_size.has_value() && !s.wrap;
   for (size_t l = 0; l < line_count; ++l) {
     const Line line = L(l);
+    if (reuse) {
+      L(l).cross = row ? *inner_h : inner_w;
+      break;
+    }
     float line_cross = 0;
     for (size_t k = line.first; k < line.first + line.count; ++k) {
       if (row) {
@@ -417,9 +442,20 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
       cross_pos += line.cross + cross_gap;
     }
   }
+  const float content = row ? content_cross : content_main;
+  if (!arrange_mode) {
+    // content_height() adds the size this was measured for.
+    KeptLine& kept = kept_[static_cast<size_t>(i)];
+    kept = {};
+    if (height_free) {
+      kept.first = static_cast<uint32_t>(kept_items_.size());
+      kept.count = static_cast<uint32_t>(count);
+      kept_items_.insert(kept_items_.end(), items_.begin() + static_cast<std::ptrdiff_t>(ib), items_.end());
+    }
+  }
   items_.resize(ib);
   lines_.resize(lb);
-  return row ? content_cross : content_main;
+  return content;
 }
 
 // --- Arranging ----------------------------------------------------------------------------
@@ -429,22 +465,79 @@ void FlexLayout::arrange(int i, float w, float h) {
   if (!node(i).leaf && node(i).first_flow >= 0) {
     float inner_w = std::max(0.0f, w - node(i).inset_w);
     float inner_h = std::max(0.0f, h - node(i).inset_h);
-    lay_children(i, inner_w, inner_h, true);
+    const KeptLine& kept = kept_[static_cast<size_t>(i)];
+    lay_children(i, inner_w, inner_h, true, kept.count > 0 && kept.width == w && kept.height == h);
   }
   place_absolutes(i);
   // Content extent, for scrolling.
   const LayoutStyle& s = style(i);
   if (s.clips()) {
-    float right = 0, bottom = 0;
+    // From the padding box's left edge, or leftward from its right edge for an area that
+    // scrolls from the end.
+    float left = 0, right = 0, bottom = 0;
     auto extend = [&](int c) {
       const FrameNode& cn = node(c);
+      left = std::min(left, cn.position.x - s.border_widths.left - cn.margin.left - node(i).padding.left);
       right = std::max(right, cn.position.x - s.border_widths.left + cn.size.width + cn.margin.right);
       bottom = std::max(bottom, cn.position.y - s.border_widths.top + cn.size.height + cn.margin.bottom);
     };
     for (int c = node(i).first_flow; c >= 0; c = node(c).next_flow) extend(c);
     for (int c = node(i).first_abs; c >= 0; c = node(c).next_abs) extend(c);
-    node(i).content_size = {right + node(i).padding.right, bottom + node(i).padding.bottom};
+    const float padding_box_w = std::max(0.0f, w - s.border_widths.left - s.border_widths.right);
+    const float width =
+        scrolls_from_end(s.direction, s.overflow_x) ? padding_box_w - left : right + node(i).padding.right;
+    node(i).content_size = {width, bottom + node(i).padding.bottom};
   }
+}
+
+Point FlexLayout::static_position(int a, int cb, Size size) {
+  // Where the parent's alignment would put the element as its only flex item, in the parent's
+  // border box; an automatic or stretched cross alignment starts the line.
+  const int p = node(a).parent;
+  const FrameNode& pn = node(p);
+  const LayoutStyle& ps = pn.layout;
+  const Edges<float>& m = node(a).margin;
+  const bool row = is_row(ps.direction);
+  const float content_w = std::max(0.0f, pn.size.width - pn.inset_w);
+  const float content_h = std::max(0.0f, pn.size.height - pn.inset_h);
+  const float free_main =
+      row ? content_w - size.width - m.left - m.right : content_h - size.height - m.top - m.bottom;
+  const float free_cross =
+      row ? content_h - size.height - m.top - m.bottom : content_w - size.width - m.left - m.right;
+  float main = 0;
+  switch (ps.justify) {
+    case Justify::Start:
+    case Justify::SpaceBetween:
+      break;
+    case Justify::End:
+      main = free_main;
+      break;
+    case Justify::Center:
+    case Justify::SpaceAround:
+      main = free_main / 2;
+      break;
+  }
+  if (is_reverse(ps.direction)) main = free_main - main;
+  float cross = 0;
+  switch (node(a).layout.align_self.value_or(ps.align_items)) {
+    case Align::Start:
+    case Align::Stretch:
+      break;
+    case Align::Center:
+      cross = free_cross / 2;
+      break;
+    case Align::End:
+      cross = free_cross;
+      break;
+  }
+  Point at{ps.border_widths.left + pn.padding.left + m.left + (row ? main : cross),
+           ps.border_widths.top + pn.padding.top + m.top + (row ? cross : main)};
+  // From the parent's border box to the containing block's: the boxes between are in flow.
+  for (int up = p; up != cb && up >= 0; up = node(up).parent) {
+    at.x += node(up).position.x;
+    at.y += node(up).position.y;
+  }
+  return at;
 }
 
 void FlexLayout::place_absolutes(int i) {
@@ -478,15 +571,27 @@ void FlexLayout::place_absolutes(int i) {
     } else {
       h = measure_height(a, w, pb_h);
     }
-    // Without insets on an axis the element stays at the padding box's start on it.
-    float x = left ? *left + m.left : right ? pb_w - *right - m.right - w : m.left;
-    float y = top ? *top + m.top : bottom ? pb_h - *bottom - m.bottom - h : m.top;
-    node(a).position = {cbs.border_widths.left + x, cbs.border_widths.top + y};
+    float x = 0, y = 0;
+    if (left || right) {
+      x = cbs.border_widths.left + (left ? *left + m.left : pb_w - *right - m.right - w);
+    }
+    if (top || bottom) {
+      y = cbs.border_widths.top + (top ? *top + m.top : pb_h - *bottom - m.bottom - h);
+    }
+    // Without insets on an axis the element keeps its static position on it.
+    if (!(left || right) || !(top || bottom)) {
+      const Point at = static_position(a, i, {w, h});
+      if (!(left || right)) x = at.x;
+      if (!(top || bottom)) y = at.y;
+    }
+    node(a).position = {x, y};
     arrange(a, w, h);
   }
 }
 
 void FlexLayout::run(Size viewport) {
+  kept_items_.clear();
+  kept_.assign(nodes_.size(), KeptLine{});
   if (nodes_.empty()) return;
   const LayoutStyle& s = style(0);
   float w = clamp_w(0, s.width.resolve(viewport.width, rem_).value_or(viewport.width), viewport.width);

@@ -125,10 +125,36 @@ struct FlexLine {
   float cross = 0;
 };
 
+// A container's items as its last measuring pass resolved them, kept so that placing it at the
+// border-box size that measuring gave takes them as they are.
+struct KeptLine {
+  float width = std::numeric_limits<float>::quiet_NaN();
+  float height = 0;
+  uint32_t first = 0;
+  uint32_t count = 0;  // 0: nothing kept
+};
+
+// Scratch space of the layout passes, kept between frames so that a frame allocates nothing
+// once the sizes have settled.
+struct LayoutScratch {
+  std::vector<FlexItem> items;  // a stack shared by the nested calls
+  std::vector<FlexLine> lines;
+  std::vector<FlexItem> kept_items;
+  std::vector<KeptLine> kept;  // by node
+};
+
 class FlexLayout {
  public:
-  FlexLayout(std::vector<FrameNode>& nodes, TextSystem& text, const std::vector<TextStyle>& text_styles, float rem)
-      : nodes_(nodes), text_(text), text_styles_(text_styles), rem_(rem) {}
+  FlexLayout(std::vector<FrameNode>& nodes, TextSystem& text, const std::vector<TextStyle>& text_styles,
+             float rem, LayoutScratch& scratch)
+      : nodes_(nodes),
+        text_(text),
+        text_styles_(text_styles),
+        rem_(rem),
+        items_(scratch.items),
+        lines_(scratch.lines),
+        kept_items_(scratch.kept_items),
+        kept_(scratch.kept) {}
 
   // Lays out the tree rooted at node 0 in a viewport.
   void run(Size viewport);
@@ -153,17 +179,24 @@ class FlexLayout {
 
   // Lays the in-flow children of `i` out in its content box; returns the content's height (row)
   // or main length (column). With `arrange`, children get final sizes and positions.
-  float lay_children(int i, float inner_w, std::optional<float> inner_h, bool arrange);
+  // With `reuse_kept`, the items come from the last measuring pass (see KeptLine).
+  float lay_children(int i, float inner_w, std::optional<float> inner_h, bool arrange,
+                     bool reuse_kept = false);
   void arrange(int i, float w, float h);
   void place_absolutes(int i);
+  // Where absolute node `a` stands, in the border box of its containing block `cb`, on the axes
+  // without insets: as the only item of its parent's flex line.
+  Point static_position(int a, int cb, Size size);
 
   std::vector<FrameNode>& nodes_;
   TextSystem& text_;
   const std::vector<TextStyle>& text_styles_;
   float rem_;
   // Scratch stacks shared by the nested calls (indices stay valid, references do not).
-  std::vector<Item> items_;
-  std::vector<Line> lines_;
+  std::vector<Item>& items_;
+  std::vector<Line>& lines_;
+  std::vector<Item>& kept_items_;
+  std::vector<KeptLine>& kept_;
 };
 
 }  // namespace velto::ui::detail

@@ -67,4 +67,20 @@ struct Corners {
   friend bool operator==(const Corners&, const Corners&) = default;
 };
 
+// Corner radii scaled down together as CSS does when adjacent radii add up to more than the
+// side they share (999 px pills become half-height capsules); negative radii count as 0.
+Corners<float> fit_radii(const Bounds& box, Corners<float> radii);
+
+bool has_radius(const Corners<float>& radii);
+
+// A rectangle with circular corners whose radii already fit it (see fit_radii).
+struct RoundedBounds {
+  Bounds rect;
+  Corners<float> radii;
+
+  // As Bounds::contains, and outside the curve of each rounded corner.
+  bool contains(Point p) const;
+  friend bool operator==(const RoundedBounds&, const RoundedBounds&) = default;
+};
+
 }  // namespace velto::ui

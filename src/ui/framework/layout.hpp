@@ -24,8 +24,10 @@ struct LayoutNode {
   Bounds clip;            // the part that clipping ancestors leave visible (window coordinates)
   Bounds reach;           // holds the visible parts of the node and of everything below it
   int clip_owner = -1;    // the node whose overflow gives the innermost clip; -1: the window
-  Point scroll_offset;    // scroll containers: how far the content is scrolled (down and right)
-  Size content_size;      // scroll containers: the extent of their content from the padding box's corner
+  Point scroll_offset;    // scroll containers: how far the content is scrolled (down, and right or,
+                          // for areas that scroll from the end, left)
+  Size content_size;      // scroll containers: the extent of their content from the padding box's
+                          // top left corner (top right for areas that scroll from the end)
   int text_style = 0;     // index into LayoutTree::text_styles
   bool hovered = false;
   bool pressed = false;
@@ -35,14 +37,34 @@ struct LayoutNode {
   Bounds visible() const { return bounds.intersect(clip); }
 };
 
+// A row-reverse area that scrolls horizontally is anchored at its end: it first shows its first
+// item, at the right, and its horizontal offset counts how far it has scrolled leftward.
+bool scrolls_from_end(FlexDirection direction, Overflow overflow_x);
+inline bool scrolls_from_end(const Style& style) {
+  return scrolls_from_end(style.direction, style.overflow_x);
+}
+
+// The shape of an element's border box: the box with its radii fitted to it. A point outside
+// the curve of a rounded corner is not on the element, in painting and hit testing alike.
+RoundedBounds border_shape(const Bounds& border_box, const Style& style);
+
+// What an element whose overflow is not visible clips its descendants to. Clipping on one axis
+// clips both (an axis left visible next to a scrolling or hidden one cannot stay open): the
+// padding box, its corners rounded by the outer radii less the border widths they meet.
+// Painting and hit testing both clip with this shape.
+RoundedBounds overflow_clip(const Bounds& border_box, const Style& style);
+
 struct LayoutTree {
   std::vector<LayoutNode> nodes;
   std::vector<TextStyle> text_styles;  // resolved inherited text styles, shared between nodes
   Size viewport;
 
   const TextStyle& text_style(const LayoutNode& n) const { return text_styles[static_cast<size_t>(n.text_style)]; }
-  // Index of the topmost node whose visible part contains `p`, or -1.
+  // Index of the topmost node whose visible part contains `p`, or -1. Rounded corners count:
+  // a point in the cut-away corner of a node or of one of its clips misses the node.
   int hit_test(Point p) const;
+  // Whether `p` lies on node `i`'s visible part, rounded corners and rounded clips included.
+  bool shows(int i, Point p) const;
 };
 
 }  // namespace velto::ui

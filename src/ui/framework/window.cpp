@@ -10,10 +10,6 @@ namespace velto::ui {
 
 namespace {
 
-constexpr float kFar = 1e9f;
-
-Bounds unbounded() { return {-kFar, -kFar, 2 * kFar, 2 * kFar}; }
-
 bool matches(const Listener& l, ListenerKind kind, std::optional<MouseButton> button) {
   return l.kind == kind && (!l.button || !button || *l.button == *button);
 }
@@ -54,6 +50,12 @@ struct Window::Impl {
   std::vector<int> press_nodes;       // ... and the nodes, valid while the frame is unchanged
   uint64_t generation = 0;
   uint64_t press_generation = 0;
+  Element retired;  // the previous frame's tree while the next one is built
+  // Scratch space of draw(), kept between frames.
+  detail::LayoutScratch layout_scratch;
+  std::vector<Bounds> child_clip;  // by node: the clip its children get
+  std::vector<int> child_clip_owner;
+  std::vector<int> custom_nodes;
 
   // The first node with this id path, or -1.
   int node_of(uint64_t hash) const {
@@ -174,7 +176,13 @@ struct Flattener {
 const LayoutTree& Window::draw() {
   app_.frame_drawn();
   Impl& im = *impl_;
-  root_ = render_ ? render_(*this) : div();
+  // The last frame's tree is dropped once this frame is laid out: queries made while the view
+  // renders still read it, and the new tree is flattened while it is still in the cache.
+  {
+    Element next = render_ ? render_(*this) : div();
+    im.retired = std::move(root_);
+    root_ = std::move(next);
+  }
 
   const size_t last_size = im.frame.size();
   im.frame.clear();
@@ -197,14 +205,17 @@ const LayoutTree& Window::draw() {
     if (im.by_hash[k].first == im.by_hash[k - 1].first) duplicates.push_back(im.by_hash[k].second);
   }
 
-  detail::FlexLayout(im.frame, text_, tree_.text_styles, rem_size()).run(viewport_);
+  detail::FlexLayout(im.frame, text_, tree_.text_styles, rem_size(), im.layout_scratch).run(viewport_);
 
   // Window coordinates, clips and scroll offsets, parents before children.
   const size_t n = im.frame.size();
   tree_.nodes.resize(n);
-  std::vector<Bounds> child_clip(n);
-  std::vector<int> child_clip_owner(n, -1);
-  std::vector<int> custom_nodes;
+  std::vector<Bounds>& child_clip = im.child_clip;  // every entry is set before it is read
+  std::vector<int>& child_clip_owner = im.child_clip_owner;
+  std::vector<int>& custom_nodes = im.custom_nodes;
+  child_clip.resize(n);
+  child_clip_owner.resize(n);
+  custom_nodes.clear();
   for (size_t i = 0; i < n; ++i) {
     const detail::FrameNode& f = im.frame[i];
     LayoutNode& out = tree_.nodes[i];
@@ -222,7 +233,10 @@ const LayoutTree& Window::draw() {
     } else {
       const size_t ref = static_cast<size_t>(s.position == Position::Absolute ? f.containing_block : f.parent);
       const LayoutNode& r = tree_.nodes[ref];
-      origin = {r.bounds.x - r.scroll_offset.x, r.bounds.y - r.scroll_offset.y};
+      const detail::LayoutStyle& rs = im.frame[ref].layout;
+      const float shift_x =
+          scrolls_from_end(rs.direction, rs.overflow_x) ? r.scroll_offset.x : -r.scroll_offset.x;
+      origin = {r.bounds.x + shift_x, r.bounds.y - r.scroll_offset.y};
       out.clip = child_clip[ref];
       out.clip_owner = child_clip_owner[ref];
     }
@@ -264,17 +278,8 @@ const LayoutTree& Window::draw() {
       out.scroll_offset = {scroll_x ? std::clamp(kept.x, 0.0f, max_x) : 0.0f, scroll_y ? std::clamp(kept.y, 0.0f, max_y) : 0.0f};
       im.scroll[f.id_hash] = out.scroll_offset;
     }
-    if (s.overflow_x != Overflow::Visible || s.overflow_y != Overflow::Visible) {
-      Bounds limit = unbounded();
-      if (s.overflow_x != Overflow::Visible) {
-        limit.x = padding_box.x;
-        limit.width = padding_box.width;
-      }
-      if (s.overflow_y != Overflow::Visible) {
-        limit.y = padding_box.y;
-        limit.height = padding_box.height;
-      }
-      child_clip[i] = out.clip.intersect(limit);
+    if (s.clips()) {
+      child_clip[i] = out.clip.intersect(overflow_clip(out.bounds, *f.style).rect);
       child_clip_owner[i] = static_cast<int>(i);
     }
     if (f.id_hash != 0) {
@@ -289,6 +294,7 @@ const LayoutTree& Window::draw() {
     up.reach = up.reach.unite(node.reach);
   }
   for (int d : duplicates) duplicate_ids_.push_back(id_path(tree_.nodes[static_cast<size_t>(d)]));
+  im.retired = Element();
 
   // Prepaint of custom elements, in paint order.
   for (int i : custom_nodes) {
@@ -484,7 +490,9 @@ bool Window::scroll(Point p, float dx, float dy, Modifiers mods) {
     if (auto it = im.scroll.find(ln.id_hash); it != im.scroll.end()) kept = it->second;
     const Point off{scroll_x ? std::clamp(kept.x, 0.0f, max_x) : 0.0f, scroll_y ? std::clamp(kept.y, 0.0f, max_y) : 0.0f};
     Point next = off;
-    if (scroll_x && dx != 0) next.x = std::clamp(off.x + dx, 0.0f, max_x);
+    // A wheel turned right moves the view right: toward the start of an area that scrolls from
+    // the end.
+    if (scroll_x && dx != 0) next.x = std::clamp(scrolls_from_end(s) ? off.x - dx : off.x + dx, 0.0f, max_x);
     if (scroll_y && dy != 0) next.y = std::clamp(off.y + dy, 0.0f, max_y);
     if (next == off) continue;  // cannot move this way: the next area out gets the wheel
     im.scroll[ln.id_hash] = next;

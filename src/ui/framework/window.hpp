@@ -72,7 +72,8 @@ class Window {
   bool pointer_move(Point p, Modifiers mods = {});
   bool pointer_leave();
   // Wheel or touchpad: scrolls the innermost scroll area under `p` that can move that way.
-  // Positive dy scrolls content up (shows what is below). Shift turns vertical into horizontal.
+  // Positive dy scrolls content up (shows what is below); positive dx shows what lies to the
+  // right, in an area that scrolls from the end too. Shift turns vertical into horizontal.
   // The kept offset moves at once, so several wheel events before the next frame add up; the
   // areas and their limits are those of the last frame.
   bool scroll(Point p, float dx, float dy, Modifiers mods = {});

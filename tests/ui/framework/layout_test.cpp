@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,70 @@ TEST(Layout, ScrollOffsetIsKeptAndClampedAfterLayout) {
   EXPECT_FLOAT_EQ(w.scroll_offset("list").y, 0);
 }
 
+// A mirrored row that scrolls horizontally starts at its end: the first item, at the right, is
+// in view at first; the offset counts leftward, reaches every item, and is kept by id.
+TEST(Layout, MirroredRowScrollsFromItsEnd) {
+  TestApp t;
+  Window& w = t.open_window({400, 300});
+  int items = 5;
+  w.set_root([&items](Window&) {
+    Element strip = div()
+                        .id("strip")
+                        .w(px(222))
+                        .h(px(50))
+                        .border(1)
+                        .padding_x(px(10))
+                        .flex_row_reverse()
+                        .overflow_x_scroll();
+    for (int i = 0; i < items; ++i) strip.child(div().id(numbered("i", i)).w(px(100)).h(px(30)).no_shrink());
+    return div().id("root").size_full().child(std::move(strip));
+  });
+  auto hit_id = [&](Point at) {
+    int hit = w.layout().hit_test(at);
+    return hit < 0 ? std::string() : w.layout().nodes[static_cast<size_t>(hit)].element->element_id();
+  };
+  w.draw();
+  // The content box is (11, 1, 200, 48): "i0" ends at its right edge, the rest lie to the left.
+  EXPECT_EQ(w.scroll_offset("root/strip"), (Point{0, 0}));
+  expect_bounds(w, "i0", {111, 1, 100, 30});
+  expect_bounds(w, "i4", {-289, 1, 100, 30});
+  // 5 items and the padding on both sides: 520 px in a 220 px padding box.
+  EXPECT_FLOAT_EQ(w.find("strip")->content_size.width, 520);
+  EXPECT_EQ(hit_id({150, 10}), "i0");
+  EXPECT_FALSE(w.scroll({150, 10}, 48, 0));  // already at the right end
+  // Turning the wheel left shows what lies to the left.
+  EXPECT_TRUE(w.scroll({150, 10}, -120, 0));
+  w.draw();
+  EXPECT_FLOAT_EQ(w.scroll_offset("root/strip").x, 120);
+  expect_bounds(w, "i0", {231, 1, 100, 30});
+  expect_bounds(w, "i2", {31, 1, 100, 30});
+  EXPECT_EQ(hit_id({220, 10}), "i1");
+  EXPECT_EQ(hit_id({221.5f, 10}), "strip");  // "i0" lies past the padding box: clipped away
+  // The last item is reachable, and stops at the start with the padding before it.
+  EXPECT_TRUE(w.scroll({150, 10}, -1000, 0));
+  w.draw();
+  EXPECT_FLOAT_EQ(w.scroll_offset("root/strip").x, 300);
+  expect_bounds(w, "i4", {11, 1, 100, 30});
+  EXPECT_EQ(hit_id({50, 10}), "i4");
+  // A wheel turned right goes back toward the first item; the offset is kept across frames.
+  EXPECT_TRUE(w.scroll({50, 10}, 48, 0));
+  w.draw();
+  w.draw();
+  EXPECT_FLOAT_EQ(w.scroll_offset("root/strip").x, 252);
+  expect_bounds(w, "i4", {-37, 1, 100, 30});
+  // Fewer items: the kept offset is clamped to what is left.
+  items = 3;
+  w.draw();
+  EXPECT_FLOAT_EQ(w.scroll_offset("root/strip").x, 100);
+  expect_bounds(w, "i2", {11, 1, 100, 30});
+  // Content that fits does not scroll.
+  items = 2;
+  w.draw();
+  EXPECT_FLOAT_EQ(w.scroll_offset("root/strip").x, 0);
+  expect_bounds(w, "i0", {111, 1, 100, 30});
+  expect_bounds(w, "i1", {11, 1, 100, 30});
+}
+
 TEST(Layout, HiddenOverflowClipsDescendants) {
   TestApp t;
   Window& w = t.open_window({300, 300});
@@ -340,6 +405,239 @@ TEST(Layout, HiddenOverflowClipsDescendants) {
   ASSERT_NE(tall, nullptr);
   EXPECT_EQ(tall->clip, (Bounds{5, 5, 90, 40}));
   EXPECT_EQ(tall->clip_owner, static_cast<int>(w.find("box") - w.layout().nodes.data()));
+}
+
+// A scroll area clips its descendants on both axes, whichever axis scrolls: what overflows
+// across the scroll axis is neither shown nor pressed outside the area.
+TEST(Layout, ScrollAreaClipsBothAxes) {
+  struct Case {
+    bool scroll_y;
+    FlexDirection direction;
+    float card_x;  // where the 300 px card starts in the 198 px content box
+    Point spill;   // outside the area, where the card reaches
+  };
+  const Case cases[] = {
+      {true, FlexDirection::Row, 101, {350, 150}},
+      {true, FlexDirection::RowReverse, -1, {50, 150}},
+      {false, FlexDirection::Row, 101, {350, 150}},
+      {false, FlexDirection::RowReverse, -1, {50, 150}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.scroll_y ? "vertical" : "horizontal") << " area, "
+                                    << (c.direction == FlexDirection::Row ? "row" : "mirrored row"));
+    TestApp t;
+    Window& w = t.open_window({500, 400});
+    w.set_root([&c](Window&) {
+      Element area = div().id("area").w(px(200)).h(px(100)).border(1).direction(c.direction);
+      if (c.scroll_y) {
+        area.overflow_y_scroll();
+      } else {
+        area.overflow_x_scroll();
+      }
+      return div().id("root").size_full().padding(px(100)).child(
+          std::move(area).child(div().id("card").w(px(300)).h(px(150)).no_shrink()));
+    });
+    w.draw();
+    expect_bounds(w, "card", {c.card_x, 101, 300, 150});
+    const LayoutNode* card = w.find("card");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->clip, (Bounds{101, 101, 198, 98}));
+    EXPECT_EQ(card->clip_owner, static_cast<int>(w.find("area") - w.layout().nodes.data()));
+    auto hit_id = [&](Point at) {
+      int hit = w.layout().hit_test(at);
+      return hit < 0 ? std::string() : w.layout().nodes[static_cast<size_t>(hit)].element->element_id();
+    };
+    EXPECT_EQ(hit_id({150, 150}), "card");
+    EXPECT_EQ(hit_id({298.5f, 198.5f}), "card");
+    EXPECT_EQ(hit_id({299.5f, 150}), "area");  // the right border
+    EXPECT_EQ(hit_id(c.spill), "root");
+    EXPECT_EQ(hit_id({150, 230}), "root");  // below, across the other axis
+  }
+}
+
+// An absolutely positioned element without insets on an axis stands where its parent's
+// alignment would put it as the parent's only item; an inset on an axis places it on that axis.
+TEST(Layout, AbsoluteStaticPositionFollowsTheContainersAlignment) {
+  struct Case {
+    FlexDirection direction;
+    Justify justify;
+    Align align;
+    std::optional<Align> self;
+    std::optional<float> left, right, top, bottom;
+    Point at;  // in the stage's border box, which is 224 × 124 with a 2 px border and 10 px padding
+  };
+  using enum FlexDirection;
+  const std::nullopt_t none = std::nullopt;
+  const Case cases[] = {
+      // Without insets: the content box (12, 12, 200, 100) and a 40 × 20 element.
+      {Column, Justify::Start, Align::Stretch, none, none, none, none, none, {12, 12}},
+      {Column, Justify::Center, Align::Center, none, none, none, none, none, {92, 52}},
+      {Column, Justify::End, Align::End, none, none, none, none, none, {172, 92}},
+      {Column, Justify::SpaceBetween, Align::Start, none, none, none, none, none, {12, 12}},
+      {Column, Justify::SpaceAround, Align::Center, none, none, none, none, none, {92, 52}},
+      {Row, Justify::Start, Align::Start, none, none, none, none, none, {12, 12}},
+      {Row, Justify::Center, Align::End, none, none, none, none, none, {92, 92}},
+      {Row, Justify::End, Align::Center, none, none, none, none, none, {172, 52}},
+      {Row, Justify::SpaceBetween, Align::Stretch, none, none, none, none, none, {12, 12}},
+      {Row, Justify::SpaceAround, Align::Start, none, none, none, none, none, {92, 12}},
+      {Row, Justify::Center, Align::Center, Align::End, none, none, none, none, {92, 92}},
+      {Row, Justify::Start, Align::Center, Align::Stretch, none, none, none, none, {12, 12}},
+      {RowReverse, Justify::Start, Align::Start, none, none, none, none, none, {172, 12}},
+      {RowReverse, Justify::End, Align::End, none, none, none, none, none, {12, 92}},
+      {RowReverse, Justify::Center, Align::Center, none, none, none, none, none, {92, 52}},
+      {ColumnReverse, Justify::Start, Align::Start, none, none, none, none, none, {12, 92}},
+      {ColumnReverse, Justify::End, Align::End, none, none, none, none, none, {172, 12}},
+      // Insets on both axes: against the padding box (2, 2, 220, 120), whatever the alignment.
+      {Row, Justify::Center, Align::Center, none, 6.0f, none, 4.0f, none, {8, 6}},
+      {RowReverse, Justify::End, Align::End, none, none, 6.0f, none, 4.0f, {176, 98}},
+      {Column, Justify::Start, Align::Stretch, none, 6.0f, 6.0f, 4.0f, 4.0f, {8, 6}},
+      // An inset on one axis only: the other axis keeps the static position.
+      {Row, Justify::Center, Align::Center, none, 6.0f, none, none, none, {8, 52}},
+      {RowReverse, Justify::Start, Align::End, none, none, none, 4.0f, none, {172, 6}},
+      {Column, Justify::End, Align::Center, none, none, none, none, 4.0f, {92, 98}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "direction " << static_cast<int>(c.direction) << " justify "
+                                    << static_cast<int>(c.justify) << " align " << static_cast<int>(c.align));
+    TestApp t;
+    Window& w = t.open_window({400, 300});
+    w.set_root([&c](Window&) {
+      Element item = div().id("item").absolute().w(px(40)).h(px(20));
+      if (c.self) item.self_align(*c.self);
+      if (c.left) item.left(px(*c.left));
+      if (c.right) item.right(px(*c.right));
+      if (c.top) item.top(px(*c.top));
+      if (c.bottom) item.bottom(px(*c.bottom));
+      return div().size_full().padding(px(30)).child(div()
+                                                         .id("stage")
+                                                         .relative()
+                                                         .w(px(224))
+                                                         .h(px(124))
+                                                         .border(2)
+                                                         .padding(px(10))
+                                                         .direction(c.direction)
+                                                         .justify(c.justify)
+                                                         .items(c.align)
+                                                         .child(std::move(item)));
+    });
+    w.draw();
+    expect_bounds(w, "item", {30 + c.at.x, 30 + c.at.y, 40, 20});
+  }
+}
+
+TEST(Layout, AbsoluteStaticPositionInsideAStaticParentAndWithMargins) {
+  TestApp t;
+  Window& w = t.open_window({400, 400});
+  w.set_root([](Window&) {
+    // The splash stage: halos centred on the logo. Then a static wrapper that centres its
+    // absolute child, placed against the stage it sits in; margins move the static position.
+    return div().size_full().child(
+        div()
+            .id("stage")
+            .relative()
+            .w(px(220))
+            .h(px(320))
+            .flex_col()
+            .items_center()
+            .child(div()
+                       .id("halo-box")
+                       .w(px(220))
+                       .h(px(220))
+                       .no_shrink()
+                       .flex_row()
+                       .justify_center()
+                       .items_center()
+                       .child(div().id("outer").absolute().size(px(190)).rounded(9999))
+                       .child(div().id("inner").absolute().size(px(136.8f)).rounded(9999))
+                       .child(div().id("logo").size(px(88))))
+            .child(div()
+                       .id("wrap")
+                       .w(px(100))
+                       .h(px(60))
+                       .no_shrink()
+                       .flex_row()
+                       .justify_end()
+                       .items_center()
+                       .child(div().id("dot").absolute().size(px(10)).margin_right(px(5)).margin_top(px(4)))
+                       .child(div().id("flow").w(px(20)).h(px(20)))));
+  });
+  w.draw();
+  expect_bounds(w, "outer", {15, 15, 190, 190});
+  expect_bounds(w, "inner", {41.6f, 41.6f, 136.8f, 136.8f});
+  expect_bounds(w, "logo", {66, 66, 88, 88});
+  // The wrapper stands at (60, 220); its only in-flow child is not moved by the absolute one.
+  expect_bounds(w, "flow", {140, 240, 20, 20});
+  expect_bounds(w, "dot", {60 + 100 - 5 - 10, 220 + 4 + (60 - 14) / 2.0f, 10, 10});
+}
+
+// Presses in the cut-away corner of a rounded element, or of a rounded clip, miss it; presses
+// inside the curve hit it. Radii are scaled down to fit the box as painting scales them.
+TEST(Layout, HitTestingFollowsRoundedCorners) {
+  TestApp t;
+  Window& w = t.open_window({400, 400});
+  w.set_root([](Window&) {
+    return div()
+        .id("root")
+        .relative()
+        .size_full()
+        // A round 40 px avatar at (10, 10): radius 9999 fits to 20.
+        .child(div().id("avatar").absolute().left(px(10)).top(px(10)).size(px(40)).rounded(9999))
+        // Different radii per corner on a 100 × 60 badge at (100, 10).
+        .child(div().id("badge").absolute().left(px(100)).top(px(10)).w(px(100)).h(px(60)).rounded(
+            Corners<float>{30, 0, 10, 0}))
+        // A rounded clip at (10, 100), 100 × 100 with a 4 px border and radius 24: the padding
+        // box (14, 104, 92, 92) is clipped with radius 20; its child fills more than the box.
+        .child(div()
+                   .id("clipper")
+                   .absolute()
+                   .left(px(10))
+                   .top(px(100))
+                   .size(px(100))
+                   .border(4)
+                   .rounded(24)
+                   .overflow_hidden()
+                   .child(div().id("photo").w(px(150)).h(px(150)).no_shrink()));
+  });
+  w.draw();
+  struct Case {
+    Point at;
+    const char* id;
+  };
+  // 45° from a corner's centre the curve lies at r·(1 − 1/√2) from each side: 5.86 for r = 20.
+  const Case cases[] = {
+      {{15.0f, 15.0f}, "root"},                                   // avatar, top left: 5 px in on each side
+      {{17.0f, 17.0f}, "avatar"},                                 // 7 px in
+      {{45.0f, 45.0f}, "root"},                                   // bottom right
+      {{43.0f, 43.0f}, "avatar"},    {{10.5f, 30.0f}, "avatar"},  // the middle of an edge
+      {{108.0f, 18.0f}, "root"},  // badge, radius 30: the curve is 8.79 px in at 45°
+      {{110.0f, 20.0f}, "badge"},    {{199.5f, 10.5f}, "badge"},  // square top right corner
+      {{198.0f, 68.0f}, "root"},                                  // radius 10: 2.93 px
+      {{196.0f, 66.0f}, "badge"},    {{100.5f, 69.5f}, "badge"},  // square bottom left corner
+      {{18.0f, 108.0f}, "clipper"},   // between the clip's curve (r 20 at (34, 124)) and the outer (r 24)
+      {{16.0f, 106.0f}, "root"},      // outside both
+      {{20.0f, 120.0f}, "photo"},     // inside the inner curve
+      {{104.0f, 190.0f}, "clipper"},  // the photo is cut away at the bottom right...
+      {{100.0f, 190.0f}, "photo"},    // ... and shows inside the curve
+      {{112.0f, 150.0f}, "root"},     // past the clip
+  };
+  for (const Case& c : cases) {
+    int hit = w.layout().hit_test(c.at);
+    ASSERT_GE(hit, 0) << c.at.x << "," << c.at.y;
+    EXPECT_EQ(w.layout().nodes[static_cast<size_t>(hit)].element->element_id(), c.id)
+        << c.at.x << "," << c.at.y;
+  }
+}
+
+TEST(Layout, RoundedShapesContainPoints) {
+  // Radii that do not fit are scaled together by the tightest side: 60 on a 40 px side gives 40.
+  const RoundedBounds r{{0, 0, 100, 40}, fit_radii({0, 0, 100, 40}, {60, 60, 0, 0})};
+  EXPECT_EQ(r.radii, (Corners<float>{40, 40, 0, 0}));
+  EXPECT_TRUE(r.contains({12, 12}));   // 39.6 from the corner's centre at (40, 40)
+  EXPECT_FALSE(r.contains({11, 11}));  // 41.0
+  EXPECT_TRUE(r.contains({39.5f, 0.5f}));
+  EXPECT_FALSE(r.contains({99, 1}));
+  EXPECT_TRUE(r.contains({0.5f, 39.5f}));  // square bottom corners
+  EXPECT_FALSE(r.contains({100, 20}));     // the right edge is outside, as for Bounds
 }
 
 TEST(Layout, InheritedTextStyle) {

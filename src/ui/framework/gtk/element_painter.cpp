@@ -12,8 +12,6 @@
 namespace velto::ui::gtk {
 namespace {
 
-constexpr float kUnbounded = 1e7f;
-
 float resolve_px(const Length& l, float base) { return l.resolve(base).value_or(0.0f); }
 
 Bounds inset(const Bounds& b, float top, float right, float bottom, float left) {
@@ -32,28 +30,10 @@ Bounds content_box(const LayoutNode& n, const Style& s) {
                resolve_px(s.padding.left, base));
 }
 
-// Radii of the padding box: the outer radii less the border widths they meet.
-Corners<float> inner_radii(const Bounds& box, const Style& s) {
-  Corners<float> r = fit_radii(box, s.corner_radii);
-  const Edges<float>& w = s.border_widths;
-  return {std::max(r.top_left - std::max(w.top, w.left), 0.0f), std::max(r.top_right - std::max(w.top, w.right), 0.0f),
-          std::max(r.bottom_right - std::max(w.bottom, w.right), 0.0f),
-          std::max(r.bottom_left - std::max(w.bottom, w.left), 0.0f)};
-}
-
-// Overflow clips at the padding box; an axis left visible stays open.
+// Overflow clips at the padding box, on both axes, with its corners rounded.
 void push_overflow_clip(GtkSnapshot* snapshot, const LayoutNode& n, const Style& s) {
-  Bounds p = padding_box(n, s);
-  bool clip_x = s.overflow_x != Overflow::Visible;
-  bool clip_y = s.overflow_y != Overflow::Visible;
-  if (clip_x && clip_y) {
-    push_clip(snapshot, p, inner_radii(n.bounds, s));
-    return;
-  }
-  Bounds r = p;
-  if (!clip_x) r = {-kUnbounded, p.y, 2 * kUnbounded, p.height};
-  if (!clip_y) r = {p.x, -kUnbounded, p.width, 2 * kUnbounded};
-  push_clip(snapshot, r, {});
+  const RoundedBounds clip = overflow_clip(n.bounds, s);
+  push_clip(snapshot, clip.rect, clip.radii);
 }
 
 void paint_content(GtkSnapshot* snapshot, const LayoutTree& tree, const LayoutNode& n, const Style& s, Window& window,
@@ -74,7 +54,8 @@ void paint_content(GtkSnapshot* snapshot, const LayoutTree& tree, const LayoutNo
     case ElementKind::Image:
       if (e.image_source()) {
         GdkTexture* t = images.texture(*e.image_source());
-        paint_texture(snapshot, t, padding_box(n, s), inner_radii(n.bounds, s));
+        const RoundedBounds inside = overflow_clip(n.bounds, s);
+        paint_texture(snapshot, t, inside.rect, inside.radii);
       }
       break;
     case ElementKind::Custom:

@@ -13,26 +13,6 @@ GdkRGBA to_gdk(const Hsla& c) {
 
 graphene_rect_t to_graphene(const Bounds& b) { return GRAPHENE_RECT_INIT(b.x, b.y, b.width, b.height); }
 
-Corners<float> fit_radii(const Bounds& box, Corners<float> r) {
-  auto clean = [](float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; };
-  r = {clean(r.top_left), clean(r.top_right), clean(r.bottom_right), clean(r.bottom_left)};
-  float w = std::max(box.width, 0.0f), h = std::max(box.height, 0.0f);
-  float f = 1;
-  auto limit = [&f](float side, float a, float b) {
-    if (a + b > side) f = std::min(f, side / (a + b));
-  };
-  limit(w, r.top_left, r.top_right);
-  limit(w, r.bottom_left, r.bottom_right);
-  limit(h, r.top_left, r.bottom_left);
-  limit(h, r.top_right, r.bottom_right);
-  if (f < 1) r = {r.top_left * f, r.top_right * f, r.bottom_right * f, r.bottom_left * f};
-  return r;
-}
-
-bool has_radius(const Corners<float>& r) {
-  return r.top_left > 0 || r.top_right > 0 || r.bottom_right > 0 || r.bottom_left > 0;
-}
-
 GskRoundedRect rounded_rect(const Bounds& box, const Corners<float>& radii) {
   Corners<float> r = fit_radii(box, radii);
   GskRoundedRect out;

@@ -15,11 +15,8 @@ namespace velto::ui::gtk {
 GdkRGBA to_gdk(const Hsla& c);
 graphene_rect_t to_graphene(const Bounds& b);
 
-// Corner radii scaled down together as CSS does when adjacent radii add up to more than the
-// side they share (999 px pills become half-height capsules); negative radii count as 0.
-Corners<float> fit_radii(const Bounds& box, Corners<float> radii);
+// Radii are fitted to the box first (fit_radii).
 GskRoundedRect rounded_rect(const Bounds& box, const Corners<float>& radii);
-bool has_radius(const Corners<float>& radii);
 
 void fill_box(GtkSnapshot* s, const Bounds& box, const Corners<float>& radii, const Hsla& color);
 

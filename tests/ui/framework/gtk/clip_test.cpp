@@ -86,5 +86,154 @@ TEST_F(GtkClip, AbsoluteElementsAreClippedByTheirContainingBlocksClipsOnly) {
   }
 }
 
+// A narrow window: seven day cards that may not shrink below 124 px overflow the vertical main
+// column across its scroll axis. The column clips them on both axes, in English and mirrored,
+// so the window's border and the sidebar stay as drawn.
+TEST_F(GtkClip, NarrowMainColumnClipsOverflowingDayCards) {
+  const Hsla border = rgb_hex(0x303040);
+  const Hsla sidebar = rgb_hex(0xE4E8F0);
+  const Hsla card = rgb_hex(0x3060D0);
+  for (bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored ? "Persian" : "English");
+    OffscreenWindow offscreen(app_.app(), {960, 640});
+    offscreen.window().set_root([&](Window&) {
+      Element grid = div()
+                         .id("grid")
+                         .direction(mirrored ? FlexDirection::RowReverse : FlexDirection::Row)
+                         .w_full()
+                         .items_start()
+                         .gap(rem(0.5));
+      for (int d = 0; d < 7; ++d) {
+        grid.child(
+            div()
+                .id("day-" + std::to_string(d))
+                .flex_1()
+                .min_w(px(124))
+                .min_h(px(260))
+                .padding(rem(0.5))
+                .rounded(14)
+                .border(2)
+                .border_color(rgb_hex(0x1E3A80))
+                .bg(card)
+                .text_color(rgb_hex(0xFFFFFF))
+                .child(text(mirrored ? "روز " + std::to_string(d + 1) : "Day " + std::to_string(d + 1))));
+      }
+      return div()
+          .id("root")
+          .relative()
+          .size_full()
+          .flex_col()
+          .bg(kPage)
+          .border(1)
+          .border_color(border)
+          .child(div().id("title-bar").h(px(46)).w_full().border_bottom(1).border_color(border))
+          .child(div()
+                     .id("main-row")
+                     .direction(mirrored ? FlexDirection::RowReverse : FlexDirection::Row)
+                     .flex_1()
+                     .w_full()
+                     .min_h(px(0))
+                     .child(div().id("sidebar").w(px(218)).h_full().no_shrink().bg(sidebar))
+                     .child(div()
+                                .id("main-scroll-viewport")
+                                .flex_1()
+                                .min_w(px(0))
+                                .h_full()
+                                .overflow_y_scroll()
+                                .padding(rem(1))
+                                .flex_col()
+                                .child(std::move(grid))));
+    });
+    auto rendered = offscreen.render_pixels();
+    ASSERT_TRUE(rendered.has_value()) << rendered.error().full_text();
+    const Pixels& p = *rendered;
+    ASSERT_TRUE(test::save_pixels(p, mirrored ? "narrow_main_column_fa.png" : "narrow_main_column_en.png"));
+    Window& w = offscreen.window();
+    // The cards reach past the column: 7 × 124 + 6 × 8 = 916 px in a 708 px content box.
+    const Bounds last = *w.bounds_of("day-6");
+    if (mirrored) {
+      EXPECT_FLOAT_EQ(last.x, 741 - 16 - 916);
+    } else {
+      EXPECT_FLOAT_EQ(last.right(), 219 + 16 + 916);
+    }
+    const int sidebar_x = mirrored ? 850 : 100;
+    const int inner_x = mirrored ? 3 : 956;  // inside the column, at its far end
+    for (int y : {80, 150, 300}) {
+      SCOPED_TRACE(testing::Message() << "row " << y);
+      EXPECT_TRUE(near(p.at(0, y), rgba8(border))) << test::describe(p.at(0, y));
+      EXPECT_TRUE(near(p.at(959, y), rgba8(border))) << test::describe(p.at(959, y));
+      EXPECT_TRUE(near(p.at(sidebar_x, y), rgba8(sidebar))) << test::describe(p.at(sidebar_x, y));
+      EXPECT_TRUE(near(p.at(inner_x, y), rgba8(card))) << test::describe(p.at(inner_x, y));
+    }
+    // Nothing is pressed beyond the column either.
+    EXPECT_EQ(w.layout()
+                  .nodes[static_cast<size_t>(w.layout().hit_test({mirrored ? 0.5f : 959.5f, 150}))]
+                  .element->element_id(),
+              "root");
+  }
+}
+
+// The splash stage centres the logo; the halos, absolutely positioned without insets, centre on
+// it too.
+TEST_F(GtkClip, SplashHalosAreCentredOnTheLogo) {
+  const Hsla outer = rgb_hex(0xFFC2CE);
+  const Hsla inner = rgb_hex(0xFF8FA5);
+  const Hsla logo = rgb_hex(0xFF4B6E);
+  OffscreenWindow offscreen(app_.app(), {400, 300});
+  offscreen.window().set_root([&](Window&) {
+    return div().size_full().bg(kPage).flex_row().justify_center().items_center().child(
+        div()
+            .id("stage")
+            .relative()
+            .w(px(220))
+            .h(px(220))
+            .flex_row()
+            .justify_center()
+            .items_center()
+            .child(div().id("outer").absolute().size(px(190)).rounded(9999).bg(outer))
+            .child(div().id("inner").absolute().size(px(136.8f)).rounded(9999).bg(inner))
+            .child(div().id("logo").size(px(88)).no_shrink().rounded(88 * 0.28125f).bg(logo)));
+  });
+  auto rendered = offscreen.render_pixels();
+  ASSERT_TRUE(rendered.has_value()) << rendered.error().full_text();
+  const Pixels& p = *rendered;
+  ASSERT_TRUE(test::save_pixels(p, "splash_halos.png"));
+  Window& w = offscreen.window();
+  const Bounds stage = *w.bounds_of("stage");
+  ASSERT_EQ(stage, (Bounds{90, 40, 220, 220}));
+  EXPECT_EQ(w.bounds_of("outer"), (Bounds{105, 55, 190, 190}));
+  EXPECT_EQ(w.bounds_of("inner"), (Bounds{131.6f, 81.6f, 136.8f, 136.8f}));
+  EXPECT_EQ(w.bounds_of("logo"), (Bounds{156, 106, 88, 88}));
+
+  // Each colour's painted extent along the centre row and column: all centred on (200, 150).
+  struct Ring {
+    Hsla color;
+    float radius;
+  };
+  for (const Ring& r : {Ring{outer, 95}, Ring{inner, 68.4f}}) {
+    int left = -1, right = -1, top = -1, bottom = -1;
+    for (int x = 0; x < p.width; ++x) {
+      if (near(p.at(x, 150), rgba8(r.color), 6)) {
+        if (left < 0) left = x;
+        right = x;
+      }
+    }
+    for (int y = 0; y < p.height; ++y) {
+      if (near(p.at(200, y), rgba8(r.color), 6)) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "radius " << r.radius);
+    EXPECT_NEAR((left + right + 1) / 2.0, 200, 1.0);
+    EXPECT_NEAR((top + bottom + 1) / 2.0, 150, 1.0);
+    EXPECT_NEAR(right + 1 - left, 2 * r.radius, 2.0);
+    EXPECT_NEAR(bottom + 1 - top, 2 * r.radius, 2.0);
+  }
+  EXPECT_TRUE(near(p.at(200, 150), rgba8(logo))) << test::describe(p.at(200, 150));
+  // The stage's corners lie outside the round halos.
+  EXPECT_TRUE(near(p.at(110, 60), rgba8(kPage))) << test::describe(p.at(110, 60));
+}
+
 }  // namespace
 }  // namespace velto::ui::gtk
