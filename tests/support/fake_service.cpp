@@ -85,11 +85,6 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme), impl_(std::make_uniqu
 
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     RecordedRequest rec = record(req);
-    {
-      std::lock_guard lock(mutex_);
-      log_.push_back(rec);
-    }
-    changed_.notify_all();
     FakeAnswer answer = answer_for(rec);
     wait_before_answer(answer);
     res.status = answer.status;
@@ -209,17 +204,23 @@ void FakeService::release() {
 FakeAnswer FakeService::answer_for(const RecordedRequest& request) {
   Handler handler;
   Fallback fallback;
+  std::optional<FakeAnswer> scripted;
   {
+    // Logging and taking the scripted answer are one step: a request logged first also
+    // takes its answer first, whatever the threads do in between.
     std::lock_guard lock(mutex_);
+    log_.push_back(request);
     auto key = std::make_pair(request.method, request.path);
     if (auto it = scripts_.find(key); it != scripts_.end() && !it->second.empty()) {
-      FakeAnswer a = std::move(it->second.front());
+      scripted = std::move(it->second.front());
       it->second.erase(it->second.begin());
-      return a;
+    } else {
+      if (auto h = handlers_.find(key); h != handlers_.end()) handler = h->second;
+      fallback = fallback_;
     }
-    if (auto it = handlers_.find(key); it != handlers_.end()) handler = it->second;
-    fallback = fallback_;
   }
+  changed_.notify_all();
+  if (scripted) return std::move(*scripted);
   // Handlers run without the lock: they may take time or use the fake themselves.
   if (handler) return handler(request);
   if (fallback) {

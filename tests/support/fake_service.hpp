@@ -120,6 +120,7 @@ class FakeService {
 
  private:
   struct Impl;
+  // Logs the request and chooses its answer.
   FakeAnswer answer_for(const RecordedRequest& request);
   void wait_before_answer(const FakeAnswer& answer);
 
