@@ -75,12 +75,22 @@ TEST_F(ApiTest, TimeOutBeforeTheAnswer) {
   fake.release();
 }
 
+TEST_F(ApiTest, TimeOutWhileTheBodyIsRead) {
+  ApiClient impatient = client_for(fake.base_url(), std::chrono::milliseconds(300));
+  FakeAnswer stalled = FakeAnswer::json(200, kOtp);
+  stalled.stall_after = 10;
+  fake.script("POST", "/v1/auth/otp/request", stalled);
+  EXPECT_EQ(otp_failure(impatient),
+            "request or response body error for url (" + fake.base_url() + "/v1/auth/otp/request)");
+  fake.release();
+}
+
 TEST(Transport, UserNameAndPasswordOfTheBaseUrlStayOutOfTheText) {
   ApiClient client = client_for("http://user:secret@127.0.0.1:1");
   EXPECT_EQ(otp_failure(client), "error sending request for url (http://127.0.0.1:1/v1/auth/otp/request)");
 }
 
-TEST(Https, TheTestAuthorityIsTrustedOnlyThroughSslCertFile) {
+TEST(Https, TheTestAuthorityIsTrustedOnlyThroughSslCertFileOrDir) {
   FakeService fake(FakeService::Scheme::Https);
   fake.script("POST", "/v1/auth/otp/request", FakeAnswer::json(200, kOtp));
   fake.script("POST", "/v1/auth/otp/request", FakeAnswer::json(200, kOtp));

@@ -72,6 +72,7 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme), impl_(std::make_uniqu
     if (!make_test_certificates(cert_dir_, files))
       throw std::runtime_error("fake service: certificates failed");
     ca_file_ = files.ca_cert;
+    ca_dir_ = files.ca_dir;
     impl_->server = std::make_unique<httplib::SSLServer>(files.server_cert.c_str(), files.server_key.c_str());
   } else {
     impl_->server = std::make_unique<httplib::Server>();
@@ -89,15 +90,24 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme), impl_(std::make_uniqu
     wait_before_answer(answer);
     res.status = answer.status;
     for (const auto& [name, value] : answer.headers) res.set_header(name.c_str(), value.c_str());
-    if (answer.drop_after) {
+    if (answer.drop_after || answer.stall_after) {
       auto body = std::make_shared<std::string>(std::move(answer.body));
-      const std::size_t cut = std::min(*answer.drop_after, body->size());
-      res.set_content_provider(body->size(), answer.content_type.c_str(),
-                               [body, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset >= cut) return false;  // closes the connection mid-body
-                                 sink.write(body->data() + offset, cut - offset);
-                                 return true;
-                               });
+      const bool stall = !answer.drop_after;
+      const std::size_t cut =
+          std::min(answer.drop_after ? *answer.drop_after : *answer.stall_after, body->size());
+      res.set_content_provider(
+          body->size(), answer.content_type.c_str(),
+          [this, body, cut, stall](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset < cut) {
+              sink.write(body->data() + offset, cut - offset);
+              return true;
+            }
+            if (stall) {
+              std::unique_lock lock(mutex_);
+              changed_.wait(lock, [&] { return released_ || stopping_; });
+            }
+            return false;  // closes the connection mid-body
+          });
     } else {
       res.set_content(answer.body, answer.content_type.c_str());
     }

@@ -59,6 +59,9 @@ struct FakeAnswer {
   bool hold = false;                   // wait until release() before answering
   // Announce the whole body's length, send only this many bytes of it, then close.
   std::optional<std::size_t> drop_after;
+  // Announce the whole body's length, send this many bytes of it, then wait until
+  // release() (or the end of the fake) and close.
+  std::optional<std::size_t> stall_after;
 
   static FakeAnswer json(int status, std::string body) {
     FakeAnswer a;
@@ -91,8 +94,10 @@ class FakeService {
   std::string base_url() const;
   int port() const { return port_; }
   bool is_https() const { return scheme_ == Scheme::Https; }
-  // The PEM file of the test authority (HTTPS only; empty otherwise).
+  // The PEM file of the test authority, and a folder holding it under its hashed name as
+  // OpenSSL looks certificates up (HTTPS only; empty otherwise).
   const std::filesystem::path& ca_file() const { return ca_file_; }
+  const std::filesystem::path& ca_dir() const { return ca_dir_; }
 
   // Queues one answer for the next request with this method and raw path.
   void script(std::string method, std::string path, FakeAnswer answer);
@@ -128,6 +133,7 @@ class FakeService {
   int port_ = 0;
   std::filesystem::path cert_dir_;
   std::filesystem::path ca_file_;
+  std::filesystem::path ca_dir_;
   std::unique_ptr<Impl> impl_;
   std::thread thread_;
 

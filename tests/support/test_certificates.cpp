@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <system_error>
 
 namespace velto::test {
 
@@ -92,8 +93,14 @@ bool make_test_certificates(const std::filesystem::path& folder, TestCertificate
   out.ca_cert = folder / "ca.pem";
   out.server_cert = folder / "server.pem";
   out.server_key = folder / "server.key";
-  return write_cert(out.ca_cert, ca.get()) && write_cert(out.server_cert, server.get()) &&
-         write_key(out.server_key, server_key.get());
+  out.ca_dir = folder / "ca-dir";
+  std::error_code ec;
+  std::filesystem::create_directory(out.ca_dir, ec);
+  if (ec) return false;
+  char hashed[16];
+  std::snprintf(hashed, sizeof hashed, "%08lx.0", X509_subject_name_hash(ca.get()));
+  return write_cert(out.ca_cert, ca.get()) && write_cert(out.ca_dir / hashed, ca.get()) &&
+         write_cert(out.server_cert, server.get()) && write_key(out.server_key, server_key.get());
 }
 
 }  // namespace velto::test

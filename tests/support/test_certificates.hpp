@@ -8,6 +8,7 @@ namespace velto::test {
 
 struct TestCertificateFiles {
   std::filesystem::path ca_cert;      // PEM of the authority (what a client trusts)
+  std::filesystem::path ca_dir;       // a folder with that PEM under its subject hash ("<hash>.0")
   std::filesystem::path server_cert;  // PEM of the server certificate, signed by the authority
   std::filesystem::path server_key;   // PEM of the server's private key
 };
