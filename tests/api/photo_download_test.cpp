@@ -43,7 +43,9 @@ TEST_F(ApiTest, PhotoDownloadStopsPastFiveMegabytes) {
 }
 
 TEST_F(ApiTest, PhotoDownloadFollowsHttpRedirectsOnlyAndNeverSendsAuthorization) {
-  fake.script("GET", "/moved.jpg", FakeAnswer::redirect(302, fake.base_url() + "/a.jpg"));
+  FakeAnswer moved_answer = FakeAnswer::redirect(302, fake.base_url() + "/a.jpg");
+  moved_answer.body = "moved";  // the body of a redirect is not the photo
+  fake.script("GET", "/moved.jpg", moved_answer);
   fake.script("GET", "/a.jpg", photo_of(10));
   fake.script("GET", "/ftp.jpg", FakeAnswer::redirect(302, "ftp://127.0.0.1/a.jpg"));
   fake.script("GET", "/file.jpg", FakeAnswer::redirect(302, "file:///etc/passwd"));

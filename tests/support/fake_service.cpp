@@ -124,7 +124,14 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme), impl_(std::make_uniqu
   if (port_ <= 0) throw std::runtime_error("fake service: no port");
   thread_ = std::thread([&server] { server.listen_after_bind(); });
   // A stop() that comes before the loop runs would be lost and the join would hang.
-  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int waited = 0; !server.is_running(); ++waited) {
+    if (waited > 20000) {
+      server.stop();
+      thread_.join();
+      throw std::runtime_error("fake service: the server did not start");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 FakeService::~FakeService() {
