@@ -1,5 +1,8 @@
 // Transport failures and their texts, redirects, and TLS against the HTTPS fake.
 
+#include <atomic>
+#include <thread>
+
 #include "api/client/auth_calls.hpp"
 #include "api/client/profile_calls.hpp"
 #include "api_fixture.hpp"
@@ -136,6 +139,28 @@ TEST(Https, ARedirectBackToHttpAfterAnHttpsHopIsRefused) {
   EXPECT_EQ(display(out.error()), "error following redirect for url (" + plain.base_url() + "/start.png)");
   EXPECT_EQ(plain.requests_to("GET", "/end.png").size(), 0u);
   EXPECT_EQ(secure.request_count(), 1u);
+}
+
+}  // namespace
+}  // namespace velto::test
+
+namespace velto::test {
+namespace {
+
+TEST_F(ApiTest, CopiesOfOneClientWorkFromManyThreadsAtOnce) {
+  fake.on("POST", "/v1/auth/otp/request", [](const RecordedRequest&) { return FakeAnswer::json(200, kOtp); });
+  std::vector<std::thread> threads;
+  std::atomic<int> successes{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([copy = client, &successes] {
+      for (int i = 0; i < 5; ++i) {
+        if (request_otp(copy, "0912")) ++successes;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(successes.load(), 40);
+  EXPECT_EQ(fake.request_count(), 40u);
 }
 
 }  // namespace
