@@ -268,6 +268,30 @@ TEST_F(SyncRunTest, HostileAnswersEndTheRunAndLoseNothing) {
   }
 }
 
+TEST_F(SyncRunTest, PushStopsAfterAThousandRoundsEvenWhileItMakesProgress) {
+  // A service that takes one operation per request: every round moves one operation out,
+  // so only the round limit ends the push.
+  std::string inserts;
+  for (int i = 0; i < 1005; ++i) {
+    inserts += "INSERT INTO sync_outbox VALUES ('op-" + std::to_string(10000 + i) + "', 'goals', 'g" +
+               std::to_string(i) + "', 'DELETE', 0, '{}', " + std::to_string(i) + ");";
+  }
+  exec(store(), inserts);
+  fake_.on("POST", "/v1/sync/push", [](const test::RecordedRequest& req) {
+    const Json first = Json::parse(req.body)["ops"][0];
+    return FakeAnswer::json(200, Json{{"accepted", Json::array({Json{{"opId", first["opId"]},
+                                                                     {"entityId", first["entityId"]},
+                                                                     {"newVersion", 1},
+                                                                     {"serverSeq", 1}}})}}
+                                     .dump());
+  });
+  auto r = run();
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(fake_.requests_to("POST", "/v1/sync/push").size(), 1000u);
+  EXPECT_EQ(r->counts.accepted, 1000u);
+  EXPECT_EQ(pending(store()), 5);
+}
+
 TEST_F(SyncRunTest, UnauthorizedEverywhereRefreshesOnceAndStops) {
   queue_items(store(), 2);
   fake_.set_fallback([](const test::RecordedRequest&) {
