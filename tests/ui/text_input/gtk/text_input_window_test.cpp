@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -425,32 +426,54 @@ TEST_F(TextInputWindow, ComposesThroughGtksOwnInputMethod) {
 }
 
 TEST_F(TextInputWindow, PressOnAPersianWordPlacesTheCaretBetweenTheLettersPressed) {
-  const std::string text = "سلام دنیا";  // د 9, ن 11, ی 13, ا 15
+  const std::string text = "سلام دنیا";
   open(700, "Vazirmatn", text);
-  ASSERT_TRUE(spin_until([&] { return input_.read().last_line.has_value(); }));
+  input_.update([](TextInput& t, TextInputContext& cx) {
+    t.font_size = 28;
+    cx.notify();
+  });
+  ASSERT_TRUE(
+      spin_until([&] { return input_.read().last_line && input_.read().last_line->font_size == 28; }));
   const TextInput& t = input_.read();
   const Bounds b = *t.last_bounds;
   const float s = text_input_line_shift(*t.last_line, b.width);
   ASSERT_GT(s, 300);  // a short line in a wide field sits on the right
-  const ShapedGlyph* nun = nullptr;
+  // The widest letter inside the text that is a glyph of its own (not part of a ligature such
+  // as lam-alef), and the offset of the letter after it.
+  auto has_glyph = [&](size_t index) {
+    for (const auto& g : t.last_line->glyphs) {
+      if (g.index == index) return true;
+    }
+    return false;
+  };
+  const ShapedGlyph* letter = nullptr;
   for (const auto& g : t.last_line->glyphs) {
-    if (g.index == 11) nun = &g;
+    if (g.index > 0 && g.index + 2 < text.size() && text[g.index] != ' ' && has_glyph(g.index + 2) &&
+        (letter == nullptr || g.advance > letter->advance))
+      letter = &g;
   }
-  ASSERT_NE(nun, nullptr);
+  ASSERT_NE(letter, nullptr);
+  ASSERT_GT(letter->advance, 8);
+  const size_t after = letter->index + 2;  // Persian letters are two bytes
   const float y = b.y + b.height / 2;
-  // Just inside the left end of "ن": between it and "ی", offset 13.
-  press_at({b.x + s + nun->x + 1.5f, y});
+  const float left = b.x + s + letter->x;
+  // Just inside the letter's left end: the caret goes after it (it runs right to left).
+  press_at({std::ceil(left) + 2, y});
   ASSERT_TRUE(spin_until([&] {
-    return input_.read().selection == ByteRange{13, 13};
-  })) << input_.read().selection.start;
-  // Just inside its right end: between "د" and "ن", offset 11.
-  press_at({b.x + s + nun->x + nun->advance - 1.5f, y});
+    return input_.read().selection == ByteRange{after, after};
+  })) << input_.read().selection.start
+      << " letter at " << letter->index;
+  // Just inside its right end: before it.
+  press_at({std::floor(left + letter->advance) - 2, y});
   ASSERT_TRUE(spin_until([&] {
-    return input_.read().selection == ByteRange{11, 11};
-  })) << input_.read().selection.start;
+    return input_.read().selection == ByteRange{letter->index, letter->index};
+  })) << input_.read().selection.start
+      << " letter at " << letter->index;
   // Typing goes there.
   tap(GDK_KEY_x);
-  ASSERT_TRUE(text_is("سلام دxنیا")) << input_.read().content;
+  std::string want = text;
+  want.insert(letter->index, "x");
+  ASSERT_TRUE(text_is(want)) << input_.read().content;
 }
 
 }  // namespace
