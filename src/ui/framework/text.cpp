@@ -15,15 +15,26 @@ bool has_rtl_glyph(const std::vector<ShapedGlyph>& glyphs) {
   return false;
 }
 
-// The span on screen of the character starting at `index` (all its glyphs).
-struct CharSpan {
+bool is_char_start(const std::string& text, size_t i) {
+  return i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+}
+
+// Characters starting in [from, to).
+size_t chars_between(const std::string& text, size_t from, size_t to) {
+  size_t n = 0;
+  for (size_t i = from; i < to && i < text.size(); ++i) n += is_char_start(text, i) ? 1 : 0;
+  return n;
+}
+
+// The span on screen of the glyphs of the cluster starting at `index`.
+struct ClusterSpan {
   float left = std::numeric_limits<float>::max();
   float right = std::numeric_limits<float>::lowest();
   bool rtl = false;
 };
 
-CharSpan span_of(const std::vector<ShapedGlyph>& glyphs, size_t index) {
-  CharSpan s;
+ClusterSpan span_of(const std::vector<ShapedGlyph>& glyphs, size_t index) {
+  ClusterSpan s;
   for (const auto& g : glyphs) {
     if (g.index != index) continue;
     s.left = std::min(s.left, g.x);
@@ -42,32 +53,37 @@ float ShapedLine::x_for_index(size_t i) const {
     }
     return width;
   }
-  // The character starting at i, or the first one after it.
-  size_t next = std::numeric_limits<size_t>::max();
+  if (i >= length()) return rtl ? 0 : width;
+  // The cluster holding i (the glyphs of a ligature or of a character with its marks) and the
+  // first cluster after it.
+  constexpr size_t kNone = std::numeric_limits<size_t>::max();
+  size_t cluster = kNone, next = length();
   for (const auto& g : glyphs) {
-    if (g.index >= i && g.index < next) next = g.index;
+    if (g.index <= i && (cluster == kNone || g.index > cluster)) cluster = g.index;
   }
-  if (next == std::numeric_limits<size_t>::max()) return rtl ? 0 : width;
-  CharSpan s = span_of(glyphs, next);
-  return s.rtl ? s.right : s.left;
+  if (cluster == kNone) cluster = i;
+  for (const auto& g : glyphs) {
+    if (g.index > cluster && g.index < next) next = g.index;
+  }
+  ClusterSpan s = span_of(glyphs, cluster);
+  if (s.right < s.left) return rtl ? 0 : width;
+  // A character inside a cluster: its share of the cluster's width, from the cluster's start
+  // (a byte inside a character counts as the end of that character).
+  const size_t n = std::max<size_t>(chars_between(text, cluster, next), 1);
+  const float k = static_cast<float>(chars_between(text, cluster, i)) / static_cast<float>(n);
+  const float w = s.right - s.left;
+  return s.rtl ? s.right - w * k : s.left + w * k;
 }
 
 size_t ShapedLine::closest_index_for_x(float x) const {
   if (has_rtl_glyph(glyphs)) {
-    // Each character offers its start (its own index) and its end (the next character's index).
+    // The character boundary whose edge lies nearest.
     size_t best = 0;
     float best_d = std::numeric_limits<float>::max();
-    auto consider = [&](float edge, size_t index) {
-      float d = std::fabs(edge - x);
-      if (d < best_d) best_d = d, best = index;
-    };
-    for (const auto& g : glyphs) {
-      size_t after = length();
-      for (const auto& o : glyphs) {
-        if (o.index > g.index && o.index < after) after = o.index;
-      }
-      consider(g.rtl ? g.x + g.advance : g.x, g.index);
-      consider(g.rtl ? g.x : g.x + g.advance, after);
+    for (size_t i = 0; i <= length(); ++i) {
+      if (!is_char_start(text, i)) continue;
+      float d = std::fabs(x_for_index(i) - x);
+      if (d < best_d) best_d = d, best = i;
     }
     return best;
   }

@@ -56,12 +56,11 @@ struct ShapedLine {
   std::shared_ptr<const void> native;
 
   size_t length() const { return text.size(); }
-  // The x of byte index i (x-for-index): the edge where the character starting at i begins,
-  // its right edge in a right-to-left run.
+  // The x of byte index i (x-for-index): where the character starting at i begins, its right
+  // edge in a right-to-left run; a character inside a ligature gets its share of the ligature.
   float x_for_index(size_t i) const;
   // The index nearest to x, between glyphs (closest-index, used for caret placement). In a line
-  // holding right-to-left glyphs every character edge counts: its start gives its own index,
-  // its end the index after it.
+  // holding right-to-left glyphs, the character boundary whose x lies nearest.
   size_t closest_index_for_x(float x) const;
   // The index of the glyph under x, scanning from the last glyph (index-for-x).
   size_t index_for_x(float x) const;
