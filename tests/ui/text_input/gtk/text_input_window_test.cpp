@@ -408,7 +408,7 @@ TEST_F(TextInputWindow, ComposesThroughGtksOwnInputMethod) {
     const auto& line = input_.read().last_line;
     return line && line->text == "سلام u634";
   }));
-  const auto& runs = input_.read().last_line->runs;
+  const auto runs = input_.read().last_line->runs;
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_TRUE(runs[1].underline.has_value());
   EXPECT_EQ(runs[1].length, 4u);
@@ -434,20 +434,21 @@ TEST_F(TextInputWindow, PressOnAPersianWordPlacesTheCaretBetweenTheLettersPresse
   });
   ASSERT_TRUE(
       spin_until([&] { return input_.read().last_line && input_.read().last_line->font_size == 28; }));
-  const TextInput& t = input_.read();
-  const Bounds b = *t.last_bounds;
-  const float s = text_input_line_shift(*t.last_line, b.width);
+  // Copies: the next paint replaces the field's line.
+  const ShapedLine line = *input_.read().last_line;
+  const Bounds b = *input_.read().last_bounds;
+  const float s = text_input_line_shift(line, b.width);
   ASSERT_GT(s, 300);  // a short line in a wide field sits on the right
   // The widest letter inside the text that is a glyph of its own (not part of a ligature such
   // as lam-alef), and the offset of the letter after it.
   auto has_glyph = [&](size_t index) {
-    for (const auto& g : t.last_line->glyphs) {
+    for (const auto& g : line.glyphs) {
       if (g.index == index) return true;
     }
     return false;
   };
   const ShapedGlyph* letter = nullptr;
-  for (const auto& g : t.last_line->glyphs) {
+  for (const auto& g : line.glyphs) {
     if (g.index > 0 && g.index + 2 < text.size() && text[g.index] != ' ' && has_glyph(g.index + 2) &&
         (letter == nullptr || g.advance > letter->advance))
       letter = &g;
