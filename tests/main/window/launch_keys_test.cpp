@@ -1,0 +1,50 @@
+// The launch step binds the text field's keys for the main window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "main/launch.hpp"
+#include "storage/sqlite_store.hpp"
+#include "ui/framework/gtk/host_window.hpp"
+#include "ui/framework/window_input.hpp"
+
+namespace velto {
+namespace {
+
+TEST(Launch, MainWindowHasTheTextFieldKeys) {
+  g_setenv("GTK_A11Y", "none", FALSE);
+  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velto-tests-no-bus", TRUE);
+  if (!gtk_init_check()) GTEST_SKIP() << "no display";
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("velto-launch-keys-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  {
+    auto store = open_store(dir / "velto.db");
+    ASSERT_TRUE(store) << store.error().full_text();
+    StartupServices services{std::move(*store)};
+    ui::gtk::Application application("app.velto.LaunchKeysTest");
+    std::vector<std::string> keys;
+    application.run([&](ui::gtk::Application& a) {
+      launch_main_window(a, services);
+      GList* windows = gtk_application_get_windows(a.gtk_application());
+      EXPECT_NE(windows, nullptr);
+      for (const ui::KeyBinding& b : a.keymap().bindings()) {
+        EXPECT_EQ(b.context, "VeltoTextInput");
+        keys.push_back(b.keystroke.to_string());
+      }
+      for (GList* l = windows; l != nullptr; l = l->next) gtk_window_destroy(GTK_WINDOW(l->data));
+      a.quit();
+    });
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"backspace", "delete", "left", "right", "shift-left", "shift-right",
+                                        "ctrl-a", "ctrl-v", "ctrl-c", "ctrl-x", "home", "end", "enter"}));
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace velto
