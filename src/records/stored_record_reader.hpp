@@ -62,11 +62,43 @@ struct Cursor {
 // Nesting the quick pass handles; deeper text goes to the exact reader.
 inline constexpr int kMaxDepth = 8;
 
+// Equal texts, compared inline (keys and spellings are short).
+inline bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    uint64_t x = 0, y = 0;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // A string without escapes or control characters, as it stands in the text.
 inline bool plain_string(Cursor& c, std::string_view& out) {
   if (c.next() != '"') return false;
   const char* start = ++c.p;
   const char* q = start;
+  // Eight bytes at a time up to the first quotation mark, reverse solidus or control
+  // character (the lowest flagged byte of the word is the first such byte).
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  while (c.end - q >= 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, q, 8);
+    const uint64_t quote = w ^ (kOnes * '"');
+    const uint64_t solidus = w ^ (kOnes * '\\');
+    const uint64_t flagged = ((quote - kOnes) & ~quote) | ((solidus - kOnes) & ~solidus) | ((w - kOnes * 0x20) & ~w);
+    if ((flagged & kHigh) != 0) {
+      q += __builtin_ctzll(flagged & kHigh) / 8;
+      break;
+    }
+    q += 8;
+  }
   while (q != c.end) {
     const unsigned char b = static_cast<unsigned char>(*q);
     if (b == '"') {
@@ -154,10 +186,14 @@ struct Codec<E> {
   static bool read(Cursor& c, E& out) {
     std::string_view s;
     if (!plain_string(c, s)) return false;
-    auto v = from_spelling<E>(s);
-    if (!v) return false;
-    out = *v;
-    return true;
+    const auto& spellings = EnumTraits<E>::spellings;
+    for (std::size_t i = 0; i < spellings.size(); ++i) {
+      if (same_text(spellings[i], s)) {
+        out = static_cast<E>(i);
+        return true;
+      }
+    }
+    return false;
   }
 };
 
@@ -170,7 +206,7 @@ struct Codec<std::optional<T>> {
       out.reset();
       return true;
     }
-    if (!out) out.emplace();
+    out.emplace();
     return Codec<T>::read(c, *out);
   }
 };
@@ -271,7 +307,7 @@ struct Codec<R> {
   // The member at `key`, or N.
   static std::size_t find(std::string_view key) {
     const uint8_t s = index.slot[detail::key_hash(key, index.seed) % index.slot.size()];
-    if (s == 0 || keys[s - 1] != key) return N;
+    if (s == 0 || !same_text(keys[s - 1], key)) return N;
     return s - 1;
   }
 
@@ -292,14 +328,33 @@ struct Codec<R> {
       return false;
     } else {
       if (!c.eat('{') || ++c.depth > kMaxDepth) return false;
-      JsonCodec<R>::reset(out);
+      // `out` is default-constructed: optional members start as none, as the exact reader has them.
+      json_detail::for_each_field<R>([&](auto, const auto& fd) {
+        if constexpr (requires { (out.*fd.member).reset(); }) {
+          if (fd.presence == Presence::Optional) (out.*fd.member).reset();
+        }
+      });
       uint64_t seen = 0;
       if (c.next() != '}') {
+        std::size_t expected = 0;  // the writers put the members in table order
         for (;;) {
-          std::string_view key;
-          if (!plain_string(c, key)) return false;
-          const std::size_t i = find(key);
+          std::size_t i = N;
+          if (c.next() != '"') return false;
+          if (expected < N) {
+            const std::string_view k = keys[expected];
+            if (static_cast<std::size_t>(c.end - c.p) > k.size() + 1 &&
+                same_text(k, std::string_view(c.p + 1, k.size())) && c.p[k.size() + 1] == '"') {
+              i = expected;
+              c.p += k.size() + 2;
+            }
+          }
+          if (i == N) {
+            std::string_view key;
+            if (!plain_string(c, key)) return false;
+            i = find(key);
+          }
           if (i == N || (seen >> i & 1) != 0) return false;
+          expected = i + 1;
           seen |= uint64_t{1} << i;
           if (!c.eat(':') || !readers[i](c, out)) return false;
           const int b = c.next();
@@ -321,8 +376,8 @@ struct Codec<R> {
 
 }  // namespace stored_text
 
-// Only the quick pass: true and the record when the text is in the plain form, false when
-// the exact reader must decide. Exposed for tests and fuzzing, which check that whatever the
+// Only the quick pass, into a default-constructed `out`: true and the record when the text
+// is in the plain form, false when the exact reader must decide. Exposed for tests and fuzzing, which check that whatever the
 // quick pass accepts the exact reader reads to the same record.
 template <JsonRecord R>
 bool read_plain_stored_record(std::string_view text, R& out) {

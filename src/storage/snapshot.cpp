@@ -1,6 +1,7 @@
 #include "storage/snapshot.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -182,17 +183,23 @@ bool read_row(std::string_view text, bool quick, T& out) {
 template <class T, class Order>
 class FreshList {
  public:
-  FreshList(bool quick, ListState* state) : quick_(quick), state_(state) {}
+  // `expected`: about how many rows the type has (room is made for them up front).
+  FreshList(bool quick, ListState* state, std::size_t expected) : quick_(quick), state_(state) {
+    records_.reserve(expected);
+    ties_.reserve(expected);
+    if (state_ != nullptr) state_->rows.reserve(expected);
+  }
 
   void accept(std::optional<std::string_view> payload, int64_t updated_at, int64_t rowid) {
     bool readable = false;
     if (payload) {
-      T& slot = records_.emplace_back();
+      T& slot = next_slot();
       readable = read_row(*payload, quick_, slot);
       if (readable) {
         ties_.push_back({updated_at, rowid});
+        ++count_;
       } else {
-        records_.pop_back();
+        slot = T{};
       }
     }
     if (state_ != nullptr) state_->rows.push_back({rowid, readable});
@@ -207,9 +214,9 @@ class FreshList {
       uint32_t index;
     };
     std::vector<SortRow> keyed;
-    keyed.reserve(records_.size());
-    for (std::size_t i = 0; i < records_.size(); ++i) {
-      keyed.push_back({Order::key(records_[i]), ties_[i], static_cast<uint32_t>(i)});
+    keyed.reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) {
+      keyed.push_back({Order::key(record(i)), ties_[i], static_cast<uint32_t>(i)});
     }
     std::sort(keyed.begin(), keyed.end(), [](const SortRow& x, const SortRow& y) {
       if (x.key < y.key) return true;
@@ -219,7 +226,7 @@ class FreshList {
     });
     out.clear();
     out.reserve(keyed.size());
-    for (const SortRow& k : keyed) out.push_back(std::move(records_[k.index]));
+    for (const SortRow& k : keyed) out.push_back(std::move(record(k.index)));
     if (state_ != nullptr) {
       state_->shown.clear();
       state_->shown.reserve(keyed.size());
@@ -228,10 +235,17 @@ class FreshList {
   }
 
  private:
+  T& record(std::size_t i) { return records_[i]; }
+  T& next_slot() {
+    if (records_.size() == count_) records_.emplace_back();
+    return records_[count_];
+  }
+
   bool quick_;
   ListState* state_;
-  std::vector<T> records_;  // in row order
-  std::vector<Tie> ties_;   // parallel to records_
+  std::vector<T> records_;  // the readable records in row order (and one spare)
+  std::size_t count_ = 0;
+  std::vector<Tie> ties_;  // parallel to the records
 };
 
 // Reads every entity row once, in table order, and hands each to the list of its type;
@@ -255,17 +269,24 @@ Status scan_entities(sqlite::Database& db, const std::pair<std::string_view, Lis
 
 // Fills the lists of `snap` from every row; `cache` (when given) learns the rows.
 Status fill_lists_fresh(sqlite::Database& db, StoreCache* cache, bool quick, LocalSnapshot& snap) {
+  // The row counts of the cache's last load (when it had one) as the expected sizes.
+  std::array<std::size_t, 9> expected{};
+  if (cache != nullptr) {
+    expected = {cache->items.rows.size(),      cache->subtasks.rows.size(),   cache->goals.rows.size(),
+                cache->goal_steps.rows.size(), cache->boards.rows.size(),     cache->board_columns.rows.size(),
+                cache->busy_days.rows.size(),  cache->daily_blocks.rows.size(), cache->wrap_ups.rows.size()};
+    cache->forget();
+  }
   auto pick = [&](ListState StoreCache::*member) { return cache != nullptr ? &(cache->*member) : nullptr; };
-  if (cache != nullptr) cache->forget();
-  FreshList<PlannerItem, ItemOrder> items(quick, pick(&StoreCache::items));
-  FreshList<ItemSubtask, SubtaskOrder> subtasks(quick, pick(&StoreCache::subtasks));
-  FreshList<Goal, GoalOrder> goals(quick, pick(&StoreCache::goals));
-  FreshList<GoalStep, SortOrderAscending> goal_steps(quick, pick(&StoreCache::goal_steps));
-  FreshList<Board, SortOrderAscending> boards(quick, pick(&StoreCache::boards));
-  FreshList<BoardColumn, SortOrderAscending> board_columns(quick, pick(&StoreCache::board_columns));
-  FreshList<BusyDay, RowOrder> busy_days(quick, pick(&StoreCache::busy_days));
-  FreshList<DailyTimeBlock, BlockOrder> daily_blocks(quick, pick(&StoreCache::daily_blocks));
-  FreshList<WrapUp, WrapUpOrder> wrap_ups(quick, pick(&StoreCache::wrap_ups));
+  FreshList<PlannerItem, ItemOrder> items(quick, pick(&StoreCache::items), expected[0]);
+  FreshList<ItemSubtask, SubtaskOrder> subtasks(quick, pick(&StoreCache::subtasks), expected[1]);
+  FreshList<Goal, GoalOrder> goals(quick, pick(&StoreCache::goals), expected[2]);
+  FreshList<GoalStep, SortOrderAscending> goal_steps(quick, pick(&StoreCache::goal_steps), expected[3]);
+  FreshList<Board, SortOrderAscending> boards(quick, pick(&StoreCache::boards), expected[4]);
+  FreshList<BoardColumn, SortOrderAscending> board_columns(quick, pick(&StoreCache::board_columns), expected[5]);
+  FreshList<BusyDay, RowOrder> busy_days(quick, pick(&StoreCache::busy_days), expected[6]);
+  FreshList<DailyTimeBlock, BlockOrder> daily_blocks(quick, pick(&StoreCache::daily_blocks), expected[7]);
+  FreshList<WrapUp, WrapUpOrder> wrap_ups(quick, pick(&StoreCache::wrap_ups), expected[8]);
   Status scanned = scan_entities(
       db, std::pair{entity_type::kPlannerItems, &items}, std::pair{entity_type::kItemSubtasks, &subtasks},
       std::pair{entity_type::kGoals, &goals}, std::pair{entity_type::kGoalSteps, &goal_steps},
@@ -553,7 +574,6 @@ Status load_fresh(const LocalStore& store, StoreCache* cache, bool quick, LocalS
       auto begun = begin_load(store, db, *cache);
       if (!begun) return std::unexpected(begun.error());
       start = std::move(*begun);
-      cache->forget();
     }
     if (auto lists = fill_lists_fresh(db, cache, quick, snap); !lists) return lists;
     auto scalars = read_scalars(store);
@@ -618,7 +638,6 @@ Status reload_snapshot(const LocalStore& store, LocalSnapshot& snapshot) {
       if (!rows) return std::unexpected(rows.error());
       changed = std::move(*rows);
     } else {
-      cache->forget();
       if (auto lists = fill_lists_fresh(db, cache.get(), true, fresh); !lists) return lists;
     }
     auto read = read_scalars(store);
