@@ -37,6 +37,7 @@ struct Cursor {
   const char* p;
   const char* end;
   int depth = 0;
+  unsigned char high = 0;  // the high bits of every string byte read: 0 when all were ASCII
 
   void skip_ws() {
     while (p != end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
@@ -97,10 +98,12 @@ inline bool plain_string(Cursor& c, std::string_view& out) {
       q += __builtin_ctzll(flagged & kHigh) / 8;
       break;
     }
+    c.high |= (w & kHigh) != 0 ? 0x80 : 0;
     q += 8;
   }
   while (q != c.end) {
     const unsigned char b = static_cast<unsigned char>(*q);
+    c.high |= b & 0x80;
     if (b == '"') {
       out = std::string_view(start, static_cast<std::size_t>(q - start));
       c.p = q + 1;
@@ -379,12 +382,16 @@ struct Codec<R> {
 // Only the quick pass, into a default-constructed `out`: true and the record when the text
 // is in the plain form, false when the exact reader must decide. Exposed for tests and fuzzing, which check that whatever the
 // quick pass accepts the exact reader reads to the same record.
+// `ascii_only` (when given) learns whether the text accepted is all ASCII (outside strings
+// the plain form is ASCII anyway), which spares a caller a separate UTF-8 check.
 template <JsonRecord R>
-bool read_plain_stored_record(std::string_view text, R& out) {
+bool read_plain_stored_record(std::string_view text, R& out, bool* ascii_only = nullptr) {
   stored_text::Cursor c{text.data(), text.data() + text.size()};
   if (!stored_text::Codec<R>::read(c, out)) return false;
   c.skip_ws();
-  return c.p == c.end;
+  if (c.p != c.end) return false;
+  if (ascii_only != nullptr) *ascii_only = c.high == 0;
+  return true;
 }
 
 // Record text as stored: the same result as read_from_text<R>(text), faster for the plain

@@ -171,8 +171,9 @@ bool shown_before(const T& a, const Tie& ta, const T& b, const Tie& tb) {
 // Rows that are not UTF-8 never read.
 template <class T>
 bool read_row(std::string_view text, bool quick, T& out) {
+  bool ascii = false;
+  if (quick && read_plain_stored_record(text, out, &ascii)) return ascii || is_valid_utf8(text);
   if (!is_valid_utf8(text)) return false;
-  if (quick && read_plain_stored_record(text, out)) return true;
   auto exact = read_from_text<T>(text);
   if (!exact) return false;
   out = std::move(*exact);

@@ -55,12 +55,14 @@ Result<LocalSnapshot> load_snapshot(const LocalStore& store);
 //   The caller may read them and copy the snapshot. A snapshot that is not the latest one
 //   loaded (an older copy), or whose lists were emptied or moved from, is loaded afresh.
 // - While those hold and nothing but this connection wrote (no other connection or process,
-//   no write rolled back after a load inside a transaction, at most a few hundred changed
-//   rows), the lists are patched in place: only the changed rows are read and parsed, every
-//   unchanged record stays where it is in memory (same object, same address, unless rows
-//   before it in its list were inserted or removed), and a changed record is put at its
-//   display position by moving the records between its old and new place. The cost is in
-//   proportion to the changed rows, not to the plan.
+//   no load inside a transaction that could still roll back, at most a few hundred changed
+//   rows), the lists are patched in place: only the changed rows are read and parsed; an
+//   unchanged record is neither parsed nor copied again; a changed record is assigned where it
+//   stands and, when its display key changed, moved to its new place by shifting the records
+//   between; a new record is inserted and a removed one erased. So a record keeps its index
+//   (and address) unless records before it were inserted, removed or moved past it. The cost
+//   is in proportion to the changed rows (and the shifts), not to the plan; no table is counted
+//   or scanned.
 // - Otherwise (any other snapshot, another writer, too many changes, a load inside an open
 //   transaction before) every row is read afresh into the snapshot.
 // - On failure the snapshot is left exactly as it was, and the error is returned.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -24,6 +25,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// This thread's CPU time in milliseconds: on a shared machine it leaves out the time the
+// thread waited for a core.
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -83,13 +92,17 @@ void raw_scan(const LocalStore& store) {
 void BM_FreshLoadVsRawScan(benchmark::State& state) {
   BenchStore& b = bench_store();
   raw_scan(*b.store);
-  std::vector<double> raw, load, teardown;
+  std::vector<double> raw, load, teardown, raw_cpu, load_cpu;
   for (auto _ : state) {
     auto t0 = Clock::now();
+    double c0 = thread_cpu_ms();
     raw_scan(*b.store);
+    raw_cpu.push_back(thread_cpu_ms() - c0);
     raw.push_back(ms_since(t0));
     t0 = Clock::now();
+    c0 = thread_cpu_ms();
     std::optional<Result<LocalSnapshot>> snap(load_snapshot(*b.store));
+    load_cpu.push_back(thread_cpu_ms() - c0);
     const double t = ms_since(t0);
     load.push_back(t);
     if (!*snap || (*snap)->items.size() != bench::kPlanItems) state.SkipWithError("load failed");
@@ -102,6 +115,9 @@ void BM_FreshLoadVsRawScan(benchmark::State& state) {
   state.counters["load_ms"] = median(load);
   state.counters["teardown_ms"] = median(teardown);
   state.counters["load_per_raw"] = median(load) / median(raw);
+  state.counters["raw_scan_cpu_ms"] = median(raw_cpu);
+  state.counters["load_cpu_ms"] = median(load_cpu);
+  state.counters["load_per_raw_cpu"] = median(load_cpu) / median(raw_cpu);
 }
 BENCHMARK(BM_FreshLoadVsRawScan)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
