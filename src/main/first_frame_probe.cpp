@@ -49,7 +49,9 @@ void watch_clock(GtkWidget* widget, int fd) {
   }
 }
 
-void on_realize(GtkWidget* widget, gpointer data) { watch_clock(widget, static_cast<int>(reinterpret_cast<intptr_t>(data))); }
+void on_realize(GtkWidget* widget, gpointer data) {
+  watch_clock(widget, static_cast<int>(reinterpret_cast<intptr_t>(data)));
+}
 
 }  // namespace
 

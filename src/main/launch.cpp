@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "main/first_frame_probe.hpp"
-
 #include "storage/prefs_store.hpp"
 #include "storage/snapshot.hpp"
 #include "ui/framework/element.hpp"
@@ -41,7 +40,8 @@ void launch_main_window(ui::gtk::Application& application, const StartupServices
   (void)ui::register_embedded_fonts();
 
   // The plan the window will show; a store that cannot be read ends start-up here.
-  auto snapshot = services.initial_snapshot ? services.initial_snapshot->take() : load_snapshot(services.store);
+  auto snapshot =
+      services.initial_snapshot ? services.initial_snapshot->take() : load_snapshot(services.store);
   if (!snapshot) ui::gtk::fatal_startup("load initial sqlite snapshot", &snapshot.error());
   auto plan = std::make_shared<LocalSnapshot>(std::move(*snapshot));
 

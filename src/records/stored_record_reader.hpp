@@ -16,14 +16,14 @@
 // (one comparison per key), and each member is read through a table of per-member readers.
 
 #include <array>
-#include <limits>
-#include <type_traits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -93,7 +93,8 @@ inline bool plain_string(Cursor& c, std::string_view& out) {
     std::memcpy(&w, q, 8);
     const uint64_t quote = w ^ (kOnes * '"');
     const uint64_t solidus = w ^ (kOnes * '\\');
-    const uint64_t flagged = ((quote - kOnes) & ~quote) | ((solidus - kOnes) & ~solidus) | ((w - kOnes * 0x20) & ~w);
+    const uint64_t flagged =
+        ((quote - kOnes) & ~quote) | ((solidus - kOnes) & ~solidus) | ((w - kOnes * 0x20) & ~w);
     if ((flagged & kHigh) != 0) {
       q += __builtin_ctzll(flagged & kHigh) / 8;
       break;
@@ -169,8 +170,8 @@ struct Codec<bool> {
 };
 
 template <class I>
-  requires(std::is_same_v<I, int32_t> || std::is_same_v<I, int64_t> || std::is_same_v<I, uint8_t>)
-struct Codec<I> {
+requires(std::is_same_v<I, int32_t> || std::is_same_v<I, int64_t> ||
+         std::is_same_v<I, uint8_t>) struct Codec<I> {
   static constexpr bool supported = true;
   static bool read(Cursor& c, I& out) {
     int64_t v = 0;
@@ -324,7 +325,8 @@ struct Codec<R> {
   using MemberReader = bool (*)(Cursor&, R&);
   static constexpr auto readers = []<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<MemberReader, N>{&read_member<I>...};
-  }(std::make_index_sequence<N>{});
+  }
+  (std::make_index_sequence<N>{});
 
   static bool read(Cursor& c, R& out) {
     if constexpr (!supported) {
@@ -380,10 +382,10 @@ struct Codec<R> {
 }  // namespace stored_text
 
 // Only the quick pass, into a default-constructed `out`: true and the record when the text
-// is in the plain form, false when the exact reader must decide. Exposed for tests and fuzzing, which check that whatever the
-// quick pass accepts the exact reader reads to the same record.
-// `ascii_only` (when given) learns whether the text accepted is all ASCII (outside strings
-// the plain form is ASCII anyway), which spares a caller a separate UTF-8 check.
+// is in the plain form, false when the exact reader must decide. Exposed for tests and fuzzing, which check
+// that whatever the quick pass accepts the exact reader reads to the same record. `ascii_only` (when given)
+// learns whether the text accepted is all ASCII (outside strings the plain form is ASCII anyway), which
+// spares a caller a separate UTF-8 check.
 template <JsonRecord R>
 bool read_plain_stored_record(std::string_view text, R& out, bool* ascii_only = nullptr) {
   stored_text::Cursor c{text.data(), text.data() + text.size()};

@@ -26,7 +26,8 @@ namespace {
 // (ascending updated_at, then row id) in memory, which spares SQLite a sort of the payloads.
 constexpr std::string_view kAllRows =
     "SELECT entity_type, payload_json, updated_at, rowid FROM entities ORDER BY rowid ASC";
-constexpr std::string_view kOneRow = "SELECT entity_type, payload_json, updated_at FROM entities WHERE rowid = ?1";
+constexpr std::string_view kOneRow =
+    "SELECT entity_type, payload_json, updated_at FROM entities WHERE rowid = ?1";
 
 // A row's place in the stored order, which breaks ties of equal display keys.
 struct Tie {
@@ -127,7 +128,9 @@ struct KeyOrder {
   }
 };
 struct ItemOrder : KeyOrder<ItemOrder> {  // start minute (none as 9999), then sort order
-  static std::pair<int32_t, int64_t> key(const PlannerItem& r) { return {r.start_minute.value_or(9999), r.sort_order}; }
+  static std::pair<int32_t, int64_t> key(const PlannerItem& r) {
+    return {r.start_minute.value_or(9999), r.sort_order};
+  }
 };
 struct SubtaskOrder : KeyOrder<SubtaskOrder> {  // sort order, then updatedAt
   static std::pair<int64_t, int64_t> key(const ItemSubtask& r) { return {r.sort_order, r.updated_at}; }
@@ -273,9 +276,10 @@ Status fill_lists_fresh(sqlite::Database& db, StoreCache* cache, bool quick, Loc
   // The row counts of the cache's last load (when it had one) as the expected sizes.
   std::array<std::size_t, 9> expected{};
   if (cache != nullptr) {
-    expected = {cache->items.rows.size(),      cache->subtasks.rows.size(),   cache->goals.rows.size(),
-                cache->goal_steps.rows.size(), cache->boards.rows.size(),     cache->board_columns.rows.size(),
-                cache->busy_days.rows.size(),  cache->daily_blocks.rows.size(), cache->wrap_ups.rows.size()};
+    expected = {
+        cache->items.rows.size(),      cache->subtasks.rows.size(),     cache->goals.rows.size(),
+        cache->goal_steps.rows.size(), cache->boards.rows.size(),       cache->board_columns.rows.size(),
+        cache->busy_days.rows.size(),  cache->daily_blocks.rows.size(), cache->wrap_ups.rows.size()};
     cache->forget();
   }
   auto pick = [&](ListState StoreCache::*member) { return cache != nullptr ? &(cache->*member) : nullptr; };
@@ -284,7 +288,8 @@ Status fill_lists_fresh(sqlite::Database& db, StoreCache* cache, bool quick, Loc
   FreshList<Goal, GoalOrder> goals(quick, pick(&StoreCache::goals), expected[2]);
   FreshList<GoalStep, SortOrderAscending> goal_steps(quick, pick(&StoreCache::goal_steps), expected[3]);
   FreshList<Board, SortOrderAscending> boards(quick, pick(&StoreCache::boards), expected[4]);
-  FreshList<BoardColumn, SortOrderAscending> board_columns(quick, pick(&StoreCache::board_columns), expected[5]);
+  FreshList<BoardColumn, SortOrderAscending> board_columns(quick, pick(&StoreCache::board_columns),
+                                                           expected[5]);
   FreshList<BusyDay, RowOrder> busy_days(quick, pick(&StoreCache::busy_days), expected[6]);
   FreshList<DailyTimeBlock, BlockOrder> daily_blocks(quick, pick(&StoreCache::daily_blocks), expected[7]);
   FreshList<WrapUp, WrapUpOrder> wrap_ups(quick, pick(&StoreCache::wrap_ups), expected[8]);
@@ -390,7 +395,8 @@ class ListPatch {
   std::size_t position_of(int64_t rowid) const {
     const auto& shown = state_.shown;
     return static_cast<std::size_t>(
-        std::find_if(shown.begin(), shown.end(), [&](const Tie& t) { return t.rowid == rowid; }) - shown.begin());
+        std::find_if(shown.begin(), shown.end(), [&](const Tie& t) { return t.rowid == rowid; }) -
+        shown.begin());
   }
   bool before(std::size_t a, std::size_t b) const {
     return shown_before<Order>(list_[a], state_.shown[a], list_[b], state_.shown[b]);
@@ -443,7 +449,8 @@ class ListPatch {
   void rotate(std::size_t first, std::size_t middle, std::size_t last) {
     const auto d = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i); };
     std::rotate(list_.begin() + d(first), list_.begin() + d(middle), list_.begin() + d(last));
-    std::rotate(state_.shown.begin() + d(first), state_.shown.begin() + d(middle), state_.shown.begin() + d(last));
+    std::rotate(state_.shown.begin() + d(first), state_.shown.begin() + d(middle),
+                state_.shown.begin() + d(last));
   }
 
   std::string_view name_;
@@ -455,7 +462,8 @@ void apply_changed_rows(StoreCache& cache, const std::vector<ChangedRow>& rows, 
   ListPatch<PlannerItem, ItemOrder> items(entity_type::kPlannerItems, cache.items, snap.items);
   ListPatch<ItemSubtask, SubtaskOrder> subtasks(entity_type::kItemSubtasks, cache.subtasks, snap.subtasks);
   ListPatch<Goal, GoalOrder> goals(entity_type::kGoals, cache.goals, snap.goals);
-  ListPatch<GoalStep, SortOrderAscending> goal_steps(entity_type::kGoalSteps, cache.goal_steps, snap.goal_steps);
+  ListPatch<GoalStep, SortOrderAscending> goal_steps(entity_type::kGoalSteps, cache.goal_steps,
+                                                     snap.goal_steps);
   ListPatch<Board, SortOrderAscending> boards(entity_type::kBoards, cache.boards, snap.boards);
   ListPatch<BoardColumn, SortOrderAscending> board_columns(entity_type::kBoardColumns, cache.board_columns,
                                                            snap.board_columns);
@@ -480,8 +488,10 @@ void apply_changed_rows(StoreCache& cache, const std::vector<ChangedRow>& rows, 
 // emptied or moved from.
 bool describes(const StoreCache& cache, const LocalSnapshot& snap) {
   return cache.generation != 0 && cache.generation == snap.link.generation &&
-         cache.items.shown.size() == snap.items.size() && cache.subtasks.shown.size() == snap.subtasks.size() &&
-         cache.goals.shown.size() == snap.goals.size() && cache.goal_steps.shown.size() == snap.goal_steps.size() &&
+         cache.items.shown.size() == snap.items.size() &&
+         cache.subtasks.shown.size() == snap.subtasks.size() &&
+         cache.goals.shown.size() == snap.goals.size() &&
+         cache.goal_steps.shown.size() == snap.goal_steps.size() &&
          cache.boards.shown.size() == snap.boards.size() &&
          cache.board_columns.shown.size() == snap.board_columns.size() &&
          cache.busy_days.shown.size() == snap.busy_days.size() &&

@@ -137,8 +137,8 @@ void note_row(EntityRowChanges& changes, sqlite3_int64 rowid) {
 // Runs inside SQLite before every row a statement of the connection inserts, updates or
 // deletes (rows deleted by REPLACE conflicts included); it must not allocate (the row list was
 // reserved) nor touch the connection.
-void note_row_change(void* arg, sqlite3*, int op, const char* database, const char* table, sqlite3_int64 old_rowid,
-                     sqlite3_int64 new_rowid) {
+void note_row_change(void* arg, sqlite3*, int op, const char* database, const char* table,
+                     sqlite3_int64 old_rowid, sqlite3_int64 new_rowid) {
   if (std::strcmp(database, "main") != 0 || std::strcmp(table, "entities") != 0) return;
   auto& changes = *static_cast<EntityRowChanges*>(arg);
   if (op != SQLITE_INSERT) note_row(changes, old_rowid);

@@ -17,7 +17,8 @@ namespace {
 
 // Leaves the store without its entity table, so a snapshot load fails.
 void exec_drop_entities(const LocalStore& store) {
-  ASSERT_TRUE(store.with_connection([](sqlite::Database& db) { return db.execute_batch("DROP TABLE entities"); }));
+  ASSERT_TRUE(
+      store.with_connection([](sqlite::Database& db) { return db.execute_batch("DROP TABLE entities"); }));
 }
 
 TEST(EmbeddedAssets, ServesTheTwoPicturesByExactName) {
@@ -32,9 +33,15 @@ TEST(EmbeddedAssets, ServesTheTwoPicturesByExactName) {
   };
   const std::optional<std::span<const std::byte>> none;
   const std::vector<Case> cases = {
-      {"velto.svg", &logo},           {"assets/velto.svg", &logo},    {"quoli-owl.svg", &owl},
-      {"assets/quoli-owl.svg", &owl}, {"Velto.svg", &none},           {"assets/Velto.svg", &none},
-      {"./velto.svg", &none},         {"fonts/Inter-Regular.ttf", &none}, {"", &none},
+      {"velto.svg", &logo},
+      {"assets/velto.svg", &logo},
+      {"quoli-owl.svg", &owl},
+      {"assets/quoli-owl.svg", &owl},
+      {"Velto.svg", &none},
+      {"assets/Velto.svg", &none},
+      {"./velto.svg", &none},
+      {"fonts/Inter-Regular.ttf", &none},
+      {"", &none},
   };
   for (const auto& c : cases) {
     const auto got = assets.load(c.path);

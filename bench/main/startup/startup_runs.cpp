@@ -40,7 +40,8 @@ bool pin(const std::string& cores) {
 
 }  // namespace
 
-std::optional<FirstFrame> run_to_first_frame(const std::string& program, const std::map<std::string, std::string>& env,
+std::optional<FirstFrame> run_to_first_frame(const std::string& program,
+                                             const std::map<std::string, std::string>& env,
                                              const std::string& cores, double timeout_s) {
   int fds[2];
   if (pipe(fds) != 0) return std::nullopt;

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,7 +24,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+double ms_since(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
 
 // This thread's CPU time in milliseconds: on a shared machine it leaves out the time the
 // thread waited for a core.
@@ -78,7 +80,8 @@ void raw_scan(const LocalStore& store) {
       if (!row) return std::unexpected(row.error());
       if (!*row) break;
       bytes += stmt->column_text(0).value_or("").size() + stmt->column_text(1).value_or("").size() +
-               stmt->column_text(4).value_or("").size() + static_cast<std::size_t>(stmt->column_int64(2) & 1) +
+               stmt->column_text(4).value_or("").size() +
+               static_cast<std::size_t>(stmt->column_int64(2) & 1) +
                static_cast<std::size_t>(stmt->column_int64(3) & 1);
     }
     benchmark::DoNotOptimize(bytes);
@@ -161,7 +164,8 @@ void save_then_reload(benchmark::State& state, Edit edit) {
 
 // A queued title edit: the item keeps its place.
 void BM_SaveThenReload(benchmark::State& state) {
-  save_then_reload(state, [](PlannerItem& item, int64_t n) { item.title = "Edited title " + std::to_string(n); });
+  save_then_reload(state,
+                   [](PlannerItem& item, int64_t n) { item.title = "Edited title " + std::to_string(n); });
 }
 BENCHMARK(BM_SaveThenReload)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 

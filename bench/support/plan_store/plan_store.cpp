@@ -40,8 +40,13 @@ Status write_bench_plan(const LocalStore& s) {
       if (auto r = save_planner_item(s, id_of("item", i), plan_item(i), 1, false); !r) return r;
     }
     for (int i = 0; i < 5000; ++i) {
-      ItemSubtask t{id_of("sub", i), id_of("item", i % kPlanItems), "Subtask " + std::to_string(i), i % 2 == 0,
-                    i % 5, 1'750'000'000'000, 1};
+      ItemSubtask t{id_of("sub", i),
+                    id_of("item", i % kPlanItems),
+                    "Subtask " + std::to_string(i),
+                    i % 2 == 0,
+                    i % 5,
+                    1'750'000'000'000,
+                    1};
       if (auto r = save_item_subtask(s, t.id, t, 1, false); !r) return r;
     }
     for (int i = 0; i < 200; ++i) {
@@ -54,8 +59,8 @@ Status write_bench_plan(const LocalStore& s) {
       if (auto r = save_goal(s, g.id, g, 1, false); !r) return r;
     }
     for (int i = 0; i < 1000; ++i) {
-      GoalStep st{id_of("step", i), id_of("goal", i % 200), "Step " + std::to_string(i), i % 3 == 0, std::nullopt,
-                  i % 5};
+      GoalStep st{id_of("step", i), id_of("goal", i % 200), "Step " + std::to_string(i),
+                  i % 3 == 0,       std::nullopt,           i % 5};
       if (auto r = save_goal_step(s, st.id, st, 1, false); !r) return r;
     }
     for (int i = 0; i < 20; ++i) {

@@ -249,8 +249,8 @@ TEST_F(ReloadTest, RandomChangesReloadLikeAFreshLoad) {
         }
         default:
           exec(store(),
-               "UPDATE entities SET payload_json = '{\"id\":\"' || entity_id || '\"}' WHERE entity_id = '" + id +
-                   "' AND entity_type = 'planner_items'");
+               "UPDATE entities SET payload_json = '{\"id\":\"' || entity_id || '\"}' WHERE entity_id = '" +
+                   id + "' AND entity_type = 'planner_items'");
       }
     }
     ASSERT_TRUE(reload_snapshot(store(), kept_));

@@ -79,7 +79,10 @@ TEST(StoredRecordReader, DamagedAndUnusualRowsReadAsTheExactReaderReadsThem) {
       {with(kItem, R"("kind":"task")", R"("kind":"Task")"), false},
       {with(kItem, R"("isPinned":false)", R"("isPinned":fals)"), false},
       {with(kItem, R"("isPinned":false)", R"("isPinned":0)"), false},
-      {with(kItem, R"("title":"Tea")", "\"title\":\"T\x01" "ea\""), false},
+      {with(kItem, R"("title":"Tea")",
+            "\"title\":\"T\x01"
+            "ea\""),
+       false},
       {with(kItem, R"("title":"Tea")", R"("title":"T\x")"), false},
       {with(kItem, R"("title":"Tea")", R"("title":"\ud800")"), false},
       {kItem + " x", false},
@@ -131,16 +134,21 @@ TEST_F(StoredRowsTest, ALoadOfDamagedRowsEqualsALoadWithTheExactReader) {
       "not json",
   };
   for (std::size_t i = 0; i < payloads.size(); ++i) {
-    testing::exec(store(), "INSERT INTO entities (entity_type, entity_id, payload_json, version, updated_at) VALUES "
-                           "('planner_items', 'row" + std::to_string(i) + "', X'" + [&] {
-                             std::string hex;
-                             for (unsigned char ch : payloads[i]) {
-                               static const char* d = "0123456789ABCDEF";
-                               hex += d[ch >> 4];
-                               hex += d[ch & 15];
-                             }
-                             return hex;
-                           }() + "', 1, " + std::to_string(i) + ")");
+    testing::exec(
+        store(),
+        "INSERT INTO entities (entity_type, entity_id, payload_json, version, updated_at) VALUES "
+        "('planner_items', 'row" +
+            std::to_string(i) + "', X'" +
+            [&] {
+              std::string hex;
+              for (unsigned char ch : payloads[i]) {
+                static const char* d = "0123456789ABCDEF";
+                hex += d[ch >> 4];
+                hex += d[ch & 15];
+              }
+              return hex;
+            }() +
+            "', 1, " + std::to_string(i) + ")");
   }
   testing::exec(store(), "UPDATE entities SET payload_json = CAST(payload_json AS TEXT)");
   auto quick = load_snapshot(store());
