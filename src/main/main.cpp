@@ -15,6 +15,8 @@ int main() {
   if (!store) ui::gtk::fatal_startup("open local SQLite database", &store.error());
 
   StartupServices services{*store, backdrop_from_store(*store)};
+  // The plan is read while the platform starts; the launch step waits for it.
+  services.initial_snapshot = InitialSnapshot::start(*store);
 
   ui::gtk::Application application;
   application.set_asset_source(std::make_shared<EmbeddedAssets>());

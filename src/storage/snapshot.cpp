@@ -1,7 +1,8 @@
 #include "storage/snapshot.hpp"
 
 #include <algorithm>
-#include <deque>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "records/stored_record_reader.hpp"
 #include "storage/entity_rows.hpp"
 #include "storage/outbox.hpp"
 #include "storage/prefs_store.hpp"
@@ -23,51 +25,54 @@ namespace {
 // Every entity row in one pass over the table. The lists are put in the store's list order
 // (ascending updated_at, then row id) in memory, which spares SQLite a sort of the payloads.
 constexpr std::string_view kAllRows =
-    "SELECT entity_type, payload_json, updated_at, rowid, entity_id FROM entities ORDER BY rowid ASC";
+    "SELECT entity_type, payload_json, updated_at, rowid FROM entities ORDER BY rowid ASC";
 constexpr std::string_view kOneRow =
-    "SELECT entity_type, payload_json, updated_at, entity_id FROM entities WHERE rowid = ?1";
-constexpr std::string_view kRowsPerType = "SELECT entity_type, COUNT(*) FROM entities GROUP BY entity_type";
+    "SELECT entity_type, payload_json, updated_at FROM entities WHERE rowid = ?1";
 
-// What an earlier load of one entity type read: every row of the type in row-id order with
-// its exact stored text and, when it read, its record; and the display order it gave. A row
-// is reused only when its text is byte for byte the text it was parsed from, so a reused
-// record is what parsing the row again would give.
-template <class T>
-struct TypeCache {
-  struct Entry {
-    int64_t rowid = 0;
-    int64_t updated_at = 0;
-    bool is_text = false;     // the payload is stored as text (else it never reads)
-    bool id_is_text = false;  // the entity id is stored as text
-    std::string entity_id;
-    std::string payload;
-    std::unique_ptr<T> record;  // none: the text does not read as the record (held apart so moves are cheap)
-  };
-  std::vector<Entry> entries;    // ascending rowid
-  std::vector<uint32_t> order;   // indices of the readable entries, in display order
-  bool order_valid = false;
+// A row's place in the stored order, which breaks ties of equal display keys.
+struct Tie {
+  int64_t updated_at = 0;
+  int64_t rowid = 0;
+};
+
+// What the cache knows of one row of a type.
+struct RowMeta {
+  int64_t rowid = 0;
+  bool readable = false;  // the row read as its record and stands in the list
+};
+
+// One list of the linked snapshot as the cache sees it: every row of the type, and for each
+// display position of the snapshot's list the row standing there.
+struct ListState {
+  std::vector<RowMeta> rows;  // ascending row id
+  std::vector<Tie> shown;     // parallel to the snapshot's list
+
+  void clear() { *this = ListState{}; }
 };
 
 struct StoreCache {
   std::mutex mutex;
-  // When `tracked`, the lists hold exactly the table as the connection `connection_serial`
-  // saw it at its last load, when the file's data version (writes by other connections)
-  // was `data_version` and the connection's changes SQLite did not report numbered
-  // `unreported`; changes since are in that connection's row change record.
+  // When `tracked`, the lists describe exactly the table as the connection
+  // `connection_serial` saw it at its last load, when the file's data version (writes by
+  // other connections) was `data_version`; changes since are in that connection's row
+  // change record.
   bool tracked = false;
   uint64_t connection_serial = 0;
   int64_t data_version = 0;
-  int64_t unreported = 0;
-  TypeCache<PlannerItem> items;
-  TypeCache<ItemSubtask> subtasks;
-  TypeCache<Goal> goals;
-  TypeCache<GoalStep> goal_steps;
-  TypeCache<Board> boards;
-  TypeCache<BoardColumn> board_columns;
-  TypeCache<BusyDay> busy_days;
-  TypeCache<DailyTimeBlock> daily_blocks;
-  TypeCache<WrapUp> wrap_ups;
+  // The link of the snapshot whose lists the states below describe (0: none).
+  uint64_t generation = 0;
+  ListState items, subtasks, goals, goal_steps, boards, board_columns, busy_days, daily_blocks, wrap_ups;
+
+  void forget() {
+    tracked = false;
+    generation = 0;
+    for (ListState* s : {&items, &subtasks, &goals, &goal_steps, &boards, &board_columns, &busy_days,
+                         &daily_blocks, &wrap_ups})
+      s->clear();
+  }
 };
+
+std::atomic<uint64_t> g_generation{0};
 
 // One cache per database file, for the few most recently loaded files.
 class CacheRegistry {
@@ -123,7 +128,9 @@ struct KeyOrder {
   }
 };
 struct ItemOrder : KeyOrder<ItemOrder> {  // start minute (none as 9999), then sort order
-  static std::pair<int32_t, int64_t> key(const PlannerItem& r) { return {r.start_minute.value_or(9999), r.sort_order}; }
+  static std::pair<int32_t, int64_t> key(const PlannerItem& r) {
+    return {r.start_minute.value_or(9999), r.sort_order};
+  }
 };
 struct SubtaskOrder : KeyOrder<SubtaskOrder> {  // sort order, then updatedAt
   static std::pair<int64_t, int64_t> key(const ItemSubtask& r) { return {r.sort_order, r.updated_at}; }
@@ -150,294 +157,346 @@ struct WrapUpOrder : KeyOrder<WrapUpOrder> {  // latest period start first, by b
   static DescendingText key(const WrapUp& r) { return {r.period_start_date}; }
 };
 
-// The indices of the readable entries in display order: by `Order`, and rows with equal
-// keys oldest-saved first (ascending updated_at, then row id), as a stable sort of the
-// stored order gives. Sorts compact keys rather than chasing records.
+// Display order of two records standing at stored places `ta` and `tb`: the key, then the
+// stored order (ascending updated_at, then row id), as a stable sort of the stored order
+// gives. The order is total, since row ids differ.
+template <class Order, class T>
+bool shown_before(const T& a, const Tie& ta, const T& b, const Tie& tb) {
+  const auto ka = Order::key(a);
+  const auto kb = Order::key(b);
+  if (ka < kb) return true;
+  if (kb < ka) return false;
+  if (ta.updated_at != tb.updated_at) return ta.updated_at < tb.updated_at;
+  return ta.rowid < tb.rowid;
+}
+
+// Reads one record's stored text: the quick pass for the plain form, else the exact reader.
+// Rows that are not UTF-8 never read.
+template <class T>
+bool read_row(std::string_view text, bool quick, T& out) {
+  bool ascii = false;
+  if (quick && read_plain_stored_record(text, out, &ascii)) return ascii || is_valid_utf8(text);
+  if (!is_valid_utf8(text)) return false;
+  auto exact = read_from_text<T>(text);
+  if (!exact) return false;
+  out = std::move(*exact);
+  return true;
+}
+
+// One list read from every row, in ascending row id; `state` (when given) learns the rows.
 template <class T, class Order>
-std::vector<uint32_t> display_order(const std::vector<typename TypeCache<T>::Entry>& entries, Order) {
-  using Key = decltype(Order::key(std::declval<const T&>()));
-  struct SortRow {
-    Key key;
-    int64_t updated_at;
-    int64_t rowid;
-    uint32_t index;
-  };
-  std::vector<SortRow> keyed;
-  keyed.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto& e = entries[i];
-    if (e.record) keyed.push_back({Order::key(*e.record), e.updated_at, e.rowid, static_cast<uint32_t>(i)});
-  }
-  std::sort(keyed.begin(), keyed.end(), [](const SortRow& x, const SortRow& y) {
-    if (x.key < y.key) return true;
-    if (y.key < x.key) return false;
-    if (x.updated_at != y.updated_at) return x.updated_at < y.updated_at;
-    return x.rowid < y.rowid;
-  });
-  std::vector<uint32_t> indices(keyed.size());
-  for (std::size_t k = 0; k < keyed.size(); ++k) indices[k] = keyed[k].index;
-  return indices;
-}
-
-template <class T>
-void copy_out(const std::vector<typename TypeCache<T>::Entry>& entries, const std::vector<uint32_t>& indices,
-              std::vector<T>& out) {
-  out.clear();
-  out.reserve(indices.size());
-  for (uint32_t i : indices) out.push_back(*entries[i].record);
-}
-
-// One list of the snapshot while the rows are read. Rows arrive in ascending row id; each
-// is matched against the earlier load's row of the same id, reused when its text is the
-// same, parsed otherwise. When no row changed, the earlier display order still holds.
-template <class T>
-class ListLoad {
+class FreshList {
  public:
-  using Reader = ReadResult<T> (*)(std::string_view);
-  using Entry = typename TypeCache<T>::Entry;
-
-  ListLoad(Reader reader, TypeCache<T>* cache) : reader_(reader), cache_(cache) {
-    if (cache_ != nullptr) {
-      previous_ = std::move(cache_->entries);
-      cache_->entries.clear();
-    }
-    entries_.reserve(previous_.size() + 16);
+  // `expected`: about how many rows the type has (room is made for them up front).
+  FreshList(bool quick, ListState* state, std::size_t expected) : quick_(quick), state_(state) {
+    records_.reserve(expected);
+    ties_.reserve(expected);
+    if (state_ != nullptr) state_->rows.reserve(expected);
   }
 
-  void accept(std::optional<std::string_view> payload, int64_t updated_at, int64_t rowid,
-              std::optional<std::string_view> entity_id) {
-    Entry entry;
-    entry.rowid = rowid;
-    entry.updated_at = updated_at;
-    entry.is_text = payload.has_value();
-    if (entity_id && cache_ != nullptr) {
-      entry.id_is_text = true;
-      entry.entity_id.assign(entity_id->data(), entity_id->size());
-    }
-    const std::string_view text = payload.value_or(std::string_view());
-    while (next_ < previous_.size() && previous_[next_].rowid < rowid) {
-      ++next_;
-      changed_ = true;  // a row of the earlier load is gone
-    }
-    if (next_ < previous_.size() && previous_[next_].rowid == rowid && entry.is_text && previous_[next_].is_text &&
-        previous_[next_].payload == text) {
-      Entry& old = previous_[next_++];
-      if (old.updated_at != updated_at) changed_ = true;  // same text, new place in the row order
-      entry.payload = std::move(old.payload);
-      entry.record = std::move(old.record);
-    } else {
-      changed_ = true;
-      if (next_ < previous_.size() && previous_[next_].rowid == rowid) ++next_;
-      if (entry.is_text && is_valid_utf8(text)) {
-        if (auto record = reader_(text)) entry.record = std::make_unique<T>(std::move(*record));
+  void accept(std::optional<std::string_view> payload, int64_t updated_at, int64_t rowid) {
+    bool readable = false;
+    if (payload) {
+      T& slot = next_slot();
+      readable = read_row(*payload, quick_, slot);
+      if (readable) {
+        ties_.push_back({updated_at, rowid});
+        ++count_;
+      } else {
+        slot = T{};
       }
-      // Unreadable rows are remembered too, so they are not parsed again while unchanged.
-      if (cache_ != nullptr) entry.payload.assign(text.data(), text.size());
     }
-    entries_.push_back(std::move(entry));
+    if (state_ != nullptr) state_->rows.push_back({rowid, readable});
   }
 
-  // The records in display order: by `order`, and rows with equal keys oldest-saved first
-  // (ascending updated_at, then row id), as a stable sort of the stored order gives.
-  template <class Order>
-  void finish(Order, std::vector<T>& out) {
-    if (next_ < previous_.size()) changed_ = true;
-    const bool reuse_order = cache_ != nullptr && cache_->order_valid && !changed_;
-    std::vector<uint32_t> indices;
-    if (reuse_order) {
-      indices = std::move(cache_->order);
-    } else {
-      indices = display_order<T>(entries_, Order{});
+  // Moves the records into `out` in display order.
+  void finish(std::vector<T>& out) {
+    using Key = decltype(Order::key(std::declval<const T&>()));
+    struct SortRow {
+      Key key;
+      Tie tie;
+      uint32_t index;
+    };
+    std::vector<SortRow> keyed;
+    keyed.reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) {
+      keyed.push_back({Order::key(record(i)), ties_[i], static_cast<uint32_t>(i)});
     }
-    copy_out<T>(entries_, indices, out);
-    if (cache_ != nullptr) {
-      cache_->entries = std::move(entries_);
-      cache_->order = std::move(indices);
-      cache_->order_valid = true;
-    }
-  }
-
-  // Drops what this load knew (a failed load leaves the cache empty).
-  void abandon() {
-    if (cache_ != nullptr) {
-      cache_->entries.clear();
-      cache_->order.clear();
-      cache_->order_valid = false;
+    std::sort(keyed.begin(), keyed.end(), [](const SortRow& x, const SortRow& y) {
+      if (x.key < y.key) return true;
+      if (y.key < x.key) return false;
+      if (x.tie.updated_at != y.tie.updated_at) return x.tie.updated_at < y.tie.updated_at;
+      return x.tie.rowid < y.tie.rowid;
+    });
+    out.clear();
+    out.reserve(keyed.size());
+    for (const SortRow& k : keyed) out.push_back(std::move(record(k.index)));
+    if (state_ != nullptr) {
+      state_->shown.clear();
+      state_->shown.reserve(keyed.size());
+      for (const SortRow& k : keyed) state_->shown.push_back(k.tie);
     }
   }
 
  private:
-  Reader reader_;
-  TypeCache<T>* cache_;
-  std::vector<Entry> previous_;
-  std::size_t next_ = 0;
-  std::vector<Entry> entries_;
-  bool changed_ = false;
+  T& record(std::size_t i) { return records_[i]; }
+  T& next_slot() {
+    if (records_.size() == count_) records_.emplace_back();
+    return records_[count_];
+  }
+
+  bool quick_;
+  ListState* state_;
+  std::vector<T> records_;  // the readable records in row order (and one spare)
+  std::size_t count_ = 0;
+  std::vector<Tie> ties_;  // parallel to the records
 };
 
-// A row as the table holds it now, read by row id (`live` false: the row is gone). The
-// texts are valid until the statement moves on.
-struct RowNow {
-  bool live = false;
-  std::optional<std::string_view> type;
-  std::optional<std::string_view> payload;
-  std::optional<std::string_view> entity_id;
+// Reads every entity row once, in table order, and hands each to the list of its type;
+// rows of other types are skipped.
+template <class... Lists>
+Status scan_entities(sqlite::Database& db, const std::pair<std::string_view, Lists*>&... lists) {
+  auto stmt = db.prepare(kAllRows);
+  if (!stmt) return std::unexpected(stmt.error());
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return {};
+    auto type = stmt->column_text(0);
+    if (!type) continue;
+    auto text = stmt->column_text(1);
+    const int64_t updated_at = stmt->column_int64(2);
+    const int64_t rowid = stmt->column_int64(3);
+    (void)((lists.first == *type ? (lists.second->accept(text, updated_at, rowid), true) : false) || ...);
+  }
+}
+
+// Fills the lists of `snap` from every row; `cache` (when given) learns the rows.
+Status fill_lists_fresh(sqlite::Database& db, StoreCache* cache, bool quick, LocalSnapshot& snap) {
+  // The row counts of the cache's last load (when it had one) as the expected sizes.
+  std::array<std::size_t, 9> expected{};
+  if (cache != nullptr) {
+    expected = {
+        cache->items.rows.size(),      cache->subtasks.rows.size(),     cache->goals.rows.size(),
+        cache->goal_steps.rows.size(), cache->boards.rows.size(),       cache->board_columns.rows.size(),
+        cache->busy_days.rows.size(),  cache->daily_blocks.rows.size(), cache->wrap_ups.rows.size()};
+    cache->forget();
+  }
+  auto pick = [&](ListState StoreCache::*member) { return cache != nullptr ? &(cache->*member) : nullptr; };
+  FreshList<PlannerItem, ItemOrder> items(quick, pick(&StoreCache::items), expected[0]);
+  FreshList<ItemSubtask, SubtaskOrder> subtasks(quick, pick(&StoreCache::subtasks), expected[1]);
+  FreshList<Goal, GoalOrder> goals(quick, pick(&StoreCache::goals), expected[2]);
+  FreshList<GoalStep, SortOrderAscending> goal_steps(quick, pick(&StoreCache::goal_steps), expected[3]);
+  FreshList<Board, SortOrderAscending> boards(quick, pick(&StoreCache::boards), expected[4]);
+  FreshList<BoardColumn, SortOrderAscending> board_columns(quick, pick(&StoreCache::board_columns),
+                                                           expected[5]);
+  FreshList<BusyDay, RowOrder> busy_days(quick, pick(&StoreCache::busy_days), expected[6]);
+  FreshList<DailyTimeBlock, BlockOrder> daily_blocks(quick, pick(&StoreCache::daily_blocks), expected[7]);
+  FreshList<WrapUp, WrapUpOrder> wrap_ups(quick, pick(&StoreCache::wrap_ups), expected[8]);
+  Status scanned = scan_entities(
+      db, std::pair{entity_type::kPlannerItems, &items}, std::pair{entity_type::kItemSubtasks, &subtasks},
+      std::pair{entity_type::kGoals, &goals}, std::pair{entity_type::kGoalSteps, &goal_steps},
+      std::pair{entity_type::kBoards, &boards}, std::pair{entity_type::kBoardColumns, &board_columns},
+      std::pair{entity_type::kBusyDays, &busy_days}, std::pair{entity_type::kDailyBlocks, &daily_blocks},
+      std::pair{entity_type::kWrapUps, &wrap_ups});
+  if (!scanned) return scanned;
+  items.finish(snap.items);
+  subtasks.finish(snap.subtasks);
+  goals.finish(snap.goals);
+  goal_steps.finish(snap.goal_steps);
+  boards.finish(snap.boards);
+  board_columns.finish(snap.board_columns);
+  busy_days.finish(snap.busy_days);
+  daily_blocks.finish(snap.daily_blocks);
+  wrap_ups.finish(snap.wrap_ups);
+  return {};
+}
+
+// A row the connection changed since the last load, as the table holds it now.
+struct ChangedRow {
+  int64_t rowid = 0;
+  bool live = false;  // false: the row is gone
+  std::optional<std::string> type;
+  std::optional<std::string> payload;
   int64_t updated_at = 0;
 };
 
-// One list brought up to date from the rows SQLite reported changed since the last load.
+Result<std::vector<ChangedRow>> read_changed_rows(sqlite::Database& db, std::vector<int64_t> rowids) {
+  std::sort(rowids.begin(), rowids.end());
+  rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
+  std::vector<ChangedRow> out;
+  out.reserve(rowids.size());
+  for (int64_t rowid : rowids) {
+    auto again = db.prepare(kOneRow);
+    if (!again) return std::unexpected(again.error());
+    if (auto b = again->bind(1, rowid); !b) return std::unexpected(b.error());
+    auto row = again->step();
+    if (!row) return std::unexpected(row.error());
+    ChangedRow& c = out.emplace_back();
+    c.rowid = rowid;
+    if (*row) {
+      c.live = true;
+      auto own = [](std::optional<std::string_view> v) {
+        return v ? std::optional<std::string>(std::string(*v)) : std::nullopt;
+      };
+      c.type = own(again->column_text(0));
+      c.payload = own(again->column_text(1));
+      c.updated_at = again->column_int64(2);
+    }
+  }
+  return out;
+}
+
+// One list of the linked snapshot brought up to date from changed rows.
 template <class T, class Order>
 class ListPatch {
  public:
-  using Reader = ReadResult<T> (*)(std::string_view);
-  using Entry = typename TypeCache<T>::Entry;
+  ListPatch(std::string_view name, ListState& state, std::vector<T>& list)
+      : name_(name), state_(state), list_(list) {}
 
-  ListPatch(std::string_view name, Reader reader, TypeCache<T>* cache) : name_(name), reader_(reader), cache_(cache) {}
-
-  std::string_view name() const { return name_; }
-  void set_stored_rows(int64_t n) { stored_rows_ = n; }
-  // The list holds every row of its type: the changes could only leave stale rows behind
-  // (SQLite does not report rows deleted by REPLACE conflicts), never miss a row, so equal
-  // counts mean equal sets.
-  bool complete() const { return stored_rows_ == static_cast<int64_t>(cache_->entries.size()); }
-
-  // Brings the list's row for `rowid` in line with `now`, keeping the display order sorted
-  // by moving only the rows that changed (the order is total, so the result is the one a
-  // full sort gives).
-  void apply(int64_t rowid, const RowNow& now) {
-    auto& entries = cache_->entries;
-    auto it = std::lower_bound(entries.begin(), entries.end(), rowid,
-                               [](const Entry& e, int64_t id) { return e.rowid < id; });
-    const auto pos = static_cast<uint32_t>(it - entries.begin());
-    const bool had = it != entries.end() && it->rowid == rowid;
-    const bool mine = now.live && now.type && *now.type == name_;
+  void apply(const ChangedRow& row) {
+    const bool mine = row.live && row.type && *row.type == name_;
+    auto& rows = state_.rows;
+    auto it = find_row(row.rowid);
+    const bool had = it != rows.end() && it->rowid == row.rowid;
     if (!had && !mine) return;
+    std::optional<T> record;
+    if (mine && row.payload) {
+      T r{};
+      if (read_row(*row.payload, true, r)) record.emplace(std::move(r));
+    }
+    const Tie tie{row.updated_at, row.rowid};
+    if (had && it->readable) {
+      const std::size_t p = position_of(row.rowid);
+      if (record) {
+        list_[p] = std::move(*record);
+        state_.shown[p] = tie;
+        settle(p);
+      } else {
+        erase_shown(p);
+      }
+    } else if (record) {
+      insert_shown(std::move(*record), tie);
+    }
     if (!mine) {
-      erase_at(pos);
-      return;
-    }
-    if (had) leave_order(pos);  // while the row still holds its record
-    Entry entry;
-    entry.rowid = rowid;
-    entry.updated_at = now.updated_at;
-    entry.is_text = now.payload.has_value();
-    if (now.entity_id) {
-      entry.id_is_text = true;
-      entry.entity_id.assign(now.entity_id->data(), now.entity_id->size());
-    }
-    if (had && it->is_text && entry.is_text && it->payload == *now.payload) {
-      entry.payload = std::move(it->payload);
-      entry.record = std::move(it->record);
-    } else if (entry.is_text) {
-      if (is_valid_utf8(*now.payload)) {
-        if (auto record = reader_(*now.payload)) entry.record = std::make_unique<T>(std::move(*record));
-      }
-      entry.payload.assign(now.payload->data(), now.payload->size());
-    }
-    if (had) {
-      *it = std::move(entry);
+      rows.erase(it);
+    } else if (had) {
+      it->readable = record.has_value();
     } else {
-      entries.insert(it, std::move(entry));
-      for (uint32_t& i : cache_->order) i += (i >= pos) ? 1 : 0;
+      rows.insert(it, RowMeta{row.rowid, record.has_value()});
     }
-    join_order(pos);
-    // A row saved over an earlier one of the same id replaced it: the earlier row is gone.
-    if (now.entity_id) {
-      for (std::size_t k = 0; k < entries.size();) {
-        const Entry& e = entries[k];
-        if (e.rowid != rowid && e.id_is_text && e.entity_id == *now.entity_id) {
-          erase_at(static_cast<uint32_t>(k));
-        } else {
-          ++k;
-        }
-      }
-    }
-  }
-
-  void finish(std::vector<T>& out) {
-    if (!cache_->order_valid) {
-      cache_->order = display_order<T>(cache_->entries, Order{});
-      cache_->order_valid = true;
-    }
-    copy_out<T>(cache_->entries, cache_->order, out);
   }
 
  private:
-  // Display order of two readable entries: the key, then the stored order.
-  bool before(uint32_t a, uint32_t b) const {
-    const Entry& x = cache_->entries[a];
-    const Entry& y = cache_->entries[b];
-    const auto kx = Order::key(*x.record);
-    const auto ky = Order::key(*y.record);
-    if (kx < ky) return true;
-    if (ky < kx) return false;
-    if (x.updated_at != y.updated_at) return x.updated_at < y.updated_at;
-    return x.rowid < y.rowid;
+  std::vector<RowMeta>::iterator find_row(int64_t rowid) {
+    return std::lower_bound(state_.rows.begin(), state_.rows.end(), rowid,
+                            [](const RowMeta& m, int64_t id) { return m.rowid < id; });
   }
-  void leave_order(uint32_t pos) {
-    if (!cache_->order_valid || !cache_->entries[pos].record) return;
-    auto& order = cache_->order;
-    auto at = std::find(order.begin(), order.end(), pos);
-    if (at == order.end()) {
-      cache_->order_valid = false;  // not expected; the order is then sorted afresh
-      return;
+  std::size_t position_of(int64_t rowid) const {
+    const auto& shown = state_.shown;
+    return static_cast<std::size_t>(
+        std::find_if(shown.begin(), shown.end(), [&](const Tie& t) { return t.rowid == rowid; }) -
+        shown.begin());
+  }
+  bool before(std::size_t a, std::size_t b) const {
+    return shown_before<Order>(list_[a], state_.shown[a], list_[b], state_.shown[b]);
+  }
+  void erase_shown(std::size_t p) {
+    list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(p));
+    state_.shown.erase(state_.shown.begin() + static_cast<std::ptrdiff_t>(p));
+  }
+  void insert_shown(T&& record, const Tie& tie) {
+    std::size_t lo = 0, hi = list_.size();
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (shown_before<Order>(list_[mid], state_.shown[mid], record, tie)) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
     }
-    order.erase(at);
+    list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(lo), std::move(record));
+    state_.shown.insert(state_.shown.begin() + static_cast<std::ptrdiff_t>(lo), tie);
   }
-  void join_order(uint32_t pos) {
-    if (!cache_->order_valid || !cache_->entries[pos].record) return;
-    auto& order = cache_->order;
-    order.insert(std::lower_bound(order.begin(), order.end(), pos,
-                                  [&](uint32_t a, uint32_t b) { return before(a, b); }),
-                 pos);
+  // Moves the record at `p`, whose key may have changed, to its place; the records between
+  // its old and new place shift by one.
+  void settle(std::size_t p) {
+    const std::size_t n = list_.size();
+    if (p > 0 && before(p, p - 1)) {
+      std::size_t lo = 0, hi = p;  // the first position the record goes before
+      while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (before(p, mid)) {
+          hi = mid;
+        } else {
+          lo = mid + 1;
+        }
+      }
+      rotate(lo, p, p + 1);
+    } else if (p + 1 < n && before(p + 1, p)) {
+      std::size_t lo = p + 1, hi = n;  // the first position after the record's place
+      while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (before(mid, p)) {
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
+      }
+      rotate(p, p + 1, lo);
+    }
   }
-  void erase_at(uint32_t pos) {
-    leave_order(pos);
-    cache_->entries.erase(cache_->entries.begin() + pos);
-    for (uint32_t& i : cache_->order) i -= (i > pos) ? 1 : 0;
+  void rotate(std::size_t first, std::size_t middle, std::size_t last) {
+    const auto d = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i); };
+    std::rotate(list_.begin() + d(first), list_.begin() + d(middle), list_.begin() + d(last));
+    std::rotate(state_.shown.begin() + d(first), state_.shown.begin() + d(middle),
+                state_.shown.begin() + d(last));
   }
 
   std::string_view name_;
-  Reader reader_;
-  TypeCache<T>* cache_;
-  int64_t stored_rows_ = 0;
+  ListState& state_;
+  std::vector<T>& list_;
 };
 
-// Brings every list up to date from the changed rows alone. True when the lists then
-// provably hold the table; false when a full scan is needed.
-template <class... Patches>
-Result<bool> patch_changed_rows(sqlite::Database& db, std::vector<int64_t> rows, Patches&... patches) {
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  for (int64_t rowid : rows) {
-    auto stmt = db.prepare(kOneRow);
-    if (!stmt) return std::unexpected(stmt.error());
-    if (auto b = stmt->bind(1, rowid); !b) return std::unexpected(b.error());
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    RowNow now;
-    if (*row) {
-      now.live = true;
-      now.type = stmt->column_text(0);
-      now.payload = stmt->column_text(1);
-      now.updated_at = stmt->column_int64(2);
-      now.entity_id = stmt->column_text(3);
-    }
-    (patches.apply(rowid, now), ...);
+void apply_changed_rows(StoreCache& cache, const std::vector<ChangedRow>& rows, LocalSnapshot& snap) {
+  ListPatch<PlannerItem, ItemOrder> items(entity_type::kPlannerItems, cache.items, snap.items);
+  ListPatch<ItemSubtask, SubtaskOrder> subtasks(entity_type::kItemSubtasks, cache.subtasks, snap.subtasks);
+  ListPatch<Goal, GoalOrder> goals(entity_type::kGoals, cache.goals, snap.goals);
+  ListPatch<GoalStep, SortOrderAscending> goal_steps(entity_type::kGoalSteps, cache.goal_steps,
+                                                     snap.goal_steps);
+  ListPatch<Board, SortOrderAscending> boards(entity_type::kBoards, cache.boards, snap.boards);
+  ListPatch<BoardColumn, SortOrderAscending> board_columns(entity_type::kBoardColumns, cache.board_columns,
+                                                           snap.board_columns);
+  ListPatch<BusyDay, RowOrder> busy_days(entity_type::kBusyDays, cache.busy_days, snap.busy_days);
+  ListPatch<DailyTimeBlock, BlockOrder> daily_blocks(entity_type::kDailyBlocks, cache.daily_blocks,
+                                                     snap.daily_blocks);
+  ListPatch<WrapUp, WrapUpOrder> wrap_ups(entity_type::kWrapUps, cache.wrap_ups, snap.wrap_ups);
+  for (const ChangedRow& row : rows) {
+    items.apply(row);
+    subtasks.apply(row);
+    goals.apply(row);
+    goal_steps.apply(row);
+    boards.apply(row);
+    board_columns.apply(row);
+    busy_days.apply(row);
+    daily_blocks.apply(row);
+    wrap_ups.apply(row);
   }
-  auto counts = db.prepare(kRowsPerType);
-  if (!counts) return std::unexpected(counts.error());
-  (patches.set_stored_rows(0), ...);
-  for (;;) {
-    auto row = counts->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    auto type = counts->column_text(0);
-    if (!type) continue;
-    const int64_t n = counts->column_int64(1);
-    (void)((patches.name() == *type ? (patches.set_stored_rows(n), true) : false) || ...);
-  }
-  return (patches.complete() && ...);
+}
+
+// The cache still describes `snap`'s lists: it is the linked snapshot, and its lists were not
+// emptied or moved from.
+bool describes(const StoreCache& cache, const LocalSnapshot& snap) {
+  return cache.generation != 0 && cache.generation == snap.link.generation &&
+         cache.items.shown.size() == snap.items.size() &&
+         cache.subtasks.shown.size() == snap.subtasks.size() &&
+         cache.goals.shown.size() == snap.goals.size() &&
+         cache.goal_steps.shown.size() == snap.goal_steps.size() &&
+         cache.boards.shown.size() == snap.boards.size() &&
+         cache.board_columns.shown.size() == snap.board_columns.size() &&
+         cache.busy_days.shown.size() == snap.busy_days.size() &&
+         cache.daily_blocks.shown.size() == snap.daily_blocks.size() &&
+         cache.wrap_ups.shown.size() == snap.wrap_ups.size();
 }
 
 Result<int64_t> data_version(sqlite::Database& db) {
@@ -449,174 +508,100 @@ Result<int64_t> data_version(sqlite::Database& db) {
   return stmt->column_int64(0);
 }
 
-// Reads every entity row once, in table order, and hands each to the list of its type;
-// rows of other types and rows whose payload is not text are skipped.
-template <class... Lists>
-Status scan_entities(const LocalStore& store, const std::pair<std::string_view, Lists*>&... lists) {
-  return store.with_connection([&](sqlite::Database& db) -> Status {
-    auto stmt = db.prepare(kAllRows);
-    if (!stmt) return std::unexpected(stmt.error());
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return std::unexpected(row.error());
-      if (!*row) return {};
-      auto type = stmt->column_text(0);
-      if (!type) continue;
-      auto text = stmt->column_text(1);
-      const int64_t updated_at = stmt->column_int64(2);
-      const int64_t rowid = stmt->column_int64(3);
-      auto entity_id = stmt->column_text(4);
-      (void)((lists.first == *type ? (lists.second->accept(text, updated_at, rowid, entity_id), true) : false) ||
-             ...);
-    }
-  });
+// What the connection's change record said when a load began: whether the rows it lists are
+// all that changed since the cache's last load, and the figures to remember for the next.
+struct LoadStart {
+  bool patchable = false;
+  std::vector<int64_t> rows;
+  int64_t data_version = 0;
+  uint64_t connection_serial = 0;
+};
+
+Result<LoadStart> begin_load(const LocalStore& store, sqlite::Database& db, const StoreCache& cache) {
+  EntityRowChanges& changes = store.entity_row_changes_locked();
+  auto version = data_version(db);
+  if (!version) return std::unexpected(version.error());
+  LoadStart start;
+  start.data_version = *version;
+  start.connection_serial = changes.connection_serial;
+  start.patchable = cache.tracked && cache.connection_serial == changes.connection_serial &&
+                    cache.data_version == *version && !changes.overflow;
+  start.rows = changes.rows;
+  changes.rows.clear();
+  changes.overflow = false;
+  return start;
 }
 
-// Fills the lists of `snap` by reading every row (reusing parsed rows whose text is unchanged).
-Status load_lists_fully(const LocalStore& store, StoreCache* cache, LocalSnapshot& snap) {
-  auto pick = [&](auto member) { return cache != nullptr ? &(cache->*member) : nullptr; };
-  ListLoad<PlannerItem> items(planner_item_from_text, pick(&StoreCache::items));
-  ListLoad<ItemSubtask> subtasks(item_subtask_from_text, pick(&StoreCache::subtasks));
-  ListLoad<Goal> goals(goal_from_text, pick(&StoreCache::goals));
-  ListLoad<GoalStep> goal_steps(goal_step_from_text, pick(&StoreCache::goal_steps));
-  ListLoad<Board> boards(board_from_text, pick(&StoreCache::boards));
-  ListLoad<BoardColumn> board_columns(board_column_from_text, pick(&StoreCache::board_columns));
-  ListLoad<BusyDay> busy_days(busy_day_from_text, pick(&StoreCache::busy_days));
-  ListLoad<DailyTimeBlock> daily_blocks(daily_block_from_text, pick(&StoreCache::daily_blocks));
-  ListLoad<WrapUp> wrap_ups(wrap_up_from_text, pick(&StoreCache::wrap_ups));
-  Status scanned = scan_entities(
-      store, std::pair{entity_type::kPlannerItems, &items}, std::pair{entity_type::kItemSubtasks, &subtasks},
-      std::pair{entity_type::kGoals, &goals}, std::pair{entity_type::kGoalSteps, &goal_steps},
-      std::pair{entity_type::kBoards, &boards}, std::pair{entity_type::kBoardColumns, &board_columns},
-      std::pair{entity_type::kBusyDays, &busy_days}, std::pair{entity_type::kDailyBlocks, &daily_blocks},
-      std::pair{entity_type::kWrapUps, &wrap_ups});
-  if (!scanned) {
-    items.abandon();
-    subtasks.abandon();
-    goals.abandon();
-    goal_steps.abandon();
-    boards.abandon();
-    board_columns.abandon();
-    busy_days.abandon();
-    daily_blocks.abandon();
-    wrap_ups.abandon();
-    return scanned;
-  }
-  items.finish(ItemOrder{}, snap.items);
-  subtasks.finish(SubtaskOrder{}, snap.subtasks);
-  goals.finish(GoalOrder{}, snap.goals);
-  goal_steps.finish(SortOrderAscending{}, snap.goal_steps);
-  boards.finish(SortOrderAscending{}, snap.boards);
-  board_columns.finish(SortOrderAscending{}, snap.board_columns);
-  busy_days.finish(RowOrder{}, snap.busy_days);
-  daily_blocks.finish(BlockOrder{}, snap.daily_blocks);
-  wrap_ups.finish(WrapUpOrder{}, snap.wrap_ups);
-  return {};
+// Remembers where the cache's lists stand after a load that began at `start`. A load inside
+// an enclosing transaction may see writes that are rolled back later, without SQLite
+// reporting it: the next load then reads every row.
+void end_load(StoreCache& cache, const LoadStart& start, bool nested) {
+  cache.tracked = !nested;
+  cache.connection_serial = start.connection_serial;
+  cache.data_version = start.data_version;
 }
 
-// Fills the lists of `snap` from the cache, reading only the rows this connection changed
-// since the cache was last filled when that is provably enough, every row otherwise.
-Status load_lists_cached(const LocalStore& store, StoreCache& cache, bool nested, LocalSnapshot& snap) {
-  return store.with_connection([&](sqlite::Database& db) -> Status {
-    EntityRowChanges& changes = store.entity_row_changes_locked();
-    auto version = data_version(db);
-    if (!version) return std::unexpected(version.error());
-    const int64_t unreported = sqlite3_total_changes64(db.handle()) - changes.reported;
-    const bool patchable = cache.tracked && cache.connection_serial == changes.connection_serial &&
-                           cache.data_version == *version && cache.unreported == unreported && !changes.overflow;
-    std::vector<int64_t> rows = changes.rows;
-    changes.rows.clear();
-    changes.overflow = false;
-    cache.tracked = false;
+// The cursor, the outbox count, the device id and the preferences, read in this order.
+struct Scalars {
+  int64_t sync_cursor = 0;
+  int64_t pending_outbox = 0;
+  std::string device_id;
+  AppPreferences prefs;
+};
 
-    bool done = false;
-    if (patchable) {
-      ListPatch<PlannerItem, ItemOrder> items(entity_type::kPlannerItems, planner_item_from_text, &cache.items);
-      ListPatch<ItemSubtask, SubtaskOrder> subtasks(entity_type::kItemSubtasks, item_subtask_from_text,
-                                                    &cache.subtasks);
-      ListPatch<Goal, GoalOrder> goals(entity_type::kGoals, goal_from_text, &cache.goals);
-      ListPatch<GoalStep, SortOrderAscending> goal_steps(entity_type::kGoalSteps, goal_step_from_text,
-                                                         &cache.goal_steps);
-      ListPatch<Board, SortOrderAscending> boards(entity_type::kBoards, board_from_text, &cache.boards);
-      ListPatch<BoardColumn, SortOrderAscending> board_columns(entity_type::kBoardColumns, board_column_from_text,
-                                                               &cache.board_columns);
-      ListPatch<BusyDay, RowOrder> busy_days(entity_type::kBusyDays, busy_day_from_text, &cache.busy_days);
-      ListPatch<DailyTimeBlock, BlockOrder> daily_blocks(entity_type::kDailyBlocks, daily_block_from_text,
-                                                         &cache.daily_blocks);
-      ListPatch<WrapUp, WrapUpOrder> wrap_ups(entity_type::kWrapUps, wrap_up_from_text, &cache.wrap_ups);
-      auto patched = patch_changed_rows(db, std::move(rows), items, subtasks, goals, goal_steps, boards,
-                                        board_columns, busy_days, daily_blocks, wrap_ups);
-      if (!patched) return std::unexpected(patched.error());
-      if (*patched) {
-        items.finish(snap.items);
-        subtasks.finish(snap.subtasks);
-        goals.finish(snap.goals);
-        goal_steps.finish(snap.goal_steps);
-        boards.finish(snap.boards);
-        board_columns.finish(snap.board_columns);
-        busy_days.finish(snap.busy_days);
-        daily_blocks.finish(snap.daily_blocks);
-        wrap_ups.finish(snap.wrap_ups);
-        done = true;
-      }
-    }
-    if (!done) {
-      if (auto full = load_lists_fully(store, &cache, snap); !full) return full;
-    }
-    // A load inside an enclosing transaction may see writes that are rolled back later,
-    // without SQLite reporting it: the next load then reads every row.
-    if (!nested) {
-      cache.tracked = true;
-      cache.connection_serial = changes.connection_serial;
-      cache.data_version = *version;
-      cache.unreported = unreported;
-    }
-    return {};
-  });
+Result<Scalars> read_scalars(const LocalStore& store) {
+  Scalars s;
+  auto cursor = get_sync_cursor(store);
+  if (!cursor) return std::unexpected(std::move(cursor.error()));
+  s.sync_cursor = *cursor;
+  auto pending = count_outbox(store);
+  if (!pending) return std::unexpected(std::move(pending.error()));
+  s.pending_outbox = *pending;
+  auto device = get_or_create_device_id(store);
+  if (!device) return std::unexpected(std::move(device.error()));
+  s.device_id = std::move(*device);
+  auto prefs = load_prefs(store);
+  if (!prefs) return std::unexpected(std::move(prefs.error()));
+  s.prefs = std::move(*prefs);
+  return s;
 }
 
-Result<LocalSnapshot> load_with(const LocalStore& store, StoreCache* cache) {
-  LocalSnapshot snap;
-  // The cache's lock is taken inside the store's transaction, so the two locks are always
-  // taken in the same order.
-  Status status = store.transaction([&]() -> Status {
-    std::unique_lock<std::mutex> cache_lock;
+void put_scalars(Scalars&& s, LocalSnapshot& snap) {
+  snap.sync_cursor = s.sync_cursor;
+  snap.pending_outbox = s.pending_outbox;
+  snap.device_id = std::move(s.device_id);
+  snap.prefs = std::move(s.prefs);
+}
+
+// Reads the whole snapshot into `snap` in one transaction. With a cache, the cache learns the
+// rows and `snap` is linked to it. The cache's lock is taken inside the store's transaction,
+// so the two locks are always taken in the same order.
+Status load_fresh(const LocalStore& store, StoreCache* cache, bool quick, LocalSnapshot& snap) {
+  std::unique_lock<std::mutex> cache_lock;
+  Status status = store.with_connection([&](sqlite::Database& db) -> Status {
     if (cache != nullptr) cache_lock = std::unique_lock(cache->mutex);
-    const bool nested = store.transaction_is_nested_locked();
-    Status lists =
-        cache != nullptr ? load_lists_cached(store, *cache, nested, snap) : load_lists_fully(store, nullptr, snap);
-    if (!lists) {
-      if (cache != nullptr) {
-        cache->tracked = false;
-        cache->items = {};
-        cache->subtasks = {};
-        cache->goals = {};
-        cache->goal_steps = {};
-        cache->boards = {};
-        cache->board_columns = {};
-        cache->busy_days = {};
-        cache->daily_blocks = {};
-        cache->wrap_ups = {};
-      }
-      return lists;
+    std::optional<LoadStart> start;
+    if (cache != nullptr) {
+      auto begun = begin_load(store, db, *cache);
+      if (!begun) return std::unexpected(begun.error());
+      start = std::move(*begun);
     }
-
-    auto cursor = get_sync_cursor(store);
-    if (!cursor) return std::unexpected(std::move(cursor.error()));
-    snap.sync_cursor = *cursor;
-    auto pending = count_outbox(store);
-    if (!pending) return std::unexpected(std::move(pending.error()));
-    snap.pending_outbox = *pending;
-    auto device = get_or_create_device_id(store);
-    if (!device) return std::unexpected(std::move(device.error()));
-    snap.device_id = std::move(*device);
-    auto prefs = load_prefs(store);
-    if (!prefs) return std::unexpected(std::move(prefs.error()));
-    snap.prefs = std::move(*prefs);
+    if (auto lists = fill_lists_fresh(db, cache, quick, snap); !lists) return lists;
+    auto scalars = read_scalars(store);
+    if (!scalars) return std::unexpected(std::move(scalars.error()));
+    put_scalars(std::move(*scalars), snap);
+    if (cache != nullptr) end_load(*cache, *start, store.transaction_is_nested_locked());
     return {};
   });
-  if (!status) return std::unexpected(std::move(status.error()));
-  return snap;
+  if (cache != nullptr) {
+    if (!status) {
+      cache->forget();
+      return status;
+    }
+    cache->generation = ++g_generation;
+    snap.link.generation = cache->generation;
+  }
+  return status;
 }
 
 }  // namespace
@@ -634,9 +619,59 @@ void order_for_display(LocalSnapshot& s) {
 
 Result<LocalSnapshot> load_snapshot(const LocalStore& store) {
   std::shared_ptr<StoreCache> cache = cache_registry().for_path(store.db_path().string());
-  return load_with(store, cache.get());
+  LocalSnapshot snap;
+  if (auto s = load_fresh(store, cache.get(), true, snap); !s) return std::unexpected(std::move(s.error()));
+  return snap;
 }
 
-Result<LocalSnapshot> load_snapshot_uncached(const LocalStore& store) { return load_with(store, nullptr); }
+Result<LocalSnapshot> load_snapshot_uncached(const LocalStore& store) {
+  LocalSnapshot snap;
+  if (auto s = load_fresh(store, nullptr, false, snap); !s) return std::unexpected(std::move(s.error()));
+  return snap;
+}
+
+Status reload_snapshot(const LocalStore& store, LocalSnapshot& snapshot) {
+  std::shared_ptr<StoreCache> cache = cache_registry().for_path(store.db_path().string());
+  std::unique_lock<std::mutex> cache_lock;
+  bool patch = false;
+  std::vector<ChangedRow> changed;
+  Scalars scalars;
+  LocalSnapshot fresh;
+  Status status = store.with_connection([&](sqlite::Database& db) -> Status {
+    cache_lock = std::unique_lock(cache->mutex);
+    auto start = begin_load(store, db, *cache);
+    if (!start) return std::unexpected(start.error());
+    const bool nested = store.transaction_is_nested_locked();
+    patch = start->patchable && describes(*cache, snapshot);
+    cache->tracked = false;
+    if (patch) {
+      auto rows = read_changed_rows(db, std::move(start->rows));
+      if (!rows) return std::unexpected(rows.error());
+      changed = std::move(*rows);
+    } else {
+      if (auto lists = fill_lists_fresh(db, cache.get(), true, fresh); !lists) return lists;
+    }
+    auto read = read_scalars(store);
+    if (!read) return std::unexpected(std::move(read.error()));
+    scalars = std::move(*read);
+    end_load(*cache, *start, nested);
+    return {};
+  });
+  // The snapshot changes only once everything was read and committed.
+  if (!status) {
+    cache->forget();
+    return status;
+  }
+  if (patch) {
+    apply_changed_rows(*cache, changed, snapshot);
+    put_scalars(std::move(scalars), snapshot);
+  } else {
+    put_scalars(std::move(scalars), fresh);
+    snapshot = std::move(fresh);
+  }
+  cache->generation = ++g_generation;
+  snapshot.link.generation = cache->generation;
+  return {};
+}
 
 }  // namespace velto

@@ -12,6 +12,14 @@
 
 namespace velto {
 
+// Ties a snapshot to the load that filled it, so that `reload_snapshot` can bring it up to date
+// from the changed rows alone. Not part of the plan: two snapshots compare equal whatever
+// their links hold, and a copy carries the link of its original.
+struct SnapshotLink {
+  uint64_t generation = 0;  // 0: filled by no load that can be continued
+  bool operator==(const SnapshotLink&) const { return true; }
+};
+
 struct LocalSnapshot {
   std::vector<PlannerItem> items;
   std::vector<ItemSubtask> subtasks;
@@ -26,18 +34,45 @@ struct LocalSnapshot {
   int64_t pending_outbox = 0;
   std::string device_id;
   AppPreferences prefs;
+  SnapshotLink link;
 
   bool operator==(const LocalSnapshot&) const = default;
 };
 
 // Loads the snapshot in one transaction, so every list reflects the same moment. Rows that
 // do not read as their record (not text, not UTF-8, not the record's JSON) are skipped.
-// Creates and stores the device id when none is stored. Parsed records are reused from
-// earlier loads of the same database while their stored text is unchanged; the result is
-// the same as a fresh parse.
+// Creates and stores the device id when none is stored. Every row is read and parsed (stored
+// text in its plain form takes a quick path that gives the same records as the exact reader).
+// The returned snapshot is linked to the load, so `reload_snapshot` can continue it.
 Result<LocalSnapshot> load_snapshot(const LocalStore& store);
 
-// The same load, parsing every row afresh (no reuse of earlier loads).
+// Brings `snapshot` up to date with the store: afterwards it equals what `load_snapshot`
+// would return now (its link aside). This is the reload of the controller after every change.
+//
+// The contract with the caller, who keeps the snapshot's lists as its own state:
+// - `snapshot` comes from `load_snapshot` or `reload_snapshot` of this same store, and its
+//   lists have not been changed since (records neither edited, added, removed nor moved).
+//   The caller may read them and copy the snapshot. A snapshot that is not the latest one
+//   loaded (an older copy), or whose lists were emptied or moved from, is loaded afresh.
+// - While those hold and nothing but this connection wrote (no other connection or process,
+//   no load inside a transaction that could still roll back, at most a few hundred changed
+//   rows), the lists are patched in place: only the changed rows are read and parsed; an
+//   unchanged record is neither parsed nor copied again; a changed record is assigned where it
+//   stands and, when its display key changed, moved to its new place by shifting the records
+//   between; a new record is inserted and a removed one erased. So a record keeps its index
+//   (and address) unless records before it were inserted, removed or moved past it. The cost
+//   is in proportion to the changed rows (and the shifts), not to the plan; no table is counted
+//   or scanned.
+// - Otherwise (any other snapshot, another writer, too many changes, a load inside an open
+//   transaction before) every row is read afresh into the snapshot.
+// - On failure the snapshot is left exactly as it was, and the error is returned.
+// - The scalars (cursor, outbox count, device id, preferences) are read on every reload.
+// Only the most recently loaded or reloaded snapshot of a store can be continued: loading
+// another snapshot of the same store makes the next reload of the first one a full load.
+Status reload_snapshot(const LocalStore& store, LocalSnapshot& snapshot);
+
+// The same load as `load_snapshot`, parsing every row afresh with the exact record reader
+// and leaving no link (the reference the quick paths are checked against).
 Result<LocalSnapshot> load_snapshot_uncached(const LocalStore& store);
 
 // Puts every list of `snapshot` in display order (stable: equal keys keep their order):

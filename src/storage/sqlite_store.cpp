@@ -1,3 +1,5 @@
+// The pre-update hook is declared only when asked for (the system's SQLite is built with it).
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "storage/sqlite_store.hpp"
 
 #include <atomic>
@@ -124,17 +126,23 @@ bool is_open_failure(int extended_code) {
 
 std::atomic<uint64_t> g_connection_serial{0};
 
-// Runs inside SQLite for every row a statement of the connection inserts, updates or
-// deletes; it must not allocate (the row list was reserved) nor touch the connection.
-void note_row_change(void* arg, int, const char* database, const char* table, sqlite3_int64 rowid) {
-  auto* changes = static_cast<EntityRowChanges*>(arg);
-  ++changes->reported;
-  if (std::strcmp(database, "main") != 0 || std::strcmp(table, "entities") != 0) return;
-  if (changes->rows.size() < changes->rows.capacity()) {
-    changes->rows.push_back(rowid);
+void note_row(EntityRowChanges& changes, sqlite3_int64 rowid) {
+  if (changes.rows.size() < changes.rows.capacity()) {
+    changes.rows.push_back(rowid);
   } else {
-    changes->overflow = true;
+    changes.overflow = true;
   }
+}
+
+// Runs inside SQLite before every row a statement of the connection inserts, updates or
+// deletes (rows deleted by REPLACE conflicts included); it must not allocate (the row list was
+// reserved) nor touch the connection.
+void note_row_change(void* arg, sqlite3*, int op, const char* database, const char* table,
+                     sqlite3_int64 old_rowid, sqlite3_int64 new_rowid) {
+  if (std::strcmp(database, "main") != 0 || std::strcmp(table, "entities") != 0) return;
+  auto& changes = *static_cast<EntityRowChanges*>(arg);
+  if (op != SQLITE_INSERT) note_row(changes, old_rowid);
+  if (op != SQLITE_DELETE && (op == SQLITE_INSERT || new_rowid != old_rowid)) note_row(changes, new_rowid);
 }
 
 }  // namespace
@@ -174,7 +182,7 @@ Result<LocalStore> open_store(const std::filesystem::path& path) {
   EntityRowChanges& changes = store.connection_->changes;
   changes.connection_serial = ++g_connection_serial;
   changes.rows.reserve(EntityRowChanges::kMaxRows);
-  sqlite3_update_hook(store.connection_->db.handle(), note_row_change, &changes);
+  sqlite3_preupdate_hook(store.connection_->db.handle(), note_row_change, &changes);
   return store;
 }
 

@@ -35,17 +35,16 @@ inline constexpr std::string_view kMetaSyncCursor = "sync_cursor";
 inline constexpr std::string_view kMetaDeviceId = "device_id";
 inline constexpr std::string_view kMetaSeeded = "seeded_v1";
 
-// What SQLite reported of the row changes of this connection's `entities` table since
-// the snapshot loader last took note: the row ids inserted, updated or deleted (rows
-// deleted by REPLACE conflicts and by whole-table deletes are not reported), and a count
-// of every row change reported on any table. Kept so a reload can read the changed rows
-// only; `overflow` says more rows changed than are kept.
+// The rows of this connection's `entities` table that changed since the snapshot loader last
+// took note: the row ids inserted, updated or deleted, as SQLite's pre-update hook reports
+// them (which also reports rows deleted by REPLACE conflicts, and makes whole-table deletes go
+// row by row). Kept so a reload can read the changed rows only; `overflow` says more rows
+// changed than are kept.
 struct EntityRowChanges {
   static constexpr std::size_t kMaxRows = 256;
   uint64_t connection_serial = 0;  // unique per connection within the process
   std::vector<int64_t> rows;       // capacity kMaxRows, reserved up front
   bool overflow = false;
-  int64_t reported = 0;
 };
 
 class LocalStore {

@@ -6,12 +6,20 @@
 
 #include "main/embedded_assets.hpp"
 #include "main/launch.hpp"
+#include "storage/entity_savers.hpp"
 #include "storage/prefs_store.hpp"
+#include "storage/snapshot.hpp"
 #include "storage/sqlite_store.hpp"
 #include "ui/framework/gtk/embedded_files.hpp"
 
 namespace velto {
 namespace {
+
+// Leaves the store without its entity table, so a snapshot load fails.
+void exec_drop_entities(const LocalStore& store) {
+  ASSERT_TRUE(
+      store.with_connection([](sqlite::Database& db) { return db.execute_batch("DROP TABLE entities"); }));
+}
 
 TEST(EmbeddedAssets, ServesTheTwoPicturesByExactName) {
   EmbeddedAssets assets;
@@ -25,9 +33,15 @@ TEST(EmbeddedAssets, ServesTheTwoPicturesByExactName) {
   };
   const std::optional<std::span<const std::byte>> none;
   const std::vector<Case> cases = {
-      {"velto.svg", &logo},           {"assets/velto.svg", &logo},    {"quoli-owl.svg", &owl},
-      {"assets/quoli-owl.svg", &owl}, {"Velto.svg", &none},           {"assets/Velto.svg", &none},
-      {"./velto.svg", &none},         {"fonts/Inter-Regular.ttf", &none}, {"", &none},
+      {"velto.svg", &logo},
+      {"assets/velto.svg", &logo},
+      {"quoli-owl.svg", &owl},
+      {"assets/quoli-owl.svg", &owl},
+      {"Velto.svg", &none},
+      {"assets/Velto.svg", &none},
+      {"./velto.svg", &none},
+      {"fonts/Inter-Regular.ttf", &none},
+      {"", &none},
   };
   for (const auto& c : cases) {
     const auto got = assets.load(c.path);
@@ -91,6 +105,28 @@ TEST_F(Backdrop, FollowsTheStoredPreferenceAndIsOpaqueWhenItCannotBeRead) {
 
   ASSERT_TRUE(meta_set(*store, kMetaAppPrefs, "{not json"));
   EXPECT_EQ(backdrop_from_store(*store), ui::gtk::WindowBackdrop::Opaque);
+}
+
+// The first snapshot read on the worker thread is the plan as a load on the UI thread reads it,
+// and a store that cannot be read hands its error over to the launch step.
+class InitialSnapshotTest : public Backdrop {};
+
+TEST_F(InitialSnapshotTest, ReadOnAWorkerItIsThePlanOrTheLoadError) {
+  auto store = open_store(dir_ / "velto.db");
+  ASSERT_TRUE(store) << store.error().full_text();
+  PlannerItem item;
+  item.id = "first";
+  item.title = "Read while the platform starts";
+  ASSERT_TRUE(save_planner_item(*store, item.id, item, 1, false));
+  auto read = InitialSnapshot::start(*store)->take();
+  ASSERT_TRUE(read) << read.error().full_text();
+  auto expected = load_snapshot_uncached(*store);
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(*read, *expected);
+  ASSERT_EQ(read->items.size(), 1u);
+
+  exec_drop_entities(*store);
+  EXPECT_FALSE(InitialSnapshot::start(*store)->take().has_value());
 }
 
 }  // namespace

@@ -1,44 +1,45 @@
-// Loading the whole plan, as the controller does after every change: a store of 10,000
-// items, 5,000 subtasks, 200 goals with 1,000 steps, 20 boards (3 columns each), 300 busy
-// days, 50 daily blocks and 100 wrap-ups.
+// Loading the whole plan (the store of support/plan_store: 16,730 rows), at start-up and
+// after every change. Figures that are compared are measured alternately in one run and
+// reported as medians (counters in milliseconds) and their ratio.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "storage/entity_savers.hpp"
 #include "storage/snapshot.hpp"
 #include "storage/sqlite_store.hpp"
+#include "support/plan_store/plan_store.hpp"
 
 namespace velto {
 namespace {
 
-std::string day(int i) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "2025-%02d-%02d", 1 + (i / 28) % 12, 1 + i % 28);
-  return buf;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-std::string id_of(const char* kind, int i) { return std::string(kind) + "-" + std::to_string(100000 + i); }
+// This thread's CPU time in milliseconds: on a shared machine it leaves out the time the
+// thread waited for a core.
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
-PlannerItem make_item(int i) {
-  PlannerItem item;
-  item.id = id_of("item", i);
-  item.title = "Planner item number " + std::to_string(i) + " with a realistic title";
-  if (i % 3 == 0) item.notes = "Some notes for this item, a sentence or two long.";
-  item.scheduled_date = day(i);
-  if (i % 4 != 0) item.start_minute = (i * 15) % 1440;
-  item.duration_minutes = 30 + (i % 6) * 15;
-  item.priority = i % 3;
-  if (i % 5 == 0) item.goal_id = id_of("goal", i % 200);
-  item.sort_order = i;
-  item.created_at = 1'750'000'000'000 + i;
-  item.updated_at = item.created_at;
-  return item;
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 struct BenchStore {
@@ -52,68 +53,8 @@ struct BenchStore {
     auto opened = open_store(dir / "velto.db");
     if (!opened) std::abort();
     store.emplace(*opened);
-    const LocalStore& s = *store;
-    auto ok = s.transaction([&]() -> Status {
-      for (int i = 0; i < 10000; ++i) {
-        if (auto r = save_planner_item(s, id_of("item", i), make_item(i), 1, false); !r) return r;
-      }
-      for (int i = 0; i < 5000; ++i) {
-        ItemSubtask t{id_of("sub", i), id_of("item", i % 10000), "Subtask " + std::to_string(i), i % 2 == 0, i % 5,
-                      1'750'000'000'000, 1};
-        if (auto r = save_item_subtask(s, t.id, t, 1, false); !r) return r;
-      }
-      for (int i = 0; i < 200; ++i) {
-        Goal g;
-        g.id = id_of("goal", i);
-        g.title = "Goal " + std::to_string(i);
-        g.description = "Why this goal matters";
-        g.target_date = day(i);
-        g.sort_order = i;
-        if (auto r = save_goal(s, g.id, g, 1, false); !r) return r;
-      }
-      for (int i = 0; i < 1000; ++i) {
-        GoalStep st{id_of("step", i), id_of("goal", i % 200), "Step " + std::to_string(i), i % 3 == 0,
-                    std::nullopt, i % 5};
-        if (auto r = save_goal_step(s, st.id, st, 1, false); !r) return r;
-      }
-      for (int i = 0; i < 20; ++i) {
-        Board b;
-        b.id = id_of("board", i);
-        b.title = "Board " + std::to_string(i);
-        b.sort_order = i;
-        if (auto r = save_board(s, b.id, b, 1, false); !r) return r;
-        for (int c = 0; c < 3; ++c) {
-          BoardColumn col{id_of("col", i * 3 + c), b.id, "Column " + std::to_string(c), std::nullopt, c};
-          if (auto r = save_board_column(s, col.id, col, 1, false); !r) return r;
-        }
-      }
-      for (int i = 0; i < 300; ++i) {
-        BusyDay d{id_of("busy", i), day(i), BusyLevel::Reduced, 120, std::nullopt};
-        if (auto r = save_busy_day(s, d.id, d, 1, false); !r) return r;
-      }
-      for (int i = 0; i < 50; ++i) {
-        DailyTimeBlock b;
-        b.id = id_of("block", i);
-        b.title = "Block " + std::to_string(i);
-        b.weekdays = {1, 2, 3, 4, 5};
-        b.start_minute = 480 + i * 10;
-        b.end_minute = 540 + i * 10;
-        b.sort_order = i;
-        if (auto r = save_daily_block(s, b.id, b, 1, false); !r) return r;
-      }
-      for (int i = 0; i < 100; ++i) {
-        WrapUp w;
-        w.id = id_of("wrap", i);
-        w.period_start_date = day(i * 7);
-        w.period_end_date = day(i * 7 + 6);
-        w.wins_note = "Good week";
-        w.mood_score = 4;
-        if (auto r = save_wrap_up(s, w.id, w, 1, false); !r) return r;
-      }
-      return {};
-    });
-    if (!ok) std::abort();
-    edited = make_item(4242);
+    if (!bench::write_bench_plan(*store)) std::abort();
+    edited = bench::plan_item(4242);
   }
   ~BenchStore() {
     store.reset();
@@ -127,55 +68,63 @@ BenchStore& bench_store() {
   return s;
 }
 
-// (a) One reload of an unchanged store (the parsed records of the previous load are reused).
-void BM_LoadSnapshot(benchmark::State& state) {
-  BenchStore& b = bench_store();
-  (void)load_snapshot(*b.store);
-  for (auto _ : state) {
-    auto snap = load_snapshot(*b.store);
-    if (!snap) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(snap);
-  }
+// The rows' text as SQLite hands it over, with no parsing: the floor of any load.
+void raw_scan(const LocalStore& store) {
+  auto ok = store.with_connection([](sqlite::Database& db) -> Status {
+    auto stmt = db.prepare(
+        "SELECT entity_type, payload_json, updated_at, rowid, entity_id FROM entities ORDER BY rowid ASC");
+    if (!stmt) return std::unexpected(stmt.error());
+    std::size_t bytes = 0;
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return std::unexpected(row.error());
+      if (!*row) break;
+      bytes += stmt->column_text(0).value_or("").size() + stmt->column_text(1).value_or("").size() +
+               stmt->column_text(4).value_or("").size() +
+               static_cast<std::size_t>(stmt->column_int64(2) & 1) +
+               static_cast<std::size_t>(stmt->column_int64(3) & 1);
+    }
+    benchmark::DoNotOptimize(bytes);
+    return {};
+  });
+  if (!ok) std::abort();
 }
-BENCHMARK(BM_LoadSnapshot)->Unit(benchmark::kMillisecond);
 
-// (b) One saved change (a queued item edit, as for a signed-in user) followed by a reload.
-void BM_SaveThenReload(benchmark::State& state) {
+// A fresh load_snapshot (every row read and parsed) against a raw scan of the same rows,
+// alternately; the snapshot's teardown is timed apart.
+void BM_FreshLoadVsRawScan(benchmark::State& state) {
   BenchStore& b = bench_store();
-  (void)load_snapshot(*b.store);
-  int64_t n = 0;
+  raw_scan(*b.store);
+  std::vector<double> raw, load, teardown, raw_cpu, load_cpu;
   for (auto _ : state) {
-    b.edited.title = "Edited title " + std::to_string(++n);
-    if (!save_planner_item(*b.store, b.edited.id, b.edited, 1, true)) state.SkipWithError("save failed");
-    auto snap = load_snapshot(*b.store);
-    if (!snap) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(snap);
+    auto t0 = Clock::now();
+    double c0 = thread_cpu_ms();
+    raw_scan(*b.store);
+    raw_cpu.push_back(thread_cpu_ms() - c0);
+    raw.push_back(ms_since(t0));
+    t0 = Clock::now();
+    c0 = thread_cpu_ms();
+    std::optional<Result<LocalSnapshot>> snap(load_snapshot(*b.store));
+    load_cpu.push_back(thread_cpu_ms() - c0);
+    const double t = ms_since(t0);
+    load.push_back(t);
+    if (!*snap || (*snap)->items.size() != bench::kPlanItems) state.SkipWithError("load failed");
+    state.SetIterationTime(t / 1000);
+    t0 = Clock::now();
+    snap.reset();
+    teardown.push_back(ms_since(t0));
   }
+  state.counters["raw_scan_ms"] = median(raw);
+  state.counters["load_ms"] = median(load);
+  state.counters["teardown_ms"] = median(teardown);
+  state.counters["load_per_raw"] = median(load) / median(raw);
+  state.counters["raw_scan_cpu_ms"] = median(raw_cpu);
+  state.counters["load_cpu_ms"] = median(load_cpu);
+  state.counters["load_per_raw_cpu"] = median(load_cpu) / median(raw_cpu);
 }
-BENCHMARK(BM_SaveThenReload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshLoadVsRawScan)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// (c) One change saved through another connection to the same file (as another process
-// would), followed by a reload: every row is read again, parsed rows are reused.
-void BM_OtherConnectionSaveThenReload(benchmark::State& state) {
-  BenchStore& b = bench_store();
-  auto other = open_store(b.store->db_path());
-  if (!other) {
-    state.SkipWithError("open failed");
-    return;
-  }
-  (void)load_snapshot(*b.store);
-  int64_t n = 0;
-  for (auto _ : state) {
-    b.edited.title = "Edited elsewhere " + std::to_string(++n);
-    if (!save_planner_item(*other, b.edited.id, b.edited, 1, true)) state.SkipWithError("save failed");
-    auto snap = load_snapshot(*b.store);
-    if (!snap) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(snap);
-  }
-}
-BENCHMARK(BM_OtherConnectionSaveThenReload)->Unit(benchmark::kMillisecond);
-
-// For comparison: the same load parsing every row afresh.
+// The same load parsing every row with the exact reader alone (no quick pass).
 void BM_LoadSnapshotUncached(benchmark::State& state) {
   BenchStore& b = bench_store();
   for (auto _ : state) {
@@ -185,6 +134,83 @@ void BM_LoadSnapshotUncached(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadSnapshotUncached)->Unit(benchmark::kMillisecond);
+
+// One saved change followed by a reload of the controller's snapshot: `edit` changes the
+// edited item (and says whether to queue it, as for a signed-in user).
+template <class Edit>
+void save_then_reload(benchmark::State& state, Edit edit) {
+  BenchStore& b = bench_store();
+  auto loaded = load_snapshot(*b.store);
+  if (!loaded) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  LocalSnapshot snap = std::move(*loaded);
+  std::vector<double> times;
+  int64_t n = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    PlannerItem item = b.edited;
+    edit(item, ++n);
+    if (!save_planner_item(*b.store, item.id, item, 1, true)) state.SkipWithError("save failed");
+    if (!reload_snapshot(*b.store, snap)) state.SkipWithError("reload failed");
+    const double t = ms_since(t0);
+    times.push_back(t);
+    state.SetIterationTime(t / 1000);
+  }
+  if (snap.items.size() != bench::kPlanItems) state.SkipWithError("wrong item count");
+  state.counters["median_ms"] = median(times);
+}
+
+// A queued title edit: the item keeps its place.
+void BM_SaveThenReload(benchmark::State& state) {
+  save_then_reload(state,
+                   [](PlannerItem& item, int64_t n) { item.title = "Edited title " + std::to_string(n); });
+}
+BENCHMARK(BM_SaveThenReload)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// A queued edit of the start time: the item moves across a quarter of the list and back.
+void BM_SaveMovedThenReload(benchmark::State& state) {
+  save_then_reload(state, [](PlannerItem& item, int64_t n) {
+    item.start_minute = (n % 2 == 0) ? 60 : 1380;
+    item.title = "Moved " + std::to_string(n);
+  });
+}
+BENCHMARK(BM_SaveMovedThenReload)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The older way: one saved change, then a whole new snapshot from load_snapshot.
+void BM_SaveThenLoadSnapshot(benchmark::State& state) {
+  BenchStore& b = bench_store();
+  int64_t n = 0;
+  for (auto _ : state) {
+    b.edited.title = "Edited title " + std::to_string(++n);
+    if (!save_planner_item(*b.store, b.edited.id, b.edited, 1, true)) state.SkipWithError("save failed");
+    auto snap = load_snapshot(*b.store);
+    if (!snap) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(snap);
+  }
+}
+BENCHMARK(BM_SaveThenLoadSnapshot)->Unit(benchmark::kMillisecond);
+
+// One change saved through another connection to the same file (as another process would),
+// followed by a reload: every row is read again.
+void BM_OtherConnectionSaveThenReload(benchmark::State& state) {
+  BenchStore& b = bench_store();
+  auto other = open_store(b.store->db_path());
+  auto loaded = load_snapshot(*b.store);
+  if (!other || !loaded) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  LocalSnapshot snap = std::move(*loaded);
+  int64_t n = 0;
+  for (auto _ : state) {
+    b.edited.title = "Edited elsewhere " + std::to_string(++n);
+    if (!save_planner_item(*other, b.edited.id, b.edited, 1, true)) state.SkipWithError("save failed");
+    if (!reload_snapshot(*b.store, snap)) state.SkipWithError("reload failed");
+  }
+}
+BENCHMARK(BM_OtherConnectionSaveThenReload)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velto

@@ -1,7 +1,7 @@
-// Reloads that read only the rows changed since the last load: after every kind of change a
-// reload must equal a fresh parse of the whole table, including changes SQLite does not
-// report row by row (rows replaced under the same id, whole-table deletes, rolled-back
-// writes, writes through another connection).
+// Reloads that patch the caller's snapshot from the rows changed since the last load: after
+// every kind of change a reload must equal a fresh parse of the whole table with the exact
+// reader, including changes SQLite does not report row by row (rows replaced under the same
+// id, whole-table deletes, rolled-back writes, writes through another connection).
 
 #include <gtest/gtest.h>
 
@@ -56,17 +56,32 @@ class ReloadTest : public testing::StoreTest {
     }
   }
 
-  // Loads through the cache and checks the result against a fresh parse of every row.
+  // Reloads the kept snapshot and loads a new one, and checks both against a fresh parse of
+  // every row with the exact reader.
   LocalSnapshot load_checked(const LocalStore& via) {
-    auto snap = load_snapshot(via);
-    EXPECT_TRUE(snap.has_value()) << (snap ? "" : snap.error().full_text());
+    LocalSnapshot& kept = &via == &store() ? kept_ : kept_other_;
+    Status reloaded = reload_snapshot(via, kept);
+    EXPECT_TRUE(reloaded.has_value()) << (reloaded ? "" : reloaded.error().full_text());
     auto fresh = load_snapshot_uncached(via);
     EXPECT_TRUE(fresh.has_value());
-    if (snap && fresh) {
-      EXPECT_EQ(*snap, *fresh) << "reload differs from a fresh load";
+    if (fresh) {
+      EXPECT_EQ(kept, *fresh) << "reload differs from a fresh load";
+      auto snap = load_snapshot(via);
+      EXPECT_TRUE(snap.has_value());
+      if (snap) {
+        EXPECT_EQ(*snap, *fresh) << "load differs from a fresh load";
+      }
     }
-    return snap ? *snap : LocalSnapshot{};
+    // The load above took the link: the kept snapshot is then read afresh.
+    EXPECT_TRUE(reload_snapshot(via, kept).has_value());
+    if (fresh) {
+      EXPECT_EQ(kept, *fresh) << "reload after another load differs";
+    }
+    return kept;
   }
+
+  LocalSnapshot kept_;
+  LocalSnapshot kept_other_;
 
   std::vector<std::string> item_titles(const LocalSnapshot& s) {
     std::vector<std::string> out;
@@ -178,6 +193,94 @@ TEST_F(ReloadTest, WritesThroughAnotherConnectionAreSeen) {
   bool seen = false;
   for (const auto& i : ours.items) seen = seen || (i.id == "i3" && i.title == "Thairs");
   EXPECT_TRUE(seen);
+}
+
+// A reload after a few saved changes patches the kept lists in place: the list storage and
+// every untouched record stay where they are, and the result equals a fresh parse after
+// edits that keep or change an item's place, inserts, deletes and edits of other lists.
+TEST_F(ReloadTest, ReloadPatchesTheKeptListsInPlace) {
+  ASSERT_TRUE(reload_snapshot(store(), kept_));
+  const PlannerItem* storage = kept_.items.data();
+  const std::string first_id = kept_.items.front().id;
+  ASSERT_TRUE(save_planner_item(store(), "i11", item("i11", 7, "Renamed in place"), 1, true));
+  ASSERT_TRUE(reload_snapshot(store(), kept_));
+  EXPECT_EQ(kept_.items.data(), storage);
+  EXPECT_EQ(kept_.items.front().id, first_id);
+  auto fresh = load_snapshot_uncached(store());
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(kept_, *fresh);
+  EXPECT_EQ(kept_.pending_outbox, 1);
+}
+
+// A long run of random changes, each followed by a reload of the kept snapshot, always
+// equals a fresh parse with the exact reader.
+TEST_F(ReloadTest, RandomChangesReloadLikeAFreshLoad) {
+  ASSERT_TRUE(reload_snapshot(store(), kept_));
+  uint32_t seed = 12345;
+  const auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 150; ++step) {
+    SCOPED_TRACE(step);
+    const int burst = 1 + static_cast<int>(next(3));
+    for (int k = 0; k < burst; ++k) {
+      tick(static_cast<int64_t>(next(2)));
+      const std::string id = "r" + std::to_string(next(20));
+      switch (next(6)) {
+        case 0:
+        case 1: {
+          PlannerItem i = item(id, static_cast<int64_t>(next(5)), "T" + std::to_string(next(4)));
+          if (next(3) == 0) i.start_minute.reset();
+          ASSERT_TRUE(save_planner_item(store(), id, i, 1, next(2) == 0));
+          break;
+        }
+        case 2:
+          ASSERT_TRUE(delete_entity(store(), "planner_items", id, deletion_marker(id), false, std::nullopt));
+          break;
+        case 3:
+          ASSERT_TRUE(save_goal(store(), id, goal(id, static_cast<int64_t>(next(4))), 1, false));
+          break;
+        case 4: {
+          BusyDay d{"busy-" + id, "2025-03-0" + std::to_string(1 + next(9)), BusyLevel::Busy,
+                    static_cast<int32_t>(next(300)), std::nullopt};
+          ASSERT_TRUE(save_busy_day(store(), d.id, d, 1, false));
+          break;
+        }
+        default:
+          exec(store(),
+               "UPDATE entities SET payload_json = '{\"id\":\"' || entity_id || '\"}' WHERE entity_id = '" +
+                   id + "' AND entity_type = 'planner_items'");
+      }
+    }
+    ASSERT_TRUE(reload_snapshot(store(), kept_));
+    auto fresh = load_snapshot_uncached(store());
+    ASSERT_TRUE(fresh);
+    ASSERT_EQ(kept_, *fresh);
+  }
+}
+
+// Snapshots the cache cannot continue are read afresh: an older copy, a moved-from snapshot,
+// a snapshot never loaded, and one of another store.
+TEST_F(ReloadTest, SnapshotsThatCannotBeContinuedAreReadAfresh) {
+  ASSERT_TRUE(reload_snapshot(store(), kept_));
+  LocalSnapshot older = kept_;
+  ASSERT_TRUE(save_planner_item(store(), "i3", item("i3", 9, "Newer"), 1, false));
+  ASSERT_TRUE(reload_snapshot(store(), kept_));
+  ASSERT_TRUE(save_planner_item(store(), "i4", item("i4", 9, "Newest"), 1, false));
+  LocalSnapshot moved = std::move(kept_);
+  LocalSnapshot never;
+  for (LocalSnapshot* s : {&older, &kept_, &moved, &never}) {
+    ASSERT_TRUE(reload_snapshot(store(), *s));
+    auto fresh = load_snapshot_uncached(store());
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(*s, *fresh);
+  }
+  testing::TempDir elsewhere;
+  auto other = open_store(elsewhere.path() / "velto.db");
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(reload_snapshot(*other, older));
+  EXPECT_TRUE(older.items.empty());
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#include "main/first_frame_probe.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace velto {
+namespace {
+
+int probe_fd() {
+  const char* text = std::getenv("VELTO_FIRST_FRAME_FD");
+  if (text == nullptr || *text == '\0') return -1;
+  int fd = -1;
+  const char* end = text + std::strlen(text);
+  auto [ptr, ec] = std::from_chars(text, end, fd);
+  if (ec != std::errc() || ptr != end || fd < 0 || fcntl(fd, F_GETFD) < 0) return -1;
+  return fd;
+}
+
+long resident_kib() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void after_paint(GdkFrameClock*, gpointer data) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long ns = static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+  const std::string line = std::to_string(ns) + " " + std::to_string(resident_kib()) + "\n";
+  const int fd = static_cast<int>(reinterpret_cast<intptr_t>(data));
+  if (::write(fd, line.data(), line.size()) < 0) _exit(1);
+  _exit(0);
+}
+
+void watch_clock(GtkWidget* widget, int fd) {
+  if (GdkFrameClock* clock = gtk_widget_get_frame_clock(widget)) {
+    g_signal_connect(clock, "after-paint", G_CALLBACK(after_paint), reinterpret_cast<gpointer>(intptr_t{fd}));
+  }
+}
+
+void on_realize(GtkWidget* widget, gpointer data) {
+  watch_clock(widget, static_cast<int>(reinterpret_cast<intptr_t>(data)));
+}
+
+}  // namespace
+
+void watch_first_frame(GtkWindow* window) {
+  const int fd = probe_fd();
+  if (fd < 0 || window == nullptr) return;
+  GtkWidget* widget = GTK_WIDGET(window);
+  if (gtk_widget_get_realized(widget)) {
+    watch_clock(widget, fd);
+  } else {
+    g_signal_connect(widget, "realize", G_CALLBACK(on_realize), reinterpret_cast<gpointer>(intptr_t{fd}));
+  }
+}
+
+}  // namespace velto

@@ -1,0 +1,13 @@
+#pragma once
+// For start-up measurements: when the environment names a file descriptor in
+// VELTO_FIRST_FRAME_FD, the first frame drawn in a watched window writes one line to it,
+// "<CLOCK_MONOTONIC nanoseconds> <resident set size in KiB>", and ends the process at once
+// (status 0). Without the variable nothing is watched.
+
+#include <gtk/gtk.h>
+
+namespace velto {
+
+void watch_first_frame(GtkWindow* window);
+
+}  // namespace velto
