@@ -5,6 +5,7 @@
 #include "ui/framework/element.hpp"
 #include "ui/framework/gtk/fonts.hpp"
 #include "ui/framework/gtk/startup.hpp"
+#include "ui/text_input/text_input.hpp"
 
 namespace velto {
 
@@ -32,6 +33,7 @@ void launch_main_window(ui::gtk::Application& application, const StartupServices
   auto snapshot = load_snapshot(services.store);
   if (!snapshot) ui::gtk::fatal_startup("load initial sqlite snapshot", &snapshot.error());
 
+  ui::register_text_input_keys(application.keymap());
   const auto options = main_window_options(application.primary_display_bounds(), services.backdrop);
   auto window = application.open_window(options, [](ui::Window& w) {
     w.set_root([](ui::Window&) { return ui::div().id("velto-root").size_full(); });

@@ -105,7 +105,7 @@ ShapedLine FixedAdvanceTextSystem::shape_line(std::string_view text, float font_
   for (size_t k = 0; k < n; ++k) {
     // Visual order: left to right on screen; a right-to-left line shows its last character first.
     size_t src = l.rtl ? starts[n - 1 - k] : starts[k];
-    l.glyphs.push_back({static_cast<float>(k) * adv, src});
+    l.glyphs.push_back({static_cast<float>(k) * adv, src, adv, l.rtl});
   }
   return l;
 }

@@ -39,8 +39,10 @@ struct TextRun {
 };
 
 struct ShapedGlyph {
-  float x = 0;       // left edge from the line's left edge
-  size_t index = 0;  // byte index of its character in the source text
+  float x = 0;        // left edge from the line's left edge
+  size_t index = 0;   // byte index of its character in the source text
+  float advance = 0;  // width
+  bool rtl = false;   // part of a right-to-left run: its character begins at its right edge
 };
 
 // One shaped line. Glyphs are in visual order; `native` holds the host's shaped data for painting.
@@ -54,9 +56,12 @@ struct ShapedLine {
   std::shared_ptr<const void> native;
 
   size_t length() const { return text.size(); }
-  // The x of byte index i (x-for-index).
+  // The x of byte index i (x-for-index): the edge where the character starting at i begins,
+  // its right edge in a right-to-left run.
   float x_for_index(size_t i) const;
-  // The index nearest to x, between glyphs (closest-index, used for caret placement).
+  // The index nearest to x, between glyphs (closest-index, used for caret placement). In a line
+  // holding right-to-left glyphs every character edge counts: its start gives its own index,
+  // its end the index after it.
   size_t closest_index_for_x(float x) const;
   // The index of the glyph under x, scanning from the last glyph (index-for-x).
   size_t index_for_x(float x) const;
@@ -66,7 +71,8 @@ class TextSystem {
  public:
   virtual ~TextSystem() = default;
   // Lays `text` out with `style`; with a wrap width, lines break at it (when the style wraps).
-  virtual TextMetrics measure(std::string_view text, const TextStyle& style, std::optional<float> wrap_width) = 0;
+  virtual TextMetrics measure(std::string_view text, const TextStyle& style,
+                              std::optional<float> wrap_width) = 0;
   // The width of the widest unbreakable piece (the text's minimum content width when wrapping).
   virtual float min_content_width(std::string_view text, const TextStyle& style) = 0;
   // Shapes one line from runs whose lengths add up to the text's length.

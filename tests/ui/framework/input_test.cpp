@@ -359,9 +359,17 @@ TEST(Text, ShapedLineQueries) {
   ShapedLine rtl = ts.shape_line(fa, 16, std::vector<TextRun>{{.length = fa.size()}});
   EXPECT_TRUE(rtl.rtl);
   EXPECT_FLOAT_EQ(rtl.x_for_index(0), 32);
-  EXPECT_FLOAT_EQ(rtl.x_for_index(2), 16);  // the second letter is third from the left
+  // Each offset lies between the letters before and after it: the second letter starts at the
+  // first one's left edge, the last letter at the third one's.
+  EXPECT_FLOAT_EQ(rtl.x_for_index(2), 24);
+  EXPECT_FLOAT_EQ(rtl.x_for_index(6), 8);
   EXPECT_FLOAT_EQ(rtl.x_for_index(8), 0);
   EXPECT_EQ(rtl.index_for_x(1), 6u);
+  // A press near an edge between letters lands on that offset.
+  EXPECT_EQ(rtl.closest_index_for_x(31), 0u);
+  EXPECT_EQ(rtl.closest_index_for_x(23), 2u);
+  EXPECT_EQ(rtl.closest_index_for_x(9), 6u);
+  EXPECT_EQ(rtl.closest_index_for_x(1), 8u);
 }
 
 }  // namespace

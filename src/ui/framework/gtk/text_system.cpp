@@ -276,7 +276,7 @@ ShapedLine PangoTextSystem::shape_line(std::string_view text, float font_size, s
       size_t index = static_cast<size_t>(run->item->offset + gs->log_clusters[i]);
       float x0 = from_pango(x);
       x += gs->glyphs[i].geometry.width;
-      line.glyphs.push_back(ShapedGlyph{x0, index});
+      line.glyphs.push_back(ShapedGlyph{x0, index, from_pango(x) - x0, (run->item->analysis.level & 1) != 0});
       advances.push_back(Advance{x0, from_pango(x), index});
     }
   } while (pango_layout_iter_next_run(it));

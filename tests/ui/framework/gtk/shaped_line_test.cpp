@@ -56,9 +56,12 @@ TEST_F(ShapedLineQueries, RightToLeftLineRunsFromTheRightEdge) {
   float last = line.width + 1;
   for (size_t i : char_starts(text)) {
     float x = line.x_for_index(i);
-    EXPECT_LE(x, last) << i;  // later characters lie further left
+    EXPECT_LT(x, last) << i;  // each later offset lies further left, none shares an edge
     last = x;
+    // A press on an offset's edge lands on that offset.
+    EXPECT_EQ(line.closest_index_for_x(x), i) << i;
   }
+  EXPECT_GT(last, 0);  // the last letter starts right of the line's left end
   // The glyph under the right edge is the first character, under the left edge the last.
   EXPECT_EQ(line.index_for_x(line.width - 0.5f), 0u);
   EXPECT_EQ(line.index_for_x(0.5f), char_starts(text).back());

@@ -1,0 +1,696 @@
+// The text field without a display: editing through its keys, the clipboard, the mouse, the
+// platform's text input and what the paint step draws, on the fixed-advance text system
+// (every character 8 px wide at the 16 px size the fixture uses).
+#include "ui/text_input/text_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/framework/testing.hpp"
+#include "ui/framework/window_input.hpp"
+
+namespace velto::ui {
+namespace {
+
+const std::string kEmoji = "\xF0\x9F\x98\x80";  // 4 bytes, a surrogate pair in UTF-16
+const std::string kSalam = "سلام";              // four letters of two bytes
+const std::string kZwnj = "\u200C";
+
+struct RecordingPainter final : Painter {
+  std::vector<Quad> quads;
+  struct Line {
+    ShapedLine line;
+    Point origin;
+    float height;
+  };
+  std::vector<Line> lines;
+  void paint_quad(const Quad& q) override { quads.push_back(q); }
+  void stroke_path(const Path&, const Stroke&, Hsla) override {}
+  void fill_path(const Path&, Hsla) override {}
+  void paint_line(const ShapedLine& l, Point origin, float height) override {
+    lines.push_back({l, origin, height});
+  }
+};
+
+struct EventLog {
+  std::vector<TextInputEvent> events;
+  Subscription sub;
+};
+
+class TextField : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w_ = &t_.open_window({800, 600});
+    auto keymap = std::make_shared<Keymap>();
+    register_text_input_keys(*keymap);
+    w_->input().set_keymap(keymap);
+    clipboard_ = std::make_shared<FakeClipboard>(t_.app().foreground());
+    w_->input().set_clipboard(clipboard_);
+    make_field("Placeholder", false);
+  }
+
+  void make_field(std::string placeholder, bool masked) {
+    input_ = text_input_new(t_.app(), std::move(placeholder), masked);
+    input_.update([](TextInput& t, TextInputContext&) { t.font_size = 16; });
+    log_ = t_.app().new_entity_with<EventLog>([&](Context<EventLog>& cx) {
+      EventLog l;
+      l.sub = cx.subscribe<TextInputEvent>(
+          input_, [](EventLog& log, const Entity<TextInput>&, const TextInputEvent& e, Context<EventLog>&) {
+            log.events.push_back(e);
+          });
+      return l;
+    });
+    Entity<TextInput> input = input_;
+    w_->set_root([input, this](Window&) {
+      return div().size_full().child(
+          div().id("box").w(px(field_width_)).child(view(input, text_input_render)));
+    });
+  }
+
+  // Draws a frame and runs the paint step of the text element.
+  RecordingPainter frame() {
+    t_.run_until_parked();
+    w_->draw();
+    RecordingPainter p;
+    for (const LayoutNode& n : w_->layout().nodes) {
+      if (n.element->custom_element()) n.element->custom_element()->paint(n.bounds, p, *w_);
+    }
+    return p;
+  }
+  Bounds text_bounds() const {
+    for (const LayoutNode& n : w_->layout().nodes) {
+      if (n.element->custom_element()) return n.bounds;
+    }
+    return {};
+  }
+
+  void set(const std::string& text, ByteRange sel, bool reversed = false) {
+    input_.update([&](TextInput& t, TextInputContext&) {
+      t.content = text;
+      t.selection = sel;
+      t.selection_reversed = reversed;
+      t.marked_range.reset();
+    });
+  }
+  void focus() {
+    input_.read().focus_handle.focus(*w_);
+    frame();
+  }
+  void key(const std::string& keystroke) {
+    KeyEvent e;
+    e.keystroke = *Keystroke::parse(keystroke);
+    ASSERT_TRUE(w_->input().key_down(e)) << keystroke;
+  }
+  const TextInput& field() const { return input_.read(); }
+  std::vector<TextInputEvent> take_events() {
+    t_.run_until_parked();
+    return log_.update([](EventLog& l, Context<EventLog>&) { return std::exchange(l.events, {}); });
+  }
+
+  TestApp t_;
+  Window* w_ = nullptr;
+  float field_width_ = 400;
+  std::shared_ptr<FakeClipboard> clipboard_;
+  Entity<TextInput> input_;
+  Entity<EventLog> log_;
+};
+
+TextInputEvent changed(std::string s) { return {TextInputEvent::Changed, std::move(s)}; }
+TextInputEvent submit(std::string s) { return {TextInputEvent::Submit, std::move(s)}; }
+
+TEST_F(TextField, KeysEditMoveAndSelect) {
+  struct Case {
+    const char* name;
+    std::string text;
+    ByteRange sel;
+    bool reversed;
+    std::vector<std::string> keys;
+    std::string want_text;
+    ByteRange want_sel;
+    bool want_reversed;
+    std::vector<TextInputEvent> want_events;
+    bool redraw;
+  };
+  const std::string a_emoji_b = "a" + kEmoji + "b";
+  const std::string persian4 = "سلام";
+  const Case cases[] = {
+      {"backspace at the start",
+       "abc",
+       {0, 0},
+       false,
+       {"backspace"},
+       "abc",
+       {0, 0},
+       false,
+       {changed("abc")},
+       true},
+      {"delete at the end", "abc", {3, 3}, false, {"delete"}, "abc", {3, 3}, false, {changed("abc")}, true},
+      {"backspace a Persian letter",
+       persian4,
+       {8, 8},
+       false,
+       {"backspace"},
+       "سلا",
+       {6, 6},
+       false,
+       {changed("سلا")},
+       true},
+      {"backspace an emoji whole",
+       a_emoji_b,
+       {5, 5},
+       false,
+       {"backspace"},
+       "ab",
+       {1, 1},
+       false,
+       {changed("ab")},
+       true},
+      {"delete a ZWNJ alone",
+       "می" + kZwnj + "روم",
+       {4, 4},
+       false,
+       {"delete"},
+       "میروم",
+       {4, 4},
+       false,
+       {changed("میروم")},
+       true},
+      {"backspace a selection",
+       "abcdef",
+       {1, 4},
+       false,
+       {"backspace"},
+       "aef",
+       {1, 1},
+       false,
+       {changed("aef")},
+       true},
+      {"left collapses to the start", "abcdef", {2, 5}, false, {"left"}, "abcdef", {2, 2}, false, {}, true},
+      {"right collapses to the end", "abcdef", {2, 5}, false, {"right"}, "abcdef", {5, 5}, false, {}, true},
+      {"left over an emoji", a_emoji_b, {5, 5}, false, {"left"}, a_emoji_b, {1, 1}, false, {}, true},
+      {"shift-left twice",
+       "abcdef",
+       {3, 3},
+       false,
+       {"shift-left", "shift-left"},
+       "abcdef",
+       {1, 3},
+       true,
+       {},
+       true},
+      {"shift-right past the anchor",
+       "abcdef",
+       {1, 3},
+       true,
+       {"shift-right", "shift-right", "shift-right"},
+       "abcdef",
+       {3, 4},
+       false,
+       {},
+       true},
+      {"ctrl-a", "abc", {1, 1}, false, {"ctrl-a"}, "abc", {0, 3}, false, {}, true},
+      {"home", "abc", {1, 2}, true, {"home"}, "abc", {0, 0}, false, {}, true},
+      {"end", "abc", {1, 2}, true, {"end"}, "abc", {3, 3}, false, {}, true},
+      {"enter submits and keeps the text",
+       "abc",
+       {1, 1},
+       false,
+       {"enter"},
+       "abc",
+       {1, 1},
+       false,
+       {submit("abc")},
+       false},
+      {"copy without a selection", "abc", {1, 1}, false, {"ctrl-c"}, "abc", {1, 1}, false, {}, false},
+      {"cut without a selection", "abc", {1, 1}, false, {"ctrl-x"}, "abc", {1, 1}, false, {}, false},
+      // In a line that runs right to left the arrows go the way they point on screen.
+      {"left in a Persian line goes forward",
+       persian4,
+       {4, 4},
+       false,
+       {"left"},
+       persian4,
+       {6, 6},
+       false,
+       {},
+       true},
+      {"right in a Persian line goes back",
+       persian4,
+       {4, 4},
+       false,
+       {"right"},
+       persian4,
+       {2, 2},
+       false,
+       {},
+       true},
+      {"right collapses to the start in a Persian line",
+       persian4,
+       {2, 6},
+       false,
+       {"right"},
+       persian4,
+       {2, 2},
+       false,
+       {},
+       true},
+      {"shift-left in a Persian line",
+       persian4,
+       {4, 4},
+       false,
+       {"shift-left"},
+       persian4,
+       {4, 6},
+       false,
+       {},
+       true},
+      {"shift-right in a Persian line",
+       persian4,
+       {4, 4},
+       false,
+       {"shift-right"},
+       persian4,
+       {2, 4},
+       true,
+       {},
+       true},
+      {"home in a Persian line", persian4, {4, 4}, false, {"home"}, persian4, {0, 0}, false, {}, true},
+      {"end in a Persian line", persian4, {4, 4}, false, {"end"}, persian4, {8, 8}, false, {}, true},
+      {"mixed line starting in Persian",
+       "سلام Sara ۱۲",
+       {8, 8},
+       false,
+       {"left", "left"},
+       "سلام Sara ۱۲",
+       {10, 10},
+       false,
+       {},
+       true},
+  };
+  focus();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set(c.text, c.sel, c.reversed);
+    frame();  // the painted line tells the field its direction
+    take_events();
+    uint64_t notifies = t_.app().notify_count();
+    for (const std::string& k : c.keys) key(k);
+    EXPECT_EQ(field().content, c.want_text);
+    EXPECT_EQ(field().selection, c.want_sel);
+    EXPECT_EQ(field().selection_reversed, c.want_reversed);
+    EXPECT_EQ(take_events(), c.want_events);
+    EXPECT_EQ(t_.app().notify_count() > notifies, c.redraw);
+  }
+}
+
+TEST_F(TextField, BackspaceAndDeleteRemoveTheComposedTextFirst) {
+  focus();
+  set("abcd", {3, 3});
+  input_.update([](TextInput& t, TextInputContext&) { t.marked_range = ByteRange{1, 3}; });
+  key("backspace");
+  EXPECT_EQ(field().content, "ad");
+  EXPECT_EQ(field().selection, (ByteRange{1, 1}));
+  EXPECT_FALSE(field().marked_range);
+}
+
+TEST_F(TextField, ApplicationOperations) {
+  input_.update([](TextInput& t, TextInputContext& cx) { text_input_set_text(t, cx, "09:30"); });
+  EXPECT_EQ(field().selection, (ByteRange{5, 5}));
+  EXPECT_TRUE(take_events().empty());
+  // The text is kept as given, line breaks and all.
+  input_.update([](TextInput& t, TextInputContext& cx) { text_input_set_text(t, cx, "a\nb"); });
+  EXPECT_EQ(input_.update([](TextInput& t, TextInputContext&) { return text_input_text(t); }), "a\nb");
+
+  input_.update([](TextInput& t, TextInputContext& cx) {
+    t.marked_range = ByteRange{0, 1};
+    text_input_clear(t, cx);
+  });
+  EXPECT_EQ(field().content, "");
+  EXPECT_FALSE(field().marked_range);
+  EXPECT_EQ(take_events(), std::vector<TextInputEvent>{changed("")});
+
+  uint64_t notifies = t_.app().notify_count();
+  input_.update([](TextInput& t, TextInputContext&) {
+    text_input_set_colors(t, black(), black(), black(), black(), black(), black(), white());
+  });
+  EXPECT_EQ(t_.app().notify_count(), notifies);
+  EXPECT_EQ(field().cursor_color, white());
+  input_.update([](TextInput& t, TextInputContext& cx) { text_input_set_placeholder(t, cx, "نام"); });
+  EXPECT_EQ(field().placeholder, "نام");
+  EXPECT_GT(t_.app().notify_count(), notifies);
+}
+
+TEST_F(TextField, RegistersThirteenKeysInItsContext) {
+  Keymap keymap;
+  register_text_input_keys(keymap);
+  std::vector<std::string> keys;
+  for (const KeyBinding& b : keymap.bindings()) {
+    EXPECT_EQ(b.context, "VeltoTextInput");
+    keys.push_back(b.keystroke.to_string());
+  }
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"backspace", "delete", "left", "right", "shift-left", "shift-right",
+                                      "ctrl-a", "ctrl-v", "ctrl-c", "ctrl-x", "home", "end", "enter"}));
+  EXPECT_TRUE(keymap.bindings()[12].action.is<velto_text_input::Submit>());
+}
+
+TEST_F(TextField, ClipboardCopyCutAndPaste) {
+  focus();
+  set("hello world", {0, 5});
+  key("ctrl-c");
+  EXPECT_EQ(clipboard_->contents(), "hello");
+  EXPECT_TRUE(take_events().empty());
+  set("hello world", {5, 11});
+  key("ctrl-x");
+  EXPECT_EQ(clipboard_->contents(), " world");
+  EXPECT_EQ(field().content, "hello");
+  EXPECT_EQ(take_events(), std::vector<TextInputEvent>{changed("hello")});
+
+  // A, CR, LF, B pasted at the caret: two spaces, the caret after the B.
+  clipboard_->set_contents("a\r\nb");
+  set("xy", {1, 1});
+  key("ctrl-v");
+  EXPECT_EQ(field().content, "xy");  // the clipboard answers later
+  t_.run_until_parked();
+  EXPECT_EQ(field().content, "xa  by");
+  EXPECT_EQ(field().selection, (ByteRange{5, 5}));
+  EXPECT_EQ(take_events(), std::vector<TextInputEvent>{changed("xa  by")});
+
+  // The answer replaces the selection as it is when it arrives.
+  clipboard_->set_contents("ش");
+  set("abcd", {0, 0});
+  key("ctrl-v");
+  input_.update([](TextInput& t, TextInputContext&) { t.selection = {1, 3}; });
+  t_.run_until_parked();
+  EXPECT_EQ(field().content, "aشd");
+
+  // No text on the clipboard: nothing at all.
+  clipboard_->set_contents(std::nullopt);
+  take_events();
+  uint64_t notifies = t_.app().notify_count();
+  key("ctrl-v");
+  t_.run_until_parked();
+  EXPECT_EQ(field().content, "aشd");
+  EXPECT_TRUE(take_events().empty());
+  EXPECT_EQ(t_.app().notify_count(), notifies);
+}
+
+TEST_F(TextField, MaskedFieldNeverCopiesButCutStillDeletes) {
+  make_field("Password", true);
+  focus();
+  clipboard_->set_contents("kept");
+  set("p4ss", {0, 4});
+  key("ctrl-c");
+  key("ctrl-x");
+  EXPECT_EQ(clipboard_->contents(), "kept");
+  EXPECT_EQ(clipboard_->writes(), 0);
+  EXPECT_EQ(field().content, "");
+  set("p4ss", {4, 4});
+  key("enter");
+  EXPECT_EQ(take_events(), (std::vector<TextInputEvent>{changed(""), submit("p4ss")}));
+}
+
+TEST_F(TextField, PasteAnsweredAfterTheFieldIsGoneDoesNothing) {
+  focus();
+  clipboard_->set_contents("late");
+  key("ctrl-v");
+  w_->set_root([](Window&) { return div(); });
+  w_->draw();
+  WeakEntity<TextInput> weak = input_.downgrade();
+  input_ = {};
+  log_ = {};
+  EXPECT_TRUE(t_.run_until_parked());
+  EXPECT_FALSE(weak.alive());
+}
+
+TEST_F(TextField, PressesPlaceTheCaretAndDragsSelect) {
+  set("abcdef", {0, 0});
+  // Before the first paint a press gives the end.
+  input_.update([](TextInput& t, TextInputContext& cx) {
+    EXPECT_EQ(text_index_for_position(t, {0, 0}), 6u);
+    (void)cx;
+  });
+  frame();
+  const Bounds b = text_bounds();
+  const float mid = b.y + b.height / 2;
+  struct Case {
+    Point at;
+    size_t want;
+  };
+  const Case cases[] = {{{b.x + 17, mid}, 2},  {{b.x + 21, mid}, 3},     {{b.x - 5, mid}, 0},
+                        {{b.x + 300, mid}, 6}, {{b.x + 17, b.y - 1}, 0}, {{b.x + 17, b.bottom() + 1}, 6},
+                        {{b.x + 17, b.y}, 2}};
+  for (const Case& c : cases)
+    EXPECT_EQ(text_index_for_position(field(), c.at), c.want) << c.at.x << "," << c.at.y;
+
+  // A press focuses the field and puts the caret there; dragging selects; shift extends.
+  ASSERT_TRUE(w_->pointer_down({b.x + 17, mid}, MouseButton::Left));
+  EXPECT_TRUE(field().focus_handle.is_focused(*w_));
+  EXPECT_TRUE(field().is_selecting);
+  w_->pointer_move({b.x + 40, mid});
+  EXPECT_EQ(field().selection, (ByteRange{2, 5}));
+  w_->pointer_up({b.x + 40, mid}, MouseButton::Left);
+  EXPECT_FALSE(field().is_selecting);
+  w_->pointer_move({b.x + 8, mid});
+  EXPECT_EQ(field().selection, (ByteRange{2, 5}));
+  w_->pointer_down({b.x + 8, mid}, MouseButton::Left, Modifiers{.shift = true});
+  EXPECT_EQ(field().selection, (ByteRange{1, 2}));
+  EXPECT_TRUE(field().selection_reversed);
+  // Released outside the field: the drag ends.
+  w_->pointer_up({700, 500}, MouseButton::Left);
+  EXPECT_FALSE(field().is_selecting);
+  // Another button does nothing.
+  w_->pointer_down({b.x + 40, mid}, MouseButton::Right);
+  EXPECT_EQ(field().selection, (ByteRange{1, 2}));
+
+  // An empty field gives 0 wherever it is pressed.
+  set("", {0, 0});
+  EXPECT_EQ(text_index_for_position(field(), {b.x + 100, mid}), 0u);
+}
+
+TEST_F(TextField, PressOnAPersianWordLandsBetweenTheLettersPressed) {
+  // "سلام" is drawn flush with the right edge: letters at w-32 .. w, the first one rightmost.
+  set(kSalam, {0, 0});
+  frame();
+  const Bounds b = text_bounds();
+  const float mid = b.y + b.height / 2;
+  const float right = b.right();
+  EXPECT_EQ(text_index_for_position(field(), {right - 1, mid}), 0u);
+  EXPECT_EQ(text_index_for_position(field(), {right - 9, mid}), 2u);   // between the first two letters
+  EXPECT_EQ(text_index_for_position(field(), {right - 15, mid}), 4u);  // between the second and third
+  EXPECT_EQ(text_index_for_position(field(), {right - 31, mid}), 8u);
+  // A press left of the line, in the empty part of the field, goes to its (left) end.
+  EXPECT_EQ(text_index_for_position(field(), {b.x + 3, mid}), 8u);
+
+  // Typed text then goes where the caret is seen.
+  w_->pointer_down({right - 15, mid}, MouseButton::Left);
+  w_->pointer_up({right - 15, mid}, MouseButton::Left);
+  RecordingPainter p = frame();
+  ASSERT_EQ(p.quads.size(), 1u);
+  EXPECT_FLOAT_EQ(p.quads[0].bounds.x, right - 16);
+  w_->input().ime_commit("ی");
+  EXPECT_EQ(field().content, "سلیام");
+}
+
+TEST_F(TextField, MaskedPressCountsBullets) {
+  make_field("Password", true);
+  set(kSalam, {0, 0});  // four characters of two bytes: four bullets of three
+  frame();
+  const Bounds b = text_bounds();
+  const float mid = b.y + b.height / 2;
+  EXPECT_EQ(text_index_for_position(field(), {b.x + 15, mid}),
+            4u);  // nearest boundary: the second bullet's end
+  EXPECT_EQ(text_index_for_position(field(), {b.x + 60, mid}), 8u);
+}
+
+TEST_F(TextField, PaintDrawsPlaceholderCaretSelectionAndBullets) {
+  // An empty field: the placeholder in its colour, the caret only while focused.
+  RecordingPainter p = frame();
+  const Bounds b = text_bounds();
+  ASSERT_EQ(p.lines.size(), 1u);
+  EXPECT_EQ(p.lines[0].line.text, "Placeholder");
+  EXPECT_EQ(p.lines[0].line.runs.at(0).color, field().placeholder_color);
+  EXPECT_TRUE(p.quads.empty());
+  EXPECT_FALSE(w_->input().input_handler());
+  focus();
+  p = frame();
+  ASSERT_EQ(p.quads.size(), 1u);
+  EXPECT_EQ(p.quads[0].bounds, (Bounds{b.x, b.y + 2, 2, b.height - 4}));
+  EXPECT_EQ(p.lines[0].height, 24);  // 16 px text: line height 24
+  EXPECT_TRUE(w_->input().input_handler());
+
+  // A Persian placeholder: the caret ends at the right edge.
+  input_.update([](TextInput& t, TextInputContext& cx) { text_input_set_placeholder(t, cx, "عنوان"); });
+  p = frame();
+  ASSERT_EQ(p.quads.size(), 1u);
+  EXPECT_FLOAT_EQ(p.quads[0].bounds.right(), b.right());
+
+  // A selection is painted also when the field is not focused; the caret only when it is.
+  set("abcdef", {1, 3});
+  w_->input().blur();
+  p = frame();
+  ASSERT_EQ(p.quads.size(), 1u);
+  EXPECT_EQ(p.quads[0].bounds, (Bounds{b.x + 8, b.y, 16, b.height}));
+  EXPECT_EQ(p.quads[0].background, std::optional<Background>(field().selection_color));
+  set("abcdef", {2, 2});
+  EXPECT_TRUE(frame().quads.empty());
+
+  // Persian text is flush with the right edge; its caret at the start sits at that edge.
+  focus();
+  set(kSalam, {0, 0});
+  p = frame();
+  EXPECT_FLOAT_EQ(p.lines[0].origin.x, b.right() - 32);
+  EXPECT_FLOAT_EQ(p.quads.at(0).bounds.x, b.right());
+  set(kSalam, {8, 8});
+  EXPECT_FLOAT_EQ(frame().quads.at(0).bounds.x, b.right() - 32);
+}
+
+TEST_F(TextField, MaskedFieldShowsBulletsAndNoUnderline) {
+  make_field("Password", true);
+  focus();
+  set(kSalam, {2, 4});  // the second character selected
+  input_.update([](TextInput& t, TextInputContext&) { t.marked_range = ByteRange{4, 6}; });
+  RecordingPainter p = frame();
+  const Bounds b = text_bounds();
+  ASSERT_EQ(p.lines.size(), 1u);
+  EXPECT_EQ(p.lines[0].line.text, "••••");
+  for (const TextRun& r : p.lines[0].line.runs) EXPECT_FALSE(r.underline);
+  ASSERT_EQ(p.quads.size(), 1u);
+  EXPECT_EQ(p.quads[0].bounds, (Bounds{b.x + 8, b.y, 8, b.height}));
+}
+
+TEST_F(TextField, CompositionThroughTheInputMethod) {
+  focus();
+  set("سلام ", {9, 9});
+  frame();
+  // GTK's own input method while typing U+0634: the preedit shows, underlined.
+  w_->input().ime_preedit("u634", 4);
+  EXPECT_EQ(field().content, "سلام u634");
+  EXPECT_EQ(field().marked_range, (ByteRange{9, 13}));
+  EXPECT_EQ(field().selection, (ByteRange{13, 13}));
+  RecordingPainter p = frame();
+  const auto& runs = p.lines.at(0).line.runs;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_FALSE(runs[0].underline);
+  ASSERT_TRUE(runs[1].underline);
+  EXPECT_EQ(runs[1].length, 4u);
+  EXPECT_EQ(runs[1].underline->thickness, 1);
+  EXPECT_EQ(runs[1].underline->color, field().text_color);
+  EXPECT_EQ(w_->input().input_handler()->marked_text_range(), (Utf16Range{5, 9}));
+
+  w_->input().ime_commit("ش");
+  EXPECT_EQ(field().content, "سلام ش");
+  EXPECT_FALSE(field().marked_range);
+  EXPECT_EQ(field().selection, (ByteRange{11, 11}));
+  EXPECT_EQ(take_events(), (std::vector<TextInputEvent>{changed("سلام u634"), changed("سلام ش")}));
+
+  // A cancelled composition takes its text away again.
+  w_->input().ime_preedit("ab", 1);
+  w_->input().ime_preedit("", 0);
+  EXPECT_EQ(field().content, "سلام ش");
+}
+
+TEST_F(TextField, PlatformHandlerRanges) {
+  const std::string t = "a" + kEmoji + "b";
+  focus();
+  set(t, {1, 5});
+  PlatformInputHandler* h = w_->input().input_handler();
+  ASSERT_NE(h, nullptr);
+  auto sel = h->selected_text_range();
+  ASSERT_TRUE(sel);
+  EXPECT_EQ(sel->range, (Utf16Range{1, 3}));
+  EXPECT_FALSE(sel->reversed);
+  EXPECT_EQ(h->marked_text_range(), std::nullopt);
+  struct Case {
+    Utf16Range range;
+    std::string text;
+    Utf16Range covered;
+  };
+  const Case reads[] = {{{1, 2}, kEmoji, {1, 3}},  // inside the pair: to the emoji's end
+                        {{0, 99}, t, {0, 4}},
+                        {{3, 1}, kEmoji, {1, 3}},  // reversed: read in order
+                        {{7, 9}, "", {4, 4}}};
+  for (const Case& c : reads) {
+    auto got = h->text_for_range(c.range);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->text, c.text);
+    EXPECT_EQ(got->covered, c.covered);
+  }
+
+  // Replacements: ranges are clamped, put on boundaries and ordered.
+  struct Edit {
+    std::string text;
+    std::optional<Utf16Range> range;
+    std::string insert;
+    std::string want;
+    size_t caret;
+  };
+  const Edit edits[] = {
+      {"abcd", Utf16Range{3, 1}, "X", "aXd", 2},  // reversed: no text doubled
+      {"abcd", Utf16Range{10, 20}, "X", "abcdX", 5},
+      {t, Utf16Range{2, 2}, "X", "a" + kEmoji + "Xb", 6},  // inside the pair: after the emoji
+      {"ab", std::nullopt, "x\ny", "ax yb", 4},
+  };
+  for (const Edit& e : edits) {
+    set(e.text, {1, 1});
+    h->replace_text_in_range(e.range, e.insert);
+    EXPECT_EQ(field().content, e.want);
+    EXPECT_EQ(field().selection, (ByteRange{e.caret, e.caret}));
+  }
+
+  // Composing three letters over a Persian prefix, the caret after the third.
+  set("سل", {4, 4});
+  h->replace_and_mark_text_in_range(std::nullopt, "امی", Utf16Range{3, 3});
+  EXPECT_EQ(field().content, "سلامی");
+  EXPECT_EQ(field().marked_range, (ByteRange{4, 10}));
+  EXPECT_EQ(field().selection, (ByteRange{10, 10}));
+  // Composition keeps CR and LF; a reversed or too long new selection is ordered and clamped.
+  h->replace_and_mark_text_in_range(std::nullopt, "a\nb", Utf16Range{9, 1});
+  EXPECT_EQ(field().content, "سلa\nb");
+  EXPECT_EQ(field().selection, (ByteRange{5, 7}));
+  h->replace_and_mark_text_in_range(Utf16Range{5, 0}, "z", std::nullopt);
+  EXPECT_EQ(field().content, "z");
+  EXPECT_EQ(field().marked_range, (ByteRange{0, 1}));
+  h->unmark_text();
+  EXPECT_FALSE(field().marked_range);
+  EXPECT_EQ(field().content, "z");
+}
+
+TEST_F(TextField, BoundsAndIndexForPointFollowTheDrawnLine) {
+  set("abcd", {0, 0});
+  input_.update([](TextInput& t, TextInputContext&) {
+    EXPECT_FALSE(text_input_bounds_for_range(t, {0, 1}));
+    EXPECT_FALSE(text_input_character_index_for_point(t, {0, 0}));
+  });
+  frame();
+  const Bounds b = text_bounds();
+  const float mid = b.y + b.height / 2;
+  EXPECT_EQ(text_input_bounds_for_range(field(), {1, 3}), (Bounds{b.x + 8, b.y, 16, b.height}));
+  EXPECT_EQ(text_input_character_index_for_point(field(), {b.x + 9, mid}), 1u);
+  EXPECT_FALSE(text_input_character_index_for_point(field(), {b.x + 9, b.y - 1}));
+  EXPECT_FALSE(text_input_character_index_for_point(field(), {b.x + 40, mid}));  // past the text
+
+  // Persian: the drawn, right-aligned letters, so the candidate window opens at the caret.
+  set("ش" + kSalam, {0, 0});  // five letters, 40 px
+  frame();
+  const float right = b.right();
+  EXPECT_EQ(text_input_bounds_for_range(field(), {0, 1}), (Bounds{right - 8, b.y, 8, b.height}));
+  EXPECT_EQ(text_input_bounds_for_range(field(), {5, 5}), (Bounds{right - 40, b.y, 0, b.height}));
+  EXPECT_EQ(text_input_character_index_for_point(field(), {right - 1, mid}), 0u);
+  EXPECT_EQ(text_input_character_index_for_point(field(), {right - 12, mid}), 1u);
+  EXPECT_FALSE(text_input_character_index_for_point(field(), {b.x + 4, mid}));  // left of the line
+
+  // Masked: measured on the bullets, answered in the real text.
+  make_field("", true);
+  set(kEmoji + "ab", {0, 0});
+  frame();
+  EXPECT_EQ(text_input_bounds_for_range(field(), {2, 3}), (Bounds{b.x + 8, b.y, 8, b.height}));
+  EXPECT_EQ(text_input_character_index_for_point(field(), {b.x + 17, mid}), 3u);
+}
+
+}  // namespace
+}  // namespace velto::ui
