@@ -1,0 +1,237 @@
+#include "support/fake_service.hpp"
+
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <system_error>
+
+#include "support/test_certificates.hpp"
+
+namespace velto::test {
+
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Headers cpp-httplib adds to a request itself; they never came over the wire.
+bool added_by_server(const std::string& name) {
+  return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+RecordedRequest record(const httplib::Request& req) {
+  RecordedRequest out;
+  out.method = req.method;
+  const std::string& target = req.target;
+  auto q = target.find('?');
+  out.path = target.substr(0, q);
+  if (q != std::string::npos) out.query = target.substr(q + 1);
+  for (const auto& [name, value] : req.headers) {
+    if (!added_by_server(name)) out.headers.emplace_back(name, value);
+  }
+  out.body = req.body;
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const {
+  const std::string wanted = lower(name);
+  for (const auto& [n, v] : headers) {
+    if (lower(n) == wanted) return v;
+  }
+  return std::nullopt;
+}
+
+std::map<std::string, std::string> RecordedRequest::header_map() const {
+  std::map<std::string, std::string> out;
+  for (const auto& [n, v] : headers) {
+    std::string key = lower(n);
+    if (key != "host") out.emplace(std::move(key), v);
+  }
+  return out;
+}
+
+struct FakeService::Impl {
+  std::unique_ptr<httplib::Server> server;
+};
+
+FakeService::FakeService(Scheme scheme) : scheme_(scheme), impl_(std::make_unique<Impl>()) {
+  if (scheme_ == Scheme::Https) {
+    std::string pattern = "/tmp/velto-fake-tls-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("fake service: no temporary folder");
+    cert_dir_ = pattern;
+    TestCertificateFiles files;
+    if (!make_test_certificates(cert_dir_, files))
+      throw std::runtime_error("fake service: certificates failed");
+    ca_file_ = files.ca_cert;
+    impl_->server = std::make_unique<httplib::SSLServer>(files.server_cert.c_str(), files.server_key.c_str());
+  } else {
+    impl_->server = std::make_unique<httplib::Server>();
+  }
+  httplib::Server& server = *impl_->server;
+  if (!server.is_valid()) throw std::runtime_error("fake service: server could not be set up");
+
+  // One request per connection: the server never sits on an idle connection, so stopping
+  // it is immediate, and a client never reuses a connection the fake is about to close.
+  server.set_keep_alive_max_count(1);
+
+  auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+    RecordedRequest rec = record(req);
+    {
+      std::lock_guard lock(mutex_);
+      log_.push_back(rec);
+    }
+    changed_.notify_all();
+    FakeAnswer answer = answer_for(rec);
+    wait_before_answer(answer);
+    res.status = answer.status;
+    for (const auto& [name, value] : answer.headers) res.set_header(name.c_str(), value.c_str());
+    if (answer.drop_after) {
+      auto body = std::make_shared<std::string>(std::move(answer.body));
+      const std::size_t cut = std::min(*answer.drop_after, body->size());
+      res.set_content_provider(body->size(), answer.content_type.c_str(),
+                               [body, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset >= cut) return false;  // closes the connection mid-body
+                                 sink.write(body->data() + offset, cut - offset);
+                                 return true;
+                               });
+    } else {
+      res.set_content(answer.body, answer.content_type.c_str());
+    }
+  };
+  const std::string any = ".*";
+  server.Get(any, handle);
+  server.Post(any, handle);
+  server.Put(any, handle);
+  server.Patch(any, handle);
+  server.Delete(any, handle);
+  server.Options(any, handle);
+
+  port_ = server.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("fake service: no port");
+  thread_ = std::thread([&server] { server.listen_after_bind(); });
+}
+
+FakeService::~FakeService() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  impl_->server->stop();
+  if (thread_.joinable()) thread_.join();
+  if (!cert_dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(cert_dir_, ec);
+  }
+}
+
+std::string FakeService::base_url() const {
+  return std::string(scheme_ == Scheme::Https ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
+void FakeService::script(std::string method, std::string path, FakeAnswer answer) {
+  std::lock_guard lock(mutex_);
+  scripts_[{std::move(method), std::move(path)}].push_back(std::move(answer));
+}
+
+void FakeService::on(std::string method, std::string path, Handler handler) {
+  std::lock_guard lock(mutex_);
+  handlers_[{std::move(method), std::move(path)}] = std::move(handler);
+}
+
+void FakeService::set_fallback(Fallback fallback) {
+  std::lock_guard lock(mutex_);
+  fallback_ = std::move(fallback);
+}
+
+void FakeService::redirect_loop(std::string path) {
+  std::string location = base_url() + path;
+  for (const char* method : {"GET", "POST", "PATCH", "DELETE"}) {
+    on(method, path, [location](const RecordedRequest&) { return FakeAnswer::redirect(302, location); });
+  }
+}
+
+std::size_t FakeService::pending_scripts() const {
+  std::lock_guard lock(mutex_);
+  std::size_t n = 0;
+  for (const auto& [key, queue] : scripts_) n += queue.size();
+  return n;
+}
+
+std::vector<RecordedRequest> FakeService::requests() const {
+  std::lock_guard lock(mutex_);
+  return log_;
+}
+
+std::size_t FakeService::request_count() const {
+  std::lock_guard lock(mutex_);
+  return log_.size();
+}
+
+std::vector<RecordedRequest> FakeService::requests_to(std::string_view method, std::string_view path) const {
+  std::lock_guard lock(mutex_);
+  std::vector<RecordedRequest> out;
+  for (const auto& r : log_) {
+    if (r.method == method && r.path == path) out.push_back(r);
+  }
+  return out;
+}
+
+void FakeService::clear_log() {
+  std::lock_guard lock(mutex_);
+  log_.clear();
+}
+
+bool FakeService::wait_for_requests(std::size_t count, std::chrono::milliseconds deadline) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, deadline, [&] { return log_.size() >= count; });
+}
+
+void FakeService::release() {
+  {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+  }
+  changed_.notify_all();
+}
+
+FakeAnswer FakeService::answer_for(const RecordedRequest& request) {
+  Handler handler;
+  Fallback fallback;
+  {
+    std::lock_guard lock(mutex_);
+    auto key = std::make_pair(request.method, request.path);
+    if (auto it = scripts_.find(key); it != scripts_.end() && !it->second.empty()) {
+      FakeAnswer a = std::move(it->second.front());
+      it->second.erase(it->second.begin());
+      return a;
+    }
+    if (auto it = handlers_.find(key); it != handlers_.end()) handler = it->second;
+    fallback = fallback_;
+  }
+  // Handlers run without the lock: they may take time or use the fake themselves.
+  if (handler) return handler(request);
+  if (fallback) {
+    if (auto a = fallback(request)) return std::move(*a);
+  }
+  return FakeAnswer::json(404, R"({"error":"not_found"})");
+}
+
+void FakeService::wait_before_answer(const FakeAnswer& answer) {
+  std::unique_lock lock(mutex_);
+  if (answer.delay.count() > 0) {
+    changed_.wait_for(lock, answer.delay, [&] { return stopping_; });
+  }
+  if (answer.hold) changed_.wait(lock, [&] { return released_ || stopping_; });
+}
+
+}  // namespace velto::test
