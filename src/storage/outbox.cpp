@@ -12,6 +12,9 @@ namespace {
 constexpr std::string_view kListOps =
     "SELECT op_id, entity_type, entity_id, operation, base_version, payload_json\n"
     "FROM sync_outbox ORDER BY created_at ASC, rowid ASC";
+constexpr std::string_view kRecordOps =
+    "SELECT op_id, entity_type, entity_id, operation, base_version FROM sync_outbox\n"
+    "WHERE entity_type = ?1 AND entity_id = ?2";
 constexpr std::string_view kRecordText =
     "SELECT payload_json FROM entities WHERE entity_type = ?1 AND entity_id = ?2";
 constexpr std::string_view kMendPayload = "UPDATE sync_outbox SET payload_json = ?2 WHERE op_id = ?1";
@@ -58,6 +61,27 @@ struct Mend {
   std::optional<std::string> payload_text;  // none: drop the operation
 };
 
+// The identifying columns (0..4) of a row of kListOps-like queries; none when the row
+// cannot be read (not text, not UTF-8, an unknown operation, a base version that is not
+// an integer). The payload is left empty.
+std::optional<OutboxOp> read_op_head(const sqlite::Statement& stmt) {
+  auto op_id = text_column(stmt, 0);
+  auto type = text_column(stmt, 1);
+  auto id = text_column(stmt, 2);
+  auto operation = text_column(stmt, 3);
+  if (!op_id || !type || !id || !operation || (*operation != kOpUpsert && *operation != kOpDelete) ||
+      stmt.column_type(4) != SQLITE_INTEGER) {
+    return std::nullopt;
+  }
+  OutboxOp op;
+  op.op_id = std::move(*op_id);
+  op.entity_type = std::move(*type);
+  op.entity_id = std::move(*id);
+  op.operation = std::move(*operation);
+  op.base_version = stmt.column_int64(4);
+  return op;
+}
+
 }  // namespace
 
 Result<std::vector<OutboxOp>> list_outbox(const LocalStore& store, int64_t limit) {
@@ -71,20 +95,9 @@ Result<std::vector<OutboxOp>> list_outbox(const LocalStore& store, int64_t limit
         auto row = stmt->step();
         if (!row) return std::unexpected(row.error());
         if (!*row) break;
-        OutboxOp op;
-        auto op_id = text_column(*stmt, 0);
-        auto type = text_column(*stmt, 1);
-        auto id = text_column(*stmt, 2);
-        auto operation = text_column(*stmt, 3);
-        if (!op_id || !type || !id || !operation || (*operation != kOpUpsert && *operation != kOpDelete) ||
-            stmt->column_type(4) != SQLITE_INTEGER) {
-          continue;  // unreadable row: skipped, left in place
-        }
-        op.op_id = std::move(*op_id);
-        op.entity_type = std::move(*type);
-        op.entity_id = std::move(*id);
-        op.operation = std::move(*operation);
-        op.base_version = stmt->column_int64(4);
+        auto head = read_op_head(*stmt);
+        if (!head) continue;  // unreadable row: skipped, left in place
+        OutboxOp op = std::move(*head);
         if (auto payload = parse_payload(stmt->column_text(5))) {
           op.payload = std::move(*payload);
         } else if (op.operation == kOpDelete) {
@@ -115,13 +128,43 @@ Result<std::vector<OutboxOp>> list_outbox(const LocalStore& store, int64_t limit
 
 Result<int64_t> count_outbox(const LocalStore& store) {
   return store.with_connection([](sqlite::Database& db) -> Result<int64_t> {
-    auto stmt = db.prepare("SELECT COUNT(*) FROM sync_outbox");
+    auto stmt = db.prepare(kListOps);
     if (!stmt) return std::unexpected(stmt.error());
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return 0;
-    const int64_t n = stmt->column_int64(0);
-    return n < 0 ? 0 : n;
+    int64_t n = 0;
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return std::unexpected(row.error());
+      if (!*row) return n;
+      auto head = read_op_head(*stmt);
+      if (!head) continue;
+      // Counted exactly when the list would hand it out: a payload that does not read is
+      // rebuilt, except an "UPSERT" whose record is gone, which the list drops.
+      if (head->operation == kOpUpsert && !parse_payload(stmt->column_text(5))) {
+        auto record = stored_record(db, head->entity_type, head->entity_id);
+        if (!record) return std::unexpected(record.error());
+        if (!*record) continue;
+      }
+      ++n;
+    }
+  });
+}
+
+Status delete_outbox_op(const LocalStore& store, std::string_view op_id) {
+  return store.with_connection([&](sqlite::Database& db) -> Status { return db.execute(kRemoveOp, op_id); });
+}
+
+Result<bool> has_queued_op(const LocalStore& store, std::string_view entity_type,
+                           std::string_view entity_id) {
+  return store.with_connection([&](sqlite::Database& db) -> Result<bool> {
+    auto stmt = db.prepare(kRecordOps);
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto b = stmt->bind_all(entity_type, entity_id); !b) return std::unexpected(b.error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return std::unexpected(row.error());
+      if (!*row) return false;
+      if (read_op_head(*stmt)) return true;
+    }
   });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The sync run's side of the outbox: listing queued operations oldest first, counting
-// them and acknowledging the ones the service accepted.
+// them, acknowledging the ones the service accepted and dropping the ones it refused.
 
 #include <cstdint>
 #include <string>
@@ -31,8 +31,16 @@ struct OutboxOp {
 // whose record is gone (or unreadable) is dropped from the outbox. One transaction.
 Result<std::vector<OutboxOp>> list_outbox(const LocalStore& store, int64_t limit);
 
-// The number of queued operations (never negative).
+// The number of operations `list_outbox` would hand out: rows that cannot be read, and
+// "UPSERT"s whose payload does not read and whose record is gone, are not counted.
+// Changes nothing.
 Result<int64_t> count_outbox(const LocalStore& store);
+
+// Removes the operation `op_id` (no error when it is gone). One transaction.
+Status delete_outbox_op(const LocalStore& store, std::string_view op_id);
+
+// Whether a readable operation is queued for the record.
+Result<bool> has_queued_op(const LocalStore& store, std::string_view entity_type, std::string_view entity_id);
 
 // The service accepted the operation `op_id`: removes it (no error when it is gone) and
 // records `version` as confirmed for the record it was made for. Pass the entity type and

@@ -23,7 +23,9 @@ std::mutex& session_file_mutex() {
   return mutex;
 }
 
-std::filesystem::path session_path(const std::filesystem::path& data_dir) { return data_dir / kSessionFileName; }
+std::filesystem::path session_path(const std::filesystem::path& data_dir) {
+  return data_dir / kSessionFileName;
+}
 
 // Clears a text that held secrets before it is released.
 struct Wiped {
@@ -123,8 +125,9 @@ Result<std::optional<StoredCredentials>> load_credentials(const std::filesystem:
   return std::optional<StoredCredentials>(std::move(*credentials));
 }
 
-Status save_credentials(const std::filesystem::path& data_dir, const SessionProtection& protection,
-                        const StoredCredentials& credentials) {
+Result<bool> save_credentials_if(const std::filesystem::path& data_dir, const SessionProtection& protection,
+                                 const StoredCredentials& credentials,
+                                 const std::function<bool()>& still_wanted) {
   const std::filesystem::path path = session_path(data_dir);
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
@@ -135,7 +138,18 @@ Status save_credentials(const std::filesystem::path& data_dir, const SessionProt
   if (!blob) return fail(std::string(kProtectFailedText), std::move(blob.error()));
 
   std::lock_guard lock(session_file_mutex());
-  if (auto written = replace_file(path, *blob); !written) return fail("write " + path.string(), std::move(written.error()));
+  // Asked under the lock: a sign-out that deletes the file, or a sign-in that writes
+  // another session, either went first (and the answer is no) or waits for this write.
+  if (still_wanted && !still_wanted()) return false;
+  if (auto written = replace_file(path, *blob); !written)
+    return fail("write " + path.string(), std::move(written.error()));
+  return true;
+}
+
+Status save_credentials(const std::filesystem::path& data_dir, const SessionProtection& protection,
+                        const StoredCredentials& credentials) {
+  auto saved = save_credentials_if(data_dir, protection, credentials, {});
+  if (!saved) return std::unexpected(std::move(saved.error()));
   return {};
 }
 
@@ -154,6 +168,11 @@ Result<std::optional<StoredCredentials>> load_credentials() {
 
 Status save_credentials(const StoredCredentials& credentials) {
   return save_credentials(app_data_dir(), session_protection(), credentials);
+}
+
+Result<bool> save_credentials_if(const StoredCredentials& credentials,
+                                 const std::function<bool()>& still_wanted) {
+  return save_credentials_if(app_data_dir(), session_protection(), credentials, still_wanted);
 }
 
 Status delete_credentials() { return delete_credentials(app_data_dir()); }

@@ -7,6 +7,7 @@
 // old file or the new one, never a mix.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -33,6 +34,11 @@ Result<std::optional<StoredCredentials>> load_credentials();
 // creating the data folder, the protect text, or "write <path>"; a failure leaves the earlier
 // file as it was.
 Status save_credentials(const StoredCredentials& credentials);
+// Writes the session like save_credentials, but only when `still_wanted()` (asked under
+// the lock that serialises every change of the file, right before the write) holds; an
+// empty function always holds. Gives whether the file was written.
+Result<bool> save_credentials_if(const StoredCredentials& credentials,
+                                 const std::function<bool()>& still_wanted);
 // Removes the session file; a file already gone is success.
 Status delete_credentials();
 
@@ -41,6 +47,9 @@ Result<std::optional<StoredCredentials>> load_credentials(const std::filesystem:
                                                           const SessionProtection& protection);
 Status save_credentials(const std::filesystem::path& data_dir, const SessionProtection& protection,
                         const StoredCredentials& credentials);
+Result<bool> save_credentials_if(const std::filesystem::path& data_dir, const SessionProtection& protection,
+                                 const StoredCredentials& credentials,
+                                 const std::function<bool()>& still_wanted);
 Status delete_credentials(const std::filesystem::path& data_dir);
 
 }  // namespace velto

@@ -1,6 +1,8 @@
 // The stored session: "session.dpapi" in the data folder, protected, written whole by one
 // writer at a time.
 
+#include "storage/session_file.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,7 +16,6 @@
 #include "platform/known_folders.hpp"
 #include "platform/session_protection.hpp"
 #include "storage/data_dir.hpp"
-#include "storage/session_file.hpp"
 #include "storage/store/store_fixture.hpp"
 
 namespace velto {
@@ -80,6 +81,26 @@ TEST_F(SessionFileTest, SaveThenLoadRoundTripsWithAndWithoutASessionId) {
   for (const auto& e : fs::directory_iterator(data())) {
     EXPECT_EQ(e.path().filename(), "session.dpapi") << "no temporary file is left behind";
   }
+}
+
+TEST_F(SessionFileTest, ConditionalSaveWritesOnlyWhileStillWanted) {
+  ASSERT_TRUE(save_credentials(data(), protection_, sample("first")));
+  auto skipped = save_credentials_if(data(), protection_, sample("late"), [] { return false; });
+  ASSERT_TRUE(skipped.has_value()) << skipped.error().full_text();
+  EXPECT_FALSE(*skipped);
+  EXPECT_EQ(value_of(load()), std::optional(sample("first")));
+
+  auto written = save_credentials_if(data(), protection_, sample("second"), [] { return true; });
+  ASSERT_TRUE(written.has_value());
+  EXPECT_TRUE(*written);
+  EXPECT_EQ(value_of(load()), std::optional(sample("second")));
+
+  // Asked under the file's lock: a delete that decided first is not undone.
+  ASSERT_TRUE(delete_credentials(data()));
+  std::atomic<bool> signed_out{true};
+  EXPECT_FALSE(
+      *save_credentials_if(data(), protection_, sample("stale"), [&] { return !signed_out.load(); }));
+  EXPECT_FALSE(fs::exists(file()));
 }
 
 TEST_F(SessionFileTest, FileAloneRevealsNoToken) {
@@ -184,7 +205,8 @@ TEST_F(SessionFileTest, ConcurrentSavesAndDeletesNeverLeaveAPartialFile) {
         if (w == 3 && i % 10 == 0) {
           (void)delete_credentials(data());
         } else {
-          (void)save_credentials(data(), protection_, sample("token-" + std::to_string(w) + "-" + std::to_string(i)));
+          (void)save_credentials(data(), protection_,
+                                 sample("token-" + std::to_string(w) + "-" + std::to_string(i)));
         }
       }
     });

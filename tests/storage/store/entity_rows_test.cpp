@@ -191,7 +191,45 @@ TEST_F(EntityRowsTest, UnreadableOutboxRowsAreSkippedAndDoNotUseUpTheLimit) {
   ASSERT_EQ(ops.size(), 2u);
   EXPECT_EQ(ops[0].entity_id, "a");
   EXPECT_EQ(ops[1].entity_id, "b");
-  EXPECT_EQ(count_outbox(store()).value(), 6);  // left in place
+  // Left in place, and not counted as pending: only what a push can send is.
+  EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM sync_outbox"), "6");
+  EXPECT_EQ(count_outbox(store()).value(), 2);
+}
+
+TEST_F(EntityRowsTest, CountMatchesWhatTheListHandsOutAndChangesNothing) {
+  ASSERT_TRUE(save("kept", 1, true));
+  ASSERT_TRUE(save("gone", 1, true));
+  ASSERT_TRUE(remove("gone", false));  // the UPSERT waits with no record behind it
+  exec(store(), R"(UPDATE sync_outbox SET payload_json = 'not json' WHERE entity_id IN ('kept', 'gone');
+                   INSERT INTO sync_outbox VALUES ('op-x', 'goals', 'x', 'PATCH', 0, '{}', 1);)");
+  const Rows before = outbox_rows();
+  EXPECT_EQ(count_outbox(store()).value(), 1);
+  EXPECT_EQ(outbox_rows(), before);
+  EXPECT_EQ(list(-1).size(), 1u);
+  EXPECT_EQ(count_outbox(store()).value(), 1);
+}
+
+TEST_F(EntityRowsTest, DeleteOutboxOpRemovesOnlyThatOperation) {
+  ASSERT_TRUE(save("a", 1, true));
+  ASSERT_TRUE(save("b", 1, true));
+  auto ops = list(-1);
+  ASSERT_EQ(ops.size(), 2u);
+  ASSERT_TRUE(delete_outbox_op(store(), ops[0].op_id));
+  ASSERT_TRUE(delete_outbox_op(store(), "never-queued"));
+  EXPECT_EQ(outbox_rows(), (Rows{{"b", "UPSERT", "0", R"({"id":"b","title":"t"})"}}));
+  // The record and its (absent) confirmed version are untouched.
+  EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM entities WHERE entity_id = 'a'"), "1");
+  EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM sync_versions"), "0");
+}
+
+TEST_F(EntityRowsTest, HasQueuedOpSeesReadableOperationsOfThatRecordOnly) {
+  ASSERT_TRUE(save("a", 1, true));
+  ASSERT_TRUE(save("b", 1, false));
+  exec(store(), "INSERT INTO sync_outbox VALUES ('op-c', 'goals', 'c', 'PATCH', 0, '{}', 1);");
+  EXPECT_TRUE(has_queued_op(store(), "goals", "a").value());
+  EXPECT_FALSE(has_queued_op(store(), "goals", "b").value());
+  EXPECT_FALSE(has_queued_op(store(), "goals", "c").value());
+  EXPECT_FALSE(has_queued_op(store(), "boards", "a").value());
 }
 
 TEST_F(EntityRowsTest, ListLoadGivesReadableRowsInSavedOrder) {

@@ -1,0 +1,47 @@
+#pragma once
+// Writing one change from the service into the local store, never queueing it again.
+//
+// Each entity type is read from its payload with the lenient rules of lenient_json.hpp and
+// saved with the service's version as the confirmed one; "user_settings" merges three
+// preferences. A change that cannot be used (an unknown type, a missing required value) is
+// skipped with success. A record that still has a queued operation is left alone: that
+// operation goes out with the next push and the service decides.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "records/plan_records.hpp"
+#include "records/sync_records.hpp"
+#include "storage/sqlite_store.hpp"
+
+namespace velto {
+
+// The records of one change, read from its payload. `id` is the change's entity id.
+Goal goal_from_json(std::string_view id, const JsonValue& payload, int64_t version);
+Board board_from_json(std::string_view id, const JsonValue& payload, int64_t version);
+WrapUp wrap_up_from_json(std::string_view id, const JsonValue& payload);
+std::optional<BusyDay> busy_day_from_json(std::string_view id, const JsonValue& payload);
+GoalStep goal_step_from_json(std::string_view id, const JsonValue& payload);
+std::optional<DailyTimeBlock> daily_block_from_json(std::string_view id, const JsonValue& payload,
+                                                    int64_t version, int64_t updated_at);
+PlannerItem planner_item_from_json(std::string_view id, const JsonValue& payload, int64_t version,
+                                   int64_t updated_at);
+std::optional<ItemSubtask> item_subtask_from_json(std::string_view id, const JsonValue& payload,
+                                                  int64_t version, int64_t updated_at);
+BoardColumn board_column_from_json(std::string_view id, const JsonValue& payload);
+
+// The minutes a busy day at `level` holds when the service sends none: 240, 120, 60, 0.
+int32_t pulled_busy_level_minutes(BusyLevel level);
+
+// Writes `change` into the store in one transaction (joining the caller's, if any).
+// Returns the store error of the read, write or delete that failed; everything else
+// succeeds, a skipped change included.
+Status apply_remote_change(const LocalStore& store, const SyncChangeItem& change);
+
+// The change that writes the service's side of a push conflict: its payload and version,
+// stamped `now_ms`. A null payload (the record is gone on the service) deletes the record.
+SyncChangeItem change_from_conflict(const SyncConflictOp& conflict, int64_t now_ms);
+
+}  // namespace velto
