@@ -113,10 +113,12 @@ class App {
   uint64_t notify_count() const { return notify_count_; }
   uint64_t frame_request_count() const { return frame_request_count_; }
 
-  // Runs `job` on the background executor and drops its result.
+  // Runs `job` on the background executor and drops its result. The job may be move-only: the
+  // pool's queue holds it boxed.
   template <class Job>
   void spawn_detached(Job job) {
-    background_.spawn([j = std::move(job)]() mutable { (void)j(); });
+    auto box = std::make_shared<Job>(std::move(job));
+    background_.spawn([box]() mutable { (void)(*box)(); });
   }
   // Runs `task` after the outermost update (now, when no update is running).
   void defer(Task task);

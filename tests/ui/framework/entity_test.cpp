@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,8 +232,10 @@ TEST(Executors, DetachedJobRunsAndResultIsIgnored) {
   TestApp t;
   auto ran = std::make_shared<std::atomic<int>>(0);
   t.app().spawn_detached([ran] { return ran->fetch_add(1); });
+  // A move-only job is accepted too.
+  t.app().spawn_detached([ran, owned = std::make_unique<int>(5)] { ran->fetch_add(*owned); });
   ASSERT_TRUE(t.run_until_parked());
-  EXPECT_EQ(ran->load(), 1);
+  EXPECT_EQ(ran->load(), 6);
 }
 
 TEST(Executors, DroppingTheAppWithJobsInFlightIsSafe) {
