@@ -118,6 +118,8 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme), impl_(std::make_uniqu
   port_ = server.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake service: no port");
   thread_ = std::thread([&server] { server.listen_after_bind(); });
+  // A stop() that comes before the loop runs would be lost and the join would hang.
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeService::~FakeService() {

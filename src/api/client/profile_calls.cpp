@@ -43,11 +43,13 @@ ApiResult<ActiveSessionsResponse> list_active_sessions(const ApiClient& client,
 
 std::string encode_path_segment(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  // A segment that is all dots would be read as "this folder" or "the folder above".
+  const bool dot_segment = text == "." || text == "..";
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
     const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '_' || c == '~';
+                            c == '-' || c == '_' || c == '~' || (c == '.' && !dot_segment);
     if (unreserved) {
       out += static_cast<char>(c);
     } else {

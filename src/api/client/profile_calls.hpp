@@ -42,13 +42,14 @@ ApiResult<VeltoUser> remove_avatar(const ApiClient& client, std::string_view acc
 ApiResult<ActiveSessionsResponse> list_active_sessions(const ApiClient& client,
                                                        std::string_view access_token);
 
-// DELETE /v1/auth/sessions/<id>, the id percent-encoded as one path segment (dots too, so
-// no id can climb out of the path). Any 2xx answer is success, whatever its body.
+// DELETE /v1/auth/sessions/<id>, the id percent-encoded as one path segment, so no id can
+// reach another path. Any 2xx answer is success, whatever its body.
 ApiResult<void> revoke_session(const ApiClient& client, std::string_view access_token,
                                std::string_view session_id);
 
-// The session id as one path segment: every byte but ASCII letters, digits, "-", "_" and
-// "~" percent-encoded (upper-case hex).
+// A text as one path segment: every byte but ASCII letters, digits, "-", ".", "_" and "~"
+// percent-encoded (upper-case hex); the dots of "." and ".." are encoded too, so the
+// segment is never a dot segment.
 std::string encode_path_segment(std::string_view text);
 
 // The address a photo download goes to: an address beginning "http://" or "https://"
