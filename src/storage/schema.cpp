@@ -39,7 +39,8 @@ const std::string_view kSchemaBatch =
     "  payload_json TEXT NOT NULL,\n"
     "  created_at INTEGER NOT NULL\n"
     ");\n"
-    "CREATE INDEX IF NOT EXISTS idx_outbox_created ON sync_outbox(created_at ASC);\n";
+    "CREATE INDEX IF NOT EXISTS idx_outbox_created ON sync_outbox(created_at ASC);\n"
+    "CREATE INDEX IF NOT EXISTS idx_outbox_entity ON sync_outbox(entity_type, entity_id);\n";
 
 namespace {
 

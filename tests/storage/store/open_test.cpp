@@ -48,6 +48,8 @@ TEST(OpenStore, FreshPathGetsExactlyTheSchemaAndPragmas) {
        "CREATE INDEX idx_entities_type ON entities(entity_type, updated_at DESC)"},
       {"index", "idx_outbox_created", "sync_outbox",
        "CREATE INDEX idx_outbox_created ON sync_outbox(created_at ASC)"},
+      {"index", "idx_outbox_entity", "sync_outbox",
+       "CREATE INDEX idx_outbox_entity ON sync_outbox(entity_type, entity_id)"},
       {"index", "sqlite_autoindex_entities_1", "entities", "NULL"},
       {"index", "sqlite_autoindex_meta_kv_1", "meta_kv", "NULL"},
       {"index", "sqlite_autoindex_sync_outbox_1", "sync_outbox", "NULL"},
@@ -96,7 +98,7 @@ TEST(OpenStore, ReopeningKeepsEveryRowAndChangesNothing) {
   EXPECT_EQ(query(*again, "SELECT entity_id, payload_json, version FROM entities"),
             (std::vector<std::vector<std::string>>{{"g1", R"({"id":"g1"})", "2"}}));
   EXPECT_EQ(single(*again, "SELECT COUNT(*) FROM sync_outbox"), "1");
-  EXPECT_EQ(single(*again, "SELECT COUNT(*) FROM sqlite_master"), "10");
+  EXPECT_EQ(single(*again, "SELECT COUNT(*) FROM sqlite_master"), "11");
 }
 
 TEST(OpenStore, RefusesWhatItCannotSafelyWriteAndLeavesTheFileAsItWas) {

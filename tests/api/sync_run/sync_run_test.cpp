@@ -1,0 +1,415 @@
+// The sync run against the loopback fake service: protocol edges, the refresh, and the
+// guards that keep a run finite and the outbox intact.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "sync_fixture.hpp"
+
+namespace velto {
+namespace {
+
+using namespace velto::testing;
+using Json = FakeSyncService::Json;
+
+std::string pull_body(const std::string& next_cursor, bool has_more, const std::string& changes = "[]") {
+  return R"({"changes":)" + changes + R"(,"nextCursor":")" + next_cursor + R"(","hasMore":)" +
+         (has_more ? "true" : "false") + "}";
+}
+
+std::string query_cursor(const test::RecordedRequest& r) {
+  auto at = r.query.find("cursor=");
+  return r.query.substr(at + 7, r.query.find('&', at) - at - 7);
+}
+
+class SyncRunTest : public SyncTest {};
+
+TEST_F(SyncRunTest, PushesInBatchesOfAHundredThenPulls) {
+  queue_items(store(), 250);
+  auto r = run();
+  ASSERT_TRUE(r) << error_text(r);
+  const auto pushes = fake_.requests_to("POST", "/v1/sync/push");
+  ASSERT_EQ(pushes.size(), 3u);
+  std::vector<std::size_t> sizes;
+  for (const auto& p : pushes) sizes.push_back(Json::parse(p.body)["ops"].size());
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{100, 100, 50}));
+  const Json first = Json::parse(pushes[0].body);
+  EXPECT_EQ(first["ops"][0]["entityId"], "item-0");  // oldest first
+  EXPECT_EQ(first.begin().key(), "deviceId");
+  EXPECT_EQ(pushes[0].header("Authorization"), "Bearer " + session_.access_token);
+  EXPECT_EQ(r->counts.accepted, 250u);
+  EXPECT_EQ(pending(store()), 0);
+  // The pull brings the pushed records back; they are written with the service's version.
+  EXPECT_EQ(r->counts.pulled, 250u);
+  EXPECT_EQ(r->counts.cursor, 250);
+  EXPECT_EQ(get_sync_version(store(), "planner_items", "item-7").value(), 1);
+  EXPECT_EQ(r->credentials, std::nullopt);
+  EXPECT_TRUE(fake_.requests_to("GET", "/v1/auth/me/schedule").empty());  // incremental
+}
+
+TEST_F(SyncRunTest, EmptyOutboxSendsNoPush) {
+  sync_.put_record(session_.user_id, "goals", "g1", Json{{"title", "From the phone"}});
+  auto r = run();
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_TRUE(fake_.requests_to("POST", "/v1/sync/push").empty());
+  EXPECT_EQ(load_goals(store())->at(0).title, "From the phone");
+  EXPECT_EQ(get_sync_cursor(store()).value(), 1);
+}
+
+TEST_F(SyncRunTest, CursorTextsDecideProgress) {
+  struct Case {
+    const char* next;
+    int64_t stored;      // cursor stored after the first page
+    bool second_page;    // whether a second page was asked for
+    const char* second;  // the cursor the second request sends
+  };
+  const Case cases[] = {
+      {"+42", 42, true, "42"},
+      {"-7", -7, true, "0"},
+      {"12a", 5, false, ""},
+      {"", 5, false, ""},
+      {"5", 5, false, ""},
+      {" 9", 5, false, ""},
+      {"9223372036854775808", 5, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    ASSERT_TRUE(set_sync_cursor(store(), 5));
+    fake_.clear_log();
+    fake_.script("GET", "/v1/sync/pull", FakeAnswer::json(200, pull_body(c.next, true)));
+    fake_.script("GET", "/v1/sync/pull", FakeAnswer::json(200, pull_body(c.next, false)));
+    auto r = run();
+    ASSERT_TRUE(r) << error_text(r);
+    const auto pulls = fake_.requests_to("GET", "/v1/sync/pull");
+    EXPECT_EQ(query_cursor(pulls[0]), "5");
+    EXPECT_EQ(pulls[0].query, "cursor=5&limit=200");
+    EXPECT_EQ(pulls.size(), c.second_page ? 2u : 1u);
+    if (c.second_page) {
+      EXPECT_EQ(query_cursor(pulls[1]), c.second);
+    }
+    EXPECT_EQ(get_sync_cursor(store()).value(), c.stored);
+    while (fake_.pending_scripts() > 0) (void)run();  // drain what a case did not use
+  }
+}
+
+TEST_F(SyncRunTest, IllTypedPageFieldsFailTheRunAsDecodeErrors) {
+  for (const char* body : {R"({"nextCursor": 7})", R"({"hasMore": "true"})", R"({"changes": {}})"}) {
+    SCOPED_TRACE(body);
+    fake_.script("GET", "/v1/sync/pull", FakeAnswer::json(200, body));
+    auto r = run();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().error.code(), "decode_error");
+    EXPECT_EQ(r.error().error.status(), 200);
+  }
+}
+
+TEST_F(SyncRunTest, PullStopsAfterFiftyPagesAndStoresTheLastCursor) {
+  int served = 0;
+  fake_.on("GET", "/v1/sync/pull", [&](const test::RecordedRequest&) {
+    ++served;
+    return FakeAnswer::json(200, pull_body(std::to_string(served), true));
+  });
+  auto r = run();
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(served, 50);
+  EXPECT_EQ(get_sync_cursor(store()).value(), 50);
+  EXPECT_EQ(r->counts.cursor, 50);
+}
+
+TEST_F(SyncRunTest, FullSyncPullsFromZeroAndTakesTheSchedule) {
+  ASSERT_TRUE(set_sync_cursor(store(), 99));
+  DailyTimeBlock old_block = new_daily_block(BlockKind::Study, "old", {1}, 60, 120, 0);
+  ASSERT_TRUE(save_daily_block(store(), old_block.id, old_block, 1, false));
+
+  // An empty schedule leaves the blocks alone.
+  auto r = run(true);
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(query_cursor(fake_.requests_to("GET", "/v1/sync/pull")[0]), "0");
+  EXPECT_EQ(fake_.requests_to("GET", "/v1/auth/me/schedule").size(), 1u);
+  EXPECT_EQ(load_daily_blocks(store())->size(), 1u);
+
+  DailyTimeBlock work = new_daily_block(BlockKind::FixedWork, "Work", {1, 2, 3}, 540, 1020, 0);
+  sync_.set_schedule(session_.user_id, Json::parse(json_compact_text(daily_blocks_to_value({work}))));
+  r = run(true);
+  ASSERT_TRUE(r) << error_text(r);
+  auto blocks = load_daily_blocks(store()).value();
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].title, "Work");
+  EXPECT_EQ(pending(store()), 0);
+
+  // A refused schedule is no failure of the run, and is not refreshed.
+  fake_.script("GET", "/v1/auth/me/schedule", FakeAnswer::json(401, R"({"error":"unauthorized"})"));
+  r = run(true);
+  EXPECT_TRUE(r) << error_text(r);
+  EXPECT_EQ(sync_.refresh_count(), 0);
+}
+
+TEST_F(SyncRunTest, UnauthorizedRefreshesOnceAndRunsTheWholeCycleAgain) {
+  queue_items(store(), 3);
+  sync_.set_rotate_refresh_tokens(true);
+  sync_.expire_access_token(session_.user_id);
+  auto r = run();
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(sync_.refresh_count(), 1);
+  const auto fresh = sync_.session_of(session_.user_id);
+  ASSERT_TRUE(r->credentials);
+  EXPECT_EQ(r->credentials->access_token, fresh.access_token);
+  EXPECT_EQ(r->credentials->refresh_token, fresh.refresh_token);
+  EXPECT_EQ(r->credentials->session_id, session_.session_id);
+  EXPECT_EQ(r->credentials->user.id, session_.user_id);
+  ASSERT_EQ(written_sessions_.size(), 1u);
+  EXPECT_EQ(written_sessions_[0], *r->credentials);
+  // The counts are the repeated cycle's.
+  EXPECT_EQ(r->counts.accepted, 3u);
+  EXPECT_EQ(pending(store()), 0);
+}
+
+TEST_F(SyncRunTest, FailureAfterARefreshStillHandsBackTheNewSession) {
+  sync_.expire_access_token(session_.user_id);
+  // The first pull is refused (expired token), the repeated one fails on the service.
+  fake_.on("GET", "/v1/sync/pull", [&](const test::RecordedRequest& req) {
+    if (req.header("Authorization") == "Bearer " + session_.access_token) {
+      return FakeAnswer::json(401, R"({"error":"unauthorized"})");
+    }
+    return FakeAnswer::json(503, R"({"error":"maintenance"})");
+  });
+  auto r = run();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().error.status(), 503);
+  ASSERT_TRUE(r.error().credentials);
+  EXPECT_EQ(r.error().credentials->access_token, sync_.session_of(session_.user_id).access_token);
+  EXPECT_EQ(sync_.refresh_count(), 1);
+}
+
+TEST_F(SyncRunTest, TransportFailureIsNeverRefreshed) {
+  FakeAnswer cut = FakeAnswer::json(401, R"({"error":"unauthorized", "padding": "xxxxxxxxxxxxxxxx"})");
+  cut.drop_after = 5;
+  fake_.script("GET", "/v1/sync/pull", cut);
+  auto r = run();
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().error.is_transport());
+  EXPECT_EQ(sync_.refresh_count(), 0);
+}
+
+TEST_F(SyncRunTest, ConflictTakesTheServiceCopyAndANullCopyDeletes) {
+  queue_items(store(), 2);
+  sync_.put_record(session_.user_id, "planner_items", "item-0", Json{{"title", "theirs"}});
+  sync_.put_record(session_.user_id, "planner_items", "item-1", Json{{"title", "gone soon"}});
+  sync_.delete_record(session_.user_id, "planner_items", "item-1");
+  auto r = run();
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(r->counts.conflicts, 2u);
+  EXPECT_EQ(r->counts.accepted, 0u);
+  EXPECT_EQ(pending(store()), 0);
+  auto items = load_planner_items(store()).value();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].title, "theirs");
+  EXPECT_EQ(get_sync_version(store(), "planner_items", "item-1").value(), 2);
+}
+
+// Every hostile answer ends the run with the queued operations kept and no cursor stored
+// past a page that was not applied.
+TEST_F(SyncRunTest, HostileAnswersEndTheRunAndLoseNothing) {
+  struct Case {
+    const char* name;
+    const char* method;
+    const char* path;
+    std::function<FakeAnswer()> answer;  // for every request to that path
+  };
+  auto json = [](int status, std::string body) { return [=] { return FakeAnswer::json(status, body); }; };
+  const Case cases[] = {
+      {"push 500", "POST", "/v1/sync/push", json(500, R"({"error":"boom"})")},
+      {"push junk", "POST", "/v1/sync/push", json(200, "<html>nope")},
+      {"push repeated key", "POST", "/v1/sync/push", json(200, R"({"accepted":[],"accepted":[]})")},
+      {"push accepts ops never sent", "POST", "/v1/sync/push",
+       json(200, R"({"accepted":[{"opId":"x","entityId":"item-0","newVersion":3,"serverSeq":1}]})")},
+      {"push conflicts on ops never sent", "POST", "/v1/sync/push",
+       json(200, R"({"conflicts":[{"opId":"x","entityType":"planner_items","entityId":"item-0",
+                     "serverVersion":3,"serverPayload":null}]})")},
+      {"push answers nothing", "POST", "/v1/sync/push", json(200, "{}")},
+      {"pull 502", "GET", "/v1/sync/pull", json(502, "")},
+      {"pull junk", "GET", "/v1/sync/pull", json(200, "{\"changes\":[")},
+      {"pull repeated key", "GET", "/v1/sync/pull", json(200, R"({"nextCursor":"9","nextCursor":"10"})")},
+      {"pull bad change", "GET", "/v1/sync/pull",
+       json(200, R"({"changes":[{"entityType":"goals"}],"nextCursor":"9","hasMore":true})")},
+      {"pull slowed past the time-out", "GET", "/v1/sync/pull",
+       [] {
+         FakeAnswer a = FakeAnswer::json(200, pull_body("9", false));
+         a.delay = std::chrono::milliseconds(1700);
+         return a;
+       }},
+      {"pull cut mid-body", "GET", "/v1/sync/pull",
+       [] {
+         FakeAnswer a = FakeAnswer::json(200, pull_body("9", false));
+         a.drop_after = 10;
+         return a;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec(store(), "DELETE FROM sync_outbox; DELETE FROM entities;");
+    queue_items(store(), 3);
+    ASSERT_TRUE(set_sync_cursor(store(), 5));
+    fake_.clear_log();
+    fake_.on(c.method, c.path, [&](const test::RecordedRequest&) { return c.answer(); });
+    if (std::string(c.path) == "/v1/sync/pull") {
+      // The push goes through but answers nothing, so the operations stay queued.
+      fake_.on("POST", "/v1/sync/push",
+               [](const test::RecordedRequest&) { return FakeAnswer::json(200, "{}"); });
+    }
+    (void)run();
+    EXPECT_EQ(pending(store()), 3);
+    EXPECT_EQ(get_sync_cursor(store()).value(), 5);
+    EXPECT_LE(fake_.requests_to("POST", "/v1/sync/push").size(), 1u);
+    EXPECT_LE(fake_.requests_to("GET", "/v1/sync/pull").size(), 1u);
+    fake_.on("POST", "/v1/sync/push", {});
+    fake_.on("GET", "/v1/sync/pull", {});
+  }
+}
+
+TEST_F(SyncRunTest, UnauthorizedEverywhereRefreshesOnceAndStops) {
+  queue_items(store(), 2);
+  fake_.set_fallback([](const test::RecordedRequest&) {
+    return std::optional(FakeAnswer::json(401, R"({"error":"unauthorized"})"));
+  });
+  auto r = run();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().error.status(), 401);
+  EXPECT_EQ(fake_.requests_to("POST", "/v1/auth/refresh").size(), 1u);
+  EXPECT_EQ(fake_.requests_to("POST", "/v1/sync/push").size(), 1u);
+  EXPECT_EQ(pending(store()), 2);
+  EXPECT_TRUE(written_sessions_.empty());
+}
+
+TEST_F(SyncRunTest, PageThatCannotBeStoredIsRolledBackWithItsCursor) {
+  sync_.put_record(session_.user_id, "goals", "g1", Json{{"title", "a"}});
+  sync_.put_record(session_.user_id, "boards", "b1", Json{{"title", "b"}});
+  exec(store(), R"(CREATE TRIGGER refuse BEFORE INSERT ON entities WHEN NEW.entity_type = 'boards'
+                   BEGIN SELECT RAISE(ABORT, 'disk full'); END;)");
+  auto r = run();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().error.code(), std::string(kSyncStoreErrorCode));
+  EXPECT_EQ(get_sync_cursor(store()).value(), 0);
+  EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM entities"), "0");  // the goal went back too
+
+  exec(store(), "DROP TRIGGER refuse;");
+  r = run();
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM entities"), "2");
+  EXPECT_EQ(get_sync_cursor(store()).value(), 2);
+}
+
+TEST_F(SyncRunTest, PulledEchoKeepsAnEditMadeDuringTheRun) {
+  queue_items(store(), 1);
+  // The user edits the item after the push was answered and before the pull is.
+  fake_.on("GET", "/v1/sync/pull", [&](const test::RecordedRequest& req) {
+    EXPECT_TRUE(save_planner_item(store(), "item-0", sample_item("item-0", "edited meanwhile"), 1, true));
+    fake_.on("GET", "/v1/sync/pull", {});
+    return *sync_.answer(req);
+  });
+  auto r = run();
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(load_planner_items(store())->at(0).title, "edited meanwhile");
+  EXPECT_EQ(pending(store()), 1);
+
+  // The edit goes out next (rebased on the acknowledged version) and is accepted.
+  r = run();
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(r->counts.accepted, 1u);
+  EXPECT_EQ(sync_.record(session_.user_id, "planner_items", "item-0")->payload["title"], "edited meanwhile");
+  EXPECT_EQ(load_planner_items(store())->at(0).title, "edited meanwhile");
+}
+
+TEST_F(SyncRunTest, PageAnsweredAfterTheBumpIsNotApplied) {
+  auto counter = std::make_shared<SessionGeneration>();
+  const SessionGuard guard = SessionGuard::starting_now(counter);
+  FakeAnswer held = FakeAnswer::json(
+      200, pull_body("7", false,
+                     R"([{"entityType":"goals","entityId":"g1","version":1,"serverSeq":7,"deletedAt":null,
+                          "payload":{"title":"old account"},"originDeviceId":null,"updatedAt":1}])"));
+  held.hold = true;
+  fake_.script("GET", "/v1/sync/pull", held);
+
+  std::optional<SyncResult> result;
+  std::thread runner([&] { result = run(false, guard); });
+  ASSERT_TRUE(fake_.wait_for_requests(1));
+  counter->bump();
+  ASSERT_TRUE(reset_local_data(store()));
+  fake_.release();
+  runner.join();
+
+  ASSERT_TRUE(result && !*result);
+  EXPECT_EQ(result->error().error.code(), std::string(kSyncSessionChangedCode));
+  EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM entities"), "0");
+  EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM sync_versions"), "0");
+  EXPECT_EQ(get_sync_cursor(store()).value(), 0);
+}
+
+TEST_F(SyncRunTest, RefreshAnsweredAfterTheBumpWritesNoSessionAndNoRecord) {
+  auto counter = std::make_shared<SessionGeneration>();
+  const SessionGuard guard = SessionGuard::starting_now(counter);
+  sync_.put_record(session_.user_id, "goals", "g1", Json{{"title", "old account"}});
+  sync_.expire_access_token(session_.user_id);
+  // The refresh answer waits until the test lets it go; meanwhile the user signs out.
+  FakeAnswer held = FakeAnswer::json(
+      200, R"({"accessToken":"new-a","refreshToken":"new-r","sessionId":null,"user":{"id":"user-1"}})");
+  held.hold = true;
+  fake_.script("POST", "/v1/auth/refresh", held);
+
+  std::optional<SyncResult> result;
+  std::thread runner([&] { result = run(false, guard); });
+  ASSERT_TRUE(fake_.wait_for_requests(2));  // the refused pull, then the refresh
+  counter->bump();
+  ASSERT_TRUE(reset_local_data(store()));
+  fake_.release();
+  runner.join();
+
+  ASSERT_TRUE(result && !*result);
+  EXPECT_TRUE(written_sessions_.empty());
+  EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM entities"), "0");
+  EXPECT_EQ(get_sync_cursor(store()).value(), 0);
+  EXPECT_TRUE(fake_.requests_to("GET", "/v1/sync/pull").size() == 1u);
+}
+
+TEST_F(SyncRunTest, TwoDevicesOfOneAccountConverge) {
+  TempDir other_dir;
+  auto other = open_store(other_dir.path() / "velto.db").value();
+  ASSERT_NE(get_or_create_device_id(store()).value(), get_or_create_device_id(other).value());
+
+  // A makes three items; B takes them.
+  queue_items(store(), 3);
+  ASSERT_TRUE(run_on(store()));
+  ASSERT_TRUE(run_on(other));
+  ASSERT_EQ(load_planner_items(other)->size(), 3u);
+
+  // Both edit item-0 (B first), B deletes item-1, A adds a goal.
+  ASSERT_TRUE(save_planner_item(other, "item-0", sample_item("item-0", "B's title"), 1, true));
+  ASSERT_TRUE(delete_entity(other, "planner_items", "item-1", deletion_marker("item-1"), true, std::nullopt));
+  ASSERT_TRUE(save_planner_item(store(), "item-0", sample_item("item-0", "A's title"), 1, true));
+  Goal goal;
+  goal.id = "goal-1";
+  goal.title = "Read more";
+  ASSERT_TRUE(save_goal(store(), goal.id, goal, 1, true));
+
+  auto b = run_on(other);
+  ASSERT_TRUE(b) << error_text(b);
+  auto a = run_on(store());
+  ASSERT_TRUE(a) << error_text(a);
+  EXPECT_EQ(a->counts.conflicts, 1u);  // A's edit lost to B's, which reached the service first
+  ASSERT_TRUE(run_on(other));
+
+  for (const LocalStore* s : {&store(), static_cast<const LocalStore*>(&other)}) {
+    EXPECT_EQ(pending(*s), 0);
+    auto items = load_planner_items(*s).value();
+    std::map<std::string, std::string> titles;
+    for (const auto& i : items) titles[i.id] = i.title;
+    EXPECT_EQ(titles, (std::map<std::string, std::string>{{"item-0", "B's title"}, {"item-2", "t2"}}));
+    EXPECT_EQ(load_goals(*s)->size(), 1u);
+  }
+  EXPECT_EQ(query(store(), "SELECT entity_type, entity_id, version FROM sync_versions ORDER BY 1, 2"),
+            query(other, "SELECT entity_type, entity_id, version FROM sync_versions ORDER BY 1, 2"));
+}
+
+}  // namespace
+}  // namespace velto
