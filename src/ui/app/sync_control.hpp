@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "api/sync/sync_run.hpp"
 #include "records/goal_board.hpp"
 #include "storage/snapshot.hpp"
 #include "ui/app/app_state.hpp"
@@ -23,5 +24,16 @@ void replace_plan(VeltoApp& app, LocalSnapshot&& snapshot);
 // gives way to the first active one, and the card form of the old board closes. A load that
 // fails changes nothing. Asks for a redraw.
 void reload_snapshot(VeltoApp& app, AppContext& cx);
+
+// Starts a sync run unless none may start: without a session the status becomes signed out,
+// for the local guest local only (each with a redraw). While a run is in flight an incremental
+// start does nothing at all, and a full one waits and runs when that run ends. Otherwise the
+// status becomes syncing and one run goes to the background under the current session
+// generation. Its completion, when the generation is still current, applies a refreshed session
+// (also after a failure) to the state and the session file, then on success reloads the plan,
+// takes the pulled calendar, capacity and week-start settings into the preferences and marks
+// the time; on failure it shows the error's text. A completion from an older generation only
+// ends the in-flight state.
+void start_sync(VeltoApp& app, AppContext& cx, bool full);
 
 }  // namespace velto::ui
