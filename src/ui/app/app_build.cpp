@@ -1,0 +1,213 @@
+// Building the window's state: the plan, the session, the start variables, the first-run
+// content, the 25 text inputs and their subscriptions, the cached photo and the selections.
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "calendar/schedule_presets.hpp"
+#include "calendar/text_scan.hpp"
+#include "storage/entity_savers.hpp"
+#include "storage/prefs_store.hpp"
+#include "storage/session_file.hpp"
+#include "storage/snapshot.hpp"
+#include "storage/starter_content.hpp"
+#include "ui/app/app_state.hpp"
+#include "ui/app/app_texts.hpp"
+#include "ui/app/profile_photo.hpp"
+#include "ui/app/sync_control.hpp"
+#include "ui/shell/theme/palette.hpp"
+
+namespace velto::ui {
+
+namespace {
+
+// The cached profile photo when it passes the photo check. A cache that fails it is deleted,
+// so the avatar shows the initial until a good photo arrives; a missing or unreadable file
+// gives none and stays as it is.
+std::shared_ptr<const EncodedImage> load_cached_photo(const std::filesystem::path& data_dir) {
+  const auto path = data_dir / kAvatarCacheFileName;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return nullptr;
+  in.close();
+  auto image = checked_profile_photo(std::move(bytes));
+  if (!image) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+  return image;
+}
+
+// The quick-capture line redraws the window on every change, for the live preview of what
+// Enter would add.
+void on_quick_capture_event(VeltoApp&, const Entity<TextInput>&, const TextInputEvent& event,
+                            AppContext& cx) {
+  if (event.kind == TextInputEvent::Changed) cx.notify();
+}
+
+Subscription subscribe_text_input(AppContext& cx, const Entity<TextInput>& input,
+                                  void (*handler)(VeltoApp&, const Entity<TextInput>&, const TextInputEvent&,
+                                                  AppContext&)) {
+  return cx.subscribe<TextInputEvent>(input, handler);
+}
+
+// Time until the next local midnight, at most an hour (a day with a clock change is not 24
+// hours long; the check after each wake-up finds the real date change).
+std::chrono::milliseconds until_next_check(const Clock& clock) {
+  const int64_t now = clock.now_unix_ms();
+  const CivilTime t = local_time_at(now);
+  const int64_t into_day_ms = (int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 + int64_t{t.second}) * 1000 +
+                              ((now % 1000) + 1000) % 1000;
+  const int64_t to_midnight = 86'400'000 - into_day_ms;
+  return std::chrono::milliseconds(std::clamp<int64_t>(to_midnight, 1, 3'600'000));
+}
+
+// Past midnight the window shows the new day even when nothing else happens.
+void schedule_day_change_redraw(AppContext& cx) {
+  cx.after(until_next_check(cx.app().clock()), [](VeltoApp& app, AppContext& later) {
+    if (follow_today(app, later.app().clock())) later.notify();
+    schedule_day_change_redraw(later);
+  });
+}
+
+}  // namespace
+
+Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
+  const LocalStore& store = services.store;
+
+  // The plan; a store that cannot be read ends start-up.
+  auto first = load_snapshot(store);
+  if (!first) return fail("load initial sqlite snapshot", std::move(first.error()));
+  LocalSnapshot snapshot = std::move(*first);
+
+  // The stored session; one that cannot be read counts as none. A stored session means the
+  // person got past onboarding.
+  std::optional<StoredCredentials> session;
+  if (services.protection) {
+    if (auto stored = load_credentials(services.data_dir, *services.protection)) session = std::move(*stored);
+  }
+  if (session && !snapshot.prefs.onboarding_completed) {
+    snapshot.prefs.onboarding_completed = true;
+    (void)save_prefs(store, snapshot.prefs);
+  }
+
+  const StartSettings start = read_start_settings(services.start);
+
+  // First-run content: the starter plan once onboarding is behind (or skipped by the start
+  // stage), else the preset daily blocks of the use case, stored without an outbox operation.
+  if (!session && (snapshot.prefs.onboarding_completed || start.stage_value_was_main)) {
+    (void)seed_demo_data(store);
+    if (auto second = load_snapshot(store)) snapshot = std::move(*second);
+  } else if (snapshot.daily_blocks.empty()) {
+    auto blocks = preset_time_blocks(snapshot.prefs.use_case.value_or(UseCase::Both),
+                                     snapshot.prefs.locale == Locale::En);
+    (void)replace_daily_blocks(store, blocks, false);
+    snapshot.daily_blocks = std::move(blocks);
+  }
+
+  Entity<VeltoApp> entity = ui_app.new_entity_with<VeltoApp>([&](AppContext& cx) {
+    VeltoApp app(store);
+    app.api = services.api;
+    app.runtime = services.api.http_client;
+    app.data_dir = services.data_dir;
+    app.protection = services.protection;
+    app.prompts = services.prompts;
+    app.device_id = snapshot.device_id;
+    app.prefs = snapshot.prefs;
+
+    app.user = session ? session->user : local_guest_user();
+    app.sync_status = session ? SyncStatus::ready() : SyncStatus::signed_out();
+    app.credentials = session;
+
+    app.stage = start.stage;
+    app.view = start.view;
+    app.onboarding_step = start.onboarding_step;
+
+    app.today = local_date_text(cx.app().clock());
+    app.week_anchor = app.today;
+    app.month_anchor = app.today;
+    app.month_selected = app.today;
+    app.wrapup_anchor = app.today;
+
+    // The 25 inputs, with the placeholders of the language in force now.
+    const bool persian = app.prefs.locale != Locale::En;
+    std::vector<Entity<TextInput>*> inputs = {&app.quick_capture_input,
+                                              &app.item_title_input,
+                                              &app.item_notes_input,
+                                              &app.subtask_input,
+                                              &app.item_time_input,
+                                              &app.item_date_input,
+                                              &app.block_title_input,
+                                              &app.block_start_input,
+                                              &app.block_end_input,
+                                              &app.goal_title_input,
+                                              &app.goal_description_input,
+                                              &app.goal_step_input,
+                                              &app.board_name_input,
+                                              &app.column_name_input,
+                                              &app.card_title_input,
+                                              &app.wins_input,
+                                              &app.blockers_input,
+                                              &app.next_focus_input,
+                                              &app.assistant_input,
+                                              &app.display_name_input,
+                                              &app.email_input,
+                                              &app.password_input,
+                                              &app.signup_name_input,
+                                              &app.phone_input,
+                                              &app.otp_input};
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      *inputs[i] = text_input_new(cx.app(), std::string(kTextInputPlaceholders[i].pick(persian)),
+                                  i == kMaskedInputIndex);
+    }
+    std::optional<std::string> shown_name;
+    if (app.user.display_name && !trim_white_space(*app.user.display_name).empty()) {
+      shown_name = std::string(trim_white_space(*app.user.display_name));
+    } else if (app.prefs.guest_display_name && !trim_white_space(*app.prefs.guest_display_name).empty()) {
+      shown_name = std::string(trim_white_space(*app.prefs.guest_display_name));
+    }
+    if (shown_name) {
+      app.display_name_input.update(
+          [&](TextInput& input, TextInputContext& icx) { text_input_set_text(input, icx, *shown_name); });
+    }
+
+    app.subscriptions.push_back(subscribe_text_input(cx, app.quick_capture_input, on_quick_capture_event));
+
+    // The photo: an account without a photo address has none, whatever is cached.
+    if (!(session && !app.user.avatar_url)) app.avatar_image = load_cached_photo(app.data_dir);
+
+    replace_plan(app, std::move(snapshot));
+    if (!app.goals.empty()) app.goal_step_form = app.goals.front().id;
+    app.selected_board = first_active_board(app.boards);
+
+    apply_preferences_to_ui(app, cx);
+    schedule_day_change_redraw(cx);
+    return app;
+  });
+  return entity;
+}
+
+void apply_preferences_to_ui(VeltoApp& app, AppContext&) {
+  const Palette palette = build_palette(app.prefs);
+  const bool persian = app.prefs.locale != Locale::En;
+  for (const auto& input : app.text_inputs()) {
+    input.update([&](TextInput& t, TextInputContext&) {
+      text_input_set_colors(t, palette.surface, palette.border_strong, palette.accent, palette.text,
+                            palette.text_muted, palette.accent.with_alpha(0.25f), palette.accent);
+    });
+  }
+  // Only these three follow a language switch; the others keep the language of start-up.
+  const std::pair<const Entity<TextInput>*, std::size_t> relabelled[] = {
+      {&app.quick_capture_input, 0}, {&app.assistant_input, 18}, {&app.display_name_input, 19}};
+  for (const auto& [input, index] : relabelled) {
+    input->update([&](TextInput& t, TextInputContext& icx) {
+      text_input_set_placeholder(t, icx, std::string(kTextInputPlaceholders[index].pick(persian)));
+    });
+  }
+}
+
+}  // namespace velto::ui

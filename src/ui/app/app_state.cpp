@@ -1,0 +1,155 @@
+#include "ui/app/app_state.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "calendar/dates.hpp"
+#include "calendar/text_scan.hpp"
+#include "core/case_map.hpp"
+#include "core/utf8.hpp"
+#include "ui/app/app_texts.hpp"
+
+namespace velto::ui {
+
+namespace {
+
+// A start variable's value, or none when it is unset or not UTF-8.
+std::optional<std::string_view> readable(const std::optional<std::string>& value) {
+  if (!value || !is_valid_utf8(*value)) return std::nullopt;
+  return std::string_view(*value);
+}
+
+MainView view_named(std::string_view lowered) {
+  struct Entry {
+    std::string_view name;
+    MainView view;
+  };
+  static constexpr Entry kViews[] = {
+      {"month", MainView::Month},     {"ai", MainView::Assistant},      {"assistant", MainView::Assistant},
+      {"quoli", MainView::Assistant}, {"goals", MainView::Goals},       {"boards", MainView::Boards},
+      {"wrapup", MainView::WrapUp},   {"settings", MainView::Settings},
+  };
+  for (const auto& e : kViews) {
+    if (e.name == lowered) return e.view;
+  }
+  return MainView::Week;
+}
+
+// An optional "+" and ASCII digits of an unsigned 64-bit number, capped at 3; else 0.
+uint8_t onboarding_step_of(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+  }
+  uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return 0;  // overflow
+  return static_cast<uint8_t>(std::min<uint64_t>(value, 3));
+}
+
+std::optional<std::string> trimmed_non_empty(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const std::string_view t = trim_white_space(*text);
+  if (t.empty()) return std::nullopt;
+  return std::string(t);
+}
+
+}  // namespace
+
+StartSettings read_start_settings(const StartVariables& variables) {
+  StartSettings settings;
+  if (const auto stage = readable(variables.stage)) {
+    if (*stage == "main") {
+      settings.stage = AppStage::Main;
+      settings.stage_value_was_main = true;
+    } else if (*stage == "onboarding") {
+      settings.stage = AppStage::Onboarding;
+    }
+    settings.stage_value_was_splash = *stage == "splash";
+  }
+  if (const auto view = readable(variables.view)) settings.view = view_named(utf8_lower(*view));
+  if (const auto step = readable(variables.onboarding_step))
+    settings.onboarding_step = onboarding_step_of(*step);
+  return settings;
+}
+
+std::vector<Entity<TextInput>> VeltoApp::text_inputs() const {
+  return {quick_capture_input,
+          item_title_input,
+          item_notes_input,
+          subtask_input,
+          item_time_input,
+          item_date_input,
+          block_title_input,
+          block_start_input,
+          block_end_input,
+          goal_title_input,
+          goal_description_input,
+          goal_step_input,
+          board_name_input,
+          column_name_input,
+          card_title_input,
+          wins_input,
+          blockers_input,
+          next_focus_input,
+          assistant_input,
+          display_name_input,
+          email_input,
+          password_input,
+          signup_name_input,
+          phone_input,
+          otp_input};
+}
+
+VeltoUser local_guest_user() {
+  VeltoUser user;
+  user.id = std::string(kGuestUserId);
+  user.role = "user";
+  user.locale = "fa";
+  user.use_case = UseCase::Both;
+  user.theme_style = ThemeStyle::Playful;
+  user.onboarding_completed = true;
+  user.created_at = 0;
+  return user;
+}
+
+bool is_signed_in(const VeltoApp& app) { return app.credentials.has_value() && app.user.id != kGuestUserId; }
+
+std::string user_display_name(const VeltoApp& app, bool persian) {
+  if (auto name = trimmed_non_empty(app.user.display_name)) return *name;
+  if (app.user.id == kGuestUserId) return std::string(kGuestUserName.pick(persian));
+  return std::string(kVeltoUserName.pick(persian));
+}
+
+std::optional<std::string> greeting_name(const VeltoApp& app) {
+  if (is_signed_in(app)) {
+    if (auto name = trimmed_non_empty(app.user.display_name)) return name;
+  }
+  return trimmed_non_empty(app.prefs.guest_display_name);
+}
+
+std::string local_date_text(const Clock& clock) {
+  const CivilTime t = local_time_at(clock.now_unix_ms());
+  return format_ymd(CivilDate{static_cast<int32_t>(t.year), t.month, t.day});
+}
+
+std::string local_time_hhmm(const Clock& clock) {
+  const CivilTime t = local_time_at(clock.now_unix_ms());
+  char out[8];
+  std::snprintf(out, sizeof out, "%02d:%02d", t.hour, t.minute);
+  return out;
+}
+
+bool follow_today(VeltoApp& app, const Clock& clock) {
+  std::string now = local_date_text(clock);
+  if (now == app.today) return false;
+  for (std::string* anchor : {&app.week_anchor, &app.month_anchor, &app.month_selected, &app.wrapup_anchor}) {
+    if (*anchor == app.today) *anchor = now;
+  }
+  app.today = std::move(now);
+  return true;
+}
+
+}  // namespace velto::ui

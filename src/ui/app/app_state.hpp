@@ -1,0 +1,322 @@
+#pragma once
+// The root state of the main window, `VeltoApp`, and the small types it is made of.
+//
+// One `VeltoApp` lives in an entity for the life of the window; it is touched on the UI thread
+// only (listeners, text-input subscriptions, foreground completions). Background jobs never see
+// it: they get copies of what they need and their completion is applied through a weak handle,
+// after checking the session generation the job started under.
+//
+// The services come from outside (`AppServices`): the store, the API client, the data folder
+// with the session protection, the file prompts and the three start variables. Nothing here
+// reads the environment, the system clock or the home folder; time is the App's clock.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "api/client/api_client.hpp"
+#include "api/session_generation.hpp"
+#include "platform/session_protection.hpp"
+#include "records/account_records.hpp"
+#include "records/app_preferences.hpp"
+#include "records/assistant_records.hpp"
+#include "records/busy_day_wrap_up.hpp"
+#include "records/daily_time_block.hpp"
+#include "records/goal_board.hpp"
+#include "records/planner_item.hpp"
+#include "storage/sqlite_store.hpp"
+#include "ui/framework/element.hpp"
+#include "ui/framework/entity.hpp"
+#include "ui/framework/prompts.hpp"
+#include "ui/text_input/text_input.hpp"
+
+namespace velto::ui {
+
+// ---- Enumerations of the controller (one byte each; the numbers are the stored values) ----
+
+enum class AppStage : uint8_t { Splash = 0, Onboarding = 1, Main = 2 };
+// In the sidebar's order.
+enum class MainView : uint8_t {
+  Week = 0,
+  Month = 1,
+  Assistant = 2,
+  Goals = 3,
+  Boards = 4,
+  WrapUp = 5,
+  Settings = 6
+};
+enum class AuthTab : uint8_t { EmailSignIn = 0, EmailSignUp = 1, PhoneOtp = 2 };
+enum class AssistantMode : uint8_t {
+  Auto = 0,
+  PickBestSpot = 1,
+  OrganizePlan = 2,
+  GoalBreakdown = 3,
+  Chat = 4
+};
+
+// The state of cloud sync as the window shows it.
+struct SyncStatus {
+  struct SignedOut {
+    bool operator==(const SignedOut&) const = default;
+  };  // no session is stored
+  struct LocalOnly {
+    bool operator==(const LocalOnly&) const = default;
+  };  // the local guest account: nothing is synchronised
+  struct Ready {
+    bool operator==(const Ready&) const = default;
+  };  // signed in, no run since
+  struct Syncing {
+    bool operator==(const Syncing&) const = default;
+  };  // a run is in flight
+  struct Synced {
+    bool operator==(const Synced&) const = default;
+  };               // the last run succeeded (time in VeltoApp::last_sync_time)
+  struct Failed {  // the last run failed; the message as shown to the user
+    std::string message;
+    bool operator==(const Failed&) const = default;
+  };
+  std::variant<SignedOut, LocalOnly, Ready, Syncing, Synced, Failed> value;
+
+  static SyncStatus signed_out() { return {SignedOut{}}; }
+  static SyncStatus local_only() { return {LocalOnly{}}; }
+  static SyncStatus ready() { return {Ready{}}; }
+  static SyncStatus syncing() { return {Syncing{}}; }
+  static SyncStatus synced() { return {Synced{}}; }
+  static SyncStatus failed(std::string message) { return {Failed{std::move(message)}}; }
+
+  template <class V>
+  bool is() const {
+    return std::holds_alternative<V>(value);
+  }
+  // The failure text, or null.
+  const std::string* failure() const {
+    const auto* f = std::get_if<Failed>(&value);
+    return f ? &f->message : nullptr;
+  }
+  bool operator==(const SyncStatus&) const = default;
+};
+
+// One entry of the assistant conversation.
+struct ChatEntry {
+  std::string id;    // version-7 UUID
+  std::string role;  // "user" or "assistant"
+  std::string content;
+  std::vector<AssistantAction> actions;  // proposals of a reply; empty otherwise
+  bool is_error = false;                 // the failure notice of a request
+  bool operator==(const ChatEntry&) const = default;
+};
+
+// The working copy behind the open task editor.
+struct ItemEditor {
+  PlannerItem item;
+  std::vector<ItemSubtask> subtasks;
+  bool is_new = false;
+  bool show_date = false;
+  bool has_start_time = false;
+  bool show_notes = false;
+};
+
+// The working copy behind the open daily-hours dialog.
+struct DailyHoursDraft {
+  std::vector<DailyTimeBlock> blocks;
+  std::vector<uint8_t> weekdays;  // ISO weekdays given to the next added block
+  std::string color = "mint";
+  UseCase use_case = UseCase::Both;
+  BlockKind new_kind = BlockKind::Study;
+  uint8_t preview_weekday = 1;
+};
+
+// ---- Start-up ----
+
+// The three start variables as the process received them (raw bytes; none when unset).
+struct StartVariables {
+  std::optional<std::string> stage;            // VELTO_START_STAGE
+  std::optional<std::string> view;             // VELTO_START_VIEW
+  std::optional<std::string> onboarding_step;  // VELTO_ONBOARDING_STEP
+};
+
+// What the start variables ask for.
+struct StartSettings {
+  AppStage stage = AppStage::Splash;
+  bool stage_value_was_main = false;    // exactly "main": seeds the starter content
+  bool stage_value_was_splash = false;  // exactly "splash": the splash stays up
+  MainView view = MainView::Week;
+  uint8_t onboarding_step = 0;
+  bool operator==(const StartSettings&) const = default;
+};
+
+// Reads the start variables. A value that is not UTF-8 counts as unset. The stage is compared
+// exactly ("main", "onboarding", else the splash); the view is lower-cased, not trimmed; the
+// step is an optional "+" and ASCII digits within 64 bits, capped at 3, anything else 0.
+StartSettings read_start_settings(const StartVariables& variables);
+
+// Everything the controller is given by the program (or by a test).
+struct AppServices {
+  LocalStore store;
+  ApiClient api;
+  std::filesystem::path data_dir;  // the session file and avatar_cache.bin live here
+  std::shared_ptr<const SessionProtection> protection;
+  std::shared_ptr<FilePrompts> prompts;
+  StartVariables start;
+};
+
+inline constexpr std::string_view kGuestUserId = "guest-local";
+inline constexpr std::string_view kAvatarCacheFileName = "avatar_cache.bin";
+
+// ---- The root state ----
+
+struct VeltoApp {
+  explicit VeltoApp(LocalStore local_store) : store(std::move(local_store)) {}
+
+  // Account and session
+  VeltoUser user;
+  std::optional<StoredCredentials> credentials;
+  std::shared_ptr<const EncodedImage> avatar_image;
+  AuthTab auth_tab = AuthTab::PhoneOtp;
+  std::optional<std::string> auth_message;
+  bool auth_busy = false;
+  bool otp_sent = false;
+  std::optional<std::string> profile_message;
+  bool name_saving = false;
+  std::vector<ActiveSessionDto> active_sessions;
+  int32_t max_sessions = 2;
+  bool sessions_loading = false;
+
+  // Services (set once)
+  LocalStore store;
+  ApiClient api;
+  std::shared_ptr<HttpClient> runtime;  // the shared HTTP runtime every background call uses
+  std::string device_id;
+  std::vector<Subscription> subscriptions;
+  std::filesystem::path data_dir;
+  std::shared_ptr<const SessionProtection> protection;
+  std::shared_ptr<FilePrompts> prompts;
+  // Bumped by sign-in and sign-out; work started under an older value leaves no trace.
+  std::shared_ptr<SessionGeneration> session_generation = std::make_shared<SessionGeneration>();
+
+  // Plan data (replaced as a whole by every snapshot load)
+  std::vector<PlannerItem> items;
+  std::vector<ItemSubtask> subtasks;
+  std::vector<Goal> goals;
+  std::vector<GoalStep> goal_steps;
+  std::vector<Board> boards;
+  std::vector<BoardColumn> board_columns;
+  std::vector<BusyDay> busy_days;
+  std::vector<DailyTimeBlock> daily_blocks;
+  std::vector<WrapUp> wrap_ups;
+  int64_t pending_outbox = 0;
+  AppPreferences prefs;
+
+  // Dates and navigation
+  std::string today;
+  std::string week_anchor;
+  std::string month_anchor;
+  std::string month_selected;
+  std::string wrapup_anchor;
+  AppStage stage = AppStage::Splash;
+  MainView view = MainView::Week;
+  uint8_t onboarding_step = 0;
+  uint64_t splash_elapsed_ms = 0;
+  std::optional<std::string> notice;
+
+  // Dialogs and forms
+  std::optional<ItemEditor> item_editor;
+  std::optional<DailyHoursDraft> daily_hours;
+  bool busy_days_open = false;
+  std::set<std::string> expanded_subtasks;
+  bool celebrate_today = false;
+  std::optional<std::string> goal_step_form;
+  GoalPeriod new_goal_period = GoalPeriod::Month;
+  std::optional<std::string> selected_board;
+  std::optional<std::string> card_form_column;
+  BlockKind new_block_kind = BlockKind::Study;
+  int32_t wrapup_mood = 4;
+
+  // Sync
+  SyncStatus sync_status = SyncStatus::signed_out();
+  std::optional<std::string> last_sync_time;
+  // A run is in flight (kept apart from the status, which a sign-out may change meanwhile).
+  bool sync_in_flight = false;
+  // A full sync was asked for while a run was in flight; it starts when that run ends.
+  bool full_sync_waiting = false;
+
+  // Assistant
+  std::vector<ChatEntry> chat;
+  std::optional<std::string> conversation_id;
+  bool assistant_busy = false;
+  std::set<std::string> applied_actions;
+  std::optional<AssistantStatusResponse> assistant_status;
+  AssistantMode assistant_mode = AssistantMode::Auto;
+
+  // The 25 text inputs, in creation order
+  Entity<TextInput> quick_capture_input;     // 1
+  Entity<TextInput> item_title_input;        // 2
+  Entity<TextInput> item_notes_input;        // 3
+  Entity<TextInput> subtask_input;           // 4
+  Entity<TextInput> item_time_input;         // 5
+  Entity<TextInput> item_date_input;         // 6
+  Entity<TextInput> block_title_input;       // 7
+  Entity<TextInput> block_start_input;       // 8
+  Entity<TextInput> block_end_input;         // 9
+  Entity<TextInput> goal_title_input;        // 10
+  Entity<TextInput> goal_description_input;  // 11
+  Entity<TextInput> goal_step_input;         // 12
+  Entity<TextInput> board_name_input;        // 13
+  Entity<TextInput> column_name_input;       // 14
+  Entity<TextInput> card_title_input;        // 15
+  Entity<TextInput> wins_input;              // 16
+  Entity<TextInput> blockers_input;          // 17
+  Entity<TextInput> next_focus_input;        // 18
+  Entity<TextInput> assistant_input;         // 19
+  Entity<TextInput> display_name_input;      // 20
+  Entity<TextInput> email_input;             // 21
+  Entity<TextInput> password_input;          // 22
+  Entity<TextInput> signup_name_input;       // 23
+  Entity<TextInput> phone_input;             // 24
+  Entity<TextInput> otp_input;               // 25
+
+  // The 25 inputs in creation order.
+  std::vector<Entity<TextInput>> text_inputs() const;
+};
+
+using AppContext = Context<VeltoApp>;
+
+// The account used whenever no session is stored.
+VeltoUser local_guest_user();
+
+// Signed in: a session is stored and its user is not the local guest. Only then are changes
+// queued for sync.
+bool is_signed_in(const VeltoApp& app);
+
+// The name shown for the account: the trimmed display name, else "Guest User" for the local
+// guest, else "Velto User" (Persian texts when `persian`).
+std::string user_display_name(const VeltoApp& app, bool persian);
+// The name used in greetings: a signed-in account's trimmed display name, else the trimmed
+// guestDisplayName of the preferences, else none.
+std::optional<std::string> greeting_name(const VeltoApp& app);
+
+// ---- Building ----
+
+// Builds the window's state (see app_build.cpp for the steps). The only failure is the first
+// snapshot load ("load initial sqlite snapshot"), after which the program must end.
+Result<Entity<VeltoApp>> velto_app_new(App& app, AppServices services);
+
+// Pushes the preferences into the text inputs: the palette's colours into all 25, the
+// placeholder of the current language into the quick-capture, assistant and display-name inputs.
+void apply_preferences_to_ui(VeltoApp& app, AppContext& cx);
+
+// Today's local date by the App's clock; when the date has moved since `app.today`, each
+// anchor still showing the old date follows it. Called at the start of every operation and
+// every frame. True when the date moved.
+bool follow_today(VeltoApp& app, const Clock& clock);
+
+// The local date "YYYY-MM-DD" and the local time "HH:MM" by `clock`.
+std::string local_date_text(const Clock& clock);
+std::string local_time_hhmm(const Clock& clock);
+
+}  // namespace velto::ui

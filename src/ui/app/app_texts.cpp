@@ -1,0 +1,150 @@
+#include "ui/app/app_texts.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "calendar/labels.hpp"
+#include "calendar/text_scan.hpp"
+#include "core/case_map.hpp"
+#include "records/app_preferences.hpp"
+#include "records/busy_day_wrap_up.hpp"
+
+namespace velto::ui {
+
+// Persian texts carry their zero-width non-joiners (U+200C) where Persian spelling puts them.
+const std::array<TextPair, 25> kTextInputPlaceholders = {{
+    {"Tell Velto — task, trip, goal... (e.g. tomorrow 2h design !)",
+     "به ولتو بگو — کار، سفر، هدف... (مثلاً: فردا ۲ ساعت طراحی !)"},
+    {"What do you want to get done?", "چه کاری می‌خوای انجام بدی؟"},
+    {"Optional notes...", "یادداشت اختیاری..."},
+    {"Add checklist step & press Enter...", "افزودن زیرکار و Enter..."},
+    {"16:00", "16:00"},
+    {"YYYY-MM-DD", "YYYY-MM-DD"},
+    {"Block title (e.g. Study Math)", "عنوان بازه (مثلاً مطالعه ریاضی)"},
+    {"16:00", "16:00"},
+    {"18:00", "18:00"},
+    {"New goal title...", "عنوان هدف جدید..."},
+    {"Short description (optional)...", "توضیح کوتاه (اختیاری)..."},
+    {"Add concrete next step...", "افزودن گام اجرایی جدید..."},
+    {"New board name...", "نام بورد جدید..."},
+    {"New column name...", "نام ستون جدید..."},
+    {"New card title...", "عنوان کارت جدید..."},
+    {"Biggest wins this week...", "مهم‌ترین دستاوردهای این هفته..."},
+    {"Blockers or distractions...", "موانع یا حواس‌پرتی‌ها..."},
+    {"Main focus for next week...", "تمرکز اصلی هفته آینده..."},
+    {"Ask Quoli — e.g. Pick the best 2-hour spot tomorrow for design work...",
+     "از کوالی بپرس — مثلاً: بهترین زمان فردا برای ۲ ساعت طراحی کی است؟"},
+    {"Your display name", "نام نمایشی شما (مثلاً سوروان)"},
+    {"you@example.com", "you@example.com"},
+    {"Password (min 8 chars)", "رمز عبور (حداقل ۸ کاراکتر)"},
+    {"Display name (optional)", "نام نمایشی (اختیاری)"},
+    {"09123456789", "09123456789"},
+    {"6-digit SMS OTP code", "کد ۶ رقمی پیامک"},
+}};
+
+const TextPair kCouldNotSaveNotice = {
+    "Could not save your change. Nothing was lost — please try again.",
+    "تغییر شما ذخیره نشد. چیزی از دست نرفت — لطفاً دوباره امتحان کنید.",
+};
+
+namespace {
+
+struct ActionLabel {
+  std::initializer_list<std::string_view> types;
+  TextPair label;
+};
+
+const ActionLabel kActionLabels[] = {
+    {{"create_item"}, {"Create item", "افزودن کار جدید"}},
+    {{"update_item"}, {"Update item", "به‌روزرسانی کار"}},
+    {{"delete_item"}, {"Delete item", "حذف کار"}},
+    {{"toggle_item_done"}, {"Toggle done", "تغییر وضعیت انجام"}},
+    {{"reschedule_item"}, {"Reschedule", "جابه‌جایی زمان"}},
+    {{"create_goal"}, {"Create goal", "ساخت هدف جدید"}},
+    {{"add_goal_step"}, {"Add goal step", "افزودن گام هدف"}},
+    {{"busy_day", "set_busy_day"}, {"Set busy day", "تنظیم روز شلوغ"}},
+    {{"suggest_slots"}, {"Suggested slots", "زمان‌های پیشنهادی"}},
+};
+const TextPair kOtherActionLabel = {"Assistant action", "پیشنهاد دستیار"};
+
+struct ErrorText {
+  std::initializer_list<std::string_view> codes;
+  TextPair text;
+};
+
+const ErrorText kErrorTexts[] = {
+    {{"otp_expired"},
+     {"Verification code expired. Please request a new one.",
+      "کد تایید منقضی شده است. کد جدید دریافت کنید."}},
+    {{"otp_invalid"}, {"Verification code is incorrect.", "کد تایید واردشده نادرست است."}},
+    {{"otp_cooldown"},
+     {"Please wait a moment before requesting another OTP code.",
+      "لطفاً چند ثانیه صبر کنید و دوباره کد بخواهید."}},
+    {{"email_exists"}, {"This email is already registered.", "این ایمیل قبلاً ثبت شده است."}},
+    {{"unauthorized", "refresh_token_invalid"},
+     {"Your session expired. Please sign in again.", "نشست شما منقضی شده است. لطفاً دوباره وارد شوید."}},
+    {{"invalid_phone", "invalid_iran_mobile"},
+     {"Please enter a valid Iranian mobile number (e.g. 09123456789).",
+      "شماره موبایل ایران معتبر نیست (مثلاً 09123456789)."}},
+    {{"invalid_payload"},
+     {"Submitted fields are incomplete or invalid.", "اطلاعات واردشده کامل یا معتبر نیست."}},
+    {{"avatar_too_large"},
+     {"Profile photo must be smaller than 1.5 MB.", "حجم عکس پروفایل باید کمتر از ۱.۵ مگابایت باشد."}},
+    {{"invalid_image_data", "unsupported_image_type"},
+     {"Unsupported image format. Please pick JPG, PNG, or WebP.",
+      "فرمت عکس پشتیبانی نمی‌شود. لطفاً JPG، PNG یا WebP انتخاب "
+      "کنید."}},
+    {{"invalid_credentials"}, {"Invalid email or password.", "ایمیل یا رمز عبور نادرست است."}},
+};
+
+struct BusyLabel {
+  BusyLevel level;
+  TextPair label;
+};
+
+const BusyLabel kBusyLabels[] = {
+    {BusyLevel::Normal, {"Normal", "عادی"}},
+    {BusyLevel::Reduced, {"Reduced", "نیمه‌شلوغ"}},
+    {BusyLevel::Busy, {"Busy", "شلوغ"}},
+    {BusyLevel::Unavailable, {"Off (0h)", "آف / تعطیل"}},
+};
+
+bool contains(std::initializer_list<std::string_view> list, std::string_view value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+}  // namespace
+
+std::string assistant_action_label(std::string_view type, bool persian) {
+  for (const auto& entry : kActionLabels) {
+    if (contains(entry.types, type)) return std::string(entry.label.pick(persian));
+  }
+  return std::string(kOtherActionLabel.pick(persian));
+}
+
+std::string busy_level_label(BusyLevel level, int32_t daily_capacity_minutes,
+                             int32_t busy_day_capacity_minutes, Locale locale, NumeralSystem numerals) {
+  const bool persian = locale == Locale::Fa;
+  std::string_view label;
+  for (const auto& entry : kBusyLabels) {
+    if (entry.level == level) label = entry.label.pick(persian);
+  }
+  if (level == BusyLevel::Unavailable) return std::string(label);
+  // The same minutes a busy-day record of this level holds.
+  AppPreferences capacities;
+  capacities.daily_capacity_minutes = daily_capacity_minutes;
+  capacities.busy_day_capacity_minutes = busy_day_capacity_minutes;
+  const int32_t minutes = busy_level_capacity(level, capacities);
+  return std::string(label) + " (" + format_duration_long(minutes, locale, numerals) + ")";
+}
+
+std::string api_error_message(std::string_view message, bool persian) {
+  const std::string_view trimmed = trim_white_space(message);
+  const std::string folded = utf8_lower(trimmed);
+  for (const auto& entry : kErrorTexts) {
+    if (contains(entry.codes, folded)) return std::string(entry.text.pick(persian));
+  }
+  return std::string(trimmed);
+}
+
+}  // namespace velto::ui

@@ -1,0 +1,45 @@
+#pragma once
+// The controller's user-visible texts, English and Persian side by side, and the three shared
+// label functions built on them.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "records/enums.hpp"
+
+namespace velto::ui {
+
+struct TextPair {
+  std::string_view en;
+  std::string_view fa;
+  std::string_view pick(bool persian) const { return persian ? fa : en; }
+};
+
+// Placeholders of the 25 text inputs, in creation order.
+extern const std::array<TextPair, 25> kTextInputPlaceholders;
+// Which of the 25 inputs is masked (the password).
+inline constexpr std::size_t kMaskedInputIndex = 21;  // input 22
+
+// The one notice of a change the store did not take: nothing was lost, the draft stays.
+extern const TextPair kCouldNotSaveNotice;
+
+// Names of an account without a display name.
+inline constexpr TextPair kGuestUserName = {"Guest User", "کاربر مهمان"};
+inline constexpr TextPair kVeltoUserName = {"Velto User", "کاربر ولتو"};
+
+// The label on the apply button of a proposed assistant action; the type is compared exactly.
+std::string assistant_action_label(std::string_view type, bool persian);
+
+// The label of a busy-day level with the minutes such a day holds, "Normal (4h)"; unavailable
+// has no duration part. The minutes are those the busy-day records get for the level.
+std::string busy_level_label(BusyLevel level, int32_t daily_capacity_minutes,
+                             int32_t busy_day_capacity_minutes, Locale locale, NumeralSystem numerals);
+
+// The text put into a message field for a failed service call: a known error code (compared
+// trimmed and lower-cased) becomes its fixed message; any other text comes back trimmed, in
+// its own letter case.
+std::string api_error_message(std::string_view message, bool persian);
+
+}  // namespace velto::ui

@@ -1,0 +1,17 @@
+#include "ui/app/profile_photo.hpp"
+
+#include "api/picture/raster_picture.hpp"
+#include "ui/shell/theme/image_bytes.hpp"
+
+namespace velto::ui {
+
+std::shared_ptr<const EncodedImage> checked_profile_photo(std::vector<uint8_t> bytes) {
+  auto picture = RasterPicture::open(std::move(bytes));
+  if (!picture) return nullptr;
+  // Size before decoding: a small file may declare a picture that would take gigabytes.
+  if (static_cast<int64_t>(picture->width()) * picture->height() > kMaxProfilePhotoPixels) return nullptr;
+  if (!picture->decodes()) return nullptr;
+  return image_from_bytes(std::move(*picture).take_bytes());
+}
+
+}  // namespace velto::ui

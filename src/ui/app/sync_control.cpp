@@ -1,0 +1,138 @@
+#include "ui/app/sync_control.hpp"
+
+#include <algorithm>
+
+#include "api/client/api_error.hpp"
+#include "storage/prefs_store.hpp"
+#include "storage/session_file.hpp"
+#include "storage/snapshot.hpp"
+#include "ui/app/app_texts.hpp"
+
+namespace velto::ui {
+
+std::optional<std::string> first_active_board(const std::vector<Board>& boards) {
+  for (const auto& board : boards) {
+    if (!board.is_archived) return board.id;
+  }
+  return std::nullopt;
+}
+
+void replace_plan(VeltoApp& app, LocalSnapshot&& snapshot) {
+  app.items = std::move(snapshot.items);
+  app.subtasks = std::move(snapshot.subtasks);
+  app.goals = std::move(snapshot.goals);
+  app.goal_steps = std::move(snapshot.goal_steps);
+  app.boards = std::move(snapshot.boards);
+  app.board_columns = std::move(snapshot.board_columns);
+  app.busy_days = std::move(snapshot.busy_days);
+  app.daily_blocks = std::move(snapshot.daily_blocks);
+  app.wrap_ups = std::move(snapshot.wrap_ups);
+  app.pending_outbox = snapshot.pending_outbox;
+}
+
+void reload_snapshot(VeltoApp& app, AppContext& cx) {
+  follow_today(app, cx.app().clock());
+  auto snapshot = load_snapshot(app.store);
+  if (!snapshot) return;
+  replace_plan(app, std::move(*snapshot));
+
+  const bool selection_shown =
+      app.selected_board && std::any_of(app.boards.begin(), app.boards.end(), [&](const Board& b) {
+        return b.id == *app.selected_board && !b.is_archived;
+      });
+  if (!selection_shown) {
+    auto fallback = first_active_board(app.boards);
+    if (fallback != app.selected_board) app.card_form_column.reset();
+    app.selected_board = std::move(fallback);
+  }
+  cx.notify();
+}
+
+namespace {
+
+// The session file in the data folder, written only while the run's generation is current.
+SessionFileWriter session_file_writer(const VeltoApp& app) {
+  return
+      [dir = app.data_dir, protection = app.protection](
+          const StoredCredentials& credentials, const std::function<bool()>& still_wanted) -> Result<bool> {
+        if (!protection) return false;
+        return save_credentials_if(dir, *protection, credentials, still_wanted);
+      };
+}
+
+// Puts a session the run refreshed in place of the old one, in memory and in the session file.
+void apply_refreshed_session(VeltoApp& app, StoredCredentials credentials, const SessionGuard& guard) {
+  app.user = credentials.user;
+  app.credentials = std::move(credentials);
+  if (app.protection) {
+    (void)save_credentials_if(app.data_dir, *app.protection, *app.credentials,
+                              [&guard] { return guard.is_current(); });
+  }
+}
+
+void finish_sync(VeltoApp& app, AppContext& cx, const SessionGuard& guard, bool persian, SyncResult result) {
+  app.sync_in_flight = false;
+  if (guard.is_current()) {
+    follow_today(app, cx.app().clock());
+    auto& refreshed = result ? result->credentials : result.error().credentials;
+    if (refreshed) apply_refreshed_session(app, std::move(*refreshed), guard);
+    if (result) {
+      reload_snapshot(app, cx);
+      // The settings a pull may have written; the rest of the preferences are this window's.
+      if (auto stored = load_prefs(app.store)) {
+        app.prefs.calendar_system = stored->calendar_system;
+        app.prefs.daily_capacity_minutes = stored->daily_capacity_minutes;
+        app.prefs.week_start_day = stored->week_start_day;
+      }
+      app.sync_status = SyncStatus::synced();
+      app.last_sync_time = local_time_hhmm(cx.app().clock());
+    } else {
+      app.sync_status = SyncStatus::failed(
+          api_error_message(api_error_display_text(result.error().error, persian), persian));
+    }
+    cx.notify();
+  }
+  if (app.full_sync_waiting) {
+    app.full_sync_waiting = false;
+    start_sync(app, cx, true);
+  }
+}
+
+}  // namespace
+
+void start_sync(VeltoApp& app, AppContext& cx, bool full) {
+  follow_today(app, cx.app().clock());
+  if (!app.credentials) {
+    app.sync_status = SyncStatus::signed_out();
+    cx.notify();
+    return;
+  }
+  if (app.user.id == kGuestUserId) {
+    app.sync_status = SyncStatus::local_only();
+    cx.notify();
+    return;
+  }
+  if (app.sync_in_flight) {
+    // One run at a time: a full sync waits for the running one; an incremental one is covered
+    // by it or by the next.
+    if (full) app.full_sync_waiting = true;
+    return;
+  }
+  app.sync_status = SyncStatus::syncing();
+  app.sync_in_flight = true;
+  cx.notify();
+
+  const SessionGuard guard(app.session_generation, app.session_generation->current());
+  const bool persian = app.prefs.locale != Locale::En;
+  // One whole run on a pool thread: push, pull, and for a full sync the schedule.
+  auto run = [api = app.api, store = app.store, credentials = *app.credentials, full, guard,
+              writer = session_file_writer(app)]() {
+    return sync_with_refresh(api, store, credentials, full, guard, writer);
+  };
+  cx.spawn_background(std::move(run),
+                      [guard, persian](VeltoApp& later, SyncResult result, AppContext& later_cx) {
+                        finish_sync(later, later_cx, guard, persian, std::move(result));
+                      });
+}
+
+}  // namespace velto::ui

@@ -1,0 +1,39 @@
+#pragma once
+// The controller's side of cloud sync and of reloading the plan from the store.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/sync/sync_run.hpp"
+#include "records/goal_board.hpp"
+#include "storage/snapshot.hpp"
+#include "ui/app/app_state.hpp"
+
+namespace velto::ui {
+
+// The id of the first board that is not archived, in list order; none when there is none.
+std::optional<std::string> first_active_board(const std::vector<Board>& boards);
+
+// Takes the snapshot's nine record lists and pending-outbox count into the state (the only
+// place that does; the preferences, device id and cursor of the snapshot are not taken).
+void replace_plan(VeltoApp& app, LocalSnapshot&& snapshot);
+
+// Loads the plan again and replaces the nine record lists and the pending-outbox count; the
+// preferences and the device id stay. A selected board that is missing, gone or archived
+// gives way to the first active one, and the card form of the old board closes. A load that
+// fails changes nothing. Asks for a redraw.
+void reload_snapshot(VeltoApp& app, AppContext& cx);
+
+// Starts a sync run unless none may start: without a session the status becomes signed out,
+// for the local guest local only (each with a redraw). While a run is in flight an incremental
+// start does nothing at all, and a full one waits and runs when that run ends. Otherwise the
+// status becomes syncing and one run goes to the background under the current session
+// generation. Its completion, when the generation is still current, applies a refreshed session
+// (also after a failure) to the state and the session file, then on success reloads the plan,
+// takes the pulled calendar, capacity and week-start settings into the preferences and marks
+// the time; on failure it shows the error's text. A completion from an older generation only
+// ends the in-flight state.
+void start_sync(VeltoApp& app, AppContext& cx, bool full);
+
+}  // namespace velto::ui

@@ -1,0 +1,234 @@
+// Starting sync runs and applying their outcome, against the fake service's functional mode.
+
+#include "ui/app/sync_control.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "storage/prefs_store.hpp"
+#include "storage/session_file.hpp"
+#include "support/fake_sync_service.hpp"
+#include "ui/app/app_fixture.hpp"
+
+namespace velto::test {
+namespace {
+
+using ui::SyncStatus;
+
+class StartSync : public AppFixture {
+ protected:
+  StartSync() : sync_(fake_) {
+    account_ = sync_.add_account("sara@example.com");
+    // Another device's item, waiting on the service.
+    sync_.put_record(account_.user_id, "planner_items", "item-remote",
+                     {{"id", "item-remote"},
+                      {"title", "From the phone"},
+                      {"kind", "task"},
+                      {"status", "todo"},
+                      {"scheduledDate", "2025-12-06"},
+                      {"durationMinutes", 30},
+                      {"priority", 1},
+                      {"isPinned", false},
+                      {"sortOrder", 0},
+                      {"createdAt", 1},
+                      {"updatedAt", 1},
+                      {"version", 1}});
+  }
+
+  StoredCredentials credentials_now() const {
+    const auto s = sync_.session_of(account_.user_id);
+    StoredCredentials c = session_of(account_.user_id, "Sara");
+    c.access_token = s.access_token;
+    c.refresh_token = s.refresh_token;
+    c.session_id = s.session_id;
+    return c;
+  }
+  void signed_in() {
+    store_session(credentials_now());
+    build();
+  }
+  void start(bool full) {
+    entity_.update([full](ui::VeltoApp& a, ui::AppContext& cx) { ui::start_sync(a, cx, full); });
+  }
+  // Pull answers wait until release().
+  void hold_pulls() {
+    fake_.on("GET", "/v1/sync/pull", [this](const RecordedRequest& r) {
+      FakeAnswer a = *sync_.answer(r);
+      a.hold = true;
+      return a;
+    });
+  }
+  bool wait_for_pull() {
+    for (int i = 0; i < 1000; ++i) {
+      if (!fake_.requests_to("GET", "/v1/sync/pull").empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  bool has_item(const std::string& id) const {
+    return std::any_of(app().items.begin(), app().items.end(),
+                       [&](const PlannerItem& i) { return i.id == id; });
+  }
+  std::optional<StoredCredentials> session_file() const {
+    auto stored = load_credentials(data_dir(), *protection_);
+    return stored ? *stored : std::nullopt;
+  }
+
+  FakeSyncService sync_;
+  FakeSyncService::Session account_;
+};
+
+TEST_F(StartSync, WithoutSessionMarksSignedOutAndSendsNothing) {
+  build();
+  entity_.update([](ui::VeltoApp& a, ui::AppContext&) { a.sync_status = SyncStatus::failed("old"); });
+  count_redraws();
+  start(false);
+  EXPECT_EQ(app().sync_status, SyncStatus::signed_out());
+  EXPECT_EQ(redraws(), 1);
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(fake_.request_count(), 0u);
+}
+
+TEST_F(StartSync, LocalGuestIsLocalOnly) {
+  store_session(session_of(std::string(ui::kGuestUserId)));
+  build();
+  start(true);
+  EXPECT_EQ(app().sync_status, SyncStatus::local_only());
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(fake_.request_count(), 0u);
+}
+
+TEST_F(StartSync, SuccessReloadsCopiesPulledSettingsAndStampsTheTime) {
+  signed_in();
+  const auto before = *app().credentials;
+  // What a pulled settings change writes, and one thing it never touches.
+  auto stored = *load_prefs(*store_);
+  stored.calendar_system = CalendarSystem::Gregorian;
+  stored.daily_capacity_minutes = 300;
+  stored.week_start_day = 1;
+  stored.locale = Locale::En;
+  ASSERT_TRUE(save_prefs(*store_, stored).has_value());
+
+  start(false);
+  EXPECT_EQ(app().sync_status, SyncStatus::syncing());
+  EXPECT_TRUE(app().sync_in_flight);
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(app().sync_status, SyncStatus::synced());
+  EXPECT_EQ(app().last_sync_time, "05:46");
+  EXPECT_FALSE(app().sync_in_flight);
+  EXPECT_TRUE(has_item("item-remote"));
+  EXPECT_EQ(*app().credentials, before);
+  EXPECT_EQ(app().prefs.calendar_system, CalendarSystem::Gregorian);
+  EXPECT_EQ(app().prefs.daily_capacity_minutes, 300);
+  EXPECT_EQ(app().prefs.week_start_day, 1);
+  EXPECT_EQ(app().prefs.locale, Locale::Fa);
+  EXPECT_TRUE(fake_.requests_to("GET", "/v1/auth/me/schedule").empty());
+}
+
+TEST_F(StartSync, FailureShowsTheServiceTextAndChangesNothingElse) {
+  signed_in();
+  fake_.on("GET", "/v1/sync/pull", [](const RecordedRequest&) { return FakeAnswer::json(500, ""); });
+  start(false);
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(app().sync_status, SyncStatus::failed("Sync pull failed (500)"));
+  EXPECT_FALSE(app().last_sync_time.has_value());
+  EXPECT_FALSE(has_item("item-remote"));
+  // The next start runs again.
+  start(false);
+  EXPECT_EQ(app().sync_status, SyncStatus::syncing());
+  ASSERT_TRUE(harness_.run_until_parked());
+}
+
+TEST_F(StartSync, RefreshedSessionIsAppliedAndWrittenOnSuccess) {
+  signed_in();
+  sync_.expire_access_token(account_.user_id);
+  start(false);
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(app().sync_status, SyncStatus::synced());
+  const auto now = sync_.session_of(account_.user_id);
+  ASSERT_TRUE(app().credentials.has_value());
+  EXPECT_EQ(app().credentials->access_token, now.access_token);
+  EXPECT_NE(app().credentials->access_token, account_.access_token);
+  EXPECT_EQ(app().user, app().credentials->user);
+  ASSERT_TRUE(session_file().has_value());
+  EXPECT_EQ(session_file()->access_token, now.access_token);
+}
+
+TEST_F(StartSync, RefreshedSessionIsAppliedAlsoWhenTheRunFails) {
+  signed_in();
+  sync_.expire_access_token(account_.user_id);
+  sync_.set_rotate_refresh_tokens(true);
+  fake_.on("GET", "/v1/sync/pull", [](const RecordedRequest&) { return FakeAnswer::json(500, ""); });
+  start(false);
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(app().sync_status, SyncStatus::failed("Sync pull failed (500)"));
+  const auto now = sync_.session_of(account_.user_id);
+  ASSERT_TRUE(app().credentials.has_value());
+  EXPECT_EQ(app().credentials->access_token, now.access_token);
+  EXPECT_EQ(app().credentials->refresh_token, now.refresh_token);
+  ASSERT_TRUE(session_file().has_value());
+  EXPECT_EQ(session_file()->refresh_token, now.refresh_token);
+}
+
+TEST_F(StartSync, WhileInFlightIncrementalDoesNothingAndFullRunsAfter) {
+  signed_in();
+  hold_pulls();
+  start(false);
+  ASSERT_TRUE(wait_for_pull());
+  count_redraws();
+  start(false);
+  EXPECT_EQ(redraws(), 0);
+  EXPECT_EQ(app().sync_status, SyncStatus::syncing());
+  start(true);
+  EXPECT_EQ(redraws(), 0);
+  EXPECT_EQ(fake_.requests_to("GET", "/v1/sync/pull").size(), 1u);
+  fake_.release();
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(app().sync_status, SyncStatus::synced());
+  EXPECT_EQ(fake_.requests_to("GET", "/v1/sync/pull").size(), 2u);
+  EXPECT_EQ(fake_.requests_to("GET", "/v1/auth/me/schedule").size(), 1u);
+  EXPECT_FALSE(app().full_sync_waiting);
+}
+
+TEST_F(StartSync, CompletionAfterAGenerationBumpChangesNothing) {
+  signed_in();
+  sync_.expire_access_token(account_.user_id);
+  hold_pulls();
+  start(false);
+  ASSERT_TRUE(wait_for_pull());
+  const auto before = *app().credentials;
+  entity_.update([](ui::VeltoApp& a, ui::AppContext&) {
+    a.session_generation->bump();
+    a.sync_status = SyncStatus::ready();
+  });
+  fake_.release();
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_FALSE(app().sync_in_flight);
+  EXPECT_EQ(app().sync_status, SyncStatus::ready());
+  EXPECT_EQ(*app().credentials, before);
+  EXPECT_EQ(session_file()->access_token, before.access_token);
+  EXPECT_FALSE(app().last_sync_time.has_value());
+  EXPECT_FALSE(has_item("item-remote"));
+}
+
+TEST_F(StartSync, FullSyncAskedDuringAnOldRunStartsWhenItEnds) {
+  signed_in();
+  hold_pulls();
+  start(false);
+  ASSERT_TRUE(wait_for_pull());
+  entity_.update([](ui::VeltoApp& a, ui::AppContext& cx) {
+    a.session_generation->bump();
+    a.sync_status = SyncStatus::ready();
+    ui::start_sync(a, cx, true);
+  });
+  EXPECT_TRUE(app().full_sync_waiting);
+  fake_.release();
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(app().sync_status, SyncStatus::synced());
+  EXPECT_TRUE(has_item("item-remote"));
+  EXPECT_EQ(fake_.requests_to("GET", "/v1/auth/me/schedule").size(), 1u);
+}
+
+}  // namespace
+}  // namespace velto::test
