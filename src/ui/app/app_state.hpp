@@ -29,6 +29,7 @@
 #include "records/daily_time_block.hpp"
 #include "records/goal_board.hpp"
 #include "records/planner_item.hpp"
+#include "storage/snapshot.hpp"
 #include "storage/sqlite_store.hpp"
 #include "ui/framework/element.hpp"
 #include "ui/framework/entity.hpp"
@@ -211,6 +212,9 @@ struct VeltoApp {
   std::vector<WrapUp> wrap_ups;
   int64_t pending_outbox = 0;
   AppPreferences prefs;
+  // Ties the lists above to the store's last load, so a reload patches only the rows that
+  // changed (the lists are the snapshot's own; nothing but a reload may change them).
+  SnapshotLink plan_link;
 
   // Dates and navigation
   std::string today;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api/client/api_error.hpp"
+#include "api/jobs/sync_job.hpp"
 #include "storage/prefs_store.hpp"
 #include "storage/session_file.hpp"
 #include "storage/snapshot.hpp"
@@ -28,13 +29,36 @@ void replace_plan(VeltoApp& app, LocalSnapshot&& snapshot) {
   app.daily_blocks = std::move(snapshot.daily_blocks);
   app.wrap_ups = std::move(snapshot.wrap_ups);
   app.pending_outbox = snapshot.pending_outbox;
+  app.plan_link = snapshot.link;
 }
+
+namespace {
+
+// The plan's lists handed back to a snapshot without copying, so the store can patch them.
+LocalSnapshot take_plan(VeltoApp& app) {
+  LocalSnapshot snapshot;
+  snapshot.items = std::move(app.items);
+  snapshot.subtasks = std::move(app.subtasks);
+  snapshot.goals = std::move(app.goals);
+  snapshot.goal_steps = std::move(app.goal_steps);
+  snapshot.boards = std::move(app.boards);
+  snapshot.board_columns = std::move(app.board_columns);
+  snapshot.busy_days = std::move(app.busy_days);
+  snapshot.daily_blocks = std::move(app.daily_blocks);
+  snapshot.wrap_ups = std::move(app.wrap_ups);
+  snapshot.pending_outbox = app.pending_outbox;
+  snapshot.link = app.plan_link;
+  return snapshot;
+}
+
+}  // namespace
 
 void reload_snapshot(VeltoApp& app, AppContext& cx) {
   follow_today(app, cx.app().clock());
-  auto snapshot = load_snapshot(app.store);
-  if (!snapshot) return;
-  replace_plan(app, std::move(*snapshot));
+  // Only the rows changed since the last load are read; on failure the lists stay as they were.
+  LocalSnapshot snapshot = take_plan(app);
+  (void)velto::reload_snapshot(app.store, snapshot);
+  replace_plan(app, std::move(snapshot));
 
   const bool selection_shown =
       app.selected_board && std::any_of(app.boards.begin(), app.boards.end(), [&](const Board& b) {
@@ -125,11 +149,7 @@ void start_sync(VeltoApp& app, AppContext& cx, bool full) {
   const SessionGuard guard(app.session_generation, app.session_generation->current());
   const bool persian = app.prefs.locale != Locale::En;
   // One whole run on a pool thread: push, pull, and for a full sync the schedule.
-  auto run = [api = app.api, store = app.store, credentials = *app.credentials, full, guard,
-              writer = session_file_writer(app)]() {
-    return sync_with_refresh(api, store, credentials, full, guard, writer);
-  };
-  cx.spawn_background(std::move(run),
+  cx.spawn_background(sync_job(app.api, app.store, *app.credentials, full, guard, session_file_writer(app)),
                       [guard, persian](VeltoApp& later, SyncResult result, AppContext& later_cx) {
                         finish_sync(later, later_cx, guard, persian, std::move(result));
                       });
