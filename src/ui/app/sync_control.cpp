@@ -18,47 +18,35 @@ std::optional<std::string> first_active_board(const std::vector<Board>& boards) 
   return std::nullopt;
 }
 
-void replace_plan(VeltoApp& app, LocalSnapshot&& snapshot) {
-  app.items = std::move(snapshot.items);
-  app.subtasks = std::move(snapshot.subtasks);
-  app.goals = std::move(snapshot.goals);
-  app.goal_steps = std::move(snapshot.goal_steps);
-  app.boards = std::move(snapshot.boards);
-  app.board_columns = std::move(snapshot.board_columns);
-  app.busy_days = std::move(snapshot.busy_days);
-  app.daily_blocks = std::move(snapshot.daily_blocks);
-  app.wrap_ups = std::move(snapshot.wrap_ups);
-  app.pending_outbox = snapshot.pending_outbox;
-  app.plan_link = snapshot.link;
-}
-
 namespace {
 
-// The plan's lists handed back to a snapshot without copying, so the store can patch them.
-LocalSnapshot take_plan(VeltoApp& app) {
-  LocalSnapshot snapshot;
-  snapshot.items = std::move(app.items);
-  snapshot.subtasks = std::move(app.subtasks);
-  snapshot.goals = std::move(app.goals);
-  snapshot.goal_steps = std::move(app.goal_steps);
-  snapshot.boards = std::move(app.boards);
-  snapshot.board_columns = std::move(app.board_columns);
-  snapshot.busy_days = std::move(app.busy_days);
-  snapshot.daily_blocks = std::move(app.daily_blocks);
-  snapshot.wrap_ups = std::move(app.wrap_ups);
-  snapshot.pending_outbox = app.pending_outbox;
-  snapshot.link = app.plan_link;
-  return snapshot;
+// Exchanges the plan's lists with a snapshot's, without copying a record.
+void swap_plan(VeltoApp& app, LocalSnapshot& snapshot) {
+  using std::swap;
+  swap(app.items, snapshot.items);
+  swap(app.subtasks, snapshot.subtasks);
+  swap(app.goals, snapshot.goals);
+  swap(app.goal_steps, snapshot.goal_steps);
+  swap(app.boards, snapshot.boards);
+  swap(app.board_columns, snapshot.board_columns);
+  swap(app.busy_days, snapshot.busy_days);
+  swap(app.daily_blocks, snapshot.daily_blocks);
+  swap(app.wrap_ups, snapshot.wrap_ups);
+  swap(app.pending_outbox, snapshot.pending_outbox);
+  swap(app.plan_link, snapshot.link);
 }
 
 }  // namespace
 
+void replace_plan(VeltoApp& app, LocalSnapshot&& snapshot) { swap_plan(app, snapshot); }
+
 void reload_snapshot(VeltoApp& app, AppContext& cx) {
   follow_today(app, cx.app().clock());
   // Only the rows changed since the last load are read; on failure the lists stay as they were.
-  LocalSnapshot snapshot = take_plan(app);
+  LocalSnapshot snapshot;
+  swap_plan(app, snapshot);
   (void)velto::reload_snapshot(app.store, snapshot);
-  replace_plan(app, std::move(snapshot));
+  swap_plan(app, snapshot);
 
   const bool selection_shown =
       app.selected_board && std::any_of(app.boards.begin(), app.boards.end(), [&](const Board& b) {

@@ -34,20 +34,8 @@ const bool kSimpleInputMethod = [] {
   return true;
 }();
 
-bool spin_until(const std::function<bool()>& done,
-                std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
-  auto end = std::chrono::steady_clock::now() + deadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-void spin_for(std::chrono::milliseconds span) {
-  auto end = std::chrono::steady_clock::now() + span;
-  spin_until([&] { return std::chrono::steady_clock::now() > end; }, span + std::chrono::seconds(1));
-}
+using test::spin_for;
+using test::spin_until;
 
 struct Theme {
   Hsla page, background, border, focus_border, text, placeholder, selection, cursor;

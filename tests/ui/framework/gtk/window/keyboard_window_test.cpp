@@ -11,13 +11,13 @@
 #include <thread>
 
 #include "../gtk_fixture.hpp"
-#include "xtest_driver.hpp"
 #include "ui/framework/gtk/clipboard.hpp"
 #include "ui/framework/gtk/file_chooser.hpp"
 #include "ui/framework/gtk/host_window.hpp"
 #include "ui/framework/gtk/keyboard.hpp"
 #include "ui/framework/testing.hpp"
 #include "ui/framework/window_input.hpp"
+#include "xtest_driver.hpp"
 
 namespace velto_test_field {
 struct SelectAll {};
@@ -26,20 +26,8 @@ struct SelectAll {};
 namespace velto::ui::gtk {
 namespace {
 
-bool spin_until(const std::function<bool()>& done,
-                std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
-  auto end = std::chrono::steady_clock::now() + deadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-void spin_for(std::chrono::milliseconds span) {
-  auto end = std::chrono::steady_clock::now() + span;
-  spin_until([&] { return std::chrono::steady_clock::now() > end; }, span + std::chrono::seconds(1));
-}
+using test::spin_for;
+using test::spin_until;
 
 constexpr unsigned kKeyA = 38;     // the key of "a" (and of "ش" in the Persian layout)
 constexpr unsigned kControl = 37;  // left Control

@@ -19,19 +19,8 @@ namespace velto::ui::gtk {
 namespace {
 
 // Runs the main loop until `done` holds; false after the deadline.
-bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
-  auto end = std::chrono::steady_clock::now() + deadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-void spin_for(std::chrono::milliseconds span) {
-  auto end = std::chrono::steady_clock::now() + span;
-  spin_until([&] { return std::chrono::steady_clock::now() > end; }, span + std::chrono::seconds(1));
-}
+using test::spin_for;
+using test::spin_until;
 
 std::string cursor_of(GtkWidget* w) {
   GdkCursor* c = gtk_widget_get_cursor(w);
@@ -58,7 +47,8 @@ class GtkWindowHost : public ::testing::Test {
     EXPECT_TRUE(host.has_value());
     if (!host) return nullptr;
     host_ = *host;
-    EXPECT_TRUE(spin_until([&] { return host_->frames_painted() > 0 && gtk_widget_get_mapped(host_->canvas()); }));
+    EXPECT_TRUE(
+        spin_until([&] { return host_->frames_painted() > 0 && gtk_widget_get_mapped(host_->canvas()); }));
     return host_;
   }
 
@@ -83,8 +73,10 @@ TEST_F(GtkWindowHost, OpensWithTheMainWindowOptions) {
   EXPECT_EQ(gtk_widget_get_height(host->canvas()), 800);
   EXPECT_EQ(host->window().viewport(), (Size{1240, 800}));
   int min_w = 0, min_h = 0;
-  gtk_widget_measure(GTK_WIDGET(host->gtk_window()), GTK_ORIENTATION_HORIZONTAL, -1, &min_w, nullptr, nullptr, nullptr);
-  gtk_widget_measure(GTK_WIDGET(host->gtk_window()), GTK_ORIENTATION_VERTICAL, -1, &min_h, nullptr, nullptr, nullptr);
+  gtk_widget_measure(GTK_WIDGET(host->gtk_window()), GTK_ORIENTATION_HORIZONTAL, -1, &min_w, nullptr, nullptr,
+                     nullptr);
+  gtk_widget_measure(GTK_WIDGET(host->gtk_window()), GTK_ORIENTATION_VERTICAL, -1, &min_h, nullptr, nullptr,
+                     nullptr);
   EXPECT_EQ(min_w, 960);
   EXPECT_EQ(min_h, 640);
   // The blurred backdrop is recorded; the window itself stays opaque.
@@ -129,30 +121,47 @@ class GtkWindowPointer : public GtkWindowHost {
   Element tree() {
     auto rows = div().id("list").w(px(300)).h(px(200)).overflow_y_scroll().flex_col();
     for (int i = 0; i < 20; ++i)
-      rows = std::move(rows).child(div().id("row-" + std::to_string(i)).h(px(40)).no_shrink().child(text("Row")));
+      rows = std::move(rows).child(
+          div().id("row-" + std::to_string(i)).h(px(40)).no_shrink().child(text("Row")));
     auto cells = div().id("strip").w(px(300)).h(px(60)).overflow_x_scroll().flex_row();
     for (int i = 0; i < 20; ++i)
       cells = std::move(cells).child(div().id("cell-" + std::to_string(i)).w(px(80)).h(px(60)).no_shrink());
-    return div().id("root").size(full()).padding(px(40)).flex_col().gap(px(20)).items_start()
+    return div()
+        .id("root")
+        .size(full())
+        .padding(px(40))
+        .flex_col()
+        .gap(px(20))
+        .items_start()
         .on_press([this](const MouseEvent&, EventContext&) { ++root_presses_; })
-        .child(div().id("drag").w(px(200)).h(px(30)).bg(rgb_hex(0xEEEEEE))
-               .on_press([](const MouseEvent&, EventContext& cx) {
-                 cx.window().begin_move();
-                 cx.stop_propagation();
-               }))
-        .child(div().id("btn").w(px(200)).h(px(60)).bg(rgb_hex(0xDDDDDD)).cursor_pointer()
-               .hover({.background = Background(rgb_hex(0x3366FF))})
-               .on_press([this](const MouseEvent& e, EventContext& cx) {
-                 ++presses_;
-                 last_press_ = e.position;
-                 cx.stop_propagation();
-               }))
+        .child(div()
+                   .id("drag")
+                   .w(px(200))
+                   .h(px(30))
+                   .bg(rgb_hex(0xEEEEEE))
+                   .on_press([](const MouseEvent&, EventContext& cx) {
+                     cx.window().begin_move();
+                     cx.stop_propagation();
+                   }))
+        .child(div()
+                   .id("btn")
+                   .w(px(200))
+                   .h(px(60))
+                   .bg(rgb_hex(0xDDDDDD))
+                   .cursor_pointer()
+                   .hover({.background = Background(rgb_hex(0x3366FF))})
+                   .on_press([this](const MouseEvent& e, EventContext& cx) {
+                     ++presses_;
+                     last_press_ = e.position;
+                     cx.stop_propagation();
+                   }))
         .child(std::move(rows))
         .child(std::move(cells));
   }
 
   void move_to(Point window_point) {
-    test::xtest_move(static_cast<int>(origin_.x + window_point.x), static_cast<int>(origin_.y + window_point.y));
+    test::xtest_move(static_cast<int>(origin_.x + window_point.x),
+                     static_cast<int>(origin_.y + window_point.y));
   }
   Point centre(const char* id) { return host_->window().bounds_of(id).value_or(Bounds{}).center(); }
   const LayoutNode* node(const char* id) { return host_->window().find(id); }
@@ -232,10 +241,13 @@ TEST_F(GtkWindowPointer, DragRegionMovesTheWindow) {
   }
   test::xtest_button(1, false);
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(host_->gtk_window()));
-  EXPECT_TRUE(spin_until([&] {
-    auto frame = x11::surface_frame(surface);
-    return frame && frame->x == static_cast<int>(origin_.x) + 50 && frame->y == static_cast<int>(origin_.y) + 30;
-  }, std::chrono::seconds(3)));
+  EXPECT_TRUE(spin_until(
+      [&] {
+        auto frame = x11::surface_frame(surface);
+        return frame && frame->x == static_cast<int>(origin_.x) + 50 &&
+               frame->y == static_cast<int>(origin_.y) + 30;
+      },
+      std::chrono::seconds(3)));
   EXPECT_EQ(root_presses_, 0);
 }
 
@@ -245,8 +257,9 @@ TEST_F(GtkWindowPointer, EdgesShowResizeCursorsAndSwallowPresses) {
     Point at;
     const char* cursor;
   };
-  for (const Case& c : {Case{{2, 400}, "w-resize"}, Case{{w - 2, 400}, "e-resize"}, Case{{600, 1}, "n-resize"},
-                        Case{{600, h - 2}, "s-resize"}, Case{{2, 2}, "nw-resize"}, Case{{w - 3, h - 3}, "se-resize"}}) {
+  for (const Case& c :
+       {Case{{2, 400}, "w-resize"}, Case{{w - 2, 400}, "e-resize"}, Case{{600, 1}, "n-resize"},
+        Case{{600, h - 2}, "s-resize"}, Case{{2, 2}, "nw-resize"}, Case{{w - 3, h - 3}, "se-resize"}}) {
     move_to(c.at);
     EXPECT_TRUE(spin_until([&] { return cursor_of(host_->canvas()) == c.cursor; })) << c.cursor;
   }
@@ -318,13 +331,16 @@ TEST_F(GtkWindowHost, ScreenshotOfALiveWindowUsesItsRenderer) {
 TEST(GtkApplicationRun, RunsUntilItsLastWindowClosesWithOptionsFromTheLaunchStep) {
   if (!test::gtk_ready()) GTEST_SKIP() << "no display";
   Application application;
-  EXPECT_STREQ(g_application_get_application_id(G_APPLICATION(application.gtk_application())), "app.velto.Desktop");
-  EXPECT_TRUE(g_application_get_flags(G_APPLICATION(application.gtk_application())) & G_APPLICATION_NON_UNIQUE);
+  EXPECT_STREQ(g_application_get_application_id(G_APPLICATION(application.gtk_application())),
+               "app.velto.Desktop");
+  EXPECT_TRUE(g_application_get_flags(G_APPLICATION(application.gtk_application())) &
+              G_APPLICATION_NON_UNIQUE);
   int launched = 0, posted = 0;
   std::string title;
   int status = application.run([&](Application& a) {
     ++launched;
-    auto host = a.open_window(WindowOptions{}, [](Window& w) { w.set_root([](Window&) { return div().size(full()); }); });
+    auto host = a.open_window(WindowOptions{},
+                              [](Window& w) { w.set_root([](Window&) { return div().size(full()); }); });
     ASSERT_TRUE(host.has_value());
     title = gtk_window_get_title((*host)->gtk_window());
     // Foreground work and timers run on the main loop; a timer closes the window and the

@@ -4,6 +4,8 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/x11/gdkx.h>
 
+#include <thread>
+
 namespace velto::ui::gtk::test {
 namespace {
 
@@ -14,6 +16,20 @@ Display* xdisplay() {
 }
 
 }  // namespace
+
+bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+  auto end = std::chrono::steady_clock::now() + deadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void spin_for(std::chrono::milliseconds span) {
+  auto end = std::chrono::steady_clock::now() + span;
+  spin_until([&] { return std::chrono::steady_clock::now() > end; }, span + std::chrono::seconds(1));
+}
 
 bool xtest_available() {
   Display* d = xdisplay();

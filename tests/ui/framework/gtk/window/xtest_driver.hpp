@@ -3,7 +3,16 @@
 // buttons and keys as a user would, so events travel through GDK like any other; and switching
 // the active keyboard group. Kept apart from the tests because Xlib's macros clash with our names.
 
+#include <chrono>
+#include <functional>
+
 namespace velto::ui::gtk::test {
+
+// Runs the GLib main context until `done` holds; false when `deadline` passed first.
+bool spin_until(const std::function<bool()>& done,
+                std::chrono::milliseconds deadline = std::chrono::seconds(10));
+// Runs the GLib main context for `span`.
+void spin_for(std::chrono::milliseconds span);
 
 // True when the default GDK display is X11 with XTEST.
 bool xtest_available();
