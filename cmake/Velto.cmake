@@ -4,16 +4,13 @@ set(VELTO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-mis
 
 # ccache, when installed, is the compiler launcher unless the caller chose one. Its cache lives
 # where ccache keeps it by default (~/.cache/ccache, or $CCACHE_DIR), never in the tree; a
-# machine without it builds the same way, only without reuse. The sloppiness settings let it
-# cache objects built against our precompiled headers.
+# machine without it builds the same way, only without reuse.
 option(VELTO_CCACHE "Use ccache as the compiler launcher when it is installed" ON)
 if(VELTO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_LAUNCHER)
   find_program(VELTO_CCACHE_PROGRAM ccache)
   if(VELTO_CCACHE_PROGRAM)
-    set(velto_launcher ${CMAKE_COMMAND} -E env
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${VELTO_CCACHE_PROGRAM})
-    set(CMAKE_C_COMPILER_LAUNCHER ${velto_launcher})
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${velto_launcher})
+    set(CMAKE_C_COMPILER_LAUNCHER ${VELTO_CCACHE_PROGRAM})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${VELTO_CCACHE_PROGRAM})
   endif()
 endif()
 
@@ -24,14 +21,6 @@ set(VELTO_DEBUG_LEVEL "" CACHE STRING "Debug information level (-g<level>); empt
 if(VELTO_DEBUG_LEVEL AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
   add_compile_options(-g${VELTO_DEBUG_LEVEL})
 endif()
-
-# Precompiled headers: test targets share one precompiled GoogleTest/GoogleMock header. Turn
-# off to check that every file includes what it uses.
-option(VELTO_PCH "Precompile the heavy third-party headers" ON)
-# Test targets compile as unity (jumbo) sources, a few files at a time; a test target whose
-# files clash when joined passes NO_UNITY to velto_test.
-option(VELTO_UNITY_TESTS "Compile test targets as unity sources" OFF)
-set(VELTO_UNITY_BATCH 8 CACHE STRING "Source files per unity source of a test target")
 
 if(VELTO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -79,29 +68,10 @@ function(velto_library name)
   velto_warnings(${name})
 endfunction()
 
-# The GoogleTest/GoogleMock headers, precompiled once per build folder for every test target.
-function(velto_use_test_pch target)
-  if(NOT VELTO_PCH)
-    return()
-  endif()
-  if(NOT TARGET velto_test_pch)
-    set(stub ${CMAKE_BINARY_DIR}/velto_test_pch.cpp)
-    if(NOT EXISTS ${stub})
-      file(WRITE ${stub} "// Carries the precompiled GoogleTest header the test targets share.\n")
-    endif()
-    add_library(velto_test_pch OBJECT ${stub})
-    target_link_libraries(velto_test_pch PRIVATE GTest::gtest GTest::gmock)
-    target_precompile_headers(velto_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-    velto_warnings(velto_test_pch)
-  endif()
-  target_precompile_headers(${target} REUSE_FROM velto_test_pch)
-endfunction()
-
-# velto_test(<name> [NO_UNITY] [DEPS <targets...>] [LABELS <labels...>])
+# velto_test(<name> [DEPS <targets...>] [LABELS <labels...>])
 # One GoogleTest executable from every .cpp in the calling folder, registered with CTest.
-# NO_UNITY compiles each file on its own (for files whose file-local names clash).
 function(velto_test name)
-  cmake_parse_arguments(A "NO_UNITY" "" "DEPS;LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;LABELS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(APPEND srcs ${A_SOURCES})
   add_executable(${name} ${srcs})
@@ -109,10 +79,6 @@ function(velto_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE VELTO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   velto_warnings(${name})
-  velto_use_test_pch(${name})
-  if(VELTO_UNITY_TESTS AND NOT A_NO_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELTO_UNITY_BATCH})
-  endif()
   set(props TIMEOUT 600)
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")

@@ -31,7 +31,7 @@ asan=(-DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON)
 
 build_suite() {
   local dir="$1"; shift
-  cmake -S . -B "$dir" "${common[@]}" "$@"
+  cmake -S . -B "$dir" "${common[@]}" "$@" || return
   cmake --build "$dir" -j "$jobs"
 }
 
