@@ -39,7 +39,10 @@ fuzz-build: deps
 fuzz: fuzz-build
 	@FUZZ_SECONDS=$${FUZZ_SECONDS:-60} bash scripts/fuzz.sh $(FUZZ_BUILD)
 
-bench: build
+# `make test` leaves the benchmarks out of $(BUILD); this puts them back in.
+bench: deps $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DVELTO_BUILD_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $$(find $(BUILD)/bench -type f -executable -name 'bench_*'); do echo "== $$b"; $$b; done
 
 format:

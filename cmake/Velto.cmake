@@ -2,6 +2,26 @@
 
 set(VELTO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers)
 
+# ccache, when installed, is the compiler launcher unless the caller chose one. Its cache lives
+# where ccache keeps it by default (~/.cache/ccache, or $CCACHE_DIR), never in the tree; a
+# machine without it builds the same way, only without reuse.
+option(VELTO_CCACHE "Use ccache as the compiler launcher when it is installed" ON)
+if(VELTO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_LAUNCHER)
+  find_program(VELTO_CCACHE_PROGRAM ccache)
+  if(VELTO_CCACHE_PROGRAM)
+    set(CMAKE_C_COMPILER_LAUNCHER ${VELTO_CCACHE_PROGRAM})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${VELTO_CCACHE_PROGRAM})
+  endif()
+endif()
+
+# Debug information level for every build that has any: "1" keeps the line tables (enough for
+# sanitizer and crash stack traces) and compiles markedly faster than the full level, which
+# stays the default. `make test` asks for "1".
+set(VELTO_DEBUG_LEVEL "" CACHE STRING "Debug information level (-g<level>); empty keeps the build type's own")
+if(VELTO_DEBUG_LEVEL AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+  add_compile_options(-g${VELTO_DEBUG_LEVEL})
+endif()
+
 if(VELTO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

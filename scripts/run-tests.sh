@@ -4,6 +4,11 @@
 #   scripts/run-tests.sh            all three
 #   scripts/run-tests.sh release    only the normal build
 #   scripts/run-tests.sh asan       only the sanitizer build
+#
+# For speed: each build builds only what it runs (no benchmarks; no app in the sanitizer and
+# fuzz builds), objects carry line tables only (-g1: stack traces keep files and lines), and
+# in the full run the normal build's tests run while the sanitizer build compiles; their
+# output is shown once they finish and a failure still fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,31 +25,70 @@ with_display() {
   fi
 }
 
-run_suite() {
+common=(-G Ninja -DVELTO_BUILD_BENCH=OFF -DVELTO_DEBUG_LEVEL=1)
+release=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+asan=(-DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON)
+
+build_suite() {
   local dir="$1"; shift
-  cmake -S . -B "$dir" -G Ninja "$@"
+  cmake -S . -B "$dir" "${common[@]}" "$@" || return
   cmake --build "$dir" -j "$jobs"
-  with_display ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+test_suite() {
+  with_display ctest --test-dir "$1" --output-on-failure -j "$2"
 }
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-if [ "$what" = all ] || [ "$what" = release ]; then
+if [ "$what" = release ]; then
   echo "== tests (RelWithDebInfo)"
-  run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  build_suite build "${release[@]}"
+  test_suite build "$jobs"
+  exit 0
 fi
-
-if [ "$what" = all ] || [ "$what" = asan ]; then
+if [ "$what" = asan ]; then
   echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON
+  build_suite build-asan "${asan[@]}"
+  test_suite build-asan "$jobs"
+  exit 0
 fi
 
-if [ "$what" = all ]; then
-  echo "== fuzz smoke run"
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_FUZZ=ON
-  cmake --build build-fuzz -j "$jobs"
-  FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh build-fuzz
+echo "== build (RelWithDebInfo)"
+build_suite build "${release[@]}"
+
+# The normal build's tests run alongside the sanitizer build, one at a time so the compiler
+# keeps the cores; their output goes to a log that is shown in full once both are done.
+release_log="build/release-tests.log"
+test_suite build 1 >"$release_log" 2>&1 &
+release_pid=$!
+trap 'kill "$release_pid" 2>/dev/null || true' EXIT
+
+echo "== build under AddressSanitizer + UndefinedBehaviorSanitizer (tests (RelWithDebInfo) running alongside)"
+build_status=0
+build_suite build-asan "${asan[@]}" || build_status=$?
+
+release_status=0
+wait "$release_pid" || release_status=$?
+trap - EXIT
+echo "== tests (RelWithDebInfo)"
+cat "$release_log"
+if [ "$release_status" -ne 0 ]; then
+  echo "tests (RelWithDebInfo) failed" >&2
+  exit "$release_status"
 fi
+if [ "$build_status" -ne 0 ]; then
+  echo "build under AddressSanitizer + UndefinedBehaviorSanitizer failed" >&2
+  exit "$build_status"
+fi
+
+echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+test_suite build-asan "$jobs"
+
+echo "== fuzz smoke run"
+cmake -S . -B build-fuzz "${common[@]}" -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_FUZZ=ON
+cmake --build build-fuzz -j "$jobs"
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}" FUZZ_JOBS="$jobs" bash scripts/fuzz.sh build-fuzz
