@@ -16,6 +16,7 @@
 #include "storage/starter_content.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/file_tasks.hpp"
 #include "ui/app/profile_photo.hpp"
 #include "ui/app/sync_control.hpp"
 #include "ui/shell/theme/palette.hpp"
@@ -186,6 +187,7 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
 
     apply_preferences_to_ui(app, cx);
     schedule_day_change_redraw(cx);
+    if (app.stage == AppStage::Splash) splash_ticker_task(app, cx, start.stage_value_was_splash);
     return app;
   });
   return entity;

@@ -47,6 +47,12 @@ const TextPair kCouldNotSaveNotice = {
     "تغییر شما ذخیره نشد. چیزی از دست نرفت — لطفاً دوباره امتحان کنید.",
 };
 
+std::string fill_text(std::string_view text, std::string_view value) {
+  std::string out(text);
+  if (const auto at = out.find("{}"); at != std::string::npos) out.replace(at, 2, value);
+  return out;
+}
+
 namespace {
 
 struct ActionLabel {

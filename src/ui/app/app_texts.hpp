@@ -29,6 +29,22 @@ extern const TextPair kCouldNotSaveNotice;
 inline constexpr TextPair kGuestUserName = {"Guest User", "کاربر مهمان"};
 inline constexpr TextPair kVeltoUserName = {"Velto User", "کاربر ولتو"};
 
+// Calendar files and backups. Error texts are English in both languages; "{}" takes the path,
+// the count or the error text.
+inline constexpr TextPair kChooseIcsFileTitle = {"Choose iCalendar (.ics) file", "انتخاب فایل تقویم (.ics)"};
+inline constexpr TextPair kCalendarExportedNotice = {"Calendar exported (.ics): {}",
+                                                     "فایل تقویم (.ics) ذخیره شد: {}"};
+inline constexpr std::string_view kIcsExportErrorNotice = "ICS export error: {}";
+inline constexpr TextPair kIcsImportedNotice = {"Imported {} events from .ics file ✓",
+                                                "{} رویداد از فایل .ics وارد برنامه شد ✓"};
+inline constexpr std::string_view kIcsImportErrorNotice = "ICS import error: {}";
+inline constexpr std::string_view kNotUtf8FileError = "the file is not UTF-8 text";
+inline constexpr TextPair kBackupExportedNotice = {"Backup exported: {}", "فایل پشتیبان ذخیره شد: {}"};
+inline constexpr std::string_view kBackupErrorNotice = "Backup error: {}";
+
+// `text` with its first "{}" replaced by `value`.
+std::string fill_text(std::string_view text, std::string_view value);
+
 // The label on the apply button of a proposed assistant action; the type is compared exactly.
 std::string assistant_action_label(std::string_view type, bool persian);
 

@@ -256,7 +256,8 @@ TEST_F(AppBuild, TypingInQuickCaptureRedrawsAndOtherInputsCallNothing) {
 
 class AppBuildNearMidnight : public AppFixture {
  protected:
-  AppBuildNearMidnight() : AppFixture(1'765'065'600'000 - 60'000) {}  // 2025-12-06 23:59 UTC
+  // 2025-12-06 23:59 UTC, past the splash (whose ticker redraws on its own).
+  AppBuildNearMidnight() : AppFixture(1'765'065'600'000 - 60'000) { start_.stage = "onboarding"; }
 };
 
 TEST_F(AppBuildNearMidnight, TodayAndTheAnchorsShowingItMoveOnAtMidnight) {

@@ -1,0 +1,63 @@
+#include "ui/app/calendar_files.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "calendar/ics.hpp"
+#include "storage/backup.hpp"
+#include "storage/data_dir.hpp"
+#include "storage/whole_file.hpp"
+#include "ui/app/app_texts.hpp"
+#include "ui/app/file_tasks.hpp"
+
+namespace velto::ui {
+
+namespace {
+
+bool is_persian(const VeltoApp& app) { return app.prefs.locale != Locale::En; }
+
+}  // namespace
+
+void import_ics_dialog(VeltoApp& app, AppContext& cx) {
+  follow_today(app, cx.app().clock());
+  std::optional<std::string> owner;
+  if (is_signed_in(app)) owner = app.user.id;
+  const bool persian = is_persian(app);
+  if (app.prompts) {
+    app.prompts->open_file(std::string(kChooseIcsFileTitle.pick(persian)),
+                           [self = cx.weak_entity(), owner, persian](PromptAnswer answer) {
+                             import_ics_task(self, owner, std::move(answer), persian);
+                           });
+  }
+  cx.notify();
+}
+
+void export_calendar_ics(VeltoApp& app, AppContext& cx) {
+  follow_today(app, cx.app().clock());
+  std::string text = build_ics_calendar(app.items);
+  std::string name = "velto-calendar-" + app.today + ".ics";
+  const bool persian = is_persian(app);
+  if (app.prompts) {
+    app.prompts->save_file(downloads_dir(), std::move(name),
+                           [self = cx.weak_entity(), text = std::move(text), persian](PromptAnswer answer) {
+                             export_calendar_ics_task(self, text, std::move(answer), persian);
+                           });
+  }
+  cx.notify();
+}
+
+void export_backup(VeltoApp& app, AppContext& cx) {
+  follow_today(app, cx.app().clock());
+  const auto path = app.data_dir / ("velto-backup-" + app.today + ".json");
+  auto text = export_snapshot_json(app.store);
+  Status written = text ? replace_file(path, *text) : Status(std::unexpected(text.error()));
+  if (written) {
+    app.notice = fill_text(kBackupExportedNotice.pick(is_persian(app)), path.string());
+  } else {
+    app.notice = fill_text(kBackupErrorNotice, written.error().full_text());
+  }
+  cx.notify();
+}
+
+}  // namespace velto::ui

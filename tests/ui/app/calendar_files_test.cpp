@@ -1,0 +1,281 @@
+// Calendar export and import through scripted file prompts, the JSON backup, and the splash
+// ticker on the fixed clock.
+
+#include "ui/app/calendar_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/known_folders.hpp"
+#include "storage/outbox.hpp"
+#include "storage/sqlite_db.hpp"
+#include "ui/app/app_fixture.hpp"
+
+namespace velto::test {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string ics_with_events(int count) {
+  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+  for (int i = 1; i <= count; ++i) {
+    text += "BEGIN:VEVENT\r\nUID:e" + std::to_string(i) + "@x\r\nSUMMARY:Event " + std::to_string(i) +
+            "\r\nDTSTART:2025120" + std::to_string(i) + "T090000\r\nDTEND:2025120" + std::to_string(i) +
+            "T100000\r\nEND:VEVENT\r\n";
+  }
+  return text + "END:VCALENDAR\r\n";
+}
+
+std::size_t count_of(std::string_view text, std::string_view part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class CalendarFiles : public AppFixture {
+ protected:
+  CalendarFiles() {
+    folders_.downloads_dir = dir_.path() / "Downloads";
+    std::filesystem::create_directories(*folders_.downloads_dir);
+  }
+
+  void build_as(bool signed_in, bool persian = false) {
+    if (signed_in) store_session(session_of("user-1", "Sara"));
+    build();
+    if (!persian) entity_.update([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = Locale::En; });
+  }
+  template <class F>
+  void run(F f) {
+    entity_.update([&](ui::VeltoApp& a, ui::AppContext& cx) { f(a, cx); });
+    harness_.run_until_parked();
+  }
+  void import_answer(ui::PromptAnswer answer) {
+    prompts_->script(std::move(answer));
+    run(ui::import_ics_dialog);
+  }
+  void export_answer(ui::PromptAnswer answer) {
+    prompts_->script(std::move(answer));
+    run(ui::export_calendar_ics);
+  }
+  int64_t outbox() const { return *count_outbox(*store_); }
+  std::size_t imported() const {
+    return std::count_if(app().items.begin(), app().items.end(),
+                         [](const PlannerItem& i) { return i.title.starts_with("Event "); });
+  }
+
+  FixedKnownFolders folders_;
+  ScopedKnownFolders scoped_{folders_};
+};
+
+ui::PromptAnswer chose(const std::filesystem::path& path) {
+  return std::optional<std::filesystem::path>(path);
+}
+ui::PromptAnswer cancelled() { return std::optional<std::filesystem::path>(); }
+ui::PromptAnswer prompt_failed() { return std::unexpected(Error("no portal")); }
+
+TEST_F(CalendarFiles, ExportProposesTodaysNameInDownloadsAndWritesTheChosenPath) {
+  build_as(false);
+  const auto path = dir_.path() / "out.ics";
+  export_answer(chose(path));
+  ASSERT_EQ(prompts_->requests().size(), 1u);
+  EXPECT_EQ(prompts_->requests()[0].kind, ui::ScriptedFilePrompts::Request::Kind::Save);
+  EXPECT_EQ(prompts_->requests()[0].folder, *folders_.downloads_dir);
+  EXPECT_EQ(prompts_->requests()[0].suggested_name, "velto-calendar-2025-12-06.ics");
+  EXPECT_EQ(app().notice, "Calendar exported (.ics): " + path.string());
+  const std::string text = read_file(path);
+  EXPECT_TRUE(text.starts_with("BEGIN:VCALENDAR\r\n"));
+  EXPECT_EQ(count_of(text, "BEGIN:VEVENT"), 0u);  // no items: a calendar without events
+  EXPECT_EQ(outbox(), 0);
+
+  // The name follows the date of the moment, also when the window stayed open past midnight.
+  harness_.clock().set(kMorningMs + 24LL * 3600 * 1000);
+  export_answer(cancelled());
+  EXPECT_EQ(prompts_->requests().back().suggested_name, "velto-calendar-2025-12-07.ics");
+}
+
+TEST_F(CalendarFiles, ExportCancelIsSilentAndAFailedWriteShowsTheSystemText) {
+  build_as(false, true);
+  export_answer(cancelled());
+  export_answer(prompt_failed());
+  EXPECT_EQ(app().notice, std::nullopt);
+
+  export_answer(chose(dir_.path() / "missing-folder" / "out.ics"));
+  EXPECT_EQ(app().notice, "ICS export error: No such file or directory");  // English also in Persian
+
+  export_answer(chose(dir_.path() / "fa.ics"));
+  EXPECT_EQ(app().notice, "فایل تقویم (.ics) ذخیره شد: " + (dir_.path() / "fa.ics").string());
+}
+
+TEST_F(CalendarFiles, ExportWritesEveryItemsEvent) {
+  build_as(false);
+  const auto source = dir_.path() / "three.ics";
+  write_file(source, ics_with_events(3));
+  import_answer(chose(source));
+  const auto path = dir_.path() / "again.ics";
+  export_answer(chose(path));
+  EXPECT_EQ(count_of(read_file(path), "BEGIN:VEVENT"), 3u);
+}
+
+TEST_F(CalendarFiles, GuestImportStoresUnownedItemsAndQueuesNothing) {
+  build_as(false);
+  const auto path = dir_.path() / "three.ics";
+  write_file(path, ics_with_events(3));
+  import_answer(chose(path));
+  ASSERT_EQ(prompts_->requests().size(), 1u);
+  EXPECT_EQ(prompts_->requests()[0].title, "Choose iCalendar (.ics) file");
+  EXPECT_EQ(app().notice, "Imported 3 events from .ics file ✓");
+  ASSERT_EQ(imported(), 3u);
+  for (const auto& item : app().items) EXPECT_EQ(item.owner_id, std::nullopt);
+  EXPECT_EQ(outbox(), 0);
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::SignedOut>());
+}
+
+TEST_F(CalendarFiles, SignedInImportOwnsAndQueuesEachItem) {
+  build_as(true, true);
+  const auto path = dir_.path() / "three.ics";
+  write_file(path, ics_with_events(3));
+  import_answer(chose(path));
+  EXPECT_EQ(prompts_->requests()[0].title, "انتخاب فایل تقویم (.ics)");
+  EXPECT_EQ(app().notice, "3 رویداد از فایل .ics وارد برنامه شد ✓");
+  ASSERT_EQ(imported(), 3u);
+  for (const auto& item : app().items) {
+    if (item.title.starts_with("Event ")) EXPECT_EQ(item.owner_id, "user-1");
+  }
+  EXPECT_EQ(outbox(), 3);
+  EXPECT_FALSE(fake_.requests_to("POST", "/v1/sync/push").empty());  // a sync was started
+}
+
+TEST_F(CalendarFiles, ImportWithoutEventsReportsZeroAndStartsNoSync) {
+  build_as(true);
+  const auto path = dir_.path() / "empty.ics";
+  write_file(path, ics_with_events(0));
+  import_answer(chose(path));
+  EXPECT_EQ(app().notice, "Imported 0 events from .ics file ✓");
+  EXPECT_EQ(outbox(), 0);
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Ready>());
+}
+
+TEST_F(CalendarFiles, ImportFailuresShowAnErrorAndStoreNothing) {
+  build_as(true);
+  import_answer(cancelled());
+  import_answer(prompt_failed());
+  EXPECT_EQ(app().notice, std::nullopt);
+
+  import_answer(chose(dir_.path() / "nowhere.ics"));
+  EXPECT_EQ(app().notice, "ICS import error: No such file or directory");
+
+  const auto latin1 = dir_.path() / "latin1.ics";
+  write_file(latin1,
+             "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:Caf\xe9\r\nDTSTART:20251201T090000\r\n"
+             "END:VEVENT\r\nEND:VCALENDAR\r\n");
+  import_answer(chose(latin1));
+  EXPECT_EQ(app().notice, "ICS import error: the file is not UTF-8 text");
+
+  // The third save fails: the whole import is rolled back and reported.
+  const auto three = dir_.path() / "three.ics";
+  write_file(three, ics_with_events(3));
+  ASSERT_TRUE(store_->with_connection([](sqlite::Database& db) -> Status {
+    return db.execute_batch(
+        "CREATE TEMP TRIGGER refuse_third BEFORE INSERT ON entities "
+        "WHEN (SELECT COUNT(*) FROM entities WHERE entity_type = 'planner_items') >= 2 "
+        "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;");
+  }));
+  import_answer(chose(three));
+  ASSERT_TRUE(app().notice.has_value());
+  EXPECT_TRUE(app().notice->starts_with("ICS import error: ")) << *app().notice;
+  EXPECT_NE(app().notice->find("disk says no"), std::string::npos) << *app().notice;
+  EXPECT_EQ(imported(), 0u);
+  EXPECT_EQ(outbox(), 0);
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Ready>());
+}
+
+TEST_F(CalendarFiles, BackupWritesTodaysFileAndReplacesItOnlyWhenWritten) {
+  build_as(false);
+  const auto path = dir_.path() / "velto-backup-2025-12-06.json";
+  const auto before_sign_in = dir_.path() / "velto-backup-2025-12-06-before-sign-in.json";
+  write_file(before_sign_in, "kept");
+  write_file(path, "yesterday's run");
+  run(ui::export_backup);
+  EXPECT_EQ(app().notice, "Backup exported: " + path.string());
+  const std::string first = read_file(path);
+  EXPECT_TRUE(first.starts_with("{\n  \"items\": ["));
+  EXPECT_EQ(read_file(before_sign_in), "kept");
+
+  // A write that cannot happen keeps the day's earlier backup; the error is English.
+  entity_.update([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = Locale::Fa; });
+  const auto elsewhere = dir_.path() / "gone";
+  entity_.update([&](ui::VeltoApp& a, ui::AppContext&) { a.data_dir = elsewhere; });
+  run(ui::export_backup);
+  ASSERT_TRUE(app().notice.has_value());
+  EXPECT_EQ(*app().notice, "Backup error: No such file or directory");
+  EXPECT_EQ(read_file(path), first);
+
+  entity_.update([&](ui::VeltoApp& a, ui::AppContext&) { a.data_dir = dir_.path(); });
+  run(ui::export_backup);
+  EXPECT_EQ(app().notice, "فایل پشتیبان ذخیره شد: " + path.string());
+}
+
+class SplashTicker : public AppFixture {
+ protected:
+  void step_to(int64_t ms) {
+    while (stepped_ < ms) {
+      harness_.advance_clock(std::chrono::milliseconds(33));
+      stepped_ += 33;
+    }
+  }
+  int64_t stepped_ = 0;
+};
+
+TEST_F(SplashTicker, MovesOnAtTheFirstTickFrom1200Ms) {
+  build();
+  harness_.run_until_parked();
+  step_to(1188);
+  EXPECT_EQ(app().stage, ui::AppStage::Splash);
+  EXPECT_EQ(app().splash_elapsed_ms, 1188u);
+  step_to(1221);
+  EXPECT_EQ(app().stage, ui::AppStage::Onboarding);
+  EXPECT_EQ(app().splash_elapsed_ms, 1221u);
+  step_to(1320);  // the ticker has ended
+  EXPECT_EQ(app().splash_elapsed_ms, 1221u);
+}
+
+TEST_F(SplashTicker, GoesToMainWhenOnboardingIsDone) {
+  store_session(session_of("user-1"));  // a stored session completes onboarding
+  build();
+  step_to(1221);
+  EXPECT_EQ(app().stage, ui::AppStage::Main);
+}
+
+TEST_F(SplashTicker, HoldKeepsTheSplashAndCapsElapsedAt600) {
+  start_.stage = "splash";
+  build();
+  uint64_t highest = 0;
+  for (int i = 0; i < 60; ++i) {
+    step_to(stepped_ + 33);
+    highest = std::max(highest, app().splash_elapsed_ms);
+    ASSERT_EQ(app().stage, ui::AppStage::Splash);
+  }
+  EXPECT_EQ(highest, 600u);
+}
+
+TEST_F(SplashTicker, StopsWhenTheStageChangesElsewhere) {
+  build();
+  step_to(330);
+  entity_.update([](ui::VeltoApp& a, ui::AppContext&) { a.stage = ui::AppStage::Main; });
+  step_to(660);
+  EXPECT_EQ(app().splash_elapsed_ms, 330u);
+  EXPECT_EQ(app().stage, ui::AppStage::Main);
+}
+
+}  // namespace
+}  // namespace velto::test
