@@ -108,9 +108,10 @@ const Regex& hours_and_minutes_pattern() {
   return *re;
 }
 
+// The fraction's point may be the Arabic decimal separator U+066B, as Persian keyboards type it.
 const Regex& hours_pattern() {
   static const Regex* const re =
-      compile_pattern(R"((?i)(\d+(?:\.\d+)?)\s*(?:h|hr|hrs|hour|hours|ساعت)(?:\s|$))");
+      compile_pattern(R"((?i)(\d+(?:[.\x{066B}]\d+)?)\s*(?:h|hr|hrs|hour|hours|ساعت)(?:\s|$))");
   return *re;
 }
 
@@ -212,7 +213,15 @@ std::optional<double> read_decimal_number(std::string_view text) {
 }
 
 int32_t hours_to_minutes(std::optional<std::string_view> group) {
-  const auto hours = group ? read_decimal_number(*group) : std::nullopt;
+  std::optional<double> hours;
+  if (group) {
+    static constexpr std::string_view kArabicDecimalSeparator = "\u066B";
+    std::string number(*group);
+    if (const auto at = number.find(kArabicDecimalSeparator); at != std::string::npos) {
+      number.replace(at, kArabicDecimalSeparator.size(), ".");
+    }
+    hours = read_decimal_number(number);
+  }
   if (!hours) return 60;
   const double minutes = *hours * 60.0;
   if (!(minutes < kMaxDuration)) return kMaxDuration;

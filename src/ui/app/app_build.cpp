@@ -17,7 +17,9 @@
 #include "ui/app/app_state.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/file_tasks.hpp"
+#include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/app/profile_photo.hpp"
+#include "ui/app/quick_capture.hpp"
 #include "ui/app/sync_control.hpp"
 #include "ui/shell/theme/palette.hpp"
 
@@ -44,10 +46,11 @@ std::shared_ptr<const EncodedImage> load_cached_photo(const std::filesystem::pat
 }
 
 // The quick-capture line redraws the window on every change, for the live preview of what
-// Enter would add.
-void on_quick_capture_event(VeltoApp&, const Entity<TextInput>&, const TextInputEvent& event,
+// Enter would add; Enter adds it.
+void on_quick_capture_event(VeltoApp& app, const Entity<TextInput>&, const TextInputEvent& event,
                             AppContext& cx) {
   if (event.kind == TextInputEvent::Changed) cx.notify();
+  if (event.kind == TextInputEvent::Submit) quick_capture_submit(app, cx);
 }
 
 Subscription subscribe_text_input(AppContext& cx, const Entity<TextInput>& input,
@@ -186,6 +189,7 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
     app.selected_board = first_active_board(app.boards);
 
     apply_preferences_to_ui(app, cx);
+    load_wrapup_draft(app, cx);
     schedule_day_change_redraw(cx);
     if (app.stage == AppStage::Splash) splash_ticker_task(app, cx, start.stage_value_was_splash);
     return app;

@@ -53,6 +53,24 @@ std::string fill_text(std::string_view text, std::string_view value) {
   return out;
 }
 
+TextPair default_block_title(BlockKind kind) {
+  switch (kind) {
+    case BlockKind::FixedWork:
+      return {"Fixed Work Shift", "ساعت کاری ثابت"};
+    case BlockKind::FixedSchool:
+      return {"School / Uni (Fixed)", "مدرسه / دانشگاه (ثابت)"};
+    case BlockKind::Study:
+      return {"Daily Study", "مطالعه روزانه"};
+    case BlockKind::Goal:
+      return {"Goal / Project", "پروژه و هدف"};
+    case BlockKind::Focus:
+      return {"Deep Focus", "تمرکز عمیق"};
+    case BlockKind::Routine:
+      return {"Daily Routine", "روتین روزانه"};
+  }
+  return {"Daily Study", "مطالعه روزانه"};
+}
+
 namespace {
 
 struct ActionLabel {

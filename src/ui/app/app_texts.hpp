@@ -25,6 +25,18 @@ inline constexpr std::size_t kMaskedInputIndex = 21;  // input 22
 // The one notice of a change the store did not take: nothing was lost, the draft stays.
 extern const TextPair kCouldNotSaveNotice;
 
+// Notices and labels of the plan operations.
+inline constexpr TextPair kGoalStepScheduledNotice = {"Goal step scheduled to Today ✓",
+                                                      "گام هدف به برنامه امروز اضافه شد ✓"};
+// The item made from a goal step notes its goal as "{prefix}: {goal title}".
+inline constexpr TextPair kGoalNotePrefix = {"Goal", "هدف"};
+// "{}" is the number of items moved, always in ASCII digits.
+inline constexpr TextPair kCarriedOverNotice = {"Carried {} unfinished tasks to next week ✓",
+                                                "{} کار ناتمام به هفته بعد منتقل شد ✓"};
+
+// The title the daily-hours dialog gives a block added without one.
+TextPair default_block_title(BlockKind kind);
+
 // Names of an account without a display name.
 inline constexpr TextPair kGuestUserName = {"Guest User", "کاربر مهمان"};
 inline constexpr TextPair kVeltoUserName = {"Velto User", "کاربر ولتو"};

@@ -79,6 +79,8 @@ TEST(QuickParser, Durations) {
       {"x 25د", 25, "x"},
       {"x 45 دو", 33, "x 45 دو"},  // "د" must end a word
       {"x 3 ساعت", 180, "x"},
+      {"x ۱٫۵ ساعت", 90, "x"},  // the Arabic decimal separator is a decimal point
+      {"x 2٫25h", 135, "x"},
       {"x 9999999999h 30m", 90, "x"},    // hours too long for 32 bits count as 60
       {"x 2h 99999999999m", 120, "x"},  // unreadable minutes count as 0
       {"x 2147483647h 2147483647m", 720, "x"},

@@ -1,0 +1,205 @@
+#include "ui/app/daily_hours.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "calendar/schedule_presets.hpp"
+#include "calendar/text_scan.hpp"
+#include "calendar/time_blocks.hpp"
+#include "core/uuid.hpp"
+#include "storage/entity_savers.hpp"
+#include "storage/prefs_store.hpp"
+#include "storage/starter_content.hpp"
+#include "ui/app/app_texts.hpp"
+#include "ui/app/sync_control.hpp"
+
+namespace velto::ui {
+
+namespace {
+
+constexpr int32_t kDefaultStartMinute = 16 * 60;
+constexpr int32_t kDefaultEndMinute = 18 * 60;
+constexpr int32_t kMinBlockMinutes = 15;
+constexpr int32_t kDayMinutes = 24 * 60;
+
+bool is_english(const VeltoApp& app) { return app.prefs.locale == Locale::En; }
+
+// The weekdays a new block recurs on: Monday to Friday in English, Saturday to Wednesday in
+// Persian.
+std::vector<uint8_t> locale_work_days(bool english) {
+  if (english) return {1, 2, 3, 4, 5};
+  return {6, 7, 1, 2, 3};
+}
+
+// The colour of a block added in onboarding.
+const char* onboarding_color(BlockKind kind) {
+  switch (kind) {
+    case BlockKind::FixedWork:
+    case BlockKind::FixedSchool:
+      return "mango";
+    case BlockKind::Study:
+      return "mint";
+    case BlockKind::Goal:
+      return "violet";
+    case BlockKind::Focus:
+      return "rose";
+    case BlockKind::Routine:
+      return "sun";
+  }
+  return "mint";
+}
+
+DailyTimeBlock new_block(std::string title, BlockKind kind, std::vector<uint8_t> weekdays, int32_t start,
+                         int32_t end, std::string color, std::size_t index, int64_t now) {
+  DailyTimeBlock block;
+  block.id = new_uuid_v7_at(now);
+  block.title = std::move(title);
+  block.kind = kind;
+  block.is_fixed = kind == BlockKind::FixedWork || kind == BlockKind::FixedSchool;
+  block.weekdays = std::move(weekdays);
+  block.start_minute = start;
+  block.end_minute = end;
+  block.color_token = std::move(color);
+  block.is_enabled = true;
+  block.sort_order = static_cast<int64_t>(index);
+  block.created_at = now;
+  block.updated_at = now;
+  block.version = 1;
+  return block;
+}
+
+std::string input_text(const Entity<TextInput>& input) { return text_input_text(input.read()); }
+
+void set_input(const Entity<TextInput>& input, std::string text) {
+  input.update([&](TextInput& t, TextInputContext& icx) { text_input_set_text(t, icx, std::move(text)); });
+}
+
+void clear_input(const Entity<TextInput>& input) {
+  input.update([](TextInput& t, TextInputContext& icx) { text_input_clear(t, icx); });
+}
+
+// Onboarding stores the whole list at once; a signed-in account's changes are queued and sent.
+void store_onboarding_blocks(VeltoApp& app, AppContext& cx) {
+  const bool signed_in = is_signed_in(app);
+  const Status stored = replace_daily_blocks(app.store, app.daily_blocks, signed_in);
+  if (stored && signed_in) start_sync(app, cx, false);
+}
+
+}  // namespace
+
+void open_daily_hours_modal(VeltoApp& app, AppContext& cx) {
+  set_input(app.block_title_input, "");
+  set_input(app.block_start_input, "16:00");
+  set_input(app.block_end_input, "18:00");
+  const bool english = is_english(app);
+  DailyHoursDraft draft;
+  draft.blocks = app.daily_blocks;
+  draft.weekdays = locale_work_days(english);
+  draft.color = "mint";
+  draft.use_case = app.prefs.use_case.value_or(UseCase::Both);
+  draft.new_kind = BlockKind::Study;
+  draft.preview_weekday = english ? 1 : 6;
+  app.daily_hours = std::move(draft);
+  cx.notify();
+}
+
+void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
+  if (!app.daily_hours) return;
+  const DailyHoursDraft& draft = *app.daily_hours;
+  const bool signed_in = is_signed_in(app);
+  AppPreferences prefs = app.prefs;
+  prefs.use_case = draft.use_case;
+  // The use case and the blocks are one change: both are stored or neither.
+  const Status stored = app.store.transaction([&]() -> Status {
+    if (auto saved = save_prefs(app.store, prefs); !saved) return saved;
+    return replace_daily_blocks(app.store, draft.blocks, signed_in);
+  });
+  if (!stored) {
+    // The dialog stays open with everything typed into it.
+    app.notice = std::string(kCouldNotSaveNotice.pick(!is_english(app)));
+    cx.notify();
+    return;
+  }
+  app.daily_hours.reset();
+  app.prefs = std::move(prefs);
+  reload_snapshot(app, cx);
+  if (signed_in) start_sync(app, cx, false);
+  cx.notify();
+}
+
+void add_daily_hours_block(VeltoApp& app, AppContext& cx) {
+  const std::string typed = input_text(app.block_title_input);
+  const std::string_view title = trim_white_space(typed);
+  const int32_t start = parse_hhmm(input_text(app.block_start_input), kDefaultStartMinute);
+  const int32_t end = parse_hhmm(input_text(app.block_end_input), kDefaultEndMinute);
+  if (start >= end || !app.daily_hours || app.daily_hours->weekdays.empty()) {
+    cx.notify();
+    return;
+  }
+  DailyHoursDraft& draft = *app.daily_hours;
+  std::string block_title = title.empty()
+                                ? std::string(default_block_title(draft.new_kind).pick(!is_english(app)))
+                                : std::string(title);
+  draft.blocks.push_back(new_block(std::move(block_title), draft.new_kind, draft.weekdays, start, end,
+                                   draft.color, draft.blocks.size(), cx.app().clock().now_unix_ms()));
+  clear_input(app.block_title_input);
+  cx.notify();
+}
+
+void add_daily_block(VeltoApp& app, AppContext& cx) {
+  const std::string typed = input_text(app.block_title_input);
+  const std::string_view title = trim_white_space(typed);
+  if (title.empty()) {
+    cx.notify();
+    return;
+  }
+  const int32_t start = parse_hhmm(input_text(app.block_start_input), kDefaultStartMinute);
+  const int32_t end = std::min(
+      std::max(parse_hhmm(input_text(app.block_end_input), kDefaultEndMinute), start + kMinBlockMinutes),
+      kDayMinutes);
+  // A start of 24:00 leaves no room before the end of the day.
+  if (start >= end) {
+    cx.notify();
+    return;
+  }
+  const BlockKind kind = app.new_block_kind;
+  app.daily_blocks.push_back(new_block(std::string(title), kind, locale_work_days(is_english(app)), start,
+                                       end, onboarding_color(kind), app.daily_blocks.size(),
+                                       cx.app().clock().now_unix_ms()));
+  store_onboarding_blocks(app, cx);
+  clear_input(app.block_title_input);
+  cx.notify();
+}
+
+void remove_daily_block(VeltoApp& app, AppContext& cx, std::string_view block_id) {
+  std::erase_if(app.daily_blocks, [&](const DailyTimeBlock& b) { return b.id == block_id; });
+  store_onboarding_blocks(app, cx);
+  cx.notify();
+}
+
+void apply_use_case_preset(VeltoApp& app, AppContext& cx, UseCase use_case) {
+  app.prefs.use_case = use_case;
+  app.daily_blocks = preset_time_blocks(use_case, is_english(app));
+  store_onboarding_blocks(app, cx);
+  (void)save_prefs(app.store, app.prefs);
+  apply_preferences_to_ui(app, cx);
+  cx.notify();
+}
+
+void finish_onboarding(VeltoApp& app, AppContext& cx) {
+  const bool signed_in = is_signed_in(app);
+  app.prefs.onboarding_completed = true;
+  // Seeding writes the use case's preset blocks; the blocks chosen in onboarding replace them.
+  const Status stored = app.store.transaction([&]() -> Status {
+    if (auto saved = save_prefs(app.store, app.prefs); !saved) return saved;
+    if (auto saved = replace_daily_blocks(app.store, app.daily_blocks, false); !saved) return saved;
+    if (auto seeded = seed_demo_data(app.store); !seeded) return seeded;
+    return replace_daily_blocks(app.store, app.daily_blocks, signed_in);
+  });
+  reload_snapshot(app, cx);
+  app.stage = AppStage::Main;
+  if (stored && signed_in) start_sync(app, cx, false);
+  cx.notify();
+}
+
+}  // namespace velto::ui

@@ -1,0 +1,40 @@
+#pragma once
+// The daily time blocks: the daily-hours dialog (a working copy stored on save) and the
+// onboarding wizard's block editing (stored at once).
+
+#include <string_view>
+
+#include "ui/app/app_state.hpp"
+
+namespace velto::ui {
+
+// Opens the dialog with a fresh working copy of the daily blocks (any open one is dropped) and
+// resets the block form to an empty title, 16:00 and 18:00.
+void open_daily_hours_modal(VeltoApp& app, AppContext& cx);
+
+// Stores the dialog's use case and blocks together and closes it; for a signed-in account the
+// block changes are queued and a sync starts. When the store refuses, the dialog stays open
+// with its working copy, nothing is queued and the could-not-save notice shows.
+void save_daily_hours_modal(VeltoApp& app, AppContext& cx);
+
+// Adds a block from the form to the dialog's working copy: the typed times (16:00 and 18:00
+// when unreadable), the kind's default title when none is typed. Nothing is added when the
+// start is not before the end or no weekday is chosen; the title is cleared only after an add.
+void add_daily_hours_block(VeltoApp& app, AppContext& cx);
+
+// Onboarding: adds a block with the typed title (none typed: nothing) from the typed start
+// (16:00 when unreadable) to the typed end (18:00 when unreadable), the end kept at least 15
+// minutes after the start and at most 24:00; a start of 24:00 adds nothing. Stores the list.
+void add_daily_block(VeltoApp& app, AppContext& cx);
+
+// Onboarding: removes every block with that id and stores the list.
+void remove_daily_block(VeltoApp& app, AppContext& cx, std::string_view block_id);
+
+// Onboarding: takes the use case and its preset schedule in the interface language.
+void apply_use_case_preset(VeltoApp& app, AppContext& cx, UseCase use_case);
+
+// Onboarding's end: marks it completed, seeds the starter content once and keeps the blocks
+// chosen in onboarding over those the seeding writes, then shows the main stage.
+void finish_onboarding(VeltoApp& app, AppContext& cx);
+
+}  // namespace velto::ui

@@ -1,0 +1,159 @@
+#include "ui/app/goal_steps_wrapup.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "calendar/dates.hpp"
+#include "calendar/week_strip.hpp"
+#include "core/uuid.hpp"
+#include "storage/entity_savers.hpp"
+#include "ui/app/app_texts.hpp"
+#include "ui/app/sync_control.hpp"
+
+namespace velto::ui {
+
+namespace {
+
+constexpr int32_t kMoodWithoutReview = 4;
+
+bool is_persian(const VeltoApp& app) { return app.prefs.locale != Locale::En; }
+
+std::string with_count(std::string_view pattern, int64_t count) {
+  std::string out(pattern);
+  if (const auto at = out.find("{}"); at != std::string::npos) out.replace(at, 2, std::to_string(count));
+  return out;
+}
+
+void set_input(const Entity<TextInput>& input, std::string text) {
+  input.update([&](TextInput& t, TextInputContext& icx) { text_input_set_text(t, icx, std::move(text)); });
+}
+
+}  // namespace
+
+void toggle_goal_step_done(VeltoApp& app, AppContext& cx, std::string_view step_id) {
+  const auto found = std::find_if(app.goal_steps.begin(), app.goal_steps.end(),
+                                  [&](const GoalStep& s) { return s.id == step_id; });
+  if (found == app.goal_steps.end()) return;
+  follow_today(app, cx.app().clock());
+  const bool signed_in = is_signed_in(app);
+  GoalStep step = *found;
+  step.is_done = !step.is_done;
+  const Status stored = save_goal_step(app.store, step.id, step, 1, signed_in);
+  reload_snapshot(app, cx);
+  if (stored && signed_in) start_sync(app, cx, false);
+  cx.notify();
+}
+
+void schedule_goal_step_today(VeltoApp& app, AppContext& cx, std::string_view goal_id,
+                              std::string_view step_id) {
+  const auto goal =
+      std::find_if(app.goals.begin(), app.goals.end(), [&](const Goal& g) { return g.id == goal_id; });
+  const auto found = std::find_if(app.goal_steps.begin(), app.goal_steps.end(),
+                                  [&](const GoalStep& s) { return s.id == step_id; });
+  if (goal == app.goals.end() || found == app.goal_steps.end()) return;
+  follow_today(app, cx.app().clock());
+  const int64_t now = cx.app().clock().now_unix_ms();
+  const bool signed_in = is_signed_in(app);
+  const bool persian = is_persian(app);
+
+  PlannerItem item;
+  item.id = new_uuid_v7_at(now);
+  if (signed_in) item.owner_id = app.user.id;
+  item.title = found->title;
+  item.notes = std::string(kGoalNotePrefix.pick(persian)) + ": " + goal->title;
+  item.kind = ItemKind::Task;
+  item.status = ItemStatus::Todo;
+  item.scheduled_date = app.today;
+  item.duration_minutes = app.prefs.default_task_duration_minutes;
+  item.priority = 1;
+  item.is_pinned = false;
+  item.goal_id = goal->id;
+  item.sort_order = now;
+  item.created_at = now;
+  item.updated_at = now;
+  item.version = 1;
+
+  GoalStep step = *found;
+  step.linked_item_id = item.id;
+
+  // The item and the step's link to it are one change.
+  const Status stored = app.store.transaction([&]() -> Status {
+    if (auto saved = save_planner_item(app.store, item.id, item, 1, signed_in); !saved) return saved;
+    return save_goal_step(app.store, step.id, step, 1, signed_in);
+  });
+  reload_snapshot(app, cx);
+  if (!stored) {
+    app.notice = std::string(kCouldNotSaveNotice.pick(persian));
+    cx.notify();
+    return;
+  }
+  app.notice = std::string(kGoalStepScheduledNotice.pick(persian));
+  if (signed_in) start_sync(app, cx, false);
+  cx.notify();
+}
+
+std::pair<std::string, std::string> wrapup_week_range(const VeltoApp& app) {
+  const auto days = build_week_days(app.wrapup_anchor, app.prefs.week_start_day, app.prefs.calendar_system,
+                                    app.prefs.locale, app.prefs.numeral_system, app.today);
+  if (days.empty()) return {app.today, app.today};
+  return {days.front().date, days.back().date};
+}
+
+void load_wrapup_draft(VeltoApp& app, AppContext& cx) {
+  follow_today(app, cx.app().clock());
+  const std::string first = wrapup_week_range(app).first;
+  const auto review = std::find_if(app.wrap_ups.begin(), app.wrap_ups.end(), [&](const WrapUp& w) {
+    return w.period_type == WrapUpPeriod::Week && w.period_start_date == first;
+  });
+  if (review == app.wrap_ups.end()) {
+    set_input(app.wins_input, "");
+    set_input(app.blockers_input, "");
+    set_input(app.next_focus_input, "");
+    app.wrapup_mood = kMoodWithoutReview;
+  } else {
+    set_input(app.wins_input, review->wins_note.value_or(""));
+    set_input(app.blockers_input, review->blockers_note.value_or(""));
+    set_input(app.next_focus_input, review->next_focus_note.value_or(""));
+    app.wrapup_mood = review->mood_score.value_or(kMoodWithoutReview);
+  }
+  cx.notify();
+}
+
+void carry_over_unfinished_items(VeltoApp& app, AppContext& cx) {
+  follow_today(app, cx.app().clock());
+  const auto [first, last] = wrapup_week_range(app);
+  const std::string target = add_days(first, 7);
+  std::vector<PlannerItem> moving;
+  for (const PlannerItem& item : app.items) {
+    if (item.status != ItemStatus::Todo && item.status != ItemStatus::InProgress) continue;
+    if (!item.scheduled_date || *item.scheduled_date < first || *item.scheduled_date > last) continue;
+    moving.push_back(item);
+  }
+  if (moving.empty()) return;
+
+  const int64_t now = cx.app().clock().now_unix_ms();
+  const bool signed_in = is_signed_in(app);
+  // All of the week's items move, or none does.
+  const Status stored = app.store.transaction([&]() -> Status {
+    for (PlannerItem& item : moving) {
+      item.scheduled_date = target;
+      item.updated_at = now;
+      if (auto saved = save_planner_item(app.store, item.id, item, item.version, signed_in); !saved)
+        return saved;
+    }
+    return {};
+  });
+  reload_snapshot(app, cx);
+  const bool persian = is_persian(app);
+  if (!stored) {
+    app.notice = std::string(kCouldNotSaveNotice.pick(persian));
+    cx.notify();
+    return;
+  }
+  app.notice = with_count(kCarriedOverNotice.pick(persian), static_cast<int64_t>(moving.size()));
+  if (signed_in) start_sync(app, cx, false);
+  cx.notify();
+}
+
+}  // namespace velto::ui

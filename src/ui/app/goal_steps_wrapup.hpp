@@ -1,0 +1,34 @@
+#pragma once
+// Goal steps (done, scheduled into today) and the weekly wrap-up (its week, its saved notes,
+// carrying the week's unfinished items over).
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "ui/app/app_state.hpp"
+
+namespace velto::ui {
+
+// Flips a loaded step's done mark; an unknown id changes nothing.
+void toggle_goal_step_done(VeltoApp& app, AppContext& cx, std::string_view step_id);
+
+// Makes a new task for today from a goal's step and links the step to it (a step linked
+// before moves its link; the earlier item stays). Item and step are stored together; the
+// notice tells whether they were.
+void schedule_goal_step_today(VeltoApp& app, AppContext& cx, std::string_view goal_id,
+                              std::string_view step_id);
+
+// The first and last date of the week the wrap-up shows (the week of `wrapup_anchor`, by the
+// preferences' week start); today twice when no week can be built.
+std::pair<std::string, std::string> wrapup_week_range(const VeltoApp& app);
+
+// Fills the wrap-up form from the saved review of the shown week: its three notes and its mood
+// (4 without one); a week without a review empties the notes.
+void load_wrapup_draft(VeltoApp& app, AppContext& cx);
+
+// Moves every open (to do or in progress) item dated within the shown week to the first day of
+// the next week. All move or none; the notice tells which. Nothing to move: nothing happens.
+void carry_over_unfinished_items(VeltoApp& app, AppContext& cx);
+
+}  // namespace velto::ui

@@ -1,0 +1,61 @@
+#include "ui/app/quick_capture.hpp"
+
+#include <string>
+
+#include "calendar/quick_parser.hpp"
+#include "calendar/text_scan.hpp"
+#include "core/uuid.hpp"
+#include "storage/entity_savers.hpp"
+#include "ui/app/app_texts.hpp"
+#include "ui/app/sync_control.hpp"
+
+namespace velto::ui {
+
+void quick_capture_submit(VeltoApp& app, AppContext& cx) {
+  const std::string line = text_input_text(app.quick_capture_input.read());
+  const std::string_view text = trim_white_space(line);
+  if (text.empty()) return;
+
+  follow_today(app, cx.app().clock());
+  const int64_t now = cx.app().clock().now_unix_ms();
+  const bool signed_in = is_signed_in(app);
+  const int32_t default_duration = app.prefs.default_task_duration_minutes;
+
+  PlannerItem item;
+  item.id = new_uuid_v7_at(now);
+  if (signed_in) item.owner_id = app.user.id;
+  item.status = ItemStatus::Todo;
+  if (app.prefs.offline_smart_parser) {
+    QuickParse parsed = parse_quick_input(text, app.today, default_duration);
+    item.title = std::move(parsed.title);
+    item.kind = parsed.kind;
+    item.scheduled_date = std::move(parsed.date);
+    item.duration_minutes = parsed.duration_minutes;
+    item.priority = parsed.important ? 2 : 0;
+    item.is_pinned = parsed.important;
+  } else {
+    item.title = std::string(text);
+    item.kind = ItemKind::Task;
+    item.scheduled_date = app.today;
+    item.duration_minutes = default_duration;
+  }
+  item.sort_order = now;
+  item.created_at = now;
+  item.updated_at = now;
+  item.version = 1;
+
+  const Status saved = save_planner_item(app.store, item.id, item, 1, signed_in);
+  reload_snapshot(app, cx);
+  if (!saved) {
+    // The typed line stays, so nothing the person wrote is lost.
+    app.notice = std::string(kCouldNotSaveNotice.pick(app.prefs.locale != Locale::En));
+    cx.notify();
+    return;
+  }
+  app.quick_capture_input.update(
+      [](TextInput& input, TextInputContext& icx) { text_input_clear(input, icx); });
+  if (signed_in) start_sync(app, cx, false);
+  cx.notify();
+}
+
+}  // namespace velto::ui

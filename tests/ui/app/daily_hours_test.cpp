@@ -1,0 +1,249 @@
+// The daily-hours dialog and onboarding's block editing.
+
+#include "ui/app/daily_hours.hpp"
+
+#include <gtest/gtest.h>
+
+#include "storage/entity_savers.hpp"
+#include "ui/app/app_texts.hpp"
+#include "ui/app/plan_ops_fixture.hpp"
+
+namespace velto::test {
+namespace {
+
+using Op = std::pair<std::string, std::string>;
+
+class DailyHours : public PlanOpsFixture {
+ protected:
+  void english() {
+    change_prefs([](AppPreferences& p) { p.locale = Locale::En; });
+  }
+  void form(const std::string& title, const std::string& start, const std::string& end) {
+    type_into(app().block_title_input, title);
+    type_into(app().block_start_input, start);
+    type_into(app().block_end_input, end);
+  }
+  std::vector<DailyTimeBlock> stored_blocks() const {
+    auto blocks = load_daily_blocks(*store_);
+    EXPECT_TRUE(blocks.has_value());
+    return blocks ? *blocks : std::vector<DailyTimeBlock>{};
+  }
+};
+
+TEST_F(DailyHours, OpeningStartsAFreshDraftInTheInterfaceLanguage) {
+  english();
+  build_guest();
+  type_into(app().block_title_input, "left over");
+  run(&ui::open_daily_hours_modal);
+  ASSERT_TRUE(app().daily_hours.has_value());
+  EXPECT_EQ(app().daily_hours->blocks, app().daily_blocks);
+  EXPECT_EQ(app().daily_hours->weekdays, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(app().daily_hours->preview_weekday, 1);
+  EXPECT_EQ(app().daily_hours->color, "mint");
+  EXPECT_EQ(app().daily_hours->new_kind, BlockKind::Study);
+  EXPECT_EQ(text_of(app().block_title_input), "");
+  EXPECT_EQ(text_of(app().block_start_input), "16:00");
+  EXPECT_EQ(text_of(app().block_end_input), "18:00");
+
+  // Opening again drops what the first draft gained.
+  run(&ui::add_daily_hours_block);
+  EXPECT_EQ(app().daily_hours->blocks.size(), app().daily_blocks.size() + 1);
+  run(&ui::open_daily_hours_modal);
+  EXPECT_EQ(app().daily_hours->blocks, app().daily_blocks);
+}
+
+TEST_F(DailyHours, PersianDraftStartsOnSaturday) {
+  build_guest();
+  run(&ui::open_daily_hours_modal);
+  EXPECT_EQ(app().daily_hours->weekdays, (std::vector<uint8_t>{6, 7, 1, 2, 3}));
+  EXPECT_EQ(app().daily_hours->preview_weekday, 6);
+  form("", "16:00", "18:00");
+  run(&ui::add_daily_hours_block);
+  EXPECT_EQ(app().daily_hours->blocks.back().title, "مطالعه روزانه");
+}
+
+TEST_F(DailyHours, DialogAdd) {
+  struct Case {
+    std::string title, start, end;
+    bool added;
+    std::string block_title;
+    int32_t from, to;
+  };
+  const Case cases[] = {
+      {"Gym", "18:00", "16:00", false, "", 0, 0},
+      {"Gym", "16:00", "10:00", false, "", 0, 0},
+      {"", "soon", "later", true, "Daily Study", 960, 1080},
+      {"  Read  ", "۰۹:۳۰", "۱۰:۰۰", true, "Read", 570, 600},
+      {"Late", "23:50", "23:59", true, "Late", 1430, 1439},
+      {"Late", "23:50", "24:00", true, "Late", 1430, 1440},
+      {"Never", "24:00", "24:00", false, "", 0, 0},
+  };
+  english();
+  build_guest();
+  run(&ui::open_daily_hours_modal);
+  with_app([](ui::VeltoApp& a, ui::AppContext&) {
+    a.daily_hours->new_kind = BlockKind::Study;
+    a.daily_hours->color = "sky";
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title + " " + c.start + "-" + c.end);
+    const auto before = app().daily_hours->blocks.size();
+    form(c.title, c.start, c.end);
+    run(&ui::add_daily_hours_block);
+    const auto& blocks = app().daily_hours->blocks;
+    if (!c.added) {
+      EXPECT_EQ(blocks.size(), before);
+      EXPECT_EQ(text_of(app().block_title_input), c.title);
+      continue;
+    }
+    ASSERT_EQ(blocks.size(), before + 1);
+    const DailyTimeBlock& b = blocks.back();
+    EXPECT_EQ(b.title, c.block_title);
+    EXPECT_EQ(b.start_minute, c.from);
+    EXPECT_EQ(b.end_minute, c.to);
+    EXPECT_EQ(b.kind, BlockKind::Study);
+    EXPECT_FALSE(b.is_fixed);
+    EXPECT_EQ(b.color_token, "sky");
+    EXPECT_EQ(b.weekdays, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(b.sort_order, static_cast<int64_t>(before));
+    EXPECT_EQ(b.id.size(), 36u);
+    EXPECT_EQ(text_of(app().block_title_input), "");
+  }
+  // No weekday chosen: nothing is added and the title stays.
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.daily_hours->weekdays.clear(); });
+  const auto before = app().daily_hours->blocks.size();
+  form("Swim", "07:00", "08:00");
+  run(&ui::add_daily_hours_block);
+  EXPECT_EQ(app().daily_hours->blocks.size(), before);
+  EXPECT_EQ(text_of(app().block_title_input), "Swim");
+  // Nothing reached the store before saving.
+  EXPECT_EQ(stored_blocks().size(), app().daily_blocks.size());
+}
+
+TEST_F(DailyHours, SavingAsTheGuestStoresWithoutQueueing) {
+  english();
+  build_guest();
+  run(&ui::open_daily_hours_modal);
+  form("Piano", "19:00", "20:00");
+  run(&ui::add_daily_hours_block);
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.daily_hours->use_case = UseCase::Study; });
+  const auto draft = app().daily_hours->blocks;
+  run(&ui::save_daily_hours_modal);
+  EXPECT_FALSE(app().daily_hours.has_value());
+  EXPECT_EQ(app().daily_blocks.size(), draft.size());
+  EXPECT_EQ(stored_blocks().size(), draft.size());
+  EXPECT_EQ(load_prefs(*store_)->use_case, UseCase::Study);
+  EXPECT_EQ(app().prefs.use_case, UseCase::Study);
+  EXPECT_TRUE(outbox().empty());
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(sync_runs(), 0u);
+}
+
+TEST_F(DailyHours, SavingSignedInQueuesTheBlocksAndSyncsOnce) {
+  build_signed_in();
+  run(&ui::open_daily_hours_modal);
+  // One block less and one more than stored.
+  with_app(
+      [](ui::VeltoApp& a, ui::AppContext&) { a.daily_hours->blocks.erase(a.daily_hours->blocks.begin()); });
+  form("Piano", "19:00", "20:00");
+  run(&ui::add_daily_hours_block);
+  const auto kept = app().daily_hours->blocks.size();
+  run(&ui::save_daily_hours_modal);
+  ASSERT_TRUE(harness_.run_until_parked());
+  std::vector<Op> expected{{"daily_blocks", "DELETE"}};
+  expected.insert(expected.end(), kept, Op{"daily_blocks", "UPSERT"});
+  EXPECT_EQ(pushed(), expected);
+  EXPECT_EQ(sync_runs(), 1u);
+}
+
+TEST_F(DailyHours, AFailedSaveKeepsTheDialogAndStoresNothing) {
+  english();
+  build_guest();
+  const auto stored_before = stored_blocks();
+  run(&ui::open_daily_hours_modal);
+  form("Piano", "19:00", "20:00");
+  run(&ui::add_daily_hours_block);
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.daily_hours->use_case = UseCase::Work; });
+  const auto draft = app().daily_hours->blocks;
+  fail_record_writes();
+  run(&ui::save_daily_hours_modal);
+  ASSERT_TRUE(app().daily_hours.has_value());
+  EXPECT_EQ(app().daily_hours->blocks, draft);
+  EXPECT_EQ(app().daily_hours->use_case, UseCase::Work);
+  EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.en));
+  // The use case went back with the blocks.
+  EXPECT_NE(load_prefs(*store_)->use_case, UseCase::Work);
+  EXPECT_EQ(stored_blocks(), stored_before);
+}
+
+TEST_F(DailyHours, OnboardingAdd) {
+  struct Case {
+    std::string title, start, end;
+    bool added;
+    int32_t from, to;
+  };
+  const Case cases[] = {
+      {"Work", "16:00", "10:00", true, 960, 975}, {"Late", "23:50", "23:59", true, 1430, 1440},
+      {"Gym", "x", "y", true, 960, 1080},         {"Midnight", "24:00", "", false, 0, 0},
+      {"  ", "09:00", "10:00", false, 0, 0},
+  };
+  english();
+  build_guest();
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.new_block_kind = BlockKind::FixedWork; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title + " " + c.start + "-" + c.end);
+    const auto before = app().daily_blocks.size();
+    form(c.title, c.start, c.end);
+    run(&ui::add_daily_block);
+    if (!c.added) {
+      EXPECT_EQ(app().daily_blocks.size(), before);
+      EXPECT_EQ(text_of(app().block_title_input), c.title);
+      continue;
+    }
+    ASSERT_EQ(app().daily_blocks.size(), before + 1);
+    const DailyTimeBlock& b = app().daily_blocks.back();
+    EXPECT_EQ(b.title, c.title);
+    EXPECT_EQ(b.start_minute, c.from);
+    EXPECT_EQ(b.end_minute, c.to);
+    EXPECT_TRUE(b.is_fixed);
+    EXPECT_EQ(b.color_token, "mango");
+    EXPECT_EQ(b.weekdays, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(stored_blocks().size(), app().daily_blocks.size());
+    EXPECT_EQ(text_of(app().block_title_input), "");
+  }
+  EXPECT_TRUE(outbox().empty());
+}
+
+TEST_F(DailyHours, OnboardingChangesOfASignedInAccountAreQueued) {
+  build_signed_in();
+  const std::string first = app().daily_blocks.front().id;
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::remove_daily_block(a, cx, first); });
+  ASSERT_TRUE(harness_.run_until_parked());
+  const auto ops = pushed();
+  ASSERT_FALSE(ops.empty());
+  EXPECT_EQ(ops.front(), (Op{"daily_blocks", "DELETE"}));
+  EXPECT_EQ(sync_runs(), 1u);
+  for (const auto& b : app().daily_blocks) EXPECT_NE(b.id, first);
+}
+
+TEST_F(DailyHours, PresetAndFinishingOnboardingKeepTheChosenBlocks) {
+  english();
+  start_.stage = "onboarding";
+  build();
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::apply_use_case_preset(a, cx, UseCase::Work); });
+  EXPECT_EQ(app().prefs.use_case, UseCase::Work);
+  EXPECT_EQ(load_prefs(*store_)->use_case, UseCase::Work);
+  form("Violin", "18:00", "19:00");
+  run(&ui::add_daily_block);
+  const auto chosen = app().daily_blocks;
+  run(&ui::finish_onboarding);
+  EXPECT_EQ(app().stage, ui::AppStage::Main);
+  EXPECT_TRUE(load_prefs(*store_)->onboarding_completed);
+  EXPECT_EQ(app().daily_blocks.size(), chosen.size());
+  EXPECT_EQ(stored_blocks().size(), chosen.size());
+  EXPECT_FALSE(app().items.empty());  // the starter content
+  EXPECT_TRUE(outbox().empty());
+}
+
+}  // namespace
+}  // namespace velto::test

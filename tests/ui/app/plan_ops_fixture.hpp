@@ -1,0 +1,101 @@
+#pragma once
+// A VeltoApp for the plan operations: the local guest or a signed-in account of the fake sync
+// service, a store whose writes to the records can be made to fail, and what the operations
+// leave in the outbox or send to the service.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "storage/outbox.hpp"
+#include "storage/prefs_store.hpp"
+#include "support/fake_sync_service.hpp"
+#include "ui/app/app_fixture.hpp"
+
+namespace velto::test {
+
+class PlanOpsFixture : public AppFixture {
+ protected:
+  explicit PlanOpsFixture(int64_t start_ms = kMorningMs) : AppFixture(start_ms), sync_(fake_) {}
+
+  // The local guest on the main stage, with the starter content.
+  void build_guest() {
+    start_.stage = "main";
+    build();
+  }
+  // A signed-in account on the main stage; the store holds no plan yet.
+  void build_signed_in() {
+    account_ = sync_.add_account("sara@example.com");
+    const auto s = sync_.session_of(account_.user_id);
+    StoredCredentials c = session_of(account_.user_id, "Sara");
+    c.access_token = s.access_token;
+    c.refresh_token = s.refresh_token;
+    c.session_id = s.session_id;
+    store_session(c);
+    start_.stage = "main";
+    build();
+  }
+
+  // Stored before building, as if chosen in an earlier run.
+  template <class F>
+  void change_prefs(F&& change) {
+    auto prefs = load_prefs(*store_);
+    ASSERT_TRUE(prefs.has_value());
+    change(*prefs);
+    ASSERT_TRUE(save_prefs(*store_, *prefs).has_value());
+  }
+
+  // From now on every insert, update and delete of a record row is refused.
+  void fail_record_writes() {
+    const Status made = store_->with_connection([](sqlite::Database& db) -> Status {
+      return db.execute_batch(
+          "CREATE TEMP TRIGGER refuse_insert BEFORE INSERT ON entities BEGIN SELECT RAISE(ABORT, 'disk "
+          "full'); END;"
+          "CREATE TEMP TRIGGER refuse_update BEFORE UPDATE ON entities BEGIN SELECT RAISE(ABORT, 'disk "
+          "full'); END;"
+          "CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON entities BEGIN SELECT RAISE(ABORT, 'disk "
+          "full'); END;");
+    });
+    ASSERT_TRUE(made.has_value());
+  }
+
+  std::vector<OutboxOp> outbox() const {
+    auto ops = list_outbox(*store_, -1);
+    EXPECT_TRUE(ops.has_value());
+    return ops ? *ops : std::vector<OutboxOp>{};
+  }
+
+  // (entity type, operation) of every operation the sync runs pushed, in order.
+  std::vector<std::pair<std::string, std::string>> pushed() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& request : fake_.requests_to("POST", "/v1/sync/push")) {
+      const auto body = nlohmann::json::parse(request.body);
+      for (const auto& op : body.at("ops"))
+        out.emplace_back(op.at("entityType").get<std::string>(), op.at("operation").get<std::string>());
+    }
+    return out;
+  }
+  std::size_t sync_runs() const { return fake_.requests_to("GET", "/v1/sync/pull").size(); }
+
+  void run(void (*op)(ui::VeltoApp&, ui::AppContext&)) {
+    entity_.update([op](ui::VeltoApp& a, ui::AppContext& cx) { op(a, cx); });
+  }
+  template <class F>
+  void with_app(F&& f) {
+    entity_.update([&](ui::VeltoApp& a, ui::AppContext& cx) { f(a, cx); });
+  }
+
+  void type_into(const ui::Entity<ui::TextInput>& input, const std::string& text) {
+    input.update([&](ui::TextInput& t, ui::TextInputContext& cx) { ui::text_input_set_text(t, cx, text); });
+  }
+  static std::string text_of(const ui::Entity<ui::TextInput>& input) {
+    return ui::text_input_text(input.read());
+  }
+
+  FakeSyncService sync_;
+  FakeSyncService::Session account_;
+};
+
+}  // namespace velto::test

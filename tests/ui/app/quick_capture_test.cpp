@@ -1,0 +1,141 @@
+// Quick capture: the line typed into the week view's box becomes a stored item.
+
+#include "ui/app/quick_capture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ui/app/app_texts.hpp"
+#include "ui/app/plan_ops_fixture.hpp"
+
+namespace velto::test {
+namespace {
+
+class QuickCapture : public PlanOpsFixture {
+ protected:
+  const PlannerItem* item_titled(const std::string& title) const {
+    const auto& items = app().items;
+    const auto it =
+        std::find_if(items.begin(), items.end(), [&](const PlannerItem& i) { return i.title == title; });
+    return it == items.end() ? nullptr : &*it;
+  }
+  void capture(const std::string& line) {
+    type_into(app().quick_capture_input, line);
+    run(&ui::quick_capture_submit);
+  }
+};
+
+TEST_F(QuickCapture, BuildsTheItemWithOrWithoutTheParser) {
+  struct Case {
+    bool parser;
+    int32_t default_minutes;
+    std::string line;
+    std::string title;
+    std::string date;
+    int32_t minutes;
+    ItemKind kind;
+    bool important;
+  };
+  const Case cases[] = {
+      {true, 45, "tomorrow 2h design !", "design", "2025-12-07", 120, ItemKind::Task, true},
+      {false, 45, "tomorrow 2h design !", "tomorrow 2h design !", "2025-12-06", 45, ItemKind::Task, false},
+      {true, 10, "read a chapter", "read a chapter", "2025-12-06", 15, ItemKind::Task, false},
+      {false, 10, "  read a novel  ", "read a novel", "2025-12-06", 10, ItemKind::Task, false},
+      {true, 45, "مطالعه ۱٫۵ ساعت", "مطالعه", "2025-12-06", 90, ItemKind::Task, false},
+      {true, 45, "جلسه تیم فردا مهم", "جلسه تیم", "2025-12-07", 45, ItemKind::Event, true},
+  };
+  build_guest();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    with_app([&](ui::VeltoApp& a, ui::AppContext&) {
+      a.prefs.offline_smart_parser = c.parser;
+      a.prefs.default_task_duration_minutes = c.default_minutes;
+    });
+    capture(c.line);
+    const PlannerItem* item = item_titled(c.title);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->scheduled_date, c.date);
+    EXPECT_EQ(item->duration_minutes, c.minutes);
+    EXPECT_EQ(item->kind, c.kind);
+    EXPECT_EQ(item->is_pinned, c.important);
+    EXPECT_EQ(item->priority, c.important ? 2 : 0);
+    EXPECT_EQ(item->status, ItemStatus::Todo);
+    EXPECT_EQ(item->owner_id, std::nullopt);
+    EXPECT_EQ(item->id.size(), 36u);
+    EXPECT_EQ(item->sort_order, kMorningMs);
+    EXPECT_EQ(item->created_at, kMorningMs);
+    EXPECT_EQ(item->start_minute, std::nullopt);
+    EXPECT_EQ(text_of(app().quick_capture_input), "");
+  }
+  // The local guest queues nothing and starts no sync.
+  EXPECT_TRUE(outbox().empty());
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(sync_runs(), 0u);
+}
+
+TEST_F(QuickCapture, ABlankLineStoresNothingAndStays) {
+  build_guest();
+  const auto before = app().items.size();
+  capture("   ");
+  EXPECT_EQ(app().items.size(), before);
+  EXPECT_EQ(text_of(app().quick_capture_input), "   ");
+}
+
+TEST_F(QuickCapture, EnterInTheBoxCaptures) {
+  build_guest();
+  type_into(app().quick_capture_input, "water the plants");
+  app().quick_capture_input.update(
+      [](ui::TextInput& t, ui::TextInputContext& cx) { ui::on_text_input_submit(t, cx); });
+  EXPECT_NE(item_titled("water the plants"), nullptr);
+  EXPECT_EQ(text_of(app().quick_capture_input), "");
+}
+
+TEST_F(QuickCapture, AFailedSaveKeepsTheLineAndSaysSo) {
+  build_guest();
+  fail_record_writes();
+  const auto before = app().items.size();
+  capture("buy milk");
+  EXPECT_EQ(app().items.size(), before);
+  EXPECT_EQ(text_of(app().quick_capture_input), "buy milk");
+  EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.fa));
+}
+
+TEST_F(QuickCapture, ASignedInCaptureIsQueuedAndSyncedOnce) {
+  build_signed_in();
+  capture("call the bank");
+  const PlannerItem* item = item_titled("call the bank");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->owner_id, account_.user_id);
+  const std::string id = item->id;
+  ASSERT_TRUE(harness_.run_until_parked());
+  using Op = std::pair<std::string, std::string>;
+  EXPECT_EQ(pushed(), (std::vector<Op>{{"planner_items", "UPSERT"}}));
+  EXPECT_EQ(sync_runs(), 1u);
+  EXPECT_TRUE(sync_.record(account_.user_id, "planner_items", id).has_value());
+}
+
+class QuickCaptureAfterMidnight : public PlanOpsFixture {
+ protected:
+  QuickCaptureAfterMidnight() : PlanOpsFixture(1'765'065'600'000 - 60'000) {}  // 2025-12-06 23:59 UTC
+};
+
+TEST_F(QuickCaptureAfterMidnight, ALineWithoutADayWordTakesTheNewDay) {
+  build_guest();
+  // Past midnight, before any timer noticed the change.
+  harness_.clock().advance_ms(2 * 60'000);
+  for (const bool parser : {true, false}) {
+    with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.prefs.offline_smart_parser = parser; });
+    const std::string line = parser ? "night owl" : "night owl off";
+    type_into(app().quick_capture_input, line);
+    run(&ui::quick_capture_submit);
+    const auto& items = app().items;
+    const auto it =
+        std::find_if(items.begin(), items.end(), [&](const PlannerItem& i) { return i.title == line; });
+    ASSERT_NE(it, items.end());
+    EXPECT_EQ(it->scheduled_date, "2025-12-07");
+  }
+}
+
+}  // namespace
+}  // namespace velto::test
