@@ -9,7 +9,9 @@ JsonValue daily_block_to_value(const DailyTimeBlock& block) { return write_value
 
 JsonValue daily_blocks_to_value(const std::vector<DailyTimeBlock>& blocks) { return write_value(blocks); }
 
-ReadResult<DailyTimeBlock> daily_block_from_text(std::string_view text) { return read_from_text<DailyTimeBlock>(text); }
+ReadResult<DailyTimeBlock> daily_block_from_text(std::string_view text) {
+  return read_from_text<DailyTimeBlock>(text);
+}
 
 ReadResult<std::vector<DailyTimeBlock>> daily_blocks_from_text(std::string_view bytes) {
   return read_from_bytes<std::vector<DailyTimeBlock>>(bytes);
@@ -23,7 +25,9 @@ std::optional<std::size_t> daily_block_field_visitor(std::string_view key) {
   return record_field_index<DailyTimeBlock>(key);
 }
 
-bool block_kind_is_fixed(BlockKind kind) { return kind == BlockKind::FixedWork || kind == BlockKind::FixedSchool; }
+bool block_kind_is_fixed(BlockKind kind) {
+  return kind == BlockKind::FixedWork || kind == BlockKind::FixedSchool;
+}
 
 std::string_view block_kind_color_token(BlockKind kind) {
   switch (kind) {
@@ -42,9 +46,14 @@ std::string_view block_kind_color_token(BlockKind kind) {
   return "mint";
 }
 
-DailyTimeBlock new_daily_block(BlockKind kind, std::string title, std::vector<uint8_t> weekdays, int32_t start_minute,
-                               int32_t end_minute, int64_t sort_order) {
-  const int64_t now = now_unix_ms();
+DailyTimeBlock new_daily_block(BlockKind kind, std::string title, std::vector<uint8_t> weekdays,
+                               int32_t start_minute, int32_t end_minute, int64_t sort_order) {
+  return new_daily_block(kind, std::move(title), std::move(weekdays), start_minute, end_minute, sort_order,
+                         now_unix_ms());
+}
+
+DailyTimeBlock new_daily_block(BlockKind kind, std::string title, std::vector<uint8_t> weekdays,
+                               int32_t start_minute, int32_t end_minute, int64_t sort_order, int64_t now) {
   DailyTimeBlock b;
   b.id = new_uuid_v7_at(now);
   b.title = std::move(title);

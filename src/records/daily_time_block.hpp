@@ -38,10 +38,8 @@ struct RecordTraits<DailyTimeBlock> {
   static constexpr std::string_view name = "DailyTimeBlock";
   static constexpr std::size_t array_min = 7;
   static constexpr auto fields = std::make_tuple(
-      required_field("id", &DailyTimeBlock::id),
-      required_field("title", &DailyTimeBlock::title),
-      required_field("kind", &DailyTimeBlock::kind),
-      required_field("isFixed", &DailyTimeBlock::is_fixed),
+      required_field("id", &DailyTimeBlock::id), required_field("title", &DailyTimeBlock::title),
+      required_field("kind", &DailyTimeBlock::kind), required_field("isFixed", &DailyTimeBlock::is_fixed),
       required_field("weekdays", &DailyTimeBlock::weekdays),
       required_field("startMinute", &DailyTimeBlock::start_minute),
       required_field("endMinute", &DailyTimeBlock::end_minute),
@@ -76,8 +74,11 @@ bool block_kind_is_fixed(BlockKind kind);
 // rose focus, sun routine.
 std::string_view block_kind_color_token(BlockKind kind);
 // A block made by a block form: a new id, isFixed and colour by kind, enabled, no goal,
-// sortOrder = its position in the list, createdAt = updatedAt = now, version 1.
+// sortOrder = its position in the list, createdAt = updatedAt = now (the clock's, unless given),
+// version 1.
 DailyTimeBlock new_daily_block(BlockKind kind, std::string title, std::vector<uint8_t> weekdays,
                                int32_t start_minute, int32_t end_minute, int64_t sort_order);
+DailyTimeBlock new_daily_block(BlockKind kind, std::string title, std::vector<uint8_t> weekdays,
+                               int32_t start_minute, int32_t end_minute, int64_t sort_order, int64_t now);
 
 }  // namespace velto

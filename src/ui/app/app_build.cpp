@@ -111,6 +111,7 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
                                      snapshot.prefs.locale == Locale::En);
     (void)replace_daily_blocks(store, blocks, false);
     snapshot.daily_blocks = std::move(blocks);
+    snapshot.link = {};  // edited here, so the first reload reads the plan afresh
   }
 
   Entity<VeltoApp> entity = ui_app.new_entity_with<VeltoApp>([&](AppContext& cx) {

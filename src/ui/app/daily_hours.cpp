@@ -31,40 +31,11 @@ std::vector<uint8_t> locale_work_days(bool english) {
   return {6, 7, 1, 2, 3};
 }
 
-// The colour of a block added in onboarding.
-const char* onboarding_color(BlockKind kind) {
-  switch (kind) {
-    case BlockKind::FixedWork:
-    case BlockKind::FixedSchool:
-      return "mango";
-    case BlockKind::Study:
-      return "mint";
-    case BlockKind::Goal:
-      return "violet";
-    case BlockKind::Focus:
-      return "rose";
-    case BlockKind::Routine:
-      return "sun";
-  }
-  return "mint";
-}
-
 DailyTimeBlock new_block(std::string title, BlockKind kind, std::vector<uint8_t> weekdays, int32_t start,
                          int32_t end, std::string color, std::size_t index, int64_t now) {
-  DailyTimeBlock block;
-  block.id = new_uuid_v7_at(now);
-  block.title = std::move(title);
-  block.kind = kind;
-  block.is_fixed = kind == BlockKind::FixedWork || kind == BlockKind::FixedSchool;
-  block.weekdays = std::move(weekdays);
-  block.start_minute = start;
-  block.end_minute = end;
+  DailyTimeBlock block = new_daily_block(kind, std::move(title), std::move(weekdays), start, end,
+                                         static_cast<int64_t>(index), now);
   block.color_token = std::move(color);
-  block.is_enabled = true;
-  block.sort_order = static_cast<int64_t>(index);
-  block.created_at = now;
-  block.updated_at = now;
-  block.version = 1;
   return block;
 }
 
@@ -80,6 +51,8 @@ void clear_input(const Entity<TextInput>& input) {
 
 // Onboarding stores the whole list at once; a signed-in account's changes are queued and sent.
 void store_onboarding_blocks(VeltoApp& app, AppContext& cx) {
+  // The block list was edited here, not by a load: the next reload must read the plan afresh.
+  app.plan_link = {};
   const bool signed_in = is_signed_in(app);
   const Status stored = replace_daily_blocks(app.store, app.daily_blocks, signed_in);
   if (stored && signed_in) start_sync(app, cx, false);
@@ -164,8 +137,8 @@ void add_daily_block(VeltoApp& app, AppContext& cx) {
   }
   const BlockKind kind = app.new_block_kind;
   app.daily_blocks.push_back(new_block(std::string(title), kind, locale_work_days(is_english(app)), start,
-                                       end, onboarding_color(kind), app.daily_blocks.size(),
-                                       cx.app().clock().now_unix_ms()));
+                                       end, std::string(block_kind_color_token(kind)),
+                                       app.daily_blocks.size(), cx.app().clock().now_unix_ms()));
   store_onboarding_blocks(app, cx);
   clear_input(app.block_title_input);
   cx.notify();

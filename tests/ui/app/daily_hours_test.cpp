@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "storage/entity_savers.hpp"
+#include "storage/snapshot.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
+#include "ui/app/sync_control.hpp"
 
 namespace velto::test {
 namespace {
@@ -224,6 +226,23 @@ TEST_F(DailyHours, OnboardingChangesOfASignedInAccountAreQueued) {
   EXPECT_EQ(ops.front(), (Op{"daily_blocks", "DELETE"}));
   EXPECT_EQ(sync_runs(), 1u);
   for (const auto& b : app().daily_blocks) EXPECT_NE(b.id, first);
+}
+
+// Onboarding edits the block list itself; a reload afterwards must still show what is stored,
+// also when an add and a removal leave the list as long as it was.
+TEST_F(DailyHours, AReloadAfterOnboardingEditsShowsTheStoredBlocks) {
+  english();
+  build_guest();
+  const std::string first = app().daily_blocks.front().id;
+  form("Violin", "18:00", "19:00");
+  run(&ui::add_daily_block);
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+    ui::remove_daily_block(a, cx, first);
+    ui::reload_snapshot(a, cx);
+  });
+  auto fresh = load_snapshot_uncached(*store_);
+  ASSERT_TRUE(fresh.has_value());
+  EXPECT_EQ(app().daily_blocks, fresh->daily_blocks);
 }
 
 TEST_F(DailyHours, PresetAndFinishingOnboardingKeepTheChosenBlocks) {
