@@ -39,16 +39,7 @@ std::vector<uint8_t> quadrant_png() {
       p[3] = 255;
     }
   }
-  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
-  GdkTexture* t = gdk_memory_texture_new(n, n, GDK_MEMORY_R8G8B8A8, bytes, static_cast<size_t>(n * 4));
-  g_bytes_unref(bytes);
-  GBytes* png = gdk_texture_save_to_png_bytes(t);
-  g_object_unref(t);
-  gsize size = 0;
-  const auto* data = static_cast<const uint8_t*>(g_bytes_get_data(png, &size));
-  std::vector<uint8_t> out(data, data + size);
-  g_bytes_unref(png);
-  return out;
+  return test::png_of_rgba(rgba, n, n);
 }
 
 // A ring like the week view's budget ring: a full track, then segments with small gaps, each

@@ -50,8 +50,8 @@ Pixels::Rgba8 rgba8(const Hsla& c) {
 }
 
 bool near(Pixels::Rgba8 a, Pixels::Rgba8 b, int tolerance) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
-         std::abs(a.a - b.a) <= tolerance;
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
 }
 
 std::string describe(Pixels::Rgba8 c) {
@@ -63,7 +63,8 @@ std::string describe(Pixels::Rgba8 c) {
 InkBox ink_box(const Pixels& pixels, const Bounds& area, int min_alpha) {
   InkBox box;
   int x0 = std::max(0, static_cast<int>(area.x)), y0 = std::max(0, static_cast<int>(area.y));
-  int x1 = std::min(pixels.width, static_cast<int>(area.right())), y1 = std::min(pixels.height, static_cast<int>(area.bottom()));
+  int x1 = std::min(pixels.width, static_cast<int>(area.right())),
+      y1 = std::min(pixels.height, static_cast<int>(area.bottom()));
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
       if (pixels.at(x, y).a < min_alpha) continue;
@@ -80,11 +81,26 @@ bool save_pixels(const Pixels& pixels, const std::string& file_name) {
   if (pixels.width <= 0 || pixels.height <= 0) return false;
   size_t stride = static_cast<size_t>(pixels.width) * 4;
   GBytes* bytes = g_bytes_new(pixels.data.data(), stride * static_cast<size_t>(pixels.height));
-  GdkTexture* texture = gdk_memory_texture_new(pixels.width, pixels.height, GDK_MEMORY_R8G8B8A8, bytes, stride);
+  GdkTexture* texture =
+      gdk_memory_texture_new(pixels.width, pixels.height, GDK_MEMORY_R8G8B8A8, bytes, stride);
   g_bytes_unref(bytes);
   bool ok = gdk_texture_save_to_png(texture, output_path(file_name).c_str());
   g_object_unref(texture);
   return ok;
+}
+
+std::vector<uint8_t> png_of_rgba(const std::vector<uint8_t>& rgba, int width, int height) {
+  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
+  GdkTexture* texture =
+      gdk_memory_texture_new(width, height, GDK_MEMORY_R8G8B8A8, bytes, static_cast<size_t>(width * 4));
+  g_bytes_unref(bytes);
+  GBytes* png = gdk_texture_save_to_png_bytes(texture);
+  g_object_unref(texture);
+  gsize size = 0;
+  const auto* data = static_cast<const uint8_t*>(g_bytes_get_data(png, &size));
+  std::vector<uint8_t> out(data, data + size);
+  g_bytes_unref(png);
+  return out;
 }
 
 std::vector<uint8_t> webp_of_color(int width, int height, Pixels::Rgba8 color) {
@@ -97,6 +113,8 @@ std::vector<uint8_t> webp_of_color(int width, int height, Pixels::Rgba8 color) {
   return file;
 }
 
-std::string output_path(const std::string& file_name) { return std::string(VELTO_TEST_OUTPUT_DIR) + "/" + file_name; }
+std::string output_path(const std::string& file_name) {
+  return std::string(VELTO_TEST_OUTPUT_DIR) + "/" + file_name;
+}
 
 }  // namespace velto::ui::gtk::test

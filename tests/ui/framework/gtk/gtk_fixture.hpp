@@ -33,6 +33,9 @@ struct InkBox {
 };
 InkBox ink_box(const Pixels& pixels, const Bounds& area, int min_alpha = 64);
 
+// A PNG file of `width` × `height` RGBA pixels, four bytes each, rows top to bottom.
+std::vector<uint8_t> png_of_rgba(const std::vector<uint8_t>& rgba, int width, int height);
+
 // A lossless WebP file of one colour.
 std::vector<uint8_t> webp_of_color(int width, int height, Pixels::Rgba8 color);
 

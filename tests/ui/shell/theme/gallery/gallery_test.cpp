@@ -72,16 +72,7 @@ std::vector<uint8_t> striped_png() {
       p[3] = 255;
     }
   }
-  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
-  GdkTexture* t = gdk_memory_texture_new(w, h, GDK_MEMORY_R8G8B8A8, bytes, static_cast<size_t>(w * 4));
-  g_bytes_unref(bytes);
-  GBytes* png = gdk_texture_save_to_png_bytes(t);
-  g_object_unref(t);
-  gsize size = 0;
-  const auto* data = static_cast<const uint8_t*>(g_bytes_get_data(png, &size));
-  std::vector<uint8_t> out(data, data + size);
-  g_bytes_unref(png);
-  return out;
+  return test::png_of_rgba(rgba, w, h);
 }
 
 // The widget as it looks hovered, or hovered and held down: its own overrides applied.
