@@ -44,13 +44,15 @@ TEST(DialogFrame, VeilClosesAndCardKeepsItsPresses) {
   EXPECT_NEAR(card.center().y, 400, 0.5);
 
   EXPECT_TRUE(fw.window.press("row-1"));
-  fw.window.pointer_down(Point{card.x + 5, card.y + 5}, MouseButton::Left);
-  fw.window.pointer_up(Point{card.x + 5, card.y + 5}, MouseButton::Left);
+  fw.window.pointer_down(Point{card.x + 5, card.center().y}, MouseButton::Left);
+  fw.window.pointer_up(Point{card.x + 5, card.center().y}, MouseButton::Left);
   EXPECT_EQ(fw.closes, 0);
 
   fw.window.pointer_down({10, 10}, MouseButton::Right);
+  fw.window.pointer_up({10, 10}, MouseButton::Right);
   EXPECT_EQ(fw.closes, 0);
   fw.window.pointer_down({10, 10}, MouseButton::Left);
+  EXPECT_EQ(fw.closes, 1);
   fw.window.pointer_up({10, 10}, MouseButton::Left);
   EXPECT_EQ(fw.closes, 1);
 }
@@ -110,7 +112,7 @@ TEST(DialogFrame, TallCardScrollsInsideTheWindow) {
   const Bounds card = *fw.window.bounds_of("card");
   EXPECT_TRUE(fw.window.scroll(card.center(), 0, 300));
   fw.window.draw();
-  EXPECT_FLOAT_EQ(fw.window.scroll_offset("veil/card").y, 300);
+  EXPECT_FLOAT_EQ(fw.window.scroll_offset(fw.window.id_path(*fw.window.find("card"))).y, 300);
   EXPECT_FLOAT_EQ(fw.window.bounds_of("row-0")->y, card.y + 22 - 300);
 }
 
