@@ -18,6 +18,7 @@
 #include "ui/app/app_texts.hpp"
 #include "ui/app/file_tasks.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
+#include "ui/app/item_editing.hpp"
 #include "ui/app/profile_photo.hpp"
 #include "ui/app/quick_capture.hpp"
 #include "ui/app/sync_control.hpp"
@@ -51,6 +52,11 @@ void on_quick_capture_event(VeltoApp& app, const Entity<TextInput>&, const TextI
                             AppContext& cx) {
   if (event.kind == TextInputEvent::Changed) cx.notify();
   if (event.kind == TextInputEvent::Submit) quick_capture_submit(app, cx);
+}
+
+// Enter in the editor's step input adds the step to the open editor.
+void on_subtask_enter(VeltoApp& app, const Entity<TextInput>&, const TextInputEvent& event, AppContext& cx) {
+  if (event.kind == TextInputEvent::Submit) add_editor_subtask(app, cx);
 }
 
 Subscription subscribe_text_input(AppContext& cx, const Entity<TextInput>& input,
@@ -181,6 +187,7 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
     }
 
     app.subscriptions.push_back(subscribe_text_input(cx, app.quick_capture_input, on_quick_capture_event));
+    app.subscriptions.push_back(subscribe_text_input(cx, app.subtask_input, on_subtask_enter));
 
     // The photo: an account without a photo address has none, whatever is cached.
     if (!(session && !app.user.avatar_url)) app.avatar_image = load_cached_photo(app.data_dir);

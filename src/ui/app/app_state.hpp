@@ -120,6 +120,9 @@ struct ItemEditor {
   bool show_date = false;
   bool has_start_time = false;
   bool show_notes = false;
+  // Why the last save was refused (a date that is no real day, a store that did not take
+  // it); shown in the dialog, none otherwise.
+  std::optional<std::string> message;
 };
 
 // The working copy behind the open daily-hours dialog.

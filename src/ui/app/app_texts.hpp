@@ -34,6 +34,11 @@ inline constexpr TextPair kGoalNotePrefix = {"Goal", "هدف"};
 inline constexpr TextPair kCarriedOverNotice = {"Carried {} unfinished tasks to next week ✓",
                                                 "{} کار ناتمام به هفته بعد منتقل شد ✓"};
 
+inline constexpr TextPair kWrapUpSavedNotice = {"Weekly wrap-up saved ✓", "جمع‌بندی هفته ذخیره شد ✓"};
+// The task editor refuses a typed date that is not a real day.
+inline constexpr TextPair kEditorDateInvalid = {"Enter a real date as YYYY-MM-DD, for example 2025-01-05.",
+                                                "تاریخ را به شکل YYYY-MM-DD و یک روز واقعی بنویسید، مثلاً 2025-01-05."};
+
 // The title the daily-hours dialog gives a block added without one.
 TextPair default_block_title(BlockKind kind);
 

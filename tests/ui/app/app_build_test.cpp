@@ -107,7 +107,7 @@ TEST_F(AppBuild, FreshStoreBeforeOnboardingGetsPresetBlocksAndNoStarterContent) 
   EXPECT_FALSE(a.item_editor || a.daily_hours || a.notice || a.auth_message || a.profile_message);
   EXPECT_FALSE(a.auth_busy || a.otp_sent || a.name_saving || a.sessions_loading || a.busy_days_open ||
                a.celebrate_today || a.assistant_busy || a.sync_in_flight);
-  EXPECT_EQ(a.subscriptions.size(), 1u);
+  EXPECT_EQ(a.subscriptions.size(), 2u);
   EXPECT_FALSE(a.device_id.empty());
 }
 
@@ -247,6 +247,7 @@ TEST_F(AppBuild, TypingInQuickCaptureRedrawsAndOtherInputsCallNothing) {
   EXPECT_EQ(redraws(), 3);
   const auto inputs = app().text_inputs();
   for (std::size_t i = 1; i < inputs.size(); ++i) {
+    if (i == 3) continue;  // Enter in the editor's step input has its own test
     type(inputs[i], "x");
     inputs[i].update([](ui::TextInput& t, ui::TextInputContext& cx) { ui::on_text_input_submit(t, cx); });
   }
