@@ -30,6 +30,11 @@ inline constexpr TextPair kGoalStepScheduledNotice = {"Goal step scheduled to To
                                                       "گام هدف به برنامه امروز اضافه شد ✓"};
 // The item made from a goal step notes its goal as "{prefix}: {goal title}".
 inline constexpr TextPair kGoalNotePrefix = {"Goal", "هدف"};
+// The columns a new board starts with, in order; stored as text, so a later change of language
+// does not rename them.
+inline constexpr std::array<TextPair, 3> kDefaultBoardColumns = {TextPair{"To Do", "برای انجام"},
+                                                                 TextPair{"In Progress", "در حال انجام"},
+                                                                 TextPair{"Done", "انجام\u200cشده"}};
 // "{}" is the number of items moved, always in ASCII digits.
 inline constexpr TextPair kCarriedOverNotice = {"Carried {} unfinished tasks to next week ✓",
                                                 "{} کار ناتمام به هفته بعد منتقل شد ✓"};

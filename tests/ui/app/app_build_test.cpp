@@ -107,7 +107,7 @@ TEST_F(AppBuild, FreshStoreBeforeOnboardingGetsPresetBlocksAndNoStarterContent) 
   EXPECT_FALSE(a.item_editor || a.daily_hours || a.notice || a.auth_message || a.profile_message);
   EXPECT_FALSE(a.auth_busy || a.otp_sent || a.name_saving || a.sessions_loading || a.busy_days_open ||
                a.celebrate_today || a.assistant_busy || a.sync_in_flight);
-  EXPECT_EQ(a.subscriptions.size(), 2u);
+  EXPECT_EQ(a.subscriptions.size(), 3u);
   EXPECT_FALSE(a.device_id.empty());
 }
 
@@ -245,6 +245,11 @@ TEST_F(AppBuild, TypingInQuickCaptureRedrawsAndOtherInputsCallNothing) {
   app().quick_capture_input.update(
       [](ui::TextInput& t, ui::TextInputContext& cx) { ui::text_input_clear(t, cx); });
   EXPECT_EQ(redraws(), 3);
+  // With no step form or card form open, Enter in their inputs does nothing either.
+  entity_.update([](ui::VeltoApp& a, ui::AppContext&) {
+    a.goal_step_form.reset();
+    a.card_form_column.reset();
+  });
   const auto inputs = app().text_inputs();
   for (std::size_t i = 1; i < inputs.size(); ++i) {
     if (i == 3) continue;  // Enter in the editor's step input has its own test
