@@ -14,6 +14,7 @@
 #include "storage/session_file.hpp"
 #include "storage/snapshot.hpp"
 #include "storage/starter_content.hpp"
+#include "ui/app/account_profile.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/file_tasks.hpp"
@@ -51,6 +52,12 @@ void on_quick_capture_event(VeltoApp& app, const Entity<TextInput>&, const TextI
                             AppContext& cx) {
   if (event.kind == TextInputEvent::Changed) cx.notify();
   if (event.kind == TextInputEvent::Submit) quick_capture_submit(app, cx);
+}
+
+// Enter in the profile card's name field saves the name.
+void on_display_name_event(VeltoApp& app, const Entity<TextInput>&, const TextInputEvent& event,
+                           AppContext& cx) {
+  if (event.kind == TextInputEvent::Submit) save_display_name(app, cx);
 }
 
 Subscription subscribe_text_input(AppContext& cx, const Entity<TextInput>& input,
@@ -181,6 +188,7 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
     }
 
     app.subscriptions.push_back(subscribe_text_input(cx, app.quick_capture_input, on_quick_capture_event));
+    app.subscriptions.push_back(subscribe_text_input(cx, app.display_name_input, on_display_name_event));
 
     // The photo: an account without a photo address has none, whatever is cached.
     if (!(session && !app.user.avatar_url)) app.avatar_image = load_cached_photo(app.data_dir);
@@ -192,6 +200,7 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
     apply_preferences_to_ui(app, cx);
     load_wrapup_draft(app, cx);
     schedule_day_change_redraw(cx);
+    load_user_profile(app, cx);
     if (app.stage == AppStage::Splash) splash_ticker_task(app, cx, start.stage_value_was_splash);
     return app;
   });
