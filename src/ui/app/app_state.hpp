@@ -190,6 +190,9 @@ struct VeltoApp {
   std::vector<ActiveSessionDto> active_sessions;
   int32_t max_sessions = 2;
   bool sessions_loading = false;
+  // Numbers of the latest profile change and device-list load: only the latest clears its flag.
+  uint64_t profile_call = 0;
+  uint64_t sessions_call = 0;
 
   // Services (set once)
   LocalStore store;

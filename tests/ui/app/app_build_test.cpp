@@ -107,7 +107,7 @@ TEST_F(AppBuild, FreshStoreBeforeOnboardingGetsPresetBlocksAndNoStarterContent) 
   EXPECT_FALSE(a.item_editor || a.daily_hours || a.notice || a.auth_message || a.profile_message);
   EXPECT_FALSE(a.auth_busy || a.otp_sent || a.name_saving || a.sessions_loading || a.busy_days_open ||
                a.celebrate_today || a.assistant_busy || a.sync_in_flight);
-  EXPECT_EQ(a.subscriptions.size(), 3u);
+  EXPECT_EQ(a.subscriptions.size(), 5u);
   EXPECT_FALSE(a.device_id.empty());
 }
 
@@ -162,7 +162,7 @@ TEST_F(AppBuild, GuestSessionStartsNoSync) {
   EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Ready>());
   EXPECT_FALSE(ui::is_signed_in(app()));
   EXPECT_FALSE(app().sync_in_flight);
-  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_TRUE(fake_.requests_to("GET", "/v1/sync/pull").empty());
 }
 
 TEST_F(AppBuild, UnreadableSessionFileCountsAsNone) {
@@ -252,7 +252,8 @@ TEST_F(AppBuild, TypingInQuickCaptureRedrawsAndOtherInputsCallNothing) {
   });
   const auto inputs = app().text_inputs();
   for (std::size_t i = 1; i < inputs.size(); ++i) {
-    if (i == 3) continue;  // Enter in the editor's step input has its own test
+    if (inputs[i] == app().subtask_input) continue;        // Enter adds a step to the open editor
+    if (inputs[i] == app().display_name_input) continue;  // Enter saves the name
     type(inputs[i], "x");
     inputs[i].update([](ui::TextInput& t, ui::TextInputContext& cx) { ui::on_text_input_submit(t, cx); });
   }

@@ -96,11 +96,12 @@ TEST_F(StartSync, LocalGuestIsLocalOnly) {
   start(true);
   EXPECT_EQ(app().sync_status, SyncStatus::local_only());
   ASSERT_TRUE(harness_.run_until_parked());
-  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_TRUE(fake_.requests_to("GET", "/v1/sync/pull").empty());
 }
 
 TEST_F(StartSync, SuccessReloadsCopiesPulledSettingsAndStampsTheTime) {
   signed_in();
+  ASSERT_TRUE(harness_.run_until_parked());  // the profile load of the start
   const auto before = *app().credentials;
   // What a pulled settings change writes, and one thing it never touches.
   auto stored = *load_prefs(*store_);
