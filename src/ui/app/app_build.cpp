@@ -16,6 +16,7 @@
 #include "storage/starter_content.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/assistant_conversation.hpp"
 #include "ui/app/file_tasks.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/app/profile_photo.hpp"
@@ -51,6 +52,12 @@ void on_quick_capture_event(VeltoApp& app, const Entity<TextInput>&, const TextI
                             AppContext& cx) {
   if (event.kind == TextInputEvent::Changed) cx.notify();
   if (event.kind == TextInputEvent::Submit) quick_capture_submit(app, cx);
+}
+
+// Enter in the assistant prompt sends it; typing alone changes nothing here.
+void on_assistant_enter(VeltoApp& app, const Entity<TextInput>&, const TextInputEvent& event,
+                        AppContext& cx) {
+  if (event.kind == TextInputEvent::Submit) submit_assistant_input(app, cx);
 }
 
 Subscription subscribe_text_input(AppContext& cx, const Entity<TextInput>& input,
@@ -181,6 +188,7 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
     }
 
     app.subscriptions.push_back(subscribe_text_input(cx, app.quick_capture_input, on_quick_capture_event));
+    app.subscriptions.push_back(subscribe_text_input(cx, app.assistant_input, on_assistant_enter));
 
     // The photo: an account without a photo address has none, whatever is cached.
     if (!(session && !app.user.avatar_url)) app.avatar_image = load_cached_photo(app.data_dir);
@@ -191,6 +199,7 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
 
     apply_preferences_to_ui(app, cx);
     load_wrapup_draft(app, cx);
+    refresh_assistant_status(app, cx);
     schedule_day_change_redraw(cx);
     if (app.stage == AppStage::Splash) splash_ticker_task(app, cx, start.stage_value_was_splash);
     return app;

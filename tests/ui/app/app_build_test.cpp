@@ -107,7 +107,7 @@ TEST_F(AppBuild, FreshStoreBeforeOnboardingGetsPresetBlocksAndNoStarterContent) 
   EXPECT_FALSE(a.item_editor || a.daily_hours || a.notice || a.auth_message || a.profile_message);
   EXPECT_FALSE(a.auth_busy || a.otp_sent || a.name_saving || a.sessions_loading || a.busy_days_open ||
                a.celebrate_today || a.assistant_busy || a.sync_in_flight);
-  EXPECT_EQ(a.subscriptions.size(), 1u);
+  EXPECT_EQ(a.subscriptions.size(), 2u);  // quick capture and the assistant prompt
   EXPECT_FALSE(a.device_id.empty());
 }
 
@@ -162,7 +162,8 @@ TEST_F(AppBuild, GuestSessionStartsNoSync) {
   EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Ready>());
   EXPECT_FALSE(ui::is_signed_in(app()));
   EXPECT_FALSE(app().sync_in_flight);
-  EXPECT_EQ(fake_.request_count(), 0u);
+  // Only the assistant's status is asked for.
+  EXPECT_EQ(fake_.request_count(), fake_.requests_to("GET", "/v1/ai/assistant/status").size());
 }
 
 TEST_F(AppBuild, UnreadableSessionFileCountsAsNone) {
@@ -247,6 +248,7 @@ TEST_F(AppBuild, TypingInQuickCaptureRedrawsAndOtherInputsCallNothing) {
   EXPECT_EQ(redraws(), 3);
   const auto inputs = app().text_inputs();
   for (std::size_t i = 1; i < inputs.size(); ++i) {
+    if (inputs[i] == app().assistant_input) continue;  // Enter there sends the prompt
     type(inputs[i], "x");
     inputs[i].update([](ui::TextInput& t, ui::TextInputContext& cx) { ui::on_text_input_submit(t, cx); });
   }
