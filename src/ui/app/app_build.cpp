@@ -17,6 +17,7 @@
 #include "ui/app/account_profile.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/assistant_conversation.hpp"
 #include "ui/app/file_tasks.hpp"
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
@@ -84,6 +85,12 @@ void on_card_title_event(VeltoApp& app, const Entity<TextInput>&, const TextInpu
 void on_display_name_event(VeltoApp& app, const Entity<TextInput>&, const TextInputEvent& event,
                            AppContext& cx) {
   if (event.kind == TextInputEvent::Submit) save_display_name(app, cx);
+}
+
+// Enter in the assistant prompt sends it; typing alone changes nothing here.
+void on_assistant_enter(VeltoApp& app, const Entity<TextInput>&, const TextInputEvent& event,
+                        AppContext& cx) {
+  if (event.kind == TextInputEvent::Submit) submit_assistant_input(app, cx);
 }
 
 Subscription subscribe_text_input(AppContext& cx, const Entity<TextInput>& input,
@@ -215,6 +222,7 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
 
     app.subscriptions.push_back(subscribe_text_input(cx, app.quick_capture_input, on_quick_capture_event));
     app.subscriptions.push_back(subscribe_text_input(cx, app.subtask_input, on_subtask_enter));
+    app.subscriptions.push_back(subscribe_text_input(cx, app.assistant_input, on_assistant_enter));
     app.subscriptions.push_back(subscribe_text_input(cx, app.goal_step_input, on_goal_step_event));
     app.subscriptions.push_back(subscribe_text_input(cx, app.card_title_input, on_card_title_event));
     app.subscriptions.push_back(subscribe_text_input(cx, app.display_name_input, on_display_name_event));
@@ -228,8 +236,9 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
 
     apply_preferences_to_ui(app, cx);
     load_wrapup_draft(app, cx);
-    schedule_day_change_redraw(cx);
     load_user_profile(app, cx);
+    refresh_assistant_status(app, cx);
+    schedule_day_change_redraw(cx);
     if (app.stage == AppStage::Splash) splash_ticker_task(app, cx, start.stage_value_was_splash);
     return app;
   });

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "api/client/api_client.hpp"
+#include "api/client/assistant_calls.hpp"
 #include "api/session_generation.hpp"
 #include "platform/session_protection.hpp"
 #include "records/account_records.hpp"
@@ -52,13 +53,9 @@ enum class MainView : uint8_t {
   Settings = 6
 };
 enum class AuthTab : uint8_t { EmailSignIn = 0, EmailSignUp = 1, PhoneOtp = 2 };
-enum class AssistantMode : uint8_t {
-  Auto = 0,
-  PickBestSpot = 1,
-  OrganizePlan = 2,
-  GoalBreakdown = 3,
-  Chat = 4
-};
+// The request mode of the assistant's chips: Auto 0, PickBestSpot 1, OrganizePlan 2,
+// GoalBreakdown 3, Chat 4 (the API's own enumeration).
+using velto::AssistantMode;
 
 // The state of cloud sync as the window shows it.
 struct SyncStatus {
@@ -262,6 +259,8 @@ struct VeltoApp {
   std::set<std::string> applied_actions;
   std::optional<AssistantStatusResponse> assistant_status;
   AssistantMode assistant_mode = AssistantMode::Auto;
+  // Bumped by "New Chat": the answer to a request of an earlier conversation is dropped.
+  uint64_t conversation_generation = 0;
 
   // The 25 text inputs, in creation order
   Entity<TextInput> quick_capture_input;     // 1

@@ -70,6 +70,14 @@ std::string fill_text(std::string_view text, std::string_view value);
 // The label on the apply button of a proposed assistant action; the type is compared exactly.
 std::string assistant_action_label(std::string_view type, bool persian);
 
+// The assistant conversation. A failed request's entry is the failure text, a line feed and
+// the error's message in parentheses.
+inline constexpr TextPair kAssistantFailureText = {
+    "Could not reach Quoli right now. Check your internet connection or use Offline Quick Capture.",
+    "ارتباط با کوالی برقرار نشد. از ثبت سریع آفلاین یا تلاش مجدد استفاده کنید."};
+inline constexpr TextPair kAssistantAppliedNotice = {"Assistant proposal applied to your schedule ✓",
+                                                     "پیشنهاد دستیار روی برنامه شما اعمال شد ✓"};
+
 // The label of a busy-day level with the minutes such a day holds, "Normal (4h)"; unavailable
 // has no duration part. The minutes are those the busy-day records get for the level.
 std::string busy_level_label(BusyLevel level, int32_t daily_capacity_minutes,
