@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "storage/entity_savers.hpp"
+#include "ui/app/app_texts.hpp"
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/views/task_editor/task_editor_fixture.hpp"
@@ -115,7 +116,7 @@ TEST_P(TaskEditorGallery, ShortWindowScrolledToTheFooter) {
     const PlannerItem copy = a.items.front();
     ui::open_item_editor(a, cx, copy);
     ui::toggle_editor_date(a, cx);
-    a.item_editor->message = "Enter a real date as YYYY-MM-DD, for example 2025-01-05.";
+    a.item_editor->message = std::string(ui::kEditorDateInvalid.pick(a.prefs.locale != Locale::En));
   });
   OffscreenWindow offscreen(harness_.app(), {960, 640});
   ui::Window& w = offscreen.window();
