@@ -117,6 +117,9 @@ struct ItemEditor {
   bool show_date = false;
   bool has_start_time = false;
   bool show_notes = false;
+  // Why the last save was refused (a date that is no real day, a store that did not take
+  // it); shown in the dialog, none otherwise.
+  std::optional<std::string> message;
 };
 
 // The working copy behind the open daily-hours dialog.
@@ -184,6 +187,9 @@ struct VeltoApp {
   std::vector<ActiveSessionDto> active_sessions;
   int32_t max_sessions = 2;
   bool sessions_loading = false;
+  // Numbers of the latest profile change and device-list load: only the latest clears its flag.
+  uint64_t profile_call = 0;
+  uint64_t sessions_call = 0;
 
   // Services (set once)
   LocalStore store;

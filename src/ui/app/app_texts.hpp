@@ -30,9 +30,19 @@ inline constexpr TextPair kGoalStepScheduledNotice = {"Goal step scheduled to To
                                                       "گام هدف به برنامه امروز اضافه شد ✓"};
 // The item made from a goal step notes its goal as "{prefix}: {goal title}".
 inline constexpr TextPair kGoalNotePrefix = {"Goal", "هدف"};
+// The columns a new board starts with, in order; stored as text, so a later change of language
+// does not rename them.
+inline constexpr std::array<TextPair, 3> kDefaultBoardColumns = {TextPair{"To Do", "برای انجام"},
+                                                                 TextPair{"In Progress", "در حال انجام"},
+                                                                 TextPair{"Done", "انجام\u200cشده"}};
 // "{}" is the number of items moved, always in ASCII digits.
 inline constexpr TextPair kCarriedOverNotice = {"Carried {} unfinished tasks to next week ✓",
                                                 "{} کار ناتمام به هفته بعد منتقل شد ✓"};
+
+inline constexpr TextPair kWrapUpSavedNotice = {"Weekly wrap-up saved ✓", "جمع‌بندی هفته ذخیره شد ✓"};
+// The task editor refuses a typed date that is not a real day.
+inline constexpr TextPair kEditorDateInvalid = {"Enter a real date as YYYY-MM-DD, for example 2025-01-05.",
+                                                "تاریخ را به شکل YYYY-MM-DD و یک روز واقعی بنویسید، مثلاً 2025-01-05."};
 
 // The title the daily-hours dialog gives a block added without one.
 TextPair default_block_title(BlockKind kind);
