@@ -62,6 +62,7 @@ class AccountProfile : public PlanOpsFixture {
 
 TEST_F(AccountProfile, GuestDisplayName) {
   build_guest();
+  settle_start();
   english();
   count_redraws();
   type_into(app().display_name_input, "   ");
@@ -80,6 +81,7 @@ TEST_F(AccountProfile, GuestDisplayName) {
 
 TEST_F(AccountProfile, GuestDisplayNameThatCannotBeStoredSaysSo) {
   build_guest();
+  settle_start();
   english();
   ASSERT_TRUE(store_
                   ->with_connection([](sqlite::Database& db) -> Status {
@@ -195,6 +197,7 @@ TEST_F(AccountProfile, OnlyTheLatestDeviceListLoadClearsTheFlag) {
 
 TEST_F(AccountProfile, PhotoDownloads) {
   build_guest();
+  settle_start();
   const std::string png = png_bytes();
   struct Case {
     std::string body;
@@ -223,6 +226,7 @@ TEST_F(AccountProfile, PhotoDownloads) {
 
 TEST_F(AccountProfile, PhotoDownloadEndingAfterTheWindowClosedStillCaches) {
   build_guest();
+  settle_start();
   FakeAnswer held = FakeAnswer::json(200, png_bytes());
   held.hold = true;
   fake_.script("GET", "/photos/me.png", held);
@@ -277,6 +281,7 @@ TEST_F(AccountProfile, ProfileLoad) {
 
 TEST_F(AccountProfile, ChoosingAPhotoAsGuestPreparesItWithoutARequest) {
   build_guest();
+  settle_start();
   english();
   with_app([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.guest_display_name = " Mina "; });
   const std::string png = png_bytes();
@@ -334,6 +339,7 @@ TEST_F(AccountProfile, ChoosingAPhotoSignedInUploadsIt) {
 
 TEST_F(AccountProfile, RemovingThePhoto) {
   build_guest();
+  settle_start();
   { std::ofstream(cache()) << "photo"; }
   act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::remove_profile_photo(a, cx); });
   EXPECT_EQ(app().profile_message, "عکس پروفایل حذف شد ✓");
@@ -438,6 +444,7 @@ TEST_F(AccountProfile, CompletionsAfterSignOutChangeNothingAndWriteNoCache) {
 
 TEST_F(AccountProfile, AvatarInitial) {
   build_guest();
+  settle_start();
   const std::pair<std::string, std::string> cases[] = {
       {"  ßen", "SS"}, {"sara", "S"}, {"\u2003مینا", "م"}, {"۱۲", "۱"}};
   for (const auto& [name, initial] : cases) {

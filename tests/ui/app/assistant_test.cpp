@@ -317,6 +317,8 @@ TEST_F(Assistant, LateAnswerAfterNewChatIsDropped) {
 
 TEST_F(Assistant, LateAnswerAfterSignOutChangesNothing) {
   build_quiet_signed_in();
+  // The account's profile, as the service keeps it, has no name; give it one.
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.user.display_name = "Sara"; });
   answer_chat(200, R"({"conversationId":"conv-late","reply":"late"})", /*hold=*/true);
   submit("hello");
   wait_for_chat_requests(1);

@@ -37,6 +37,7 @@ class SignIn : public PlanOpsFixture {
 
   void build_guest_in(Locale locale) {
     build_guest();
+    settle_start();
     with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = locale; });
   }
 
