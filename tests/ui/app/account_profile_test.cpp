@@ -75,7 +75,8 @@ TEST_F(AccountProfile, GuestDisplayName) {
   EXPECT_EQ(app().profile_message, "Hi Sara Lane! Your display name was saved ✓");
   EXPECT_EQ(app().notice, app().profile_message);
   EXPECT_EQ(load_prefs(*store_)->guest_display_name, "Sara Lane");
-  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_EQ(fake_.request_count() - fake_.requests_to("GET", "/v1/ai/assistant/status").size(),
+            0u);  // besides the assistant status
 }
 
 TEST_F(AccountProfile, GuestDisplayNameThatCannotBeStoredSaysSo) {
@@ -294,7 +295,8 @@ TEST_F(AccountProfile, ChoosingAPhotoAsGuestPreparesItWithoutARequest) {
   EXPECT_NE(app().avatar_image, nullptr);
   EXPECT_EQ(read_file(cache()), png);
   EXPECT_FALSE(app().name_saving);
-  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_EQ(fake_.request_count() - fake_.requests_to("GET", "/v1/ai/assistant/status").size(),
+            0u);  // besides the assistant status
 
   // Cancelled or failed prompts change nothing.
   with_app([](ui::VeltoApp& a, ui::AppContext&) { a.profile_message = "kept"; });
@@ -343,7 +345,8 @@ TEST_F(AccountProfile, RemovingThePhoto) {
   EXPECT_EQ(app().profile_message, "عکس پروفایل حذف شد ✓");
   EXPECT_FALSE(app().notice.has_value());
   EXPECT_FALSE(std::filesystem::exists(cache()));
-  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_EQ(fake_.request_count() - fake_.requests_to("GET", "/v1/ai/assistant/status").size(),
+            0u);  // besides the assistant status
 }
 
 TEST_F(AccountProfile, RemovingThePhotoSignedIn) {
@@ -400,7 +403,8 @@ TEST_F(AccountProfile, SignOutLeavesTheLocalGuestWithTheData) {
   fake_.clear_log();
   act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
   EXPECT_FALSE(std::filesystem::exists(cache()));
-  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_EQ(fake_.request_count() - fake_.requests_to("GET", "/v1/ai/assistant/status").size(),
+            0u);  // besides the assistant status
 }
 
 TEST_F(AccountProfile, CompletionsAfterSignOutChangeNothingAndWriteNoCache) {
