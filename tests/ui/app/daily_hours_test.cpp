@@ -143,6 +143,7 @@ TEST_F(DailyHours, SavingAsTheGuestStoresWithoutQueueing) {
 
 TEST_F(DailyHours, SavingSignedInQueuesTheBlocksAndSyncsOnce) {
   build_signed_in();
+  settle_start();
   run(&ui::open_daily_hours_modal);
   // One block less and one more than stored.
   with_app(
@@ -218,6 +219,7 @@ TEST_F(DailyHours, OnboardingAdd) {
 
 TEST_F(DailyHours, OnboardingChangesOfASignedInAccountAreQueued) {
   build_signed_in();
+  settle_start();
   const std::string first = app().daily_blocks.front().id;
   with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::remove_daily_block(a, cx, first); });
   ASSERT_TRUE(harness_.run_until_parked());

@@ -142,6 +142,7 @@ TEST_F(PinsAndBusyDays, TheLastRecordOfADateIsTheOneThatMoves) {
 TEST_F(PinsAndBusyDays, SignedInChangesQueueOneEachAndSync) {
   store_item("a");
   build_signed_in();
+  settle_start();
   pin("a");
   ASSERT_TRUE(harness_.run_until_parked());
   cycle("2025-01-05");
@@ -318,6 +319,7 @@ TEST_F(EditorSave, RemovedStepsAreDeletedAndTheRestRenumbered) {
   store_step("s-3", "a", 9);
   store_step("s-b", "b", 0);
   build_signed_in();
+  settle_start();
   open("a");
   edit([](ui::VeltoApp& a, ui::AppContext& cx) {
     ui::remove_editor_subtask(a, cx, 0);
@@ -467,6 +469,7 @@ TEST_F(WrapUpSave, AFailedSaveSaysSo) {
 
 TEST_F(WrapUpSave, ASignedInSaveQueuesItAndSyncsOnce) {
   build_signed_in();
+  settle_start();
   run(&ui::save_weekly_wrapup);
   ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_EQ(pushed(), (std::vector<Op>{{"wrap_ups", "UPSERT"}}));

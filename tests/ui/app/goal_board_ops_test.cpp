@@ -301,6 +301,7 @@ TEST_F(GoalBoardOps, DeletingAGoalTakesItsStepsAndQueuesNothingForTheGuest) {
 TEST_F(GoalBoardOps, ASignedInGoalDeleteQueuesFourDeletesAndSyncsOnce) {
   store_goal_with_steps();
   build_signed_in();
+  settle_start();
   ASSERT_TRUE(harness_.run_until_parked());  // the sync of start-up
   const std::size_t runs = sync_runs();
   const auto pushed_before = pushed().size();
@@ -318,6 +319,7 @@ TEST_F(GoalBoardOps, ASignedInGoalDeleteQueuesFourDeletesAndSyncsOnce) {
 
 TEST_F(GoalBoardOps, SignedInRecordsCarryTheOwnerAndAreSent) {
   build_signed_in();
+  settle_start();
   ASSERT_TRUE(harness_.run_until_parked());
   const std::size_t runs = sync_runs();
   type_into(app().board_name_input, "Home");

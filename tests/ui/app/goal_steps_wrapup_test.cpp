@@ -117,6 +117,7 @@ TEST_F(GoalSteps, AFailedScheduleStoresNeitherAndSaysSo) {
 TEST_F(GoalSteps, ASignedInScheduleQueuesItemThenStepAndSyncsOnce) {
   store_goal();
   build_signed_in();
+  settle_start();
   schedule("step-2");
   EXPECT_EQ(app().notice, "گام هدف به برنامه امروز اضافه شد ✓");
   EXPECT_EQ(items_of_goal().front().owner_id, account_.user_id);
@@ -209,6 +210,7 @@ TEST_F(WrapUpWeek, AFailedCarryOverMovesNothing) {
 TEST_F(WrapUpWeek, ASignedInCarryOverQueuesEachItemAndSyncsOnce) {
   store_week();
   build_signed_in();
+  settle_start();
   show_week_of("2026-12-25");
   run(&ui::carry_over_unfinished_items);
   ASSERT_TRUE(harness_.run_until_parked());

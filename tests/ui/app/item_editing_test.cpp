@@ -285,6 +285,7 @@ TEST_F(ItemEditing, ASignedInDeleteQueuesTheItemFirstAndSyncsOnce) {
   store_step("s-1", "a", 0);
   store_step("s-2", "a", 1);
   build_signed_in();
+  settle_start();
   open("a");
   run(&ui::delete_item);
   const auto ops = outbox();
@@ -304,6 +305,7 @@ TEST_F(ItemEditing, ASignedInDeleteQueuesTheItemFirstAndSyncsOnce) {
 TEST_F(ItemEditing, ASignedInDoneToggleQueuesOneChangeAndOwnsNewItems) {
   store_item("a", ItemStatus::Todo, kToday);
   build_signed_in();
+  settle_start();
   open_new(std::nullopt);
   EXPECT_EQ(editor().item.owner_id, account_.user_id);
   toggle_done("a");

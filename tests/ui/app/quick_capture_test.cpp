@@ -103,6 +103,7 @@ TEST_F(QuickCapture, AFailedSaveKeepsTheLineAndSaysSo) {
 
 TEST_F(QuickCapture, ASignedInCaptureIsQueuedAndSyncedOnce) {
   build_signed_in();
+  settle_start();
   capture("call the bank");
   const PlannerItem* item = item_titled("call the bank");
   ASSERT_NE(item, nullptr);
