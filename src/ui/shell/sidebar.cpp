@@ -3,11 +3,13 @@
 // content.
 #include <string>
 
+#include "ui/app/profile_tasks.hpp"
 #include "ui/shell/shell_actions.hpp"
 #include "ui/shell/shell_regions.hpp"
 #include "ui/shell/shell_texts.hpp"
 #include "ui/shell/theme/drawings.hpp"
 #include "ui/shell/theme/widgets.hpp"
+#include "ui/views/actions/preference_actions.hpp"
 
 namespace velto::ui {
 
@@ -43,7 +45,7 @@ Element account_card(const VeltoApp& app, const Palette& palette, bool persian,
       .border_color(palette.border)
       .cursor_pointer()
       .on_press(on_open_account_settings(self))
-      .child(avatar_element(app.avatar_image, std::string(), 38, palette))
+      .child(avatar_element(app.avatar_image, avatar_initial(app, persian), 38, palette))
       .child(std::move(details));
 }
 
@@ -81,7 +83,7 @@ Element nav_entry(const NavEntry& entry, const VeltoApp& app, const Palette& pal
 
 // The three style chips, in the same order in both languages.
 Element sidebar_style_chips_next(const VeltoApp& app, const Palette& palette, bool persian,
-                                 [[maybe_unused]] const WeakEntity<VeltoApp>& self) {
+                                 const WeakEntity<VeltoApp>& self) {
   Element row = div()
                     .id("sb-style-chips")
                     .flex_row()
@@ -106,6 +108,7 @@ Element sidebar_style_chips_next(const VeltoApp& app, const Palette& palette, bo
                   .cursor_pointer()
                   .text_color(selected ? palette.on_accent : palette.text_secondary)
                   .when(selected, [&](Element e) { return std::move(e).bg(palette.accent); })
+                  .on_press(on_style_card_click(self, chip.style))
                   .child(text(std::string(chip.label.pick(persian)))));
   }
   return row;

@@ -24,6 +24,11 @@ class ShellActions : public ShellFixture {
   void type_into(const ui::Entity<ui::TextInput>& input, const std::string& text) {
     input.update([&](ui::TextInput& t, ui::TextInputContext& cx) { ui::text_input_set_text(t, cx, text); });
   }
+  int requests_to(std::string_view method, std::string_view path) {
+    int n = 0;
+    for (const auto& r : fake_.requests()) n += r.method == method && r.path == path;
+    return n;
+  }
   AppPreferences stored_prefs() {
     auto prefs = load_prefs(*store_);
     EXPECT_TRUE(prefs.has_value());
@@ -44,7 +49,7 @@ TEST_F(ShellActions, SidebarEntriesShowTheirViews) {
     EXPECT_EQ(app().view, view) << id;
   }
   // The guest's settings load no device list.
-  EXPECT_TRUE(fake_.requests().empty());
+  EXPECT_EQ(requests_to("GET", "/v1/auth/sessions"), 0);
 }
 
 TEST_F(ShellActions, WrapUpEntryLoadsTheDraftOnlyWhenEntered) {
@@ -77,7 +82,7 @@ TEST_F(ShellActions, AccountCardAndSignInButtonOpenSettings) {
     ASSERT_TRUE(press(id)) << id;
     EXPECT_EQ(app().view, MainView::Settings) << id;
   }
-  EXPECT_TRUE(fake_.requests().empty());
+  EXPECT_EQ(requests_to("GET", "/v1/auth/sessions"), 0);
 }
 
 TEST_F(ShellActions, BannerShowsTheNoticeUntilDismissed) {
@@ -167,8 +172,7 @@ TEST_F(ShellActions, SyncButtonAndPillInEachSyncStatus) {
   build_signed_in();
   mount();
   EXPECT_FALSE(shown("sb-signin-btn"));
-  EXPECT_EQ(text("sidebar-user-card").find("Guest"), std::string::npos);
-  EXPECT_NE(text("sidebar-user-card").find("Sara"), std::string::npos);
+  EXPECT_EQ(text("sidebar-user-card"), "S\nSara");  // no guest pill
 
   struct Case {
     SyncStatus status;
@@ -211,14 +215,43 @@ TEST_F(ShellActions, SyncButtonAndPillInEachSyncStatus) {
   EXPECT_TRUE(controls_->calls.empty());
 }
 
-TEST_F(ShellActions, SettingsWhileSignedInIsReachedFromCardAndEntry) {
+TEST_F(ShellActions, SettingsWhileSignedInLoadsTheDevicesFromCardEntryAndButton) {
   build_signed_in();
   mount();
-  for (const char* id : {"nav-Settings", "sidebar-user-card"}) {
-    change([](VeltoApp& a) { a.view = MainView::Week; });
+  const auto device_loads = [&] { return requests_to("GET", "/v1/auth/sessions"); };
+  const int before = device_loads();
+  int expected = before;
+  // The settings entry loads them again even while settings is shown.
+  for (const char* id : {"nav-Settings", "nav-Settings", "sidebar-user-card"}) {
     ASSERT_TRUE(press(id)) << id;
     EXPECT_EQ(app().view, MainView::Settings) << id;
+    EXPECT_EQ(device_loads(), ++expected) << id;
   }
+}
+
+TEST_F(ShellActions, StyleChipsStoreAndShowTheStyle) {
+  build_signed_in();
+  mount();
+  const std::pair<const char*, ThemeStyle> chips[] = {
+      {"sb-style-Classic", ThemeStyle::Classic},
+      {"sb-style-Playful", ThemeStyle::Playful},
+      {"sb-style-Pinterest", ThemeStyle::Pinterest},
+  };
+  for (const auto& [id, style] : chips) {
+    ASSERT_TRUE(press(id)) << id;
+    EXPECT_EQ(app().prefs.theme_style, style) << id;
+    EXPECT_EQ(stored_prefs().theme_style, style) << id;
+    EXPECT_TRUE(window().style_of(id)->background.has_value()) << id;
+  }
+}
+
+TEST_F(ShellActions, GuestStyleChipStaysLocal) {
+  build_guest();
+  mount();
+  ASSERT_TRUE(press("sb-style-Classic"));
+  EXPECT_EQ(app().prefs.theme_style, ThemeStyle::Classic);
+  EXPECT_EQ(stored_prefs().theme_style, ThemeStyle::Classic);
+  EXPECT_EQ(requests_to("PATCH", "/v1/auth/me"), 0);
 }
 
 TEST_F(ShellActions, WindowButtonsAndDragArea) {

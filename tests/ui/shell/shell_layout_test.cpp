@@ -68,7 +68,7 @@ TEST_F(ShellLayout, TextsOfTheRegionsInBothLanguages) {
       {"sb-style-Pinterest", "Bento"},
       {"sb-style-Classic", "Classic"},
       {"sb-signin-btn", "Sign In / Account"},
-      {"sidebar-user-card", "Guest User\nGuest"},
+      {"sidebar-user-card", "G\nGuest User\nGuest"},
       {"tb-theme-toggle", "Dark"},
       {"tb-lang-toggle", "فارسی"},
       {"win-btn-min", "─"},
@@ -90,7 +90,7 @@ TEST_F(ShellLayout, TextsOfTheRegionsInBothLanguages) {
       {"sb-style-Pinterest", "بنتو"},
       {"sb-style-Classic", "کلاسیک"},
       {"sb-signin-btn", "ورود / ساخت حساب"},
-      {"sidebar-user-card", "کاربر مهمان\nمهمان"},
+      {"sidebar-user-card", "ک\nکاربر مهمان\nمهمان"},
       {"tb-theme-toggle", "شب"},
       {"tb-lang-toggle", "EN"},
   };
