@@ -24,20 +24,24 @@ int probe_fd() {
   return fd;
 }
 
-long resident_kib() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+// The peak resident set size so far (VmHWM), in KiB; 0 when it cannot be read.
+long peak_resident_kib() {
+  long kib = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    }
     std::fclose(f);
   }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+  return kib;
 }
 
 void after_paint(GdkFrameClock*, gpointer data) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   const long long ns = static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-  const std::string line = std::to_string(ns) + " " + std::to_string(resident_kib()) + "\n";
+  const std::string line = std::to_string(ns) + " " + std::to_string(peak_resident_kib()) + "\n";
   const int fd = static_cast<int>(reinterpret_cast<intptr_t>(data));
   if (::write(fd, line.data(), line.size()) < 0) _exit(1);
   _exit(0);

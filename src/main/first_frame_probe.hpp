@@ -1,7 +1,7 @@
 #pragma once
 // For start-up measurements: when the environment names a file descriptor in
 // VELTO_FIRST_FRAME_FD, the first frame drawn in a watched window writes one line to it,
-// "<CLOCK_MONOTONIC nanoseconds> <resident set size in KiB>", and ends the process at once
+// "<CLOCK_MONOTONIC nanoseconds> <peak resident set size in KiB>", and ends the process at once
 // (status 0). Without the variable nothing is watched.
 
 #include <gtk/gtk.h>

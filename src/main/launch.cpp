@@ -1,24 +1,33 @@
 #include "main/launch.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "main/first_frame_probe.hpp"
 #include "storage/prefs_store.hpp"
-#include "storage/snapshot.hpp"
-#include "ui/framework/element.hpp"
+#include "ui/framework/gtk/file_chooser.hpp"
 #include "ui/framework/gtk/fonts.hpp"
 #include "ui/framework/gtk/startup.hpp"
+#include "ui/shell/root_render.hpp"
 #include "ui/text_input/text_input.hpp"
 
 namespace velto {
 
-std::shared_ptr<InitialSnapshot> InitialSnapshot::start(const LocalStore& store) {
-  auto load = std::make_shared<InitialSnapshot>();
-  load->result_ = std::async(std::launch::async, [store] { return load_snapshot(store); });
-  return load;
+namespace {
+
+std::optional<std::string> environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
-Result<LocalSnapshot> InitialSnapshot::take() { return result_.get(); }
+}  // namespace
+
+ui::StartVariables start_variables_from_environment() {
+  return {environment_value("VELTO_START_STAGE"), environment_value("VELTO_START_VIEW"),
+          environment_value("VELTO_ONBOARDING_STEP")};
+}
 
 ui::gtk::WindowBackdrop backdrop_from_store(const LocalStore& store) {
   auto prefs = load_prefs(store);
@@ -30,29 +39,44 @@ ui::gtk::WindowOptions main_window_options(std::optional<ui::Bounds> primary_dis
                                            ui::gtk::WindowBackdrop backdrop) {
   ui::gtk::WindowOptions options;
   options.backdrop = backdrop;
-  // Centred on the primary display; without one the window opens at the origin. The corner is
-  // not clamped to the display.
-  options.position = primary_display ? ui::gtk::centred_on(*primary_display, options.size) : ui::Point{0, 0};
+  if (!primary_display) {
+    options.position = ui::Point{0, 0};
+    return options;
+  }
+  const ui::Bounds& display = *primary_display;
+  // A small display gets a window of its own size, but never one below the minimum.
+  options.size.width = std::max(std::min(options.size.width, display.width), options.min_size.width);
+  options.size.height = std::max(std::min(options.size.height, display.height), options.min_size.height);
+  ui::Point corner = ui::gtk::centred_on(display, options.size);
+  corner.x = std::max(corner.x, display.x);
+  corner.y = std::max(corner.y, display.y);
+  options.position = corner;
   return options;
 }
 
 void launch_main_window(ui::gtk::Application& application, const StartupServices& services) {
   // Without the embedded fonts the text falls back to the system's; start-up goes on.
   (void)ui::register_embedded_fonts();
-
-  // The plan the window will show; a store that cannot be read ends start-up here.
-  auto snapshot =
-      services.initial_snapshot ? services.initial_snapshot->take() : load_snapshot(services.store);
-  if (!snapshot) ui::gtk::fatal_startup("load initial sqlite snapshot", &snapshot.error());
-  auto plan = std::make_shared<LocalSnapshot>(std::move(*snapshot));
-
   ui::register_text_input_keys(application.keymap());
+
   const auto options = main_window_options(application.primary_display_bounds(), services.backdrop);
-  auto window = application.open_window(options, [plan](ui::Window& w) {
-    w.set_root([plan](ui::Window&) { return ui::div().id("velto-root").size_full(); });
-  });
-  if (!window) ui::gtk::fatal_startup("open the main window", &window.error());
-  watch_first_frame((*window)->gtk_window());
+  auto host = application.open_window(options, {});
+  if (!host) ui::gtk::fatal_startup("open the main window", &host.error());
+
+  // The window's state; building it loads the plan, and a store that cannot be read ends
+  // start-up here.
+  ui::AppServices app_services{services.store,
+                               services.api,
+                               services.data_dir,
+                               services.protection,
+                               std::make_shared<ui::gtk::GtkFilePrompts>((*host)->gtk_window()),
+                               services.start};
+  auto state = ui::velto_app_new(application.app(), std::move(app_services));
+  if (!state) ui::gtk::fatal_startup("load initial sqlite snapshot", &state.error());
+  ui::mount_velto_app((*host)->window(), *state);
+  (*host)->window().request_redraw();
+
+  watch_first_frame((*host)->gtk_window());
   application.activate();
 }
 

@@ -1,9 +1,10 @@
-// Velto start-up: open the local store, choose the window backdrop, then hand the main thread to
-// the UI framework's message loop until the last window closes.
+// Velto start-up: open the local store, choose the window backdrop, build the service client,
+// then hand the main thread to the UI framework's message loop until the last window closes.
 #include <memory>
 
 #include "main/embedded_assets.hpp"
 #include "main/launch.hpp"
+#include "storage/data_dir.hpp"
 #include "storage/sqlite_store.hpp"
 #include "ui/framework/gtk/application.hpp"
 #include "ui/framework/gtk/startup.hpp"
@@ -14,9 +15,11 @@ int main() {
   auto store = open_default_store();
   if (!store) ui::gtk::fatal_startup("open local SQLite database", &store.error());
 
-  StartupServices services{*store, backdrop_from_store(*store)};
-  // The plan is read while the platform starts; the launch step waits for it.
-  services.initial_snapshot = InitialSnapshot::start(*store);
+  StartupServices services{
+      *store, api_client_new(), backdrop_from_store(*store), app_data_dir(),
+      // The process's protection, which lives as long as the program.
+      std::shared_ptr<const SessionProtection>(&session_protection(), [](const SessionProtection*) {}),
+      start_variables_from_environment()};
 
   ui::gtk::Application application;
   application.set_asset_source(std::make_shared<EmbeddedAssets>());

@@ -15,12 +15,6 @@
 namespace velto {
 namespace {
 
-// Leaves the store without its entity table, so a snapshot load fails.
-void exec_drop_entities(const LocalStore& store) {
-  ASSERT_TRUE(
-      store.with_connection([](sqlite::Database& db) { return db.execute_batch("DROP TABLE entities"); }));
-}
-
 TEST(EmbeddedAssets, ServesTheTwoPicturesByExactName) {
   EmbeddedAssets assets;
   const auto logo = ui::embedded_file("velto.svg");
@@ -57,27 +51,39 @@ TEST(EmbeddedAssets, ServesTheTwoPicturesByExactName) {
   EXPECT_EQ(assets.list("assets/"), Names{});
 }
 
-TEST(MainWindow, OptionsCentreOnThePrimaryDisplayOrOpenAtTheOrigin) {
+TEST(MainWindow, OptionsCentreOnThePrimaryDisplayAndStayOnIt) {
   const auto centred = main_window_options(ui::Bounds{0, 0, 1920, 1080}, ui::gtk::WindowBackdrop::Opaque);
   ASSERT_TRUE(centred.position);
-  EXPECT_EQ(centred.position->x, 340);
-  EXPECT_EQ(centred.position->y, 140);
-  EXPECT_EQ(centred.size.width, 1240);
-  EXPECT_EQ(centred.size.height, 800);
   EXPECT_EQ(centred.min_size.width, 960);
   EXPECT_EQ(centred.min_size.height, 640);
   EXPECT_EQ(centred.title, "Velto · ولتو");
+  EXPECT_EQ(centred.backdrop, ui::gtk::WindowBackdrop::Opaque);
+  EXPECT_EQ(main_window_options(ui::Bounds{0, 0, 800, 600}, ui::gtk::WindowBackdrop::Blurred).backdrop,
+            ui::gtk::WindowBackdrop::Blurred);
 
-  // Not clamped: a display smaller than the window puts the corner above and left of it.
-  const auto small = main_window_options(ui::Bounds{100, 50, 800, 600}, ui::gtk::WindowBackdrop::Blurred);
-  EXPECT_EQ(small.position->x, 100 + 400 - 620);
-  EXPECT_EQ(small.position->y, 50 + 300 - 400);
-  EXPECT_EQ(small.backdrop, ui::gtk::WindowBackdrop::Blurred);
-
-  const auto headless = main_window_options(std::nullopt, ui::gtk::WindowBackdrop::Opaque);
-  ASSERT_TRUE(headless.position);
-  EXPECT_EQ(headless.position->x, 0);
-  EXPECT_EQ(headless.position->y, 0);
+  struct Case {
+    const char* what;
+    std::optional<ui::Bounds> display;
+    ui::Point corner;
+    ui::Size size;
+  };
+  const Case cases[] = {
+      {"full HD", ui::Bounds{0, 0, 1920, 1080}, {340, 140}, {1240, 800}},
+      {"second display right of the first", ui::Bounds{1920, 0, 2560, 1440}, {1920 + 660, 320}, {1240, 800}},
+      {"exactly the window's size", ui::Bounds{0, 0, 1240, 800}, {0, 0}, {1240, 800}},
+      // Smaller than the window: the window takes the display's size, on the display.
+      {"1024x768 at an offset", ui::Bounds{100, 50, 1024, 768}, {100, 50}, {1024, 768}},
+      {"narrow but tall", ui::Bounds{0, 0, 1100, 1000}, {0, 100}, {1100, 800}},
+      // Smaller than the minimum: the minimum, its corner on the display's corner.
+      {"800x600", ui::Bounds{0, 0, 800, 600}, {0, 0}, {960, 640}},
+      {"no display", std::nullopt, {0, 0}, {1240, 800}},
+  };
+  for (const Case& c : cases) {
+    const auto options = main_window_options(c.display, ui::gtk::WindowBackdrop::Opaque);
+    ASSERT_TRUE(options.position) << c.what;
+    EXPECT_EQ(*options.position, c.corner) << c.what;
+    EXPECT_EQ(options.size, c.size) << c.what;
+  }
 }
 
 class Backdrop : public ::testing::Test {
@@ -105,28 +111,6 @@ TEST_F(Backdrop, FollowsTheStoredPreferenceAndIsOpaqueWhenItCannotBeRead) {
 
   ASSERT_TRUE(meta_set(*store, kMetaAppPrefs, "{not json"));
   EXPECT_EQ(backdrop_from_store(*store), ui::gtk::WindowBackdrop::Opaque);
-}
-
-// The first snapshot read on the worker thread is the plan as a load on the UI thread reads it,
-// and a store that cannot be read hands its error over to the launch step.
-class InitialSnapshotTest : public Backdrop {};
-
-TEST_F(InitialSnapshotTest, ReadOnAWorkerItIsThePlanOrTheLoadError) {
-  auto store = open_store(dir_ / "velto.db");
-  ASSERT_TRUE(store) << store.error().full_text();
-  PlannerItem item;
-  item.id = "first";
-  item.title = "Read while the platform starts";
-  ASSERT_TRUE(save_planner_item(*store, item.id, item, 1, false));
-  auto read = InitialSnapshot::start(*store)->take();
-  ASSERT_TRUE(read) << read.error().full_text();
-  auto expected = load_snapshot_uncached(*store);
-  ASSERT_TRUE(expected);
-  EXPECT_EQ(*read, *expected);
-  ASSERT_EQ(read->items.size(), 1u);
-
-  exec_drop_entities(*store);
-  EXPECT_FALSE(InitialSnapshot::start(*store)->take().has_value());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Cold start: the time from starting the process to its first drawn frame, and the resident
-// memory then, for velto with the benchmark plan in its store against a bare GTK 4 window,
-// run alternately, under the default renderer and under GSK_RENDERER=cairo. Prints the
-// medians and their ratios. Needs a display (run it under xvfb-run).
+// Cold start: the time from starting the process to its first drawn frame, and the peak resident
+// memory by then, for velto opening straight on its main shell (VELTO_START_STAGE=main) with the
+// benchmark plan in its store, against a bare GTK 4 window, run alternately, under the default
+// renderer and under GSK_RENDERER=cairo. Prints the medians, their ratios and the goals (at most
+// 1.2 times the bare window; at most 150 MB). Needs a display (run it under xvfb-run).
 //
 //   bench_startup [--runs N] [--cores LIST] [--empty] [--program PATH]
 //     --runs N      rounds per renderer (default 15), after two warm-up rounds
@@ -24,6 +25,9 @@
 #include "support/plan_store/plan_store.hpp"
 
 namespace {
+
+constexpr double kRatioGoal = 1.2;         // velto's first frame against the bare window's
+constexpr double kResidentGoalMb = 150.0;  // peak resident memory by that frame
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -78,9 +82,14 @@ int main(int argc, char** argv) {
 
   int status = 0;
   for (const std::string renderer : {"", "cairo"}) {
-    std::map<std::string, std::string> env = {{"XDG_DATA_HOME", data.string()},
-                                              {"XDG_CONFIG_HOME", (home / "config").string()},
-                                              {"GSK_RENDERER", renderer}};
+    // The first frame is the main shell's: the splash would show before the plan matters.
+    std::map<std::string, std::string> env = {
+        {"XDG_DATA_HOME", data.string()},
+        {"XDG_CONFIG_HOME", (home / "config").string()},
+        {"VELTO_START_STAGE", "main"},
+        {"VELTO_API_URL", "http://127.0.0.1:9"},
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velto-bench-no-bus"},
+        {"GSK_RENDERER", renderer}};
     std::vector<double> app_ms, bare_ms, app_mb, bare_mb, round_ratio;
     bool failed = false;
     for (int round = -2; round < runs && !failed; ++round) {
@@ -104,11 +113,14 @@ int main(int argc, char** argv) {
     }
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
+    const double ratio = median(app_ms) / median(bare_ms);
     std::printf(
         "renderer %-7s runs %d  first frame: velto %.1f ms, bare %.1f ms, ratio %.3f (median of round ratios "
-        "%.3f)  resident: velto %.1f MB, bare %.1f MB, difference %.1f MB  load %.2f %.2f %.2f\n",
-        renderer.empty() ? "default" : renderer.c_str(), runs, median(app_ms), median(bare_ms),
-        median(app_ms) / median(bare_ms), median(round_ratio), median(app_mb), median(bare_mb),
+        "%.3f; goal <= %.1f: %s)  peak resident: velto %.1f MB (goal <= %.0f MB: %s), bare %.1f MB, "
+        "difference %.1f MB  load %.2f %.2f %.2f\n",
+        renderer.empty() ? "default" : renderer.c_str(), runs, median(app_ms), median(bare_ms), ratio,
+        median(round_ratio), kRatioGoal, ratio <= kRatioGoal ? "met" : "missed", median(app_mb),
+        kResidentGoalMb, median(app_mb) <= kResidentGoalMb ? "met" : "missed", median(bare_mb),
         median(app_mb) - median(bare_mb), load[0], load[1], load[2]);
     std::fflush(stdout);
   }

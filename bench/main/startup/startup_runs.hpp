@@ -1,7 +1,7 @@
 #pragma once
 // Runs a program to its first drawn frame and reads what it reported (see
 // main/first_frame_probe.hpp): the time from just before the process was started to that
-// frame, and the resident memory then. Reusable for any program that watches its window.
+// frame, and the peak resident memory by then. Reusable for any program that watches its window.
 
 #include <map>
 #include <optional>
@@ -11,7 +11,7 @@ namespace velto::bench {
 
 struct FirstFrame {
   double ms = 0;           // process start to the first drawn frame
-  double resident_mb = 0;  // resident set size at that frame
+  double resident_mb = 0;  // peak resident set size by that frame
 };
 
 // Starts `program` on the given CPU cores (taskset list, empty: any) with `env` added to the

@@ -25,7 +25,8 @@ TEST(Launch, MainWindowHasTheTextFieldKeys) {
   {
     auto store = open_store(dir / "velto.db");
     ASSERT_TRUE(store) << store.error().full_text();
-    StartupServices services{std::move(*store)};
+    StartupServices services{std::move(*store), api_client_new("http://127.0.0.1:9")};
+    services.data_dir = dir;
     ui::gtk::Application application("app.velto.LaunchKeysTest");
     std::vector<std::string> keys;
     application.run([&](ui::gtk::Application& a) {

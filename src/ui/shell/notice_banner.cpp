@@ -1,0 +1,37 @@
+// The notice banner above the current view, until it is dismissed or replaced.
+#include <string>
+
+#include "ui/shell/shell_actions.hpp"
+#include "ui/shell/shell_regions.hpp"
+#include "ui/shell/shell_texts.hpp"
+
+namespace velto::ui {
+
+std::optional<Element> render_notice_banner(const VeltoApp& app, const Palette& palette,
+                                            const WeakEntity<VeltoApp>& self) {
+  if (!app.notice) return std::nullopt;
+  const bool persian = app.prefs.locale != Locale::En;
+  return div()
+      .id("notice-banner")
+      .direction(persian ? FlexDirection::RowReverse : FlexDirection::Row)
+      .no_shrink()
+      .items_center()
+      .justify_between()
+      .padding({rem(0.5), rem(0.875), rem(0.5), rem(0.875)})
+      .rounded(14)
+      .bg(palette.mint.soft)
+      .border(1)
+      .border_color(palette.mint.solid)
+      .text_color(palette.mint.ink)
+      .text_size(12.5f)
+      .font_weight(700)
+      .child(div().shrink().min_w(px(0)).child(text(*app.notice)))
+      .child(div()
+                 .id("dismiss-banner")
+                 .padding_x(rem(0.5))
+                 .cursor_pointer()
+                 .on_press(on_dismiss_banner(self))
+                 .child(text(std::string(kDismissGlyph))));
+}
+
+}  // namespace velto::ui

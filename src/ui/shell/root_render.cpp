@@ -1,0 +1,74 @@
+#include "ui/shell/root_render.hpp"
+
+#include "ui/shell/shell_regions.hpp"
+#include "ui/shell/splash_screen.hpp"
+#include "ui/shell/theme/palette.hpp"
+#include "ui/shell/view_slots.hpp"
+
+namespace velto::ui {
+
+Element velto_app_render(const VeltoApp& app, Window& window, const WeakEntity<VeltoApp>& self) {
+  const Palette palette = build_palette(app.prefs);
+  const bool persian = app.prefs.locale != Locale::En;
+
+  // The positioning container of the dialogs.
+  Element root = div()
+                     .id("velto-root")
+                     .relative()
+                     .size_full()
+                     .flex_col()
+                     .bg(palette.app_bg)
+                     .border(1)
+                     .border_color(palette.border_strong)
+                     .text_color(palette.text)
+                     .font_family(persian ? "Vazirmatn" : "Inter");
+
+  switch (app.stage) {
+    case AppStage::Splash:
+      return std::move(root).child(render_splash_screen(app, palette));
+    case AppStage::Onboarding:
+      return std::move(root).child(render_onboarding_slot(app, window, palette, self));
+    case AppStage::Main:
+      break;
+  }
+
+  Element content = render_main_view_slot(app, palette, self);
+
+  Element main_column = div()
+                            .id("main-scroll-viewport")
+                            .flex_1()
+                            .min_w(px(0))
+                            .h_full()
+                            .bg(palette.content_bg)
+                            .overflow_y_scroll()
+                            .padding(rem(1))
+                            .flex_col()
+                            .gap(rem(0.875))
+                            .child(render_notice_banner(app, palette, self))
+                            .child(std::move(content));
+
+  Element main_row = div()
+                         .id("main-row")
+                         .direction(persian ? FlexDirection::RowReverse : FlexDirection::Row)
+                         .flex_1()
+                         .w_full()
+                         .min_h(px(0))
+                         .child(render_sidebar(app, palette, self))
+                         .child(std::move(main_column));
+
+  root.child(render_title_bar(app, palette, window, self));
+  root.child(std::move(main_row));
+  if (app.item_editor) root.child(render_task_modal_slot(app, palette, self));
+  if (app.daily_hours) root.child(render_daily_hours_modal_slot(app, palette, self));
+  if (app.busy_days_open) root.child(render_busy_days_modal_slot(app, palette, self));
+  return root;
+}
+
+void mount_velto_app(Window& window, const Entity<VeltoApp>& app) {
+  window.set_root_view(app, [](VeltoApp& state, Window& w, AppContext& cx) {
+    follow_today(state, cx.app().clock());
+    return velto_app_render(state, w, cx.weak_entity());
+  });
+}
+
+}  // namespace velto::ui

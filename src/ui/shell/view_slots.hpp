@@ -1,0 +1,30 @@
+#pragma once
+// The screens the root render places: the seven main views, the onboarding wizard and the three
+// dialogs. Each slot is one call of the screen's render function; a screen that is not built
+// yet shows a placeholder that says so.
+
+#include "ui/app/app_state.hpp"
+#include "ui/framework/element.hpp"
+#include "ui/framework/window.hpp"
+#include "ui/shell/theme/palette.hpp"
+
+namespace velto::ui {
+
+// The content of the main column for `app.view`.
+Element render_main_view_slot(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self);
+// The wizard, filling the window.
+Element render_onboarding_slot(const VeltoApp& app, Window& window, const Palette& palette,
+                               const WeakEntity<VeltoApp>& self);
+// The dialogs, each positioned over the whole window by itself.
+Element render_task_modal_slot(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self);
+Element render_daily_hours_modal_slot(const VeltoApp& app, const Palette& palette,
+                                      const WeakEntity<VeltoApp>& self);
+Element render_busy_days_modal_slot(const VeltoApp& app, const Palette& palette,
+                                    const WeakEntity<VeltoApp>& self);
+
+// What stands in for a screen that is not built: its id and "<name>: not built yet".
+Element not_built_placeholder(std::string id, std::string_view name, const Palette& palette);
+// The same as a dialog: a card over a dimmed window.
+Element not_built_dialog_placeholder(std::string id, std::string_view name, const Palette& palette);
+
+}  // namespace velto::ui

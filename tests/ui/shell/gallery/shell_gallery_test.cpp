@@ -1,0 +1,95 @@
+// The main shell in English light and Persian dark (another style) and the splash at 300 ms in
+// light and dark, rendered offscreen to PNGs for review, with pixel checks of the regions.
+#include <gtest/gtest.h>
+
+#include "ui/app/plan_ops_fixture.hpp"
+#include "ui/framework/gtk/gtk_fixture.hpp"
+#include "ui/framework/gtk/screenshot.hpp"
+#include "ui/shell/root_render.hpp"
+#include "ui/shell/splash_screen.hpp"
+#include "ui/shell/theme/palette.hpp"
+
+namespace velto::test {
+namespace {
+
+using ui::gtk::Pixels;
+using ui::gtk::test::describe;
+using ui::gtk::test::near;
+using ui::gtk::test::rgba8;
+
+class ShellGallery : public PlanOpsFixture {
+ protected:
+  void SetUp() override {
+    if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
+  }
+
+  Pixels shoot(const std::string& png) {
+    ui::gtk::OffscreenWindow offscreen(harness_.app(), {1240, 800});
+    ui::mount_velto_app(offscreen.window(), entity_);
+    EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path(png)));
+    auto pixels = offscreen.render_pixels();
+    EXPECT_TRUE(pixels.has_value());
+    return pixels.value_or(Pixels{});
+  }
+
+  template <class F>
+  void change(F&& f) {
+    entity_.update([&](ui::VeltoApp& a, ui::AppContext&) { f(a); });
+  }
+};
+
+TEST_F(ShellGallery, EnglishLightPlayful) {
+  change_prefs([](AppPreferences& p) {
+    p.locale = Locale::En;
+    p.theme_mode = ThemeMode::Light;
+    p.theme_style = ThemeStyle::Playful;
+    p.guest_display_name = "Sara Rahimi-Longname Whose Name Does Not Fit";
+  });
+  build_guest();
+  change([](ui::VeltoApp& a) { a.notice = "Weekly wrap-up saved ✓"; });
+  const Pixels px = shoot("shell_en_light.png");
+  const ui::Palette palette = ui::build_palette(app().prefs);
+  EXPECT_TRUE(near(px.at(8, 400), rgba8(palette.sidebar_bg))) << describe(px.at(8, 400));
+  EXPECT_TRUE(near(px.at(620, 780), rgba8(palette.content_bg))) << describe(px.at(620, 780));
+  EXPECT_TRUE(near(px.at(400, 10), rgba8(palette.titlebar_bg))) << describe(px.at(400, 10));
+}
+
+TEST_F(ShellGallery, PersianDarkClassicSignedInWhileSyncing) {
+  change_prefs([](AppPreferences& p) {
+    p.locale = Locale::Fa;
+    p.theme_mode = ThemeMode::Dark;
+    p.theme_style = ThemeStyle::Classic;
+    p.accent_preset = AccentPreset::Indigo;
+  });
+  build_signed_in();
+  change([](ui::VeltoApp& a) {
+    a.sync_status = ui::SyncStatus::failed("offline");
+    a.view = ui::MainView::WrapUp;
+    a.notice = "فایل تقویم (.ics) ذخیره شد: /home/sara/Downloads/velto.ics";
+  });
+  const Pixels px = shoot("shell_fa_dark.png");
+  const ui::Palette palette = ui::build_palette(app().prefs);
+  EXPECT_TRUE(near(px.at(1232, 400), rgba8(palette.sidebar_bg))) << describe(px.at(1232, 400));
+  EXPECT_TRUE(near(px.at(620, 780), rgba8(palette.content_bg))) << describe(px.at(620, 780));
+}
+
+TEST_F(ShellGallery, SplashAt300msLightAndDark) {
+  for (const bool dark : {false, true}) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = dark ? Locale::Fa : Locale::En;
+      p.theme_mode = dark ? ThemeMode::Dark : ThemeMode::Light;
+    });
+    start_.stage = "splash";
+    build();
+    change([](ui::VeltoApp& a) { a.splash_elapsed_ms = 300; });
+    const Pixels px = shoot(dark ? "splash_300_dark.png" : "splash_300_light.png");
+    const ui::SplashColors colors = ui::splash_colors(dark);
+    EXPECT_TRUE(near(px.at(20, 200), rgba8(colors.background))) << describe(px.at(20, 200));
+    // The outer halo (198.55 px across at 300 ms) tints the background around the logo.
+    const auto halo = px.at(620 - 85, 400);
+    EXPECT_FALSE(near(halo, rgba8(colors.background), 2)) << describe(halo);
+  }
+}
+
+}  // namespace
+}  // namespace velto::test

@@ -1,0 +1,285 @@
+// The real program on the X display, as a person starts it: its window, the splash's way to the
+// next stage, the close button pressed with the pointer, and a store that cannot be opened.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_x11.hpp"
+#include "storage/prefs_store.hpp"
+#include "storage/sqlite_store.hpp"
+#include "support/temp_dir.hpp"
+#include "ui/shell/splash_screen.hpp"
+#include "ui/shell/theme/palette.hpp"
+
+extern char** environ;
+
+namespace velto::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// One run of the program with its own data, config and home folders.
+class Program {
+ public:
+  explicit Program(const std::filesystem::path& home) : home_(home) {}
+
+  void start(std::map<std::string, std::string> env, bool with_display = true) {
+    std::map<std::string, std::string> all;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      const auto eq = entry.find('=');
+      if (eq != std::string::npos) all[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    all["HOME"] = home_.string();
+    all["XDG_DATA_HOME"] = (home_ / "data").string();
+    all["XDG_CONFIG_HOME"] = (home_ / "config").string();
+    all["XDG_STATE_HOME"] = (home_ / "state").string();
+    all["VELTO_API_URL"] = "http://127.0.0.1:9";  // nothing answers there
+    all["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/velto-tests-no-bus";
+    all["GTK_A11Y"] = "none";
+    for (const char* name :
+         {"VELTO_START_STAGE", "VELTO_START_VIEW", "VELTO_ONBOARDING_STEP", "VELTO_FIRST_FRAME_FD"})
+      all.erase(name);
+    if (!with_display) {
+      all.erase("DISPLAY");
+      all.erase("WAYLAND_DISPLAY");
+    }
+    for (auto& [k, v] : env) all[k] = v;
+    std::vector<std::string> entries;
+    for (const auto& [k, v] : all) entries.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    stderr_path_ = home_ / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string program = VELTO_PROGRAM;
+    char* argv[] = {program.data(), nullptr};
+    started_ = Clock::now();
+    ASSERT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  ~Program() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // The exit status once the process ended within `deadline` (a signal counts as 128 + signal).
+  std::optional<int> wait_exit(std::chrono::milliseconds deadline) {
+    const auto until = Clock::now() + deadline;
+    while (!status_ && Clock::now() < until) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      } else {
+        std::this_thread::sleep_for(20ms);
+      }
+    }
+    return status_;
+  }
+
+  std::optional<x11::TopLevel> wait_window(std::chrono::milliseconds deadline = 30s) {
+    const auto until = Clock::now() + deadline;
+    while (Clock::now() < until) {
+      if (auto w = x11::window_of(pid_)) return w;
+      if (wait_exit(0ms)) return std::nullopt;
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+
+  std::string error_output() const {
+    std::ifstream in(stderr_path_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  double seconds_since_start() const {
+    return std::chrono::duration<double>(Clock::now() - started_).count();
+  }
+  int pid() const { return pid_; }
+
+ private:
+  std::filesystem::path home_;
+  std::filesystem::path stderr_path_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  Clock::time_point started_;
+};
+
+bool near(const x11::Rgb& a, const ui::Hsla& c, int tolerance = 4) {
+  const ui::Rgba rgba = c.to_rgba();
+  auto byte = [](float v) { return static_cast<int>(v * 255.0f + 0.5f); };
+  return std::abs(a.r - byte(rgba.r)) <= tolerance && std::abs(a.g - byte(rgba.g)) <= tolerance &&
+         std::abs(a.b - byte(rgba.b)) <= tolerance;
+}
+
+class RealProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x11::available()) GTEST_SKIP() << "needs an X display with XTEST";
+  }
+
+  std::filesystem::path store_path() const { return dir_.path() / "data" / "Velto" / kDatabaseFileName; }
+
+  // Stores preferences before the program starts, as an earlier run would have.
+  void store_prefs(const AppPreferences& prefs) {
+    auto store = open_store(store_path());
+    ASSERT_TRUE(store) << store.error().full_text();
+    ASSERT_TRUE(save_prefs(*store, prefs));
+  }
+
+  // What the window shows, judged by two pixels: the splash's background in the corner below
+  // its top bar, or the sidebar and the main column of the main shell.
+  enum class Seen { Nothing, Splash, Main, Other };
+  Seen seen(const x11::TopLevel& w, const AppPreferences& prefs) {
+    const ui::Palette palette = ui::build_palette(prefs);
+    const bool persian = prefs.locale != Locale::En;
+    auto corner = x11::pixel(w.window, 8, 60);
+    auto side = x11::pixel(w.window, persian ? w.width - 8 : 8, w.height / 2);
+    auto content = x11::pixel(w.window, w.width / 2, w.height - 8);
+    if (!corner || !side || !content) return Seen::Nothing;
+    if (near(*corner, ui::splash_colors(palette.dark).background)) return Seen::Splash;
+    if (near(*side, palette.sidebar_bg) && near(*content, palette.content_bg)) return Seen::Main;
+    return Seen::Other;
+  }
+
+  // Waits until the window shows `what`; the seconds since the start then, or none.
+  std::optional<double> wait_for(Program& p, const x11::TopLevel& w, const AppPreferences& prefs, Seen what,
+                                 std::chrono::milliseconds deadline = 30s) {
+    const auto until = Clock::now() + deadline;
+    while (Clock::now() < until) {
+      if (seen(w, prefs) == what) return p.seconds_since_start();
+      std::this_thread::sleep_for(15ms);
+    }
+    return std::nullopt;
+  }
+
+  TempDir dir_{"velto-program"};
+};
+
+TEST_F(RealProgram, WindowTitleSizeAndPlaceThenItsCloseButtonEndsTheProgram) {
+  AppPreferences prefs;
+  prefs.locale = Locale::En;
+  prefs.onboarding_completed = true;
+  store_prefs(prefs);
+  Program p(dir_.path());
+  p.start({{"VELTO_START_STAGE", "main"}});
+  auto w = p.wait_window();
+  ASSERT_TRUE(w) << p.error_output();
+  EXPECT_EQ(w->title, "Velto · ولتو");
+  EXPECT_EQ(w->width, 1240);
+  EXPECT_EQ(w->height, 800);
+  const auto [screen_w, screen_h] = x11::screen_size();
+  if (screen_w >= 1240 && screen_h >= 800) {
+    EXPECT_EQ(w->x, (screen_w - 1240) / 2);
+    EXPECT_EQ(w->y, (screen_h - 800) / 2);
+  }
+  ASSERT_TRUE(wait_for(p, *w, prefs, Seen::Main)) << "the main shell was never drawn";
+  // The size hints are in place once the window has been laid out.
+  const auto drawn = x11::window_of(p.pid());
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(drawn->min_width, 960);
+  EXPECT_EQ(drawn->min_height, 640);
+
+  // The close button: 46 px wide at the right end of the 46 px title bar, inside the 1 px edge.
+  x11::click(w->x + w->width - 1 - 23, w->y + 1 + 23);
+  const auto status = p.wait_exit(20s);
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_EQ(*status, 0) << p.error_output();
+}
+
+TEST_F(RealProgram, FreshStoreGoesFromTheSplashToOnboarding) {
+  Program p(dir_.path());
+  p.start({});
+  auto w = p.wait_window();
+  ASSERT_TRUE(w) << p.error_output();
+  const AppPreferences prefs;  // a fresh store has the built-in preferences
+  const auto splash = wait_for(p, *w, prefs, Seen::Splash);
+  ASSERT_TRUE(splash) << "no splash";
+  const auto start = Clock::now();
+  while (seen(*w, prefs) == Seen::Splash && Clock::now() - start < 30s) std::this_thread::sleep_for(10ms);
+  const double left_splash = p.seconds_since_start();
+  EXPECT_NE(seen(*w, prefs), Seen::Splash);
+  // The ticker counts from the window's construction, after the process started.
+  EXPECT_GE(left_splash, 1.0);
+  EXPECT_NE(seen(*w, prefs), Seen::Main);  // onboarding, not the shell
+}
+
+TEST_F(RealProgram, CompletedOnboardingGoesFromTheSplashToMain) {
+  AppPreferences prefs;
+  prefs.onboarding_completed = true;
+  prefs.theme_mode = ThemeMode::Dark;
+  store_prefs(prefs);
+  Program p(dir_.path());
+  p.start({});
+  auto w = p.wait_window();
+  ASSERT_TRUE(w) << p.error_output();
+  ASSERT_TRUE(wait_for(p, *w, prefs, Seen::Splash)) << "no splash";
+  const auto main = wait_for(p, *w, prefs, Seen::Main);
+  ASSERT_TRUE(main) << "never reached the main shell";
+  EXPECT_GE(*main, 1.2);
+}
+
+TEST_F(RealProgram, SplashStageAskedForStaysUp) {
+  AppPreferences prefs;
+  prefs.onboarding_completed = true;
+  store_prefs(prefs);
+  Program p(dir_.path());
+  p.start({{"VELTO_START_STAGE", "splash"}});
+  auto w = p.wait_window();
+  ASSERT_TRUE(w) << p.error_output();
+  ASSERT_TRUE(wait_for(p, *w, prefs, Seen::Splash)) << "no splash";
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_EQ(seen(*w, prefs), Seen::Splash);
+}
+
+TEST_F(RealProgram, UnopenableStoreEndsBeforeAnyWindow) {
+  struct Case {
+    const char* what;
+    void (*make)(const std::filesystem::path&);
+  };
+  const Case cases[] = {
+      {"a folder", [](const std::filesystem::path& db) { std::filesystem::create_directories(db); }},
+      {"not a database",
+       [](const std::filesystem::path& db) {
+         std::filesystem::create_directories(db.parent_path());
+         std::ofstream(db) << std::string(8192, 'x');
+       }},
+  };
+  for (const Case& c : cases) {
+    TempDir home("velto-program-store");
+    c.make(home.path() / "data" / "Velto" / kDatabaseFileName);
+    // Without a display: only a failure before the window can end it with the store's message.
+    Program p(home.path());
+    p.start({}, /*with_display=*/false);
+    const auto status = p.wait_exit(30s);
+    ASSERT_TRUE(status) << c.what;
+    EXPECT_EQ(*status, 1) << c.what;
+    EXPECT_EQ(p.error_output().rfind("open local SQLite database: ", 0), 0u)
+        << c.what << ": " << p.error_output();
+  }
+}
+
+}  // namespace
+}  // namespace velto::test

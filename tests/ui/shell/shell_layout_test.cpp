@@ -1,0 +1,220 @@
+// The frame of the main shell in both languages, the stages that draw nothing of it, the
+// dialogs' order and the ids.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/shell/shell_fixture.hpp"
+#include "ui/shell/theme/palette.hpp"
+#include "ui/shell/view_slots.hpp"
+
+namespace velto::test {
+namespace {
+
+using ui::AppStage;
+using ui::Bounds;
+using ui::MainView;
+using ui::VeltoApp;
+
+class ShellLayout : public ShellFixture {};
+
+TEST_F(ShellLayout, FrameInEnglishAndPersian) {
+  change_prefs([](AppPreferences& p) { p.locale = Locale::En; });
+  build_guest();
+  mount();
+
+  EXPECT_EQ(bounds("title-bar"), (Bounds{1, 1, 1238, 46}));
+  EXPECT_EQ(bounds("sidebar"), (Bounds{1, 47, 218, 752}));
+  EXPECT_EQ(bounds("main-scroll-viewport"), (Bounds{219, 47, 1020, 752}));
+  EXPECT_EQ(window().text_style_of("velto-root")->family, "Inter");
+  // The sidebar's border faces the content.
+  EXPECT_EQ(window().style_of("sidebar")->border_widths.right, 1);
+  EXPECT_EQ(window().style_of("sidebar")->border_widths.left, 0);
+  // Each entry: icon, then label, left to right.
+  EXPECT_LT(bounds("nav-Week").x, 30);
+
+  change([](VeltoApp& a) { a.prefs.locale = Locale::Fa; });
+  EXPECT_EQ(bounds("title-bar"), (Bounds{1, 1, 1238, 46}));
+  EXPECT_EQ(bounds("sidebar"), (Bounds{1021, 47, 218, 752}));
+  EXPECT_EQ(bounds("main-scroll-viewport"), (Bounds{1, 47, 1020, 752}));
+  EXPECT_EQ(window().text_style_of("velto-root")->family, "Vazirmatn");
+  EXPECT_EQ(window().style_of("sidebar")->border_widths.left, 1);
+  EXPECT_EQ(window().style_of("sidebar")->border_widths.right, 0);
+  // The title bar is not mirrored: brand on the left, window buttons on the right, close last.
+  EXPECT_LT(bounds("tb-drag-area").x, 20);
+  EXPECT_EQ(bounds("win-btn-close").x + bounds("win-btn-close").width, 1239);
+  EXPECT_LT(bounds("win-btn-min").x, bounds("win-btn-max").x);
+  EXPECT_LT(bounds("win-btn-max").x, bounds("win-btn-close").x);
+  EXPECT_EQ(bounds("win-btn-min").height, 45);  // full height of the bar above its bottom border
+  // The style chips keep their order; the account card is mirrored (avatar on the right).
+  EXPECT_LT(bounds("sb-style-Playful").x, bounds("sb-style-Pinterest").x);
+  EXPECT_LT(bounds("sb-style-Pinterest").x, bounds("sb-style-Classic").x);
+}
+
+TEST_F(ShellLayout, TextsOfTheRegionsInBothLanguages) {
+  change_prefs([](AppPreferences& p) { p.locale = Locale::En; });
+  build_guest();
+  mount();
+  const std::vector<std::pair<std::string, std::string>> english = {
+      {"nav-Week", "◫\nThis Week"},
+      {"nav-Month", "▦\nMonth"},
+      {"nav-Assistant", "Quoli AI"},
+      {"nav-Goals", "◎\nGoals"},
+      {"nav-Boards", "▤\nBoards"},
+      {"nav-WrapUp", "▥\nWrap-Up"},
+      {"nav-Settings", "⚙\nSettings"},
+      {"sb-style-Playful", "Playful"},
+      {"sb-style-Pinterest", "Bento"},
+      {"sb-style-Classic", "Classic"},
+      {"sb-signin-btn", "Sign In / Account"},
+      {"sidebar-user-card", "G\nGuest User\nGuest"},
+      {"tb-theme-toggle", "Dark"},
+      {"tb-lang-toggle", "فارسی"},
+      {"win-btn-min", "─"},
+      {"win-btn-max", "□"},
+      {"win-btn-close", "✕"},
+  };
+  for (const auto& [id, expected] : english) EXPECT_EQ(text(id), expected) << id;
+  EXPECT_EQ(text("tb-drag-area"), "Velto");
+
+  change([](VeltoApp& a) { a.prefs.locale = Locale::Fa; });
+  const std::vector<std::pair<std::string, std::string>> persian = {
+      {"nav-Week", "◫\nاین هفته"},
+      {"nav-Month", "▦\nنمای ماه"},
+      {"nav-Assistant", "دستیار کوالی"},
+      {"nav-Goals", "◎\nاهداف"},
+      {"nav-Boards", "▤\nبورد کانبان"},
+      {"nav-Settings", "⚙\nتنظیمات"},
+      {"sb-style-Playful", "شاد"},
+      {"sb-style-Pinterest", "بنتو"},
+      {"sb-style-Classic", "کلاسیک"},
+      {"sb-signin-btn", "ورود / ساخت حساب"},
+      {"sidebar-user-card", "ک\nکاربر مهمان\nمهمان"},
+      {"tb-theme-toggle", "شب"},
+      {"tb-lang-toggle", "EN"},
+  };
+  for (const auto& [id, expected] : persian) EXPECT_EQ(without_zwnj(text(id)), expected) << id;
+  // "جمع‌بندی" keeps its non-joiner.
+  EXPECT_EQ(text("nav-WrapUp"), "▥\nجمع\u200cبندی هفته");
+  EXPECT_EQ(text("tb-drag-area"), "ولتو");
+}
+
+TEST_F(ShellLayout, SelectedEntryAndChipFollowTheState) {
+  change_prefs([](AppPreferences& p) {
+    p.locale = Locale::En;
+    p.theme_style = ThemeStyle::Playful;
+  });
+  build_guest();
+  mount();
+  const ui::Palette playful = ui::build_palette(app().prefs);
+  EXPECT_EQ(window().text_style_of("nav-Week")->weight, 800);
+  EXPECT_EQ(window().text_style_of("nav-Month")->weight, 600);
+  EXPECT_EQ(window().style_of("nav-Week")->border_widths.top, 2);  // playful marks the selection
+  EXPECT_EQ(window().style_of("nav-Week")->border_color, playful.accent.with_alpha(0.45f));
+  EXPECT_EQ(std::get<ui::Hsla>(*window().style_of("sb-style-Playful")->background), playful.accent);
+  EXPECT_FALSE(window().style_of("sb-style-Classic")->background.has_value());
+
+  change([](VeltoApp& a) {
+    a.prefs.theme_style = ThemeStyle::Classic;
+    a.view = MainView::Goals;
+  });
+  EXPECT_EQ(window().text_style_of("nav-Goals")->weight, 800);
+  EXPECT_EQ(window().style_of("nav-Goals")->border_widths.top, 0);
+  EXPECT_TRUE(window().style_of("sb-style-Classic")->background.has_value());
+}
+
+TEST_F(ShellLayout, EachViewHasItsSlotInTheMainColumn) {
+  build_guest();
+  mount();
+  const std::pair<MainView, const char*> views[] = {
+      {MainView::Week, "placeholder-week"},           {MainView::Month, "placeholder-month"},
+      {MainView::Assistant, "placeholder-assistant"}, {MainView::Goals, "placeholder-goals"},
+      {MainView::Boards, "placeholder-boards"},       {MainView::WrapUp, "placeholder-wrap-up"},
+      {MainView::Settings, "placeholder-settings"},
+  };
+  const ui::Palette palette = ui::build_palette(app().prefs);
+  for (const auto& [view, placeholder] : views) {
+    change([view](VeltoApp& a) { a.view = view; });
+    // The slot's own element sits in the main column, whatever the slot draws.
+    const std::string slot_id = ui::render_main_view_slot(app(), palette, entity_.downgrade()).element_id();
+    ASSERT_NE(window().find("velto-root/main-row/main-scroll-viewport/" + slot_id), nullptr) << placeholder;
+    if (slot_id == placeholder) {
+      EXPECT_NE(text(slot_id).find("not built yet"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(ShellLayout, SplashAndOnboardingDrawNothingOfTheShell) {
+  build();  // the splash stage
+  mount();
+  change([](VeltoApp& a) {
+    a.item_editor = ui::ItemEditor{};
+    a.busy_days_open = true;
+    a.notice = "a notice";
+  });
+  ASSERT_EQ(app().stage, AppStage::Splash);
+  EXPECT_EQ(root_children(), std::vector<std::string>{"splash-root"});
+  for (const char* id : {"title-bar", "sidebar", "main-scroll-viewport", "notice-banner", "win-btn-close"}) {
+    EXPECT_FALSE(shown(id)) << id;
+  }
+
+  change([](VeltoApp& a) { a.stage = AppStage::Onboarding; });
+  const auto children = root_children();
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_NE(children[0], "title-bar");
+  for (const char* id : {"title-bar", "sidebar", "main-scroll-viewport", "splash-root"})
+    EXPECT_FALSE(shown(id)) << id;
+}
+
+TEST_F(ShellLayout, DialogsStackTaskEditorThenDailyHoursThenBusyDays) {
+  build_guest();
+  mount();
+  EXPECT_EQ(root_children(), (std::vector<std::string>{"title-bar", "main-row"}));
+
+  const ui::Palette palette = ui::build_palette(app().prefs);
+  const auto self = entity_.downgrade();
+  const std::string task = ui::render_task_modal_slot(app(), palette, self).element_id();
+  const std::string hours = ui::render_daily_hours_modal_slot(app(), palette, self).element_id();
+  const std::string busy = ui::render_busy_days_modal_slot(app(), palette, self).element_id();
+
+  change([](VeltoApp& a) {
+    a.busy_days_open = true;
+    a.item_editor = ui::ItemEditor{};
+  });
+  EXPECT_EQ(root_children(), (std::vector<std::string>{"title-bar", "main-row", task, busy}));
+
+  change([](VeltoApp& a) { a.daily_hours = ui::DailyHoursDraft{}; });
+  EXPECT_EQ(root_children(), (std::vector<std::string>{"title-bar", "main-row", task, hours, busy}));
+  // Each dialog covers the whole window; the busy days dialog is on top.
+  EXPECT_EQ(bounds(busy), (Bounds{1, 1, 1238, 798}));
+  // A press in the middle lands in the busy days dialog.
+  const auto& nodes = window().layout().nodes;
+  int hit = window().layout().hit_test({620, 400});
+  ASSERT_GE(hit, 0);
+  while (nodes[static_cast<size_t>(hit)].parent > 0) hit = nodes[static_cast<size_t>(hit)].parent;
+  EXPECT_EQ(nodes[static_cast<size_t>(hit)].element->element_id(), busy);
+}
+
+TEST_F(ShellLayout, NoIdIsUsedTwice) {
+  build_signed_in();
+  mount();
+  change([](VeltoApp& a) {
+    a.notice = "Saved";
+    a.sync_status = ui::SyncStatus::failed("offline");
+    a.item_editor = ui::ItemEditor{};
+    a.daily_hours = ui::DailyHoursDraft{};
+    a.busy_days_open = true;
+  });
+  for (MainView view : {MainView::Week, MainView::Month, MainView::Assistant, MainView::Goals,
+                        MainView::Boards, MainView::WrapUp, MainView::Settings}) {
+    change([view](VeltoApp& a) { a.view = view; });
+    EXPECT_TRUE(window().duplicate_ids().empty())
+        << static_cast<int>(view) << ": " << window().duplicate_ids().front();
+  }
+  change([](VeltoApp& a) { a.stage = AppStage::Splash; });
+  EXPECT_TRUE(window().duplicate_ids().empty());
+}
+
+}  // namespace
+}  // namespace velto::test
