@@ -79,7 +79,7 @@ void build_plan(TestApp& t, Plan& plan, Locale locale) {
 
 void BM_WeekViewFrame(benchmark::State& state) {
   (void)gtk_init_check();
-  (void)gtk::register_embedded_fonts();
+  (void)register_embedded_fonts();
   const Locale locale = state.range(0) == 0 ? Locale::En : Locale::Fa;
   TestApp t;
   Plan plan;

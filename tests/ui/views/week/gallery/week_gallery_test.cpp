@@ -6,6 +6,7 @@
 
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
+#include "ui/text_input/text_input.hpp"
 #include "ui/views/week/week_fixture.hpp"
 
 namespace velto::test {
@@ -100,6 +101,11 @@ TEST_P(WeekGallery, RendersForReview) {
     app.celebrate_today = true;
     app.expanded_subtasks.insert("a");
     app.busy_days_open = scene.dialog;
+    if (scene.locale == Locale::En && !scene.dialog) {
+      app.quick_capture_input.update([](ui::TextInput& input, ui::TextInputContext& icx) {
+        ui::text_input_set_text(input, icx, "tomorrow 2h trip to the coast !");
+      });
+    }
   });
   ui::gtk::OffscreenWindow offscreen(harness_.app(), scene.size);
   ui::Window& w = offscreen.window();
@@ -168,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                             {1240, 800},
                             true,
                             false}),
-    [](const auto& info) {
-      return std::string(info.param.png).substr(0, std::string(info.param.png).find('.'));
+    [](const auto& param_info) {
+      return std::string(param_info.param.png).substr(0, std::string(param_info.param.png).find('.'));
     });
 
 }  // namespace
