@@ -1,0 +1,130 @@
+// One main-window frame of the week page over a large plan, on the GTK host without a display:
+// building the page from VeltoApp, layout with Pango and painting into render nodes, in both
+// languages. The plan: 10,000 items (about 70 in the shown week, a third of those with steps),
+// 200 busy days, 8 daily blocks, 10 pinned goals and a typed capture line.
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "api/client/api_client.hpp"
+#include "storage/sqlite_store.hpp"
+#include "support/plan_store/plan_store.hpp"
+#include "ui/app/app_state.hpp"
+#include "ui/framework/gtk/element_painter.hpp"
+#include "ui/framework/gtk/fonts.hpp"
+#include "ui/framework/gtk/screenshot.hpp"
+#include "ui/framework/prompts.hpp"
+#include "ui/framework/testing.hpp"
+#include "ui/shell/theme/palette.hpp"
+#include "ui/text_input/text_input.hpp"
+#include "ui/views/week/week_view.hpp"
+
+namespace velto::ui {
+namespace {
+
+// The week the page shows: Saturday 2025-03-01 .. Friday 2025-03-07 in the plan's calendar.
+constexpr const char* kWeek[] = {"2025-03-01", "2025-03-02", "2025-03-03", "2025-03-04",
+                                 "2025-03-05", "2025-03-06", "2025-03-07"};
+
+struct Plan {
+  std::filesystem::path dir;
+  std::optional<Entity<VeltoApp>> app;
+};
+
+// Builds VeltoApp over the benchmark plan, then thins the shown week to about 70 items and
+// trims the other lists to the sizes above (in memory: the page reads nothing else).
+void build_plan(TestApp& t, Plan& plan, Locale locale) {
+  char tmpl[] = "/tmp/velto-bench-week-XXXXXX";
+  plan.dir = mkdtemp(tmpl);
+  auto store = open_store(plan.dir / "velto.db");
+  if (!store || !bench::write_bench_plan(*store)) std::abort();
+  auto api = api_client_build("http://127.0.0.1:9");
+  if (!api) std::abort();
+  AppServices services{
+      *store,
+      *api,
+      plan.dir,
+      std::make_shared<SodiumSessionProtection>(SessionKeyPlaces{nullptr, plan.dir / "session.key"}),
+      std::make_shared<ScriptedFilePrompts>(t.app().foreground()),
+      StartVariables{}};
+  auto made = velto_app_new(t.app(), std::move(services));
+  if (!made) std::abort();
+  plan.app = std::move(*made);
+  plan.app->update([&](VeltoApp& app, AppContext& cx) {
+    app.prefs.locale = locale;
+    app.prefs.calendar_system = locale == Locale::Fa ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+    app.prefs.numeral_system = locale == Locale::Fa ? NumeralSystem::Persian : NumeralSystem::Latin;
+    app.today = "2025-03-03";
+    app.week_anchor = app.today;
+    int n = 0;
+    for (PlannerItem& item : app.items) {
+      const bool in_week =
+          std::find(std::begin(kWeek), std::end(kWeek), *item.scheduled_date) != std::end(kWeek);
+      if (in_week && n++ % 3 != 0) item.scheduled_date = "2026-06-01";
+    }
+    if (app.busy_days.size() > 200) app.busy_days.resize(200);
+    if (app.daily_blocks.size() > 8) app.daily_blocks.resize(8);
+    for (size_t g = 0; g < app.goals.size(); ++g) app.goals[g].is_pinned_to_week = g < 10;
+    app.quick_capture_input.update([](TextInput& input, TextInputContext& icx) {
+      text_input_set_text(input, icx, "tomorrow 2h review the quarterly report !");
+    });
+    apply_preferences_to_ui(app, cx);
+  });
+}
+
+void BM_WeekViewFrame(benchmark::State& state) {
+  (void)gtk_init_check();
+  (void)register_embedded_fonts();
+  const Locale locale = state.range(0) == 0 ? Locale::En : Locale::Fa;
+  TestApp t;
+  Plan plan;
+  build_plan(t, plan, locale);
+  gtk::OffscreenWindow offscreen(t.app(), {1240, 800});
+  Window& window = offscreen.window();
+  window.set_root_view(*plan.app, [](VeltoApp& app, Window&, AppContext& cx) {
+    const Palette palette = build_palette(app.prefs);
+    return div()
+        .id("root")
+        .relative()
+        .size_full()
+        .flex_row()
+        .bg(palette.app_bg)
+        .font_family(app.prefs.locale == Locale::Fa ? "Vazirmatn" : "Inter")
+        .child(div().id("sidebar").w(px(218)).no_shrink().h_full().bg(palette.sidebar_bg))
+        .child(div()
+                   .id("main-scroll-viewport")
+                   .flex_1()
+                   .h_full()
+                   .overflow_y_scroll()
+                   .padding(px(16))
+                   .child(render_week_view(app, palette, cx.weak_entity())));
+  });
+  window.draw();
+  for (auto _ : state) {
+    const LayoutTree& tree = window.draw();
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gtk::paint_frame(snapshot, window, offscreen.text_system(), offscreen.images());
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    benchmark::DoNotOptimize(tree.nodes.data());
+    benchmark::DoNotOptimize(node);
+    gsk_render_node_unref(node);
+    offscreen.text_system().end_frame();
+  }
+  state.counters["elements"] = static_cast<double>(window.layout().nodes.size());
+  int shown = 0;
+  for (const auto& n : window.layout().nodes) shown += n.element->element_id().starts_with("row-") ? 1 : 0;
+  state.counters["week_items"] = shown;
+  plan.app.reset();
+  std::filesystem::remove_all(plan.dir);
+}
+BENCHMARK(BM_WeekViewFrame)->Arg(0)->Arg(1)->ArgNames({"persian"})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velto::ui
+
+BENCHMARK_MAIN();

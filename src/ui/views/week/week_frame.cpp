@@ -1,0 +1,123 @@
+#include "ui/views/week/week_frame.hpp"
+
+#include <algorithm>
+
+#include "calendar/dates.hpp"
+
+namespace velto::ui {
+
+namespace {
+
+constexpr float kDayMinutes = 840;
+
+// Index of `date` among the week's days, or -1. The days are consecutive date texts, so one
+// range test settles most items.
+int day_index(const std::vector<WeekDayEntry>& days, std::string_view date) {
+  if (days.empty() || date < days.front().date || date > days.back().date) return -1;
+  for (size_t i = 0; i < days.size(); ++i) {
+    if (days[i].date == date) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int32_t start_key(const PlannerItem& item) { return item.start_minute.value_or(9999); }
+
+bool is_open(ItemStatus s) { return s == ItemStatus::Todo || s == ItemStatus::InProgress; }
+
+}  // namespace
+
+bool row_before(const PlannerItem& a, const PlannerItem& b) {
+  const bool a_done = a.status == ItemStatus::Done;
+  const bool b_done = b.status == ItemStatus::Done;
+  if (a_done != b_done) return !a_done;
+  if (a.is_pinned != b.is_pinned) return a.is_pinned;
+  if (start_key(a) != start_key(b)) return start_key(a) < start_key(b);
+  return a.sort_order < b.sort_order;
+}
+
+WeekFrame build_week_frame(const VeltoApp& app, std::string_view capture_text) {
+  const AppPreferences& prefs = app.prefs;
+  WeekFrame f;
+  f.days = build_week_days(app.week_anchor, prefs.week_start_day, prefs.calendar_system, prefs.locale,
+                           prefs.numeral_system, app.today);
+  f.current_week = week_start_date(app.week_anchor, prefs.week_start_day) ==
+                   week_start_date(app.today, prefs.week_start_day);
+  const std::string due_end = add_days(app.today, 2);
+
+  for (const PlannerItem& item : app.items) {
+    if (item.status == ItemStatus::Cancelled || !item.scheduled_date) continue;
+    const std::string_view date = *item.scheduled_date;
+    if (date == app.today) f.today_planned_minutes += item.duration_minutes;
+    if (is_open(item.status) && date >= app.today && date <= due_end) ++f.due_soon_count;
+    const int i = day_index(f.days, date);
+    if (i >= 0) f.figures[static_cast<size_t>(i)].items.push_back(&item);
+  }
+  for (const BusyDay& busy : app.busy_days) {
+    const int i = day_index(f.days, busy.date);
+    if (i >= 0) f.figures[static_cast<size_t>(i)].busy = &busy;
+  }
+
+  for (size_t d = 0; d < f.days.size() && d < f.figures.size(); ++d) {
+    WeekDayFigures& day = f.figures[d];
+    std::stable_sort(day.items.begin(), day.items.end(),
+                     [](const PlannerItem* a, const PlannerItem* b) { return row_before(*a, *b); });
+    for (const PlannerItem* item : day.items) {
+      day.planned_minutes += item->duration_minutes;
+      if (item->status == ItemStatus::Done) ++f.done_count;
+      f.subtasks.try_emplace(item->id);
+    }
+    f.item_count += static_cast<int32_t>(day.items.size());
+    f.scheduled_minutes += day.planned_minutes;
+    day.base_capacity = day.busy ? day.busy->available_minutes : prefs.daily_capacity_minutes;
+    if (day.busy && day.busy->level != BusyLevel::Normal) ++f.busy_day_count;
+    f.week_capacity += day.base_capacity;
+
+    const uint8_t weekday = f.days[d].isoWeekday;
+    day.blocks = compute_day_capacity(app.daily_blocks, weekday, 0);
+    day.capacity = day.blocks.fixed_minutes > 0 ? std::min(day.base_capacity, day.blocks.capacity_minutes)
+                                                : day.base_capacity;
+    if (day.capacity > 0) {
+      day.load =
+          std::clamp(static_cast<float>(day.planned_minutes) / static_cast<float>(day.capacity), 0.0f, 1.0f);
+    } else {
+      day.load = day.planned_minutes > 0 ? 1.0f : 0.0f;
+    }
+    day.overloaded = day.planned_minutes > day.capacity;
+    day.weekend =
+        prefs.highlight_weekends &&
+        (prefs.calendar_system == CalendarSystem::Jalali ? weekday == 5 : weekday == 6 || weekday == 7);
+  }
+
+  if (!f.subtasks.empty()) {
+    for (const ItemSubtask& s : app.subtasks) {
+      auto it = f.subtasks.find(s.item_id);
+      if (it != f.subtasks.end()) it->second.push_back(&s);
+    }
+  }
+
+  f.free_minutes = std::max(0, f.week_capacity - f.scheduled_minutes);
+  if (f.week_capacity <= 0) {
+    f.load_ratio = 1;
+    f.load_high = true;
+  } else {
+    f.load_ratio =
+        std::clamp(static_cast<float>(f.scheduled_minutes) / static_cast<float>(f.week_capacity), 0.0f, 1.0f);
+    // In whole numbers: as a float, 1512 / 1680 falls just short of 0.9.
+    f.load_high = int64_t{f.scheduled_minutes} * 10 >= int64_t{f.week_capacity} * 9;
+  }
+
+  const auto today_weekday = static_cast<uint8_t>(weekday_iso(parse_ymd_or_today(app.today)));
+  f.today = compute_day_capacity(app.daily_blocks, today_weekday, f.today_planned_minutes);
+  f.share_fixed = std::min(std::max(0.0f, static_cast<float>(f.today.fixed_minutes) / kDayMinutes), 1.0f);
+  f.share_blocks = std::min(std::max(0.0f, 1.0f - f.share_fixed),
+                            std::max(0.0f, static_cast<float>(f.today.flexible_minutes) / kDayMinutes));
+  f.share_free = std::max(0.0f, 1.0f - f.share_fixed - f.share_blocks);
+
+  const auto first = capture_text.find_first_not_of(" \t\r\n\f\v");
+  if (prefs.offline_smart_parser && first != std::string_view::npos) {
+    f.preview = parse_quick_input(capture_text, app.today, prefs.default_task_duration_minutes);
+  }
+  return f;
+}
+
+}  // namespace velto::ui

@@ -1,0 +1,116 @@
+// The goals pinned to the week: one card each with its share of steps done.
+#include <utility>
+
+#include "ui/shell/theme/widgets.hpp"
+#include "ui/views/goal_progress.hpp"
+#include "ui/views/week/week_sections.hpp"
+
+namespace velto::ui::week {
+
+namespace {
+
+MouseListener on_open_goals_view(WeakEntity<VeltoApp> self) {
+  return [self = std::move(self)](const MouseEvent&, EventContext&) {
+    self.update([&](VeltoApp& app, AppContext& cx) {
+      app.view = MainView::Goals;
+      cx.notify();
+    });
+  };
+}
+
+// Yields the card of each active goal pinned to the week, in list order.
+class WeekGoalCards {
+ public:
+  explicit WeekGoalCards(const Page& page) : page_(page) {}
+
+  std::optional<Element> week_goal_cards_next() {
+    const std::vector<Goal>& goals = page_.app.goals;
+    while (next_ < goals.size()) {
+      const Goal& g = goals[next_++];
+      if (g.is_pinned_to_week && g.status == GoalStatus::Active) return card(g);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  Element card(const Goal& g) const {
+    const Palette& p = page_.palette;
+    const GoalProgress progress = goal_progress(g.id, page_.app.goal_steps);
+    return div()
+        .id("wk-goal-" + g.id)
+        .w(px(230))
+        .flex_col()
+        .gap(rem(0.5f))
+        .padding(rem(0.75f))
+        .rounded(16)
+        .bg(p.app_bg)
+        .border(1)
+        .border_color(p.border)
+        .cursor_pointer()
+        .on_press(on_open_goals_view(page_.self))
+        .child(div()
+                   .flex_row()
+                   .items_center()
+                   .justify_between()
+                   .gap(rem(0.5f))
+                   .child(div()
+                              .flex_1()
+                              .min_w(px(0))
+                              .text_size(13)
+                              .font_weight(700)
+                              .text_color(p.text)
+                              .ellipsis()
+                              .child(text(g.title)))
+                   .child(div().id("pct").no_shrink().child(
+                       ui_pill_from_string(page_.number(progress.percent) + "%", p.accent_soft, p.accent))))
+        .child(div()
+                   .w_full()
+                   .h(px(5))
+                   .rounded(9999)
+                   .bg(p.surface_alt)
+                   .child(div()
+                              .h_full()
+                              .w(percent(std::min(progress.ratio, 1.0f) * 100))
+                              .rounded(9999)
+                              .bg(p.accent)));
+  }
+
+  const Page& page_;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+Element pinned_goals(const Page& page) {
+  const Palette& p = page.palette;
+  const WeekTexts& t = page.texts;
+  Element header = page.mirrored_row()
+                       .items_center()
+                       .justify_between()
+                       .child(div().text_size(15).font_weight(800).text_color(p.text).child(
+                           text(std::string(t.goals_title))))
+                       .child(ui_button_static("wk-all-goals", std::string(t.all_goals), p)
+                                  .on_press(on_open_goals_view(page.self)));
+  WeekGoalCards cards(page);
+  std::optional<Element> first = cards.week_goal_cards_next();
+  Element body;
+  if (!first) {
+    body = div()
+               .id("wk-goals-empty")
+               .text_size(12.5f)
+               .text_color(p.text_secondary)
+               .child(text(std::string(t.no_goals)));
+  } else {
+    body = div().id("wk-goal-cards").flex_row().flex_wrap().gap(rem(0.75f)).child(std::move(first));
+    while (auto next = cards.week_goal_cards_next()) body = std::move(body).child(std::move(next));
+  }
+  return card_container(p)
+      .id("wk-goals")
+      .flex_col()
+      .gap(rem(0.75f))
+      .padding(rem(1))
+      .child(std::move(header))
+      .child(std::move(body));
+}
+
+}  // namespace velto::ui::week

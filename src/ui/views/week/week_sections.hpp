@@ -1,0 +1,41 @@
+#pragma once
+// The sections of the week page and what they share while one frame is built.
+
+#include <string>
+
+#include "ui/app/app_state.hpp"
+#include "ui/app/app_texts.hpp"
+#include "ui/framework/element.hpp"
+#include "ui/shell/theme/palette.hpp"
+#include "ui/views/week/week_frame.hpp"
+#include "ui/views/week/week_texts.hpp"
+
+namespace velto::ui::week {
+
+struct Page {
+  const VeltoApp& app;
+  const Palette& palette;
+  const WeakEntity<VeltoApp>& self;
+  const WeekFrame& frame;
+  const WeekTexts& texts;
+  bool persian;
+  bool latin;  // numbers the view writes use ASCII digits
+
+  // A row whose children run right to left in Persian.
+  Element mirrored_row() const {
+    return div().direction(persian ? FlexDirection::RowReverse : FlexDirection::Row);
+  }
+  std::string number(long long value) const;
+  // "HH:MM" of a minute of the day (below 0 counts as 0, 1440 and above is "24:00"), digit rule.
+  std::string clock(int32_t minute) const;
+};
+
+Element header_section(const Page& page);
+Element celebration_banner(const Page& page);
+Element today_card(const Page& page);
+Element quick_capture_section(const Page& page);
+Element summary_cards(const Page& page);
+Element week_grid(const Page& page);
+Element pinned_goals(const Page& page);
+
+}  // namespace velto::ui::week

@@ -1,0 +1,157 @@
+#include "ui/views/week/week_view.hpp"
+
+#include <utility>
+
+#include "calendar/dates.hpp"
+#include "calendar/digits.hpp"
+#include "calendar/labels.hpp"
+#include "ui/app/item_editing.hpp"
+#include "ui/shell/theme/widgets.hpp"
+#include "ui/text_input/text_input.hpp"
+#include "ui/views/actions/plan_actions.hpp"
+#include "ui/views/actions/preference_actions.hpp"
+#include "ui/views/week/week_sections.hpp"
+
+namespace velto::ui {
+
+namespace week {
+
+std::string Page::number(long long value) const { return localized_number(value, !persian, latin); }
+
+std::string Page::clock(int32_t minute) const {
+  return apply_digit_rule(clock_time_text(minute), !persian, latin);
+}
+
+namespace {
+
+// Moves the shown week by `days`, always in whole Gregorian days.
+MouseListener on_week_step(WeakEntity<VeltoApp> self, int days) {
+  return [self = std::move(self), days](const MouseEvent&, EventContext&) {
+    self.update([&](VeltoApp& app, AppContext& cx) {
+      app.week_anchor = add_days(app.week_anchor, days);
+      cx.notify();
+    });
+  };
+}
+
+MouseListener on_week_today(WeakEntity<VeltoApp> self) {
+  return [self = std::move(self)](const MouseEvent&, EventContext&) {
+    self.update([&](VeltoApp& app, AppContext& cx) {
+      app.week_anchor = app.today;
+      cx.notify();
+    });
+  };
+}
+
+MouseListener on_add_task_click(WeakEntity<VeltoApp> self) {
+  return [self = std::move(self)](const MouseEvent&, EventContext&) {
+    self.update([&](VeltoApp& app, AppContext& cx) {
+      const std::string today = app.today;
+      open_new_item_editor(app, cx, today, std::nullopt, std::nullopt);
+    });
+  };
+}
+
+}  // namespace
+
+MouseListener on_open_busy_days(WeakEntity<VeltoApp> self) {
+  return [self = std::move(self)](const MouseEvent&, EventContext&) {
+    self.update([&](VeltoApp& app, AppContext& cx) {
+      app.busy_days_open = true;
+      cx.notify();
+    });
+  };
+}
+
+Element header_section(const Page& page) {
+  const WeekTexts& t = page.texts;
+  const WeekFrame& f = page.frame;
+  const AppPreferences& prefs = page.app.prefs;
+  std::string range;
+  if (!f.days.empty()) {
+    range = format_week_range(f.days.front().date, f.days.back().date, prefs.calendar_system, prefs.locale,
+                              prefs.numeral_system);
+  }
+  const std::optional<std::string> name = greeting_name(page.app);
+  std::string subtitle = name ? fill_two(t.greeting, *name, range) : std::move(range);
+
+  Element title = div()
+                      .flex_col()
+                      .gap(px(2))
+                      .child(div()
+                                 .id("wk-title")
+                                 .text_size(22)
+                                 .font_weight(800)
+                                 .text_color(page.palette.text)
+                                 .child(text(std::string(f.current_week ? t.this_week : t.week_plan))))
+                      .child(div()
+                                 .id("wk-subtitle")
+                                 .text_size(13)
+                                 .text_color(page.palette.text_secondary)
+                                 .child(text(std::move(subtitle))));
+
+  std::string busy_label(t.busy_days);
+  if (f.busy_day_count != 0)
+    busy_label = std::string(t.busy_days) + " (" + page.number(f.busy_day_count) + ")";
+  const bool jalali = prefs.calendar_system == CalendarSystem::Jalali;
+  const Palette& p = page.palette;
+  Element nav =
+      div()
+          .id("wk-nav")
+          .flex_row()
+          .flex_wrap()
+          .items_center()
+          .gap(rem(0.5f))
+          .child(
+              ui_button_static("wk-prev", std::string(t.prev_arrow), p).on_press(on_week_step(page.self, -7)))
+          .child(ui_button_static("wk-today", std::string(t.today), p).on_press(on_week_today(page.self)))
+          .child(
+              ui_button_static("wk-next", std::string(t.next_arrow), p).on_press(on_week_step(page.self, 7)))
+          .child(ui_button_static("wk-cal-toggle", std::string(jalali ? t.jalali : t.gregorian), p)
+                     .on_press(on_calendar_toggle(page.self)))
+          .child(ui_button_static("wk-daily-hours", std::string(t.daily_hours), p)
+                     .on_press(on_open_daily_hours(page.self)))
+          .child(ui_button_owned("wk-busy-days", std::move(busy_label), p)
+                     .on_press(on_open_busy_days(page.self)))
+          .child(ui_primary_button_static("wk-add-task", std::string(t.add_task), p)
+                     .on_press(on_add_task_click(page.self)));
+
+  return page.mirrored_row()
+      .id("wk-header")
+      .flex_wrap()
+      .items_center()
+      .justify_between()
+      .gap(rem(0.75f))
+      .child(std::move(title))
+      .child(std::move(nav));
+}
+
+}  // namespace week
+
+Element render_week_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
+  std::string capture;
+  if (app.quick_capture_input) capture = text_input_text(app.quick_capture_input.read());
+  const WeekFrame frame = build_week_frame(app, capture);
+  const bool persian = app.prefs.locale == Locale::Fa;
+  const week::Page page{app,
+                        palette,
+                        self,
+                        frame,
+                        week_texts(app.prefs.locale),
+                        persian,
+                        uses_latin_digits(app.prefs.locale, app.prefs.numeral_system)};
+  return div()
+      .id("week-view")
+      .flex_col()
+      .gap(rem(1))
+      .child(week::header_section(page))
+      .when(app.celebrate_today,
+            [&](Element e) { return std::move(e).child(week::celebration_banner(page)); })
+      .child(week::today_card(page))
+      .child(week::quick_capture_section(page))
+      .child(week::summary_cards(page))
+      .child(week::week_grid(page))
+      .child(week::pinned_goals(page));
+}
+
+}  // namespace velto::ui

@@ -1,0 +1,13 @@
+#pragma once
+// The week page, the home screen: the shown week's header and navigation, today's time blocks
+// and budget, quick capture, the week's summary, the seven-day grid and the pinned goals.
+
+#include "ui/app/app_state.hpp"
+#include "ui/framework/element.hpp"
+#include "ui/shell/theme/palette.hpp"
+
+namespace velto::ui {
+
+Element render_week_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self);
+
+}  // namespace velto::ui

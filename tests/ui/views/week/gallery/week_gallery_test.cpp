@@ -1,0 +1,182 @@
+// The week page and the busy days dialog rendered offscreen with the real fonts, written as PNGs
+// for people to look at: English light and Persian dark with blocks, free windows, busy and
+// overloaded days, an open checklist, the banner and pinned goals; the classic style; Persian in
+// a small window scrolled to the grid; the dialog in both languages.
+#include <gtest/gtest.h>
+
+#include "ui/framework/gtk/gtk_fixture.hpp"
+#include "ui/framework/gtk/screenshot.hpp"
+#include "ui/text_input/text_input.hpp"
+#include "ui/views/week/week_fixture.hpp"
+
+namespace velto::test {
+namespace {
+
+struct Scene {
+  const char* png;
+  Locale locale;
+  ThemeMode mode;
+  ThemeStyle style;
+  ui::Size size;
+  bool dialog;
+  bool scrolled;
+};
+
+class WeekGallery : public WeekViewFixture, public ::testing::WithParamInterface<Scene> {
+ protected:
+  void SetUp() override {
+    if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
+    WeekViewFixture::SetUp();
+  }
+
+  // A full week: fixed and flexible blocks, a busy and an overloaded day, rows in every state,
+  // a long checklist opened, goals pinned.
+  void fill_week(const Scene& scene) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = scene.locale;
+      const bool fa = scene.locale == Locale::Fa;
+      p.calendar_system = fa ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      p.numeral_system = fa ? NumeralSystem::Persian : NumeralSystem::Latin;
+      p.theme_mode = scene.mode;
+      p.theme_style = scene.style;
+      p.guest_display_name = fa ? "مینا" : "Mina";
+    });
+    const bool fa = scene.locale == Locale::Fa;
+    DailyTimeBlock work = block_of("work", 540, 1020, true, {1, 2, 3, 4, 6});
+    work.title = fa ? "کار" : "Work";
+    work.color_token = "orange";
+    DailyTimeBlock read = block_of("read", 1080, 1140, false);
+    read.title = fa ? "مطالعه" : "Reading";
+    read.color_token = "violet";
+    put(work);
+    put(read);
+    put(BusyDay{"b1", "2025-12-08", BusyLevel::Busy, 60, {}});
+    put(BusyDay{"b2", "2025-12-10", BusyLevel::Unavailable, 0, {}});
+
+    auto titled = [&](PlannerItem it, const char* en, const char* persian) {
+      it.title = fa ? persian : en;
+      return it;
+    };
+    PlannerItem a =
+        titled(item_on("a", "2025-12-06", 90), "Draft the report outline", "پیش‌نویس گزارش");
+    a.start_minute = 480;
+    PlannerItem b = titled(item_on("b", "2025-12-06", 30), "Call the bank", "تماس با بانک");
+    b.is_pinned = true;
+    PlannerItem c = titled(item_on("c", "2025-12-06", 45), "Gym", "باشگاه");
+    c.status = ItemStatus::Done;
+    PlannerItem d = titled(item_on("d", "2025-12-07", 120), "Study chapter 4", "مطالعه فصل ۴");
+    d.start_minute = 1080;
+    PlannerItem e = titled(item_on("e", "2025-12-08", 120), "Client meeting", "جلسه با مشتری");
+    PlannerItem f = titled(item_on("f", "2025-12-09", 200), "Write tests", "نوشتن آزمون‌ها");
+    PlannerItem g = titled(item_on("g", "2025-12-09", 100), "Review pull requests", "بازبینی تغییرات");
+    PlannerItem h = titled(item_on("h", "2025-12-11", 60), "Groceries", "خرید خانه");
+    for (const auto& it : {a, b, c, d, e, f, g, h}) put(it);
+    const char* steps_en[] = {"Collect figures", "Outline sections", "Write summary", "Send to Sara",
+                              "Fix charts"};
+    const char* steps_fa[] = {"جمع‌آوری ارقام", "طرح بخش‌ها", "نوشتن خلاصه",
+                              "ارسال برای سارا", "اصلاح نمودارها"};
+    for (int n = 0; n < 5; ++n) {
+      put(ItemSubtask{"as" + std::to_string(n), "a", fa ? steps_fa[n] : steps_en[n], n < 2, n, 0, 1});
+    }
+    for (int n = 0; n < 4; ++n) {
+      put(ItemSubtask{"fs" + std::to_string(n), "f", fa ? steps_fa[n] : steps_en[n], false, n, 0, 1});
+    }
+    Goal g1;
+    g1.id = "g1";
+    g1.title = fa ? "پایان‌نامه" : "Finish the thesis";
+    Goal g2 = g1;
+    g2.id = "g2";
+    g2.title = fa ? "دویدن ۱۰ کیلومتر" : "Run 10 km";
+    put(g1);
+    put(g2);
+    for (int n = 0; n < 3; ++n) put(GoalStep{"s" + std::to_string(n), "g1", "x", n == 0, {}, n});
+  }
+};
+
+TEST_P(WeekGallery, RendersForReview) {
+  const Scene scene = GetParam();
+  fill_week(scene);
+  build();
+  entity_.update([&](ui::VeltoApp& app, ui::AppContext&) {
+    app.celebrate_today = true;
+    app.expanded_subtasks.insert("a");
+    app.busy_days_open = scene.dialog;
+    if (scene.locale == Locale::En && !scene.dialog) {
+      app.quick_capture_input.update([](ui::TextInput& input, ui::TextInputContext& icx) {
+        ui::text_input_set_text(input, icx, "tomorrow 2h trip to the coast !");
+      });
+    }
+  });
+  ui::gtk::OffscreenWindow offscreen(harness_.app(), scene.size);
+  ui::Window& w = offscreen.window();
+  ui::Entity<ui::VeltoApp> root = entity_;
+  ui::TestApp* harness = &harness_;
+  w.set_root_view(root, [harness](ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
+    return page_root(app, cx, harness->clock());
+  });
+  w.draw();
+  EXPECT_TRUE(w.duplicate_ids().empty()) << w.duplicate_ids().front();
+  if (scene.scrolled) {
+    const ui::Bounds grid = *w.bounds_of("wk-grid-scroll");
+    w.scroll({grid.x + grid.width / 2, 300}, 0, grid.y - 80);
+    w.draw();
+    const ui::Bounds moved = *w.bounds_of("wk-grid-scroll");
+    w.scroll({moved.x + moved.width / 2, moved.y + 40}, scene.locale == Locale::Fa ? -130.0f : 130.0f, 0);
+    w.draw();
+  }
+  const std::string path = ui::gtk::test::output_path(scene.png);
+  const Status saved = offscreen.save_png(path);
+  ASSERT_TRUE(saved.has_value()) << saved.error().full_text();
+  std::printf("wrote %s\n", path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, WeekGallery,
+    ::testing::Values(Scene{"week_en_light.png",
+                            Locale::En,
+                            ThemeMode::Light,
+                            ThemeStyle::Playful,
+                            {1240, 800},
+                            false,
+                            false},
+                      Scene{"week_fa_dark.png",
+                            Locale::Fa,
+                            ThemeMode::Dark,
+                            ThemeStyle::Pinterest,
+                            {1240, 800},
+                            false,
+                            false},
+                      Scene{"week_en_classic.png",
+                            Locale::En,
+                            ThemeMode::Light,
+                            ThemeStyle::Classic,
+                            {1240, 800},
+                            false,
+                            false},
+                      Scene{"week_fa_small_scrolled.png",
+                            Locale::Fa,
+                            ThemeMode::Dark,
+                            ThemeStyle::Playful,
+                            {960, 640},
+                            false,
+                            true},
+                      Scene{"busy_dialog_en.png",
+                            Locale::En,
+                            ThemeMode::Light,
+                            ThemeStyle::Playful,
+                            {1240, 800},
+                            true,
+                            false},
+                      Scene{"busy_dialog_fa.png",
+                            Locale::Fa,
+                            ThemeMode::Dark,
+                            ThemeStyle::Pinterest,
+                            {1240, 800},
+                            true,
+                            false}),
+    [](const auto& param_info) {
+      return std::string(param_info.param.png).substr(0, std::string(param_info.param.png).find('.'));
+    });
+
+}  // namespace
+}  // namespace velto::test
