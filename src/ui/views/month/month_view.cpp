@@ -213,7 +213,11 @@ Element day_cell(const MonthFrame& f, const MonthCell& cell) {
                                  load.over ? p.danger_soft : p.accent_soft, fill)
                              .id("mo-pill-" + cell.date)
                              .self_align(Align::Start)
-                             .nowrap())
+                             // A long Persian duration in a narrow cell is cut rather than spilling
+                             // into the next day.
+                             .max_w(full())
+                             .overflow_hidden()
+                             .ellipsis())
                   .child(div()
                              .id("mo-bar-" + cell.date)
                              .w_full()
