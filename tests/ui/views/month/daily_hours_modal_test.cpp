@@ -124,6 +124,17 @@ TEST_F(DailyHoursDialog, KindChipChoosesTheColourOfTheNextBlock) {
   // Its remove button takes it out of the working copy again.
   press("rm-blk-" + std::to_string(before));
   EXPECT_EQ(draft().blocks.size(), before);
+
+  // Times typed with Persian digits are read as such.
+  change([](ui::VeltoApp& a, ui::AppContext&) {
+    a.block_start_input.update(
+        [](ui::TextInput& t, ui::TextInputContext& icx) { ui::text_input_set_text(t, icx, "۱۶:۳۰"); });
+    a.block_end_input.update(
+        [](ui::TextInput& t, ui::TextInputContext& icx) { ui::text_input_set_text(t, icx, "۱۹:۰۵"); });
+  });
+  press("add-blk-btn");
+  EXPECT_EQ(draft().blocks.back().start_minute, 990);
+  EXPECT_EQ(draft().blocks.back().end_minute, 1145);
 }
 
 TEST_F(DailyHoursDialog, PresetThenCancelLeavesTheStoreAsItWas) {
