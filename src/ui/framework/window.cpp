@@ -525,6 +525,9 @@ void Window::close() {
 void Window::begin_move() {
   if (controls_) controls_->begin_move();
 }
+void Window::set_backdrop(WindowBackdrop backdrop) {
+  if (controls_) controls_->set_backdrop(backdrop);
+}
 
 // --- Queries ------------------------------------------------------------------------------
 

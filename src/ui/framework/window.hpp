@@ -6,6 +6,7 @@
 // LayoutTree, and forwards pointer input to pointer_down/up/move/leave and scroll.
 // Tests drive the same entry points and use the queries at the bottom.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,9 @@ namespace velto::ui {
 
 class WindowInput;
 
+// The window's background material: opaque, or blurred where the platform offers it.
+enum class WindowBackdrop : uint8_t { Opaque, Blurred };
+
 // What the host does for the window buttons and the drag region.
 class WindowControls {
  public:
@@ -33,6 +37,8 @@ class WindowControls {
   virtual void close() = 0;
   // Starts moving the window with the pointer (the title bar's drag region).
   virtual void begin_move() = 0;
+  // Asks for the window's background material; a host without a choice keeps its own.
+  virtual void set_backdrop(WindowBackdrop) {}
 };
 
 class Window {
@@ -91,6 +97,8 @@ class Window {
   bool is_maximized() const;
   void close();
   void begin_move();
+  // Asks the host for the window's background material.
+  void set_backdrop(WindowBackdrop backdrop);
 
   // --- Queries (tests) ---
   // `id` is an element id (the first in paint order) or a full id path "a/b/c".

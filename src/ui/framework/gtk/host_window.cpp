@@ -167,6 +167,7 @@ class HostControls final : public WindowControls {
   bool is_maximized() const override { return host_->is_maximized(); }
   void close() override { host_->close(); }
   void begin_move() override { host_->begin_move(); }
+  void set_backdrop(WindowBackdrop backdrop) override { host_->set_backdrop(backdrop); }
 
  private:
   HostWindow* host_;

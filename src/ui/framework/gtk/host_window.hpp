@@ -52,7 +52,7 @@ class MainLoopBridge {
 
 // The window's background material. A blurred backdrop has no equivalent here: the choice is
 // kept as a recorded setting and the window stays opaque.
-enum class WindowBackdrop : uint8_t { Opaque, Blurred };
+using ::velto::ui::WindowBackdrop;
 
 struct WindowOptions {
   Size size{1240, 800};
