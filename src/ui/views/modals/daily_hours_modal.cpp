@@ -47,7 +47,7 @@ std::string weekday_name(uint8_t weekday, bool persian) {
 
 Element field(const Entity<TextInput>& input) { return view(input, text_input_render); }
 
-struct DialogFrameData {
+struct DraftView {
   const VeltoApp& app;
   const DailyHoursDraft& draft;
   const Palette& palette;
@@ -55,7 +55,7 @@ struct DialogFrameData {
   bool persian;
 };
 
-Element header(const DialogFrameData& d) {
+Element header(const DraftView& d) {
   return div()
       .flex_row()
       .items_center()
@@ -69,7 +69,7 @@ Element header(const DialogFrameData& d) {
       .child(ui_button_static("close-sched-modal", "×", d.palette).on_press(on_schedule_close(d.self)));
 }
 
-Element preset_row(const DialogFrameData& d) {
+Element preset_row(const DraftView& d) {
   Element row = div().flex_row().flex_wrap().items_center().gap(rem(0.375)).no_shrink();
   row.child(div()
                 .text_size(12)
@@ -84,7 +84,7 @@ Element preset_row(const DialogFrameData& d) {
   return row;
 }
 
-Element budget_box(const DialogFrameData& d) {
+Element budget_box(const DraftView& d) {
   const Palette& p = d.palette;
   const AppPreferences& prefs = d.app.prefs;
   const DayCapacity day = compute_day_capacity(d.draft.blocks, d.draft.preview_weekday, 0);
@@ -145,7 +145,7 @@ Element budget_box(const DialogFrameData& d) {
           div().flex_1().min_w(px(0)).flex_col().gap(rem(0.5)).child(std::move(top)).child(std::move(bar)));
 }
 
-Element block_row(const DialogFrameData& d, const DailyTimeBlock& block, size_t position) {
+Element block_row(const DraftView& d, const DailyTimeBlock& block, size_t position) {
   const ColorSwatch swatch = color_token_swatch(d.palette, block.color_token);
   const AppPreferences& prefs = d.app.prefs;
   const std::string title = block.is_fixed ? "🔒 " + block.title : block.title;
@@ -176,13 +176,13 @@ Element block_row(const DialogFrameData& d, const DailyTimeBlock& block, size_t 
                  .on_press(on_schedule_block_remove(d.self, block.id)));
 }
 
-Element block_list(const DialogFrameData& d) {
+Element block_list(const DraftView& d) {
   Element list = div().id("sched-blocks").flex_col().gap(rem(0.5)).no_shrink();
   for (size_t i = 0; i < d.draft.blocks.size(); ++i) list.child(block_row(d, d.draft.blocks[i], i));
   return list;
 }
 
-Element new_block_form(const DialogFrameData& d) {
+Element new_block_form(const DraftView& d) {
   const Palette& p = d.palette;
   Element kinds = div().flex_row().flex_wrap().gap(rem(0.25));
   for (const BlockKind kind : kKindChips) {
@@ -231,7 +231,7 @@ Element new_block_form(const DialogFrameData& d) {
 }
 
 // A save the store refused keeps the dialog open; its message is shown here, over the veil.
-std::optional<Element> save_error(const DialogFrameData& d) {
+std::optional<Element> save_error(const DraftView& d) {
   if (!d.draft.save_error) return std::nullopt;
   return div()
       .id("sched-save-error")
@@ -245,7 +245,7 @@ std::optional<Element> save_error(const DialogFrameData& d) {
       .child(text(*d.draft.save_error));
 }
 
-Element footer(const DialogFrameData& d) {
+Element footer(const DraftView& d) {
   return div()
       .id("sched-footer")
       .no_shrink()
@@ -346,7 +346,7 @@ MouseListener on_schedule_block_add(WeakEntity<VeltoApp> self) {
 Element render_daily_hours_modal(const VeltoApp& app, const Palette& palette,
                                  const WeakEntity<VeltoApp>& self) {
   if (!app.daily_hours) return div();
-  const DialogFrameData d{app, *app.daily_hours, palette, self, app.prefs.locale != Locale::En};
+  const DraftView d{app, *app.daily_hours, palette, self, app.prefs.locale != Locale::En};
   std::vector<Element> body;
   body.push_back(header(d));
   body.push_back(preset_row(d));

@@ -366,10 +366,15 @@ MouseListener on_month_next(WeakEntity<VeltoApp> self) {
 }
 
 MouseListener on_month_today(WeakEntity<VeltoApp> self) {
-  return update_listener(std::move(self), [](VeltoApp& app) {
-    app.month_anchor = app.today;
-    app.month_selected = app.today;
-  });
+  return [self = std::move(self)](const MouseEvent&, EventContext&) {
+    self.update([](VeltoApp& app, AppContext& cx) {
+      // Today as the clock has it now, also when the window stayed open past midnight.
+      follow_today(app, cx.app().clock());
+      app.month_anchor = app.today;
+      app.month_selected = app.today;
+      cx.notify();
+    });
+  };
 }
 
 MouseListener on_month_cell_click(WeakEntity<VeltoApp> self, std::string date) {

@@ -123,6 +123,13 @@ TEST_F(MonthView, APreviousMonthCellSelectsWithoutMovingAndTodayBringsBoth) {
   EXPECT_EQ(app().month_anchor, "2025-12-06");
   EXPECT_EQ(app().month_selected, "2025-12-06");
   EXPECT_EQ(title(), "December 2025");
+
+  // Past midnight "Today" is the new day.
+  press("mcell-2025-12-20");
+  harness_.clock().set(kMorningMs + 24LL * 3600 * 1000);
+  press("mo-today");
+  EXPECT_EQ(app().month_selected, "2025-12-07");
+  EXPECT_EQ(app().month_anchor, "2025-12-07");
 }
 
 TEST_F(MonthView, CapacityButtonCyclesTheSelectedDayRoundToNormal) {
