@@ -131,7 +131,7 @@ struct DailyHoursDraft {
   BlockKind new_kind = BlockKind::Study;
   uint8_t preview_weekday = 1;
   // Why the last save was refused, shown in the dialog until the next try.
-  std::optional<std::string> save_error;
+  std::optional<std::string> message;
 };
 
 // ---- Start-up ----

@@ -80,7 +80,7 @@ void open_daily_hours_modal(VeltoApp& app, AppContext& cx) {
 void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
   if (!app.daily_hours) return;
   DailyHoursDraft& draft = *app.daily_hours;
-  draft.save_error.reset();
+  draft.message.reset();
   const bool signed_in = is_signed_in(app);
   AppPreferences prefs = app.prefs;
   prefs.use_case = draft.use_case;
@@ -92,7 +92,7 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
   if (!stored) {
     // The dialog stays open with everything typed into it.
     app.notice = std::string(kCouldNotSaveNotice.pick(!is_english(app)));
-    draft.save_error = app.notice;
+    draft.message = app.notice;
     cx.notify();
     return;
   }

@@ -231,10 +231,10 @@ Element new_block_form(const DraftView& d) {
 }
 
 // A save the store refused keeps the dialog open; its message is shown here, over the veil.
-std::optional<Element> save_error(const DraftView& d) {
-  if (!d.draft.save_error) return std::nullopt;
+std::optional<Element> save_message(const DraftView& d) {
+  if (!d.draft.message) return std::nullopt;
   return div()
-      .id("sched-save-error")
+      .id("sched-save-message")
       .no_shrink()
       .padding({rem(0.5), rem(0.75), rem(0.5), rem(0.75)})
       .rounded(12)
@@ -242,7 +242,7 @@ std::optional<Element> save_error(const DraftView& d) {
       .text_color(d.palette.danger)
       .text_size(12)
       .font_weight(700)
-      .child(text(*d.draft.save_error));
+      .child(text(*d.draft.message));
 }
 
 Element footer(const DraftView& d) {
@@ -353,7 +353,7 @@ Element render_daily_hours_modal(const VeltoApp& app, const Palette& palette,
   body.push_back(budget_box(d));
   body.push_back(block_list(d));
   body.push_back(new_block_form(d));
-  if (auto error = save_error(d)) body.push_back(std::move(*error));
+  if (auto error = save_message(d)) body.push_back(std::move(*error));
   body.push_back(footer(d));
   return dialog_frame(palette,
                       DialogFrame{.backdrop_id = "sched-modal-backdrop",

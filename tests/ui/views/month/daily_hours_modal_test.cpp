@@ -195,15 +195,15 @@ TEST_F(DailyHoursDialog, ARefusedSaveKeepsTheDialogOpenWithItsMessageInTheCard) 
   ASSERT_TRUE(app().daily_hours.has_value());
   EXPECT_EQ(draft().use_case, UseCase::Work);
   const std::string message(ui::kCouldNotSaveNotice.en);
-  EXPECT_EQ(text("sched-save-error"), message);
-  const ui::Style& s = *window_->style_of("sched-save-error");
+  EXPECT_EQ(text("sched-save-message"), message);
+  const ui::Style& s = *window_->style_of("sched-save-message");
   EXPECT_EQ(std::get<Hsla>(*s.background), palette().danger_soft);
   EXPECT_EQ(s.corner_radii.top_left, 12);
-  const auto t = *window_->text_style_of("sched-save-error");
+  const auto t = *window_->text_style_of("sched-save-message");
   EXPECT_EQ(t.size, 12);
   EXPECT_EQ(t.weight, 700);
   EXPECT_EQ(t.color, palette().danger);
-  EXPECT_LT(box("sched-save-error").y, box("sched-footer").y);
+  EXPECT_LT(box("sched-save-message").y, box("sched-footer").y);
 }
 
 TEST_F(DailyHoursDialog, BudgetSharesOfTheFourteenHourDay) {
