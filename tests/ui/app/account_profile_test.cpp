@@ -62,6 +62,7 @@ class AccountProfile : public PlanOpsFixture {
 
 TEST_F(AccountProfile, GuestDisplayName) {
   build_guest();
+  settle_start();
   english();
   count_redraws();
   type_into(app().display_name_input, "   ");
@@ -74,11 +75,13 @@ TEST_F(AccountProfile, GuestDisplayName) {
   EXPECT_EQ(app().profile_message, "Hi Sara Lane! Your display name was saved ✓");
   EXPECT_EQ(app().notice, app().profile_message);
   EXPECT_EQ(load_prefs(*store_)->guest_display_name, "Sara Lane");
-  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_EQ(fake_.request_count() - fake_.requests_to("GET", "/v1/ai/assistant/status").size(),
+            0u);  // besides the assistant status
 }
 
 TEST_F(AccountProfile, GuestDisplayNameThatCannotBeStoredSaysSo) {
   build_guest();
+  settle_start();
   english();
   ASSERT_TRUE(store_
                   ->with_connection([](sqlite::Database& db) -> Status {
@@ -194,6 +197,7 @@ TEST_F(AccountProfile, OnlyTheLatestDeviceListLoadClearsTheFlag) {
 
 TEST_F(AccountProfile, PhotoDownloads) {
   build_guest();
+  settle_start();
   const std::string png = png_bytes();
   struct Case {
     std::string body;
@@ -222,6 +226,7 @@ TEST_F(AccountProfile, PhotoDownloads) {
 
 TEST_F(AccountProfile, PhotoDownloadEndingAfterTheWindowClosedStillCaches) {
   build_guest();
+  settle_start();
   FakeAnswer held = FakeAnswer::json(200, png_bytes());
   held.hold = true;
   fake_.script("GET", "/photos/me.png", held);
@@ -276,6 +281,7 @@ TEST_F(AccountProfile, ProfileLoad) {
 
 TEST_F(AccountProfile, ChoosingAPhotoAsGuestPreparesItWithoutARequest) {
   build_guest();
+  settle_start();
   english();
   with_app([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.guest_display_name = " Mina "; });
   const std::string png = png_bytes();
@@ -289,7 +295,8 @@ TEST_F(AccountProfile, ChoosingAPhotoAsGuestPreparesItWithoutARequest) {
   EXPECT_NE(app().avatar_image, nullptr);
   EXPECT_EQ(read_file(cache()), png);
   EXPECT_FALSE(app().name_saving);
-  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_EQ(fake_.request_count() - fake_.requests_to("GET", "/v1/ai/assistant/status").size(),
+            0u);  // besides the assistant status
 
   // Cancelled or failed prompts change nothing.
   with_app([](ui::VeltoApp& a, ui::AppContext&) { a.profile_message = "kept"; });
@@ -332,12 +339,14 @@ TEST_F(AccountProfile, ChoosingAPhotoSignedInUploadsIt) {
 
 TEST_F(AccountProfile, RemovingThePhoto) {
   build_guest();
+  settle_start();
   { std::ofstream(cache()) << "photo"; }
   act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::remove_profile_photo(a, cx); });
   EXPECT_EQ(app().profile_message, "عکس پروفایل حذف شد ✓");
   EXPECT_FALSE(app().notice.has_value());
   EXPECT_FALSE(std::filesystem::exists(cache()));
-  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_EQ(fake_.request_count() - fake_.requests_to("GET", "/v1/ai/assistant/status").size(),
+            0u);  // besides the assistant status
 }
 
 TEST_F(AccountProfile, RemovingThePhotoSignedIn) {
@@ -394,7 +403,8 @@ TEST_F(AccountProfile, SignOutLeavesTheLocalGuestWithTheData) {
   fake_.clear_log();
   act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
   EXPECT_FALSE(std::filesystem::exists(cache()));
-  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_EQ(fake_.request_count() - fake_.requests_to("GET", "/v1/ai/assistant/status").size(),
+            0u);  // besides the assistant status
 }
 
 TEST_F(AccountProfile, CompletionsAfterSignOutChangeNothingAndWriteNoCache) {
@@ -434,6 +444,7 @@ TEST_F(AccountProfile, CompletionsAfterSignOutChangeNothingAndWriteNoCache) {
 
 TEST_F(AccountProfile, AvatarInitial) {
   build_guest();
+  settle_start();
   const std::pair<std::string, std::string> cases[] = {
       {"  ßen", "SS"}, {"sara", "S"}, {"\u2003مینا", "م"}, {"۱۲", "۱"}};
   for (const auto& [name, initial] : cases) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "storage/entity_savers.hpp"
+#include "ui/app/account_profile.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/assistant_conversation.hpp"
 #include "ui/app/assistant_proposals.hpp"
@@ -316,17 +317,15 @@ TEST_F(Assistant, LateAnswerAfterNewChatIsDropped) {
 
 TEST_F(Assistant, LateAnswerAfterSignOutChangesNothing) {
   build_quiet_signed_in();
+  // The account's profile, as the service keeps it, has no name; give it one.
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.user.display_name = "Sara"; });
   answer_chat(200, R"({"conversationId":"conv-late","reply":"late"})", /*hold=*/true);
   submit("hello");
   wait_for_chat_requests(1);
   EXPECT_TRUE(chat_requests()[0].header("Authorization").value_or("").starts_with("Bearer "));
-  EXPECT_EQ(last_chat_body().at("userName"), "Sara");
-  // What signing out does to the conversation's state: a new session generation, which also
-  // frees the busy flag.
-  with_app([](ui::VeltoApp& a, ui::AppContext&) {
-    a.session_generation->bump();
-    a.assistant_busy = false;
-  });
+  fake_.script("GET", std::string(kStatusPath), FakeAnswer::json(200, R"({"enabled":true,"suggestions":[]})"));
+  run(&ui::sign_out);
+  EXPECT_FALSE(app().assistant_busy);  // the new session frees the flag
   answer_chat(200, R"({"reply":"second"})", /*hold=*/true);
   submit("after sign-out");
   wait_for_chat_requests(2);
@@ -340,6 +339,11 @@ TEST_F(Assistant, LateAnswerAfterSignOutChangesNothing) {
   EXPECT_EQ(app().chat[2].content, "second");
   EXPECT_FALSE(app().conversation_id.has_value());
   EXPECT_FALSE(app().assistant_busy);
+  // Signing out asked for the status again, now without a token.
+  const auto status = fake_.requests_to("GET", kStatusPath);
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_FALSE(status[0].has_header("Authorization"));
+  EXPECT_TRUE(app().assistant_status.has_value());
 }
 
 TEST_F(Assistant, StatusIsAskedAtStartAndAFailureKeepsTheLastOne) {

@@ -38,6 +38,13 @@ class PlanOpsFixture : public AppFixture {
     build();
   }
 
+  // Lets the requests made by construction (the assistant's status, the profile) finish and
+  // forgets them, so a test sees only the requests of what it does itself.
+  void settle_start() {
+    ASSERT_TRUE(harness_.run_until_parked());
+    fake_.clear_log();
+  }
+
   // Stored before building, as if chosen in an earlier run.
   template <class F>
   void change_prefs(F&& change) {

@@ -37,6 +37,7 @@ class SignIn : public PlanOpsFixture {
 
   void build_guest_in(Locale locale) {
     build_guest();
+    settle_start();
     with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = locale; });
   }
 
@@ -181,7 +182,8 @@ TEST_F(SignIn, SecondClickWhileBusyChangesNothing) {
   EXPECT_EQ(app().auth_message, "kept");
   fake_.release();
   harness_.run_until_parked();
-  EXPECT_EQ(fake_.request_count(), 1u);
+  EXPECT_EQ(fake_.request_count() - fake_.requests_to("GET", "/v1/ai/assistant/status").size(),
+            1u);  // besides the assistant status
   EXPECT_TRUE(app().otp_sent);
 }
 
@@ -264,7 +266,8 @@ TEST_F(SignIn, EmailFormChecksAndServiceErrors) {
   type_into(app().password_input, "pw");
   act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_email_auth(a, cx, false); });
   EXPECT_EQ(app().auth_message, "Please enter email and password.");
-  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_EQ(fake_.request_count() - fake_.requests_to("GET", "/v1/ai/assistant/status").size(),
+            0u);  // besides the assistant status
 
   type_into(app().email_input, "nobody@example.com");
   act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_email_auth(a, cx, false); });

@@ -1,0 +1,252 @@
+// The conversation list of the assistant screen: one bubble per entry, then a card per proposed
+// change, with the proposed time slots as small cards of their own.
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "calendar/labels.hpp"
+#include "ui/app/app_texts.hpp"
+#include "ui/app/assistant_proposals.hpp"
+#include "ui/shell/theme/drawings.hpp"
+#include "ui/shell/theme/widgets.hpp"
+#include "ui/views/assistant/assistant_texts.hpp"
+#include "ui/views/assistant/assistant_view.hpp"
+
+namespace velto::ui {
+
+namespace {
+
+namespace t = assistant_texts;
+
+constexpr int32_t kHighLoadPercent = 85;
+
+// Columns hold their lines at the right in Persian (a wrapped paragraph fills the width and the
+// text system places right-to-left lines itself).
+Align column_items(bool persian) { return persian ? Align::End : Align::Stretch; }
+
+Element mirrored_row(bool persian) {
+  return div().direction(persian ? FlexDirection::RowReverse : FlexDirection::Row);
+}
+
+Element label(std::string s, float size, int weight, Hsla color) {
+  return text(std::move(s)).text_size(size).font_weight(weight).text_color(color);
+}
+
+// Applies the proposal (or, with a slot, that slot) on a press. The records are the frame's
+// copies, so the listener never reads the list it was built from.
+MouseListener on_apply(WeakEntity<VeltoApp> self, std::string key, AssistantAction action,
+                       std::optional<AssistantSlotCandidate> slot) {
+  return [self = std::move(self), key = std::move(key), action = std::move(action), slot = std::move(slot)](
+             const MouseEvent&, EventContext&) {
+    self.update([&](VeltoApp& app, AppContext& cx) {
+      apply_assistant_action(app, cx, key, action, slot ? &*slot : nullptr);
+    });
+  };
+}
+
+Element bubble(const ChatEntry& entry, bool persian, const Palette& palette) {
+  const bool user = entry.role == "user";
+  Hsla background = user ? palette.accent_soft : palette.app_bg;
+  Hsla border = user ? palette.accent : palette.border;
+  Hsla ink = palette.text;
+  if (entry.is_error) {
+    background = palette.danger_soft;
+    border = palette.border;
+    ink = palette.danger;
+  }
+  Element box = div()
+                    .id("bubble")
+                    .flex_col()
+                    .items(column_items(persian))
+                    .w_full()
+                    .gap(rem(0.375f))
+                    .padding({rem(0.625f), rem(0.875f), rem(0.625f), rem(0.875f)})
+                    .rounded(16)
+                    .border(1)
+                    .border_color(border)
+                    .bg(background);
+  if (!user) {
+    box = std::move(box).child(
+        mirrored_row(persian)
+            .id("name-row")
+            .w_full()
+            .items_center()
+            .gap(rem(0.375f))
+            .child(
+                div().w(px(24)).h(px(24)).no_shrink().child(canvas(&paint_mascot_illustration).size_full()))
+            .child(label(std::string(t::kQuoliName.pick(persian)), 12, 800, palette.mint.ink)));
+  }
+  // Service texts may hold line feeds (a failure's detail sits on its own line): one text per
+  // line, each wrapping at the bubble's width.
+  Element message = div()
+                        .id("message")
+                        .flex_col()
+                        .items(column_items(persian))
+                        .w_full()
+                        .min_w(px(0))
+                        .text_size(13)
+                        .text_color(ink);
+  std::string_view rest = entry.content;
+  while (true) {
+    const auto feed = rest.find('\n');
+    message = std::move(message).child(text(std::string(rest.substr(0, feed))));
+    if (feed == std::string_view::npos) break;
+    rest.remove_prefix(feed + 1);
+  }
+  return std::move(box).child(std::move(message));
+}
+
+Element slot_card(const AssistantSlotCandidate& slot, const std::string& key, bool added,
+                  const AssistantAction& action, const VeltoApp& app, bool persian, const Palette& palette,
+                  const WeakEntity<VeltoApp>& self) {
+  const bool high = slot_load_is_high(slot.load_percent_after);
+  std::string when = slot.date;
+  if (slot.start_minute) when += " · " + slot_time_text(*slot.start_minute);
+  std::string free =
+      std::string(t::kFreeAfter.pick(persian)) + ": " +
+      format_duration_long(slot.free_minutes_after, app.prefs.locale, app.prefs.numeral_system);
+
+  Element last = added
+                     ? ui_pill(std::string(t::kSlotAdded.pick(persian)), palette.mint.soft, palette.mint.ink)
+                           .id("added-" + key)
+                           .self_align(Align::Start)
+                     : ui_primary_button("pick-" + key, std::string(t::kPickSlot.pick(persian)), palette)
+                           .w_full()
+                           .on_press(on_apply(self, key, action, slot));
+  return div()
+      .id("slot-" + key)
+      .flex_col()
+      .w(px(230))
+      .max_w(full())
+      .gap(rem(0.375f))
+      .padding(rem(0.625f))
+      .rounded(14)
+      .bg(palette.app_bg)
+      .border(1)
+      .border_color(palette.border_strong)
+      .child(div()
+                 .flex_row()
+                 .items_center()
+                 .justify_between()
+                 .gap(rem(0.375f))
+                 .child(label(slot.label, 12.5f, 700, palette.text).shrink().min_w(px(0)))
+                 .child(ui_pill(std::to_string(slot.load_percent_after) + "%",
+                                high ? palette.danger_soft : palette.accent_soft,
+                                high ? palette.danger : palette.accent)
+                            .id("load")
+                            .no_shrink()))
+      .child(label(std::move(when), 11, 400, palette.text_secondary).id("when"))
+      .child(div()
+                 .id("load-track")
+                 .w_full()
+                 .h(px(4))
+                 .rounded(kFullyRounded)
+                 .bg(palette.surface_alt)
+                 .overflow_hidden()
+                 .child(div()
+                            .id("load-fill")
+                            .h_full()
+                            .w(percent(slot_load_fraction(slot.load_percent_after) * 100))
+                            .rounded(kFullyRounded)
+                            .bg(high ? palette.danger : palette.accent)))
+      .child(label(std::move(free), 11, 400, palette.text_secondary).id("free"))
+      .child(std::move(last));
+}
+
+Element action_card(const ChatEntry& entry, const AssistantAction& action, std::size_t position,
+                    const VeltoApp& app, bool persian, const Palette& palette,
+                    const WeakEntity<VeltoApp>& self) {
+  const std::string key = assistant_action_key(entry.id, action.id, position);
+  const bool applied = app.applied_actions.contains(key);
+
+  Element head = mirrored_row(persian).w_full().items_center().justify_between().gap(rem(0.5f)).child(
+      ui_pill(assistant_action_label(action.type, persian), palette.violet.soft, palette.violet.ink)
+          .id("type"));
+  if (is_applicable_action_type(action.type)) {
+    if (applied) {
+      head = std::move(head).child(
+          ui_pill(std::string(t::kApplied.pick(persian)), palette.mint.soft, palette.mint.ink)
+              .id("applied-" + key));
+    } else {
+      head = std::move(head).child(
+          ui_primary_button("apply-" + key, std::string(t::kApply.pick(persian)), palette)
+              .on_press(on_apply(self, key, action, std::nullopt)));
+    }
+  }
+
+  Element card = div()
+                     .id("action-" + key)
+                     .flex_col()
+                     .items(column_items(persian))
+                     .w_full()
+                     .gap(rem(0.5f))
+                     .padding(rem(0.75f))
+                     .rounded(16)
+                     .bg(palette.surface)
+                     .border(2)
+                     .border_color(applied ? palette.success : palette.border_strong)
+                     .child(std::move(head));
+  const std::optional<std::string>& title = action.title        ? action.title
+                                            : action.item_title ? action.item_title
+                                                                : action.label;
+  if (title) card = std::move(card).child(label(*title, 14, 800, palette.text).id("title").min_w(px(0)));
+  if (!action.reason.empty()) {
+    card = std::move(card).child(
+        label(action.reason, 12, 400, palette.text_secondary).id("reason").min_w(px(0)));
+  }
+  if (!action.candidates.empty()) {
+    Element slots = div().id("slots").w_full().flex_row().flex_wrap().gap(rem(0.5f));
+    for (std::size_t i = 0; i < action.candidates.size(); ++i) {
+      const std::string slot_key = assistant_slot_key(key, i);
+      slots = std::move(slots).child(slot_card(action.candidates[i], slot_key,
+                                               app.applied_actions.contains(slot_key), action, app, persian,
+                                               palette, self));
+    }
+    card = std::move(card).child(std::move(slots));
+  }
+  return card;
+}
+
+}  // namespace
+
+std::string slot_time_text(int32_t start_minute) {
+  if (start_minute >= 1440) return "24:00";
+  const int32_t minute = std::max(start_minute, 0);
+  char out[8];
+  std::snprintf(out, sizeof out, "%02d:%02d", minute / 60, minute % 60);
+  return out;
+}
+
+float slot_load_fraction(int32_t load_percent) {
+  return static_cast<float>(std::clamp(load_percent, 0, 100)) / 100.0f;
+}
+
+bool slot_load_is_high(int32_t load_percent) { return load_percent >= kHighLoadPercent; }
+
+bool is_applicable_action_type(std::string_view type) {
+  return type == "create_item" || type == "update_item" || type == "reschedule_item" ||
+         type == "create_goal" || type == "set_busy_day";
+}
+
+std::vector<Element> render_chat_entries(const VeltoApp& app, const Palette& palette,
+                                         const WeakEntity<VeltoApp>& self) {
+  const bool persian = app.prefs.locale != Locale::En;
+  std::vector<Element> out;
+  out.reserve(app.chat.size());
+  for (const ChatEntry& entry : app.chat) {
+    Element column = div()
+                         .id("entry-" + entry.id)
+                         .flex_col()
+                         .w_full()
+                         .gap(rem(0.5f))
+                         .child(bubble(entry, persian, palette));
+    for (std::size_t i = 0; i < entry.actions.size(); ++i) {
+      column = std::move(column).child(action_card(entry, entry.actions[i], i, app, persian, palette, self));
+    }
+    out.push_back(std::move(column));
+  }
+  return out;
+}
+
+}  // namespace velto::ui

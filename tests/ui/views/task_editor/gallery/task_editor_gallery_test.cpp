@@ -1,0 +1,141 @@
+// The task editor dialog rendered to PNGs for review: a new task in English light, and an
+// existing one with steps, notes and an overlap warning in Persian dark; plus a short window
+// scrolled to the footer.
+#include <gtest/gtest.h>
+
+#include "storage/entity_savers.hpp"
+#include "ui/app/app_texts.hpp"
+#include "ui/framework/gtk/gtk_fixture.hpp"
+#include "ui/framework/gtk/screenshot.hpp"
+#include "ui/views/task_editor/task_editor_fixture.hpp"
+
+namespace velto::test {
+namespace {
+
+using ui::gtk::OffscreenWindow;
+using ui::gtk::Pixels;
+
+class TaskEditorGallery : public TaskEditorFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
+  }
+
+  void build_with(bool persian) {
+    change_prefs([&](AppPreferences& p) {
+      p.onboarding_completed = true;
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+      p.numeral_system = persian ? NumeralSystem::Persian : NumeralSystem::Latin;
+    });
+    PlannerItem item;
+    item.id = "stored";
+    item.title = persian ? "جلسه با تیم طراحی" : "Design review with the team";
+    item.notes = persian ? "اسلایدها را از قبل بفرستم" : "Send the slides the day before";
+    item.scheduled_date = "2025-12-08";
+    item.start_minute = 990;
+    item.duration_minutes = 60;
+    item.kind = ItemKind::Event;
+    item.is_pinned = true;
+    ASSERT_TRUE(save_planner_item(*store_, item.id, item, 1, false).has_value());
+    const char* steps_en[] = {"Book the room", "Print the agenda", "Collect feedback"};
+    const char* steps_fa[] = {"رزرو اتاق", "چاپ دستور جلسه", "جمع‌آوری بازخوردها"};
+    for (int i = 0; i < 3; ++i) {
+      ItemSubtask step;
+      step.id = "step-" + std::to_string(i);
+      step.item_id = item.id;
+      step.title = persian ? steps_fa[i] : steps_en[i];
+      step.is_done = i == 0;
+      step.sort_order = i;
+      ASSERT_TRUE(save_item_subtask(*store_, step.id, step, 1, false).has_value());
+    }
+    DailyTimeBlock block;
+    block.id = "work";
+    block.title = persian ? "کار ثابت" : "Office hours";
+    block.is_fixed = true;
+    block.weekdays = {1, 2, 3, 4, 5};
+    block.start_minute = 540;
+    block.end_minute = 1020;
+    ASSERT_TRUE(save_daily_block(*store_, block.id, block, 1, false).has_value());
+    start_.stage = "main";
+    build();
+  }
+
+  Pixels render(OffscreenWindow& offscreen, const std::string& png) {
+    offscreen.window().set_root_view(entity_, [](ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
+      return task_editor_root(app, cx.weak_entity());
+    });
+    offscreen.window().draw();
+    auto saved = offscreen.save_png(ui::gtk::test::output_path(png));
+    EXPECT_TRUE(saved.has_value()) << (saved ? "" : saved.error().full_text());
+    auto pixels = offscreen.render_pixels();
+    EXPECT_TRUE(pixels.has_value());
+    EXPECT_TRUE(offscreen.window().duplicate_ids().empty());
+    return pixels.value_or(Pixels{});
+  }
+};
+
+TEST_P(TaskEditorGallery, NewTask) {
+  const bool persian = GetParam();
+  build_with(persian);
+  entity_.update(
+      [](ui::VeltoApp& a, ui::AppContext& cx) { ui::open_new_item_editor(a, cx, a.today, 600, 45); });
+  OffscreenWindow offscreen(harness_.app(), {1240, 860});
+  const Pixels px =
+      render(offscreen, persian ? "task_editor_new_fa_dark.png" : "task_editor_new_en_light.png");
+  const ui::Bounds card = *offscreen.window().bounds_of("task-modal-card");
+  EXPECT_FLOAT_EQ(card.width, 540);
+  const ui::Palette p = ui::build_palette(app().prefs);
+  EXPECT_TRUE(ui::gtk::test::near(px.at(ui::Point{card.x + 10, card.center().y}),
+                                  ui::gtk::test::rgba8(p.surface), 6));
+}
+
+TEST_P(TaskEditorGallery, ExistingTaskWithStepsNotesAndOverlap) {
+  const bool persian = GetParam();
+  build_with(persian);
+  entity_.update([](ui::VeltoApp& a, ui::AppContext& cx) {
+    const PlannerItem copy = a.items.front();
+    ui::open_item_editor(a, cx, copy);
+    ui::toggle_editor_date(a, cx);
+  });
+  OffscreenWindow offscreen(harness_.app(), {1240, 900});
+  const Pixels px =
+      render(offscreen, persian ? "task_editor_edit_fa_dark.png" : "task_editor_edit_en_light.png");
+  ASSERT_TRUE(offscreen.window().find("modal-overlap"));
+  const ui::Palette p = ui::build_palette(app().prefs);
+  const ui::Bounds warning = *offscreen.window().bounds_of("modal-overlap");
+  EXPECT_TRUE(ui::gtk::test::near(px.at(ui::Point{warning.x + 4, warning.center().y}),
+                                  ui::gtk::test::rgba8(p.orange.soft), 8));
+}
+
+TEST_P(TaskEditorGallery, ShortWindowScrolledToTheFooter) {
+  const bool persian = GetParam();
+  build_with(persian);
+  entity_.update([](ui::VeltoApp& a, ui::AppContext& cx) {
+    const PlannerItem copy = a.items.front();
+    ui::open_item_editor(a, cx, copy);
+    ui::toggle_editor_date(a, cx);
+    a.item_editor->message = std::string(ui::kEditorDateInvalid.pick(a.prefs.locale != Locale::En));
+  });
+  OffscreenWindow offscreen(harness_.app(), {960, 640});
+  ui::Window& w = offscreen.window();
+  w.set_root_view(entity_, [](ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
+    return task_editor_root(app, cx.weak_entity());
+  });
+  w.draw();
+  const ui::Bounds card = *w.bounds_of("task-modal-card");
+  w.scroll(card.center(), 0, 4000);
+  w.draw();
+  const ui::Bounds save = *w.bounds_of("modal-save-task");
+  EXPECT_LE(save.y + save.height, card.y + card.height + 0.01);
+  auto saved = offscreen.save_png(ui::gtk::test::output_path(persian ? "task_editor_960x640_fa_dark.png"
+                                                                     : "task_editor_960x640_en_light.png"));
+  EXPECT_TRUE(saved.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, TaskEditorGallery, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PersianDark" : "EnglishLight"; });
+
+}  // namespace
+}  // namespace velto::test
