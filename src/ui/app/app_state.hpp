@@ -130,6 +130,8 @@ struct DailyHoursDraft {
   UseCase use_case = UseCase::Both;
   BlockKind new_kind = BlockKind::Study;
   uint8_t preview_weekday = 1;
+  // Why the last save was refused, shown in the dialog until the next try.
+  std::optional<std::string> message;
 };
 
 // ---- Start-up ----

@@ -79,7 +79,8 @@ void open_daily_hours_modal(VeltoApp& app, AppContext& cx) {
 
 void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
   if (!app.daily_hours) return;
-  const DailyHoursDraft& draft = *app.daily_hours;
+  DailyHoursDraft& draft = *app.daily_hours;
+  draft.message.reset();
   const bool signed_in = is_signed_in(app);
   AppPreferences prefs = app.prefs;
   prefs.use_case = draft.use_case;
@@ -91,6 +92,7 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
   if (!stored) {
     // The dialog stays open with everything typed into it.
     app.notice = std::string(kCouldNotSaveNotice.pick(!is_english(app)));
+    draft.message = app.notice;
     cx.notify();
     return;
   }

@@ -14,7 +14,8 @@ void open_daily_hours_modal(VeltoApp& app, AppContext& cx);
 
 // Stores the dialog's use case and blocks together and closes it; for a signed-in account the
 // block changes are queued and a sync starts. When the store refuses, the dialog stays open
-// with its working copy, nothing is queued and the could-not-save notice shows.
+// with its working copy, nothing is queued and the could-not-save notice shows, in the banner
+// and (as the draft's `message`) in the dialog itself.
 void save_daily_hours_modal(VeltoApp& app, AppContext& cx);
 
 // Adds a block from the form to the dialog's working copy: the typed times (16:00 and 18:00

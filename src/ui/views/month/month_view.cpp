@@ -1,0 +1,406 @@
+#include "ui/views/month/month_view.hpp"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "calendar/dates.hpp"
+#include "calendar/digits.hpp"
+#include "calendar/labels.hpp"
+#include "calendar/month_grid.hpp"
+#include "calendar/texts.hpp"
+#include "ui/app/editor_pins_busy.hpp"
+#include "ui/shell/theme/widgets.hpp"
+#include "ui/views/actions/calendar_file_actions.hpp"
+#include "ui/views/actions/plan_actions.hpp"
+#include "ui/views/month/month_texts.hpp"
+
+namespace velto::ui {
+
+namespace {
+
+using namespace month_text;
+
+// What one frame knows of the plan, looked up by date.
+struct MonthLookups {
+  // The day's items that are not cancelled, in the order of the item list.
+  std::unordered_map<std::string, std::vector<const PlannerItem*>> items_by_date;
+  // Where several records share a date, the later one in the list stands.
+  std::unordered_map<std::string, const BusyDay*> busy_by_date;
+
+  const std::vector<const PlannerItem*>* items_on(const std::string& date) const {
+    const auto it = items_by_date.find(date);
+    return it == items_by_date.end() ? nullptr : &it->second;
+  }
+  const BusyDay* busy_on(const std::string& date) const {
+    const auto it = busy_by_date.find(date);
+    return it == busy_by_date.end() ? nullptr : it->second;
+  }
+};
+
+MonthLookups build_lookups(const VeltoApp& app) {
+  MonthLookups out;
+  for (const PlannerItem& item : app.items) {
+    if (!item.scheduled_date || item.status == ItemStatus::Cancelled) continue;
+    out.items_by_date[*item.scheduled_date].push_back(&item);
+  }
+  for (const BusyDay& day : app.busy_days) out.busy_by_date[day.date] = &day;
+  return out;
+}
+
+struct DayLoad {
+  int32_t count = 0;
+  int64_t minutes = 0;
+  float load = 0;  // 0..1 of the capacity
+  bool over = false;
+  bool busy_mark = false;
+};
+
+DayLoad day_load(const MonthLookups& lookups, const std::string& date, const AppPreferences& prefs) {
+  DayLoad out;
+  if (const auto* items = lookups.items_on(date)) {
+    out.count = static_cast<int32_t>(items->size());
+    for (const PlannerItem* item : *items) out.minutes += item->duration_minutes;
+  }
+  const BusyDay* busy = lookups.busy_on(date);
+  const int64_t capacity = busy ? busy->available_minutes : prefs.daily_capacity_minutes;
+  if (capacity <= 0) {
+    out.load = out.minutes > 0 ? 1.0f : 0.0f;
+  } else {
+    out.load = std::clamp(
+        static_cast<float>(static_cast<double>(out.minutes) / static_cast<double>(capacity)), 0.0f, 1.0f);
+  }
+  out.over = out.minutes > capacity;
+  out.busy_mark = busy && busy->level != BusyLevel::Normal;
+  return out;
+}
+
+bool is_weekend(uint8_t iso_weekday, CalendarSystem calendar) {
+  if (calendar == CalendarSystem::Jalali) return iso_weekday == 5;
+  return iso_weekday == 6 || iso_weekday == 7;
+}
+
+// A row that runs right to left in Persian.
+Element mirrored_row(bool persian) { return persian ? div().flex_row_reverse() : div().flex_row(); }
+
+MouseListener update_listener(WeakEntity<VeltoApp> self, std::function<void(VeltoApp&)> change) {
+  return [self = std::move(self), change = std::move(change)](const MouseEvent&, EventContext&) {
+    self.update([&](VeltoApp& app, AppContext& cx) {
+      change(app);
+      cx.notify();
+    });
+  };
+}
+
+struct MonthFrame {
+  const VeltoApp& app;
+  const Palette& palette;
+  const WeakEntity<VeltoApp>& self;
+  const MonthLookups& lookups;
+  bool persian;
+};
+
+Element header_row(const MonthFrame& f) {
+  const AppPreferences& prefs = f.app.prefs;
+  const bool gregorian = prefs.calendar_system == CalendarSystem::Gregorian;
+  const Palette& p = f.palette;
+  Element title =
+      div()
+          .flex_col()
+          .child(div().text_size(22).font_weight(800).text_color(p.text).child(text(format_month_title(
+              f.app.month_anchor, prefs.calendar_system, prefs.locale, prefs.numeral_system))))
+          .child(div()
+                     .text_size(12.5f)
+                     .text_color(p.text_secondary)
+                     .child(text(
+                         std::string((gregorian ? kGregorianSubtitle : kJalaliSubtitle).pick(f.persian)))));
+  Element buttons =
+      div()
+          .flex_row()
+          .items_center()
+          .gap(rem(0.5))
+          .child(ui_button_static("mo-prev", std::string(kPrev.pick(f.persian)), p)
+                     .on_press(on_month_prev(f.self)))
+          .child(ui_button_static("mo-today", std::string(kToday.pick(f.persian)), p)
+                     .on_press(on_month_today(f.self)))
+          .child(ui_button_static("mo-next", std::string(kNext.pick(f.persian)), p)
+                     .on_press(on_month_next(f.self)))
+          .child(ui_button_static("mo-cal-switch",
+                                  std::string((gregorian ? kToJalali : kToGregorian).pick(f.persian)), p)
+                     .on_press(on_calendar_toggle(f.self)))
+          .child(ui_button_static("mo-ics-import", std::string(kImportIcs.pick(f.persian)), p)
+                     .on_press(on_ics_import_click(f.self)))
+          .child(ui_button_static("mo-ics-export", std::string(kExportIcs.pick(f.persian)), p)
+                     .on_press(on_ics_export_click(f.self)));
+  return mirrored_row(f.persian)
+      .items_center()
+      .justify_between()
+      .child(std::move(title))
+      .child(std::move(buttons));
+}
+
+Element weekday_header(const MonthFrame& f) {
+  Element row = mirrored_row(f.persian).gap(rem(0.375));
+  const int start =
+      f.app.prefs.week_start_day >= 1 && f.app.prefs.week_start_day <= 7 ? f.app.prefs.week_start_day : 6;
+  for (int i = 0; i < 7; ++i) {
+    const int weekday = (start - 1 + i) % 7 + 1;
+    row.child(div()
+                  .id("mo-wd-" + std::to_string(i))
+                  .flex_1()
+                  .padding_y(rem(0.25))
+                  .text_center()
+                  .text_size(12)
+                  .font_weight(700)
+                  .text_color(f.palette.text_secondary)
+                  .child(text(std::string(calendar_text::weekday_full(weekday, !f.persian)))));
+  }
+  return row;
+}
+
+Element day_cell(const MonthFrame& f, const MonthCell& cell) {
+  const Palette& p = f.palette;
+  const AppPreferences& prefs = f.app.prefs;
+  const bool selected = cell.date == f.app.month_selected;
+  const bool weekend = prefs.highlight_weekends && is_weekend(cell.isoWeekday, prefs.calendar_system);
+  const Hsla background = selected ? p.accent_soft : weekend ? p.warning_soft : p.app_bg;
+  const Hsla border = selected || cell.isToday ? p.accent : p.border;
+  const bool strong = cell.isToday || selected;
+  const DayLoad load = day_load(f.lookups, cell.date, prefs);
+
+  Element top =
+      div()
+          .flex_row()
+          .items_center()
+          .justify_between()
+          .child(div()
+                     .text_size(13)
+                     .font_weight(strong ? 800 : 700)
+                     .text_color(strong ? p.accent : p.text)
+                     .child(text(cell.dayLabel)))
+          .child(load.busy_mark
+                     ? std::optional<Element>(
+                           div().id("mo-dot-" + cell.date).size(px(8)).rounded(kFullyRounded).bg(p.danger))
+                     : std::nullopt);
+  Element box = div()
+                    .id("mcell-" + cell.date)
+                    .flex_1()
+                    .min_w(px(0))
+                    .h(px(74))
+                    .padding(rem(0.5))
+                    .rounded(14)
+                    .border(2)
+                    .border_color(border)
+                    .bg(background)
+                    .flex_col()
+                    .justify_between()
+                    .cursor_pointer()
+                    .when(!cell.inMonth, [](Element e) { return std::move(e).opacity(0.45f); })
+                    .on_press(on_month_cell_click(f.self, cell.date))
+                    .child(std::move(top));
+  if (load.count > 0) {
+    const std::string count =
+        localized_number(load.count, !f.persian, prefs.numeral_system == NumeralSystem::Latin);
+    const Hsla fill = load.over ? p.danger : p.accent;
+    box.child(div()
+                  .id("mo-load-" + cell.date)
+                  .flex_col()
+                  .gap(rem(0.25))
+                  .child(ui_pill(count + " · " +
+                                     format_duration_long(load.minutes, prefs.locale, prefs.numeral_system),
+                                 load.over ? p.danger_soft : p.accent_soft, fill)
+                             .id("mo-pill-" + cell.date)
+                             .self_align(Align::Start)
+                             // A long Persian duration in a narrow cell is cut rather than spilling
+                             // into the next day.
+                             .max_w(full())
+                             .overflow_hidden()
+                             .ellipsis())
+                  .child(div()
+                             .id("mo-bar-" + cell.date)
+                             .w_full()
+                             .h(px(3.5f))
+                             .rounded(kFullyRounded)
+                             .bg(p.surface_alt)
+                             .overflow_hidden()
+                             .child(div()
+                                        .id("mo-fill-" + cell.date)
+                                        .h_full()
+                                        .w(percent(load.load * 100.0f))
+                                        .rounded(kFullyRounded)
+                                        .bg(fill))));
+  }
+  return box;
+}
+
+Element grid_card(const MonthFrame& f) {
+  const AppPreferences& prefs = f.app.prefs;
+  Element card =
+      card_container(f.palette).id("mo-grid").flex_1().min_w(px(0)).padding(rem(1)).flex_col().gap(rem(0.5));
+  card.child(weekday_header(f));
+  const auto rows = build_month_grid(f.app.month_anchor, prefs.calendar_system, prefs.week_start_day,
+                                     prefs.locale, prefs.numeral_system, f.app.today);
+  for (const MonthRow& row : rows) {
+    Element line = mirrored_row(f.persian).gap(rem(0.375));
+    for (const MonthCell& cell : row) line.child(day_cell(f, cell));
+    card.child(std::move(line));
+  }
+  return card;
+}
+
+Element item_row(const MonthFrame& f, const PlannerItem& item) {
+  const Palette& p = f.palette;
+  const AppPreferences& prefs = f.app.prefs;
+  const bool done = item.status == ItemStatus::Done;
+  Element check = div()
+                      .id("mo-chk-" + item.id)
+                      .size(px(18))
+                      .no_shrink()
+                      .rounded(6)
+                      .border(2)
+                      .center()
+                      .cursor_pointer()
+                      .border_color(done ? p.success : p.border_strong)
+                      .bg(done ? p.success : p.surface)
+                      .on_press(on_item_check_click(f.self, item.id));
+  if (done) check.child(div().text_size(11).text_color(Hsla{0, 0, 1, 1}).child(text("✓")));
+  Element title = div()
+                      .id("mo-edit-" + item.id)
+                      .flex_1()
+                      .min_w(px(0))
+                      .cursor_pointer()
+                      .overflow_hidden()
+                      .ellipsis()
+                      .text_size(13)
+                      .font_weight(700)
+                      .text_color(done ? p.text_muted : p.text)
+                      .strikethrough(done)
+                      .on_press(on_item_edit_click(f.self, item))
+                      .child(text(item.title));
+  return div()
+      .id("mo-item-" + item.id)
+      .padding(rem(0.625))
+      .rounded(14)
+      .bg(p.app_bg)
+      .border(1)
+      .border_color(p.border)
+      .flex_row()
+      .items_center()
+      .justify_between()
+      .gap(rem(0.5))
+      .child(div()
+                 .flex_row()
+                 .items_center()
+                 .gap(rem(0.5))
+                 .flex_1()
+                 .min_w(px(0))
+                 .child(std::move(check))
+                 .child(std::move(title)))
+      .child(
+          ui_pill_from_string(format_duration_long(item.duration_minutes, prefs.locale, prefs.numeral_system),
+                              p.surface_alt, p.text_secondary)
+              .no_shrink()
+              .nowrap());
+}
+
+Element day_panel(const MonthFrame& f) {
+  const Palette& p = f.palette;
+  const AppPreferences& prefs = f.app.prefs;
+  const std::string& selected = f.app.month_selected;
+  const BusyDay* busy = f.lookups.busy_on(selected);
+  const BusyLevel level = busy ? busy->level : BusyLevel::Normal;
+  const std::string capacity =
+      std::string(kDayCapacity.pick(f.persian)) + ": " +
+      busy_level_label(level, prefs.daily_capacity_minutes, prefs.busy_day_capacity_minutes, prefs.locale,
+                       prefs.numeral_system);
+
+  Element panel =
+      card_container(p).id("mo-panel").w(px(330)).no_shrink().padding(rem(1)).flex_col().gap(rem(0.75));
+  panel.child(div()
+                  .flex_row()
+                  .items_center()
+                  .justify_between()
+                  .gap(rem(0.5))
+                  .child(div()
+                             .id("mo-sel-label")
+                             .text_size(15)
+                             .font_weight(800)
+                             .text_color(p.text)
+                             .child(text(format_day_label(selected, prefs.calendar_system, prefs.locale,
+                                                          prefs.numeral_system, true, true))))
+                  .child(ui_primary_button_static("mo-add-sel", std::string(kAddForDay.pick(f.persian)), p)
+                             .no_shrink()
+                             .on_press(on_add_item_for_day(f.self, selected))));
+  panel.child(
+      ui_button_owned("mo-cycle-busy", capacity, p).w_full().on_press(on_cycle_busy_click(f.self, selected)));
+  const auto* items = f.lookups.items_on(selected);
+  if (!items || items->empty()) {
+    panel.child(div()
+                    .id("mo-empty")
+                    .padding(rem(1))
+                    .rounded(14)
+                    .bg(p.app_bg)
+                    .text_size(13)
+                    .text_color(p.text_secondary)
+                    .child(text(std::string(kNoItems.pick(f.persian)))));
+  } else {
+    for (const PlannerItem* item : *items) panel.child(item_row(f, *item));
+  }
+  return panel;
+}
+
+}  // namespace
+
+MouseListener on_month_prev(WeakEntity<VeltoApp> self) {
+  return update_listener(std::move(self), [](VeltoApp& app) {
+    app.month_anchor = add_months(app.month_anchor, -1, app.prefs.calendar_system);
+  });
+}
+
+MouseListener on_month_next(WeakEntity<VeltoApp> self) {
+  return update_listener(std::move(self), [](VeltoApp& app) {
+    app.month_anchor = add_months(app.month_anchor, 1, app.prefs.calendar_system);
+  });
+}
+
+MouseListener on_month_today(WeakEntity<VeltoApp> self) {
+  return [self = std::move(self)](const MouseEvent&, EventContext&) {
+    self.update([](VeltoApp& app, AppContext& cx) {
+      // Today as the clock has it now, also when the window stayed open past midnight.
+      follow_today(app, cx.app().clock());
+      app.month_anchor = app.today;
+      app.month_selected = app.today;
+      cx.notify();
+    });
+  };
+}
+
+MouseListener on_month_cell_click(WeakEntity<VeltoApp> self, std::string date) {
+  return update_listener(std::move(self),
+                         [date = std::move(date)](VeltoApp& app) { app.month_selected = date; });
+}
+
+MouseListener on_cycle_busy_click(WeakEntity<VeltoApp> self, std::string date) {
+  return [self = std::move(self), date = std::move(date)](const MouseEvent&, EventContext&) {
+    self.update([&](VeltoApp& app, AppContext& cx) { cycle_busy_day(app, cx, date); });
+  };
+}
+
+Element render_month_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
+  const MonthLookups lookups = build_lookups(app);
+  const MonthFrame frame{app, palette, self, lookups, app.prefs.locale != Locale::En};
+  return div()
+      .id("month-view")
+      .flex_col()
+      .gap(rem(1))
+      .child(header_row(frame))
+      .child(mirrored_row(frame.persian)
+                 .gap(rem(1))
+                 .items_start()
+                 .child(grid_card(frame))
+                 .child(day_panel(frame)));
+}
+
+}  // namespace velto::ui
