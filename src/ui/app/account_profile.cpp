@@ -8,6 +8,7 @@
 #include "storage/prefs_store.hpp"
 #include "storage/session_file.hpp"
 #include "ui/app/account_texts.hpp"
+#include "ui/app/assistant_conversation.hpp"
 #include "ui/app/profile_tasks.hpp"
 #include "ui/app/sign_in.hpp"
 
@@ -140,6 +141,7 @@ void sign_out(VeltoApp& app, AppContext& cx) {
   const std::string guest_name = app.prefs.guest_display_name.value_or("");
   app.display_name_input.update(
       [&](TextInput& input, TextInputContext& icx) { text_input_set_text(input, icx, guest_name); });
+  refresh_assistant_status(app, cx);
   cx.notify();
 }
 

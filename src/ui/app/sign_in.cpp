@@ -15,6 +15,7 @@
 #include "storage/whole_file.hpp"
 #include "ui/app/account_profile.hpp"
 #include "ui/app/account_texts.hpp"
+#include "ui/app/assistant_conversation.hpp"
 #include "ui/app/profile_tasks.hpp"
 #include "ui/app/sync_control.hpp"
 
@@ -133,6 +134,7 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
   }
   start_sync(app, cx, true);
   load_active_sessions(app, cx);
+  refresh_assistant_status(app, cx);
   cx.notify();
 }
 
