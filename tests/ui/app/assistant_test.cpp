@@ -34,6 +34,9 @@ class Assistant : public PlanOpsFixture {
     fake_.clear_log();
   }
   void build_quiet_signed_in() {
+    // The profile load of the start answers with the account's name.
+    fake_.script("GET", "/v1/auth/me",
+                 FakeAnswer::json(200, R"({"id":"user-1","email":"sara@example.com","displayName":"Sara"})"));
     build_signed_in();
     ASSERT_TRUE(harness_.run_until_parked());
     fake_.clear_log();

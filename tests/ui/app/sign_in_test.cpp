@@ -39,6 +39,8 @@ class SignIn : public PlanOpsFixture {
     build_guest();
     settle_start();
     with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = locale; });
+    harness_.run_until_parked();
+    fake_.clear_log();
   }
 
   template <class F>
@@ -220,6 +222,7 @@ TEST_F(SignIn, PhoneSignInReplacesTheGuestDataAfterABackup) {
   EXPECT_EQ(fake_.requests_to("GET", "/v1/auth/me/schedule").size(), 1u);
   EXPECT_EQ(fake_.requests_to("GET", "/v1/auth/sessions").size(), 1u);
   EXPECT_EQ(app().max_sessions, 3);
+  EXPECT_EQ(fake_.requests_to("GET", "/v1/ai/assistant/status").size(), 1u);
   EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
 }
 

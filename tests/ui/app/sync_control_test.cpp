@@ -145,6 +145,7 @@ TEST_F(StartSync, FailureShowsTheServiceTextAndChangesNothingElse) {
 
 TEST_F(StartSync, RefreshedSessionIsAppliedAndWrittenOnSuccess) {
   signed_in();
+  ASSERT_TRUE(harness_.run_until_parked());  // the profile load of the start ends first
   sync_.expire_access_token(account_.user_id);
   start(false);
   ASSERT_TRUE(harness_.run_until_parked());
