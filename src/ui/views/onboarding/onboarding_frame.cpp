@@ -214,11 +214,14 @@ Element step_body(const VeltoApp& app, uint8_t step, const Palette& palette,
 Element render_onboarding(const VeltoApp& app, Window& window, const Palette& palette,
                           const WeakEntity<VeltoApp>& self) {
   const uint8_t step = std::min(app.onboarding_step, kOnboardingLastStep);
+  // Persian paragraphs and titles start at the right; centred texts stay centred.
+  const TextAlign reading_start = onboarding_in_persian(app) ? TextAlign::Right : TextAlign::Left;
   return div()
       .id("onboarding")
       .size_full()
       .flex_col()
       .bg(palette.app_bg)
+      .text_align(reading_start)
       .child(top_bar(app, window, step, palette, self))
       .child(div()
                  .id("onboarding-scroll")
