@@ -66,28 +66,47 @@ struct PrefCase {
 
 TEST_F(PreferenceActions, EachPreferenceActionWritesItsFieldsStoresAndRedraws) {
   const PrefCase cases[] = {
-      {"ob-s1-fa", [](auto& p) { p = AppPreferences{}, p.locale = Locale::En, p.calendar_system = CalendarSystem::Gregorian, p.numeral_system = NumeralSystem::Latin; },
-       [](auto& p) { p.locale = Locale::Fa, p.calendar_system = CalendarSystem::Jalali, p.numeral_system = NumeralSystem::Persian; }},
+      {"ob-s1-fa",
+       [](auto& p) {
+         p = AppPreferences{}, p.locale = Locale::En, p.calendar_system = CalendarSystem::Gregorian,
+         p.numeral_system = NumeralSystem::Latin;
+       },
+       [](auto& p) {
+         p.locale = Locale::Fa, p.calendar_system = CalendarSystem::Jalali,
+         p.numeral_system = NumeralSystem::Persian;
+       }},
       {"ob-s1-en", [](auto& p) { p = AppPreferences{}; },
-       [](auto& p) { p.locale = Locale::En, p.calendar_system = CalendarSystem::Gregorian, p.numeral_system = NumeralSystem::Latin; }},
+       [](auto& p) {
+         p.locale = Locale::En, p.calendar_system = CalendarSystem::Gregorian,
+         p.numeral_system = NumeralSystem::Latin;
+       }},
       // The settings page's language keeps the calendar: Gregorian stays with Persian...
-      {"st-fa", [](auto& p) { p = AppPreferences{}, p.locale = Locale::En, p.calendar_system = CalendarSystem::Gregorian, p.numeral_system = NumeralSystem::Latin; },
+      {"st-fa",
+       [](auto& p) {
+         p = AppPreferences{}, p.locale = Locale::En, p.calendar_system = CalendarSystem::Gregorian,
+         p.numeral_system = NumeralSystem::Latin;
+       },
        [](auto& p) { p.locale = Locale::Fa, p.numeral_system = NumeralSystem::Persian; }},
       // ... and Jalali with English.
       {"st-en", [](auto& p) { p = AppPreferences{}; },
        [](auto& p) { p.locale = Locale::En, p.numeral_system = NumeralSystem::Latin; }},
-      {"st-greg", [](auto& p) { p = AppPreferences{}; }, [](auto& p) { p.calendar_system = CalendarSystem::Gregorian; }},
+      {"st-greg", [](auto& p) { p = AppPreferences{}; },
+       [](auto& p) { p.calendar_system = CalendarSystem::Gregorian; }},
       {"st-jal", [](auto& p) { p = AppPreferences{}, p.calendar_system = CalendarSystem::Gregorian; },
        [](auto& p) { p.calendar_system = CalendarSystem::Jalali; }},
       {"st-dark", [](auto& p) { p = AppPreferences{}; }, [](auto& p) { p.theme_mode = ThemeMode::Dark; }},
       {"st-light", [](auto& p) { p = AppPreferences{}, p.theme_mode = ThemeMode::System; },
        [](auto& p) { p.theme_mode = ThemeMode::Light; }},
-      {"st-sty-Classic", [](auto& p) { p = AppPreferences{}; }, [](auto& p) { p.theme_style = ThemeStyle::Classic; }},
-      {"acc-Amber", [](auto& p) { p = AppPreferences{}; }, [](auto& p) { p.accent_preset = AccentPreset::Amber; }},
+      {"st-sty-Classic", [](auto& p) { p = AppPreferences{}; },
+       [](auto& p) { p.theme_style = ThemeStyle::Classic; }},
+      {"acc-Amber", [](auto& p) { p = AppPreferences{}; },
+       [](auto& p) { p.accent_preset = AccentPreset::Amber; }},
       // The selected one again: the same preferences are stored again.
-      {"acc-Amber", [](auto& p) { p = AppPreferences{}, p.accent_preset = AccentPreset::Amber; }, [](auto&) {}},
+      {"acc-Amber", [](auto& p) { p = AppPreferences{}, p.accent_preset = AccentPreset::Amber; },
+       [](auto&) {}},
       {"cap-480", [](auto& p) { p = AppPreferences{}; }, [](auto& p) { p.daily_capacity_minutes = 480; }},
-      {"st-uc-GeneralGoals", [](auto& p) { p = AppPreferences{}; }, [](auto& p) { p.use_case = UseCase::GeneralGoals; }},
+      {"st-uc-GeneralGoals", [](auto& p) { p = AppPreferences{}; },
+       [](auto& p) { p.use_case = UseCase::GeneralGoals; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -128,13 +147,14 @@ TEST_F(PreferenceActions, TheBackdropSwitchAsksTheWindowAndTwoPressesRestoreIt) 
 
 TEST_F(PreferenceActions, AStoreThatRefusesKeepsTheChangeInMemory) {
   mount_actions();
-  ASSERT_TRUE(store_->with_connection([](sqlite::Database& db) -> Status {
-                      return db.execute_batch(
-                          "CREATE TEMP TRIGGER refuse_meta BEFORE INSERT ON meta_kv BEGIN SELECT RAISE(ABORT, "
-                          "'disk full'); END;"
-                          "CREATE TEMP TRIGGER refuse_meta_update BEFORE UPDATE ON meta_kv BEGIN SELECT "
-                          "RAISE(ABORT, 'disk full'); END;");
-                    })
+  ASSERT_TRUE(store_
+                  ->with_connection([](sqlite::Database& db) -> Status {
+                    return db.execute_batch(
+                        "CREATE TEMP TRIGGER refuse_meta BEFORE INSERT ON meta_kv BEGIN SELECT RAISE(ABORT, "
+                        "'disk full'); END;"
+                        "CREATE TEMP TRIGGER refuse_meta_update BEFORE UPDATE ON meta_kv BEGIN SELECT "
+                        "RAISE(ABORT, 'disk full'); END;");
+                  })
                   .has_value());
   press("st-dark");
   EXPECT_EQ(app().prefs.theme_mode, ThemeMode::Dark);

@@ -49,7 +49,8 @@ TEST_F(OnboardingSteps, TheBuiltInPreferencesShowTheirChoicesSelected) {
   EXPECT_EQ(fill("ob-s1-light"), p.accent);
   EXPECT_EQ(fill("ob-s1-dark"), p.surface_alt);
   for (const char* style : {"Pinterest", "Playful", "Classic"})
-    EXPECT_EQ(fill(std::string("ob-sty-") + style), style == std::string("Pinterest") ? p.accent_soft : p.app_bg);
+    EXPECT_EQ(fill(std::string("ob-sty-") + style),
+              style == std::string("Pinterest") ? p.accent_soft : p.app_bg);
   for (const char* accent : {"Coral", "Lime", "Jade", "Indigo", "Emerald", "Amber", "Rose"}) {
     const bool selected = accent == std::string("Coral");
     EXPECT_EQ(fill(std::string("ob-acc-") + accent), selected ? p.accent_soft : p.app_bg) << accent;
@@ -100,7 +101,8 @@ TEST_F(OnboardingSteps, LookChoicesAreStoredAtOnceAndRecolourTheWizard) {
   EXPECT_EQ(fill("ob-pv-day-2"), ui::accent_palette(AccentPreset::Jade, true).accent);
   EXPECT_EQ(fill("ob-sty-Classic"), p.accent_soft);
   EXPECT_EQ(fill("ob-pv-task"), p.surface);  // the tinted row is the pinterest style's only
-  EXPECT_EQ(window_->style_of("ob-acc-Jade")->border_color, ui::accent_palette(AccentPreset::Jade, true).accent);
+  EXPECT_EQ(window_->style_of("ob-acc-Jade")->border_color,
+            ui::accent_palette(AccentPreset::Jade, true).accent);
   // The English preview also starts on Saturday, at the left.
   EXPECT_EQ(text("ob-pv-day-0"), "Sa\n12");
   EXPECT_LT(bounds("ob-pv-day-0").x, bounds("ob-pv-day-6").x);
@@ -129,8 +131,10 @@ TEST_F(OnboardingSteps, AUseCaseCardStoresItAndItsPresetEvenWhenSelected) {
 TEST_F(OnboardingSteps, NoBlocksLeaveTheWholeDayFree) {
   for (const bool persian : {false, true}) {
     SCOPED_TRACE(persian ? "fa" : "en");
-    if (!persian) english();
-    else change_prefs([](AppPreferences& p) { p = AppPreferences{}; });
+    if (!persian)
+      english();
+    else
+      change_prefs([](AppPreferences& p) { p = AppPreferences{}; });
     open_wizard(2);
     clear_blocks();
     EXPECT_EQ(text("ob-blocks"), "");
@@ -147,15 +151,15 @@ TEST_F(OnboardingSteps, TheBudgetCountsTheEnabledBlocksOfThePreviewWeekday) {
   with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
     auto block = [](std::string title, bool fixed, std::vector<uint8_t> days, int32_t start, int32_t end,
                     bool enabled) {
-      DailyTimeBlock b = new_time_block_from_template(0, std::move(title), fixed ? BlockKind::FixedWork
-                                                                                  : BlockKind::Study,
-                                                      fixed, std::move(days), start, end, "mint", 0);
+      DailyTimeBlock b =
+          new_time_block_from_template(0, std::move(title), fixed ? BlockKind::FixedWork : BlockKind::Study,
+                                       fixed, std::move(days), start, end, "mint", 0);
       b.is_enabled = enabled;
       return b;
     };
-    a.daily_blocks = {block("Work", true, {1, 2}, 540, 1020, true), block("Read", false, {1}, 1140, 1230, true),
-                      block("Off", false, {1}, 600, 700, false), block("Sat", false, {6}, 600, 700, true),
-                      block("Late", false, {1}, 1380, 1500, true)};
+    a.daily_blocks = {block("Work", true, {1, 2}, 540, 1020, true),
+                      block("Read", false, {1}, 1140, 1230, true), block("Off", false, {1}, 600, 700, false),
+                      block("Sat", false, {6}, 600, 700, true), block("Late", false, {1}, 1380, 1500, true)};
     cx.notify();
   });
   redraw();
