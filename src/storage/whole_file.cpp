@@ -49,14 +49,18 @@ Status write_whole_file(const std::filesystem::path& path, std::string_view byte
   return {};
 }
 
-Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+// Writes `bytes` to a new private (0600) file beside `path` and gives its name; on failure no
+// file is left behind.
+Result<std::string> write_temp_beside(const std::filesystem::path& path, std::string_view bytes) {
   std::string tmpl = path.string() + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
   if (fd < 0) return fail(std::strerror(errno));
-  const std::string temp(name.data());
-  auto give_up = [&](int err) -> Status {
+  std::string temp(name.data());
+  auto give_up = [&](int err) -> Result<std::string> {
     ::close(fd);
     ::unlink(temp.c_str());
     return fail(std::strerror(err));
@@ -75,12 +79,32 @@ Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
     ::unlink(temp.c_str());
     return fail(std::strerror(err));
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  return temp;
+}
+
+}  // namespace
+
+Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
+  auto temp = write_temp_beside(path, bytes);
+  if (!temp) return Status(std::unexpected(std::move(temp.error())));
+  if (::rename(temp->c_str(), path.c_str()) != 0) {
     const int err = errno;
-    ::unlink(temp.c_str());
+    ::unlink(temp->c_str());
     return fail(std::strerror(err));
   }
   return {};
+}
+
+Result<bool> create_new_file(const std::filesystem::path& path, std::string_view bytes) {
+  auto temp = write_temp_beside(path, bytes);
+  if (!temp) return std::unexpected(std::move(temp.error()));
+  // A hard link never replaces an existing name, and the file appears complete or not at all.
+  const int linked = ::link(temp->c_str(), path.c_str());
+  const int err = errno;
+  ::unlink(temp->c_str());
+  if (linked == 0) return true;
+  if (err == EEXIST) return false;
+  return fail(std::strerror(err));
 }
 
 }  // namespace velto

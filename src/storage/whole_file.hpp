@@ -19,4 +19,8 @@ Status write_whole_file(const std::filesystem::path& path, std::string_view byte
 // failed write leaves the old file as it was.
 Status replace_file(const std::filesystem::path& path, std::string_view bytes);
 
+// Writes `bytes` to `path` only when no file of that name exists: true when written, false
+// when the name was taken (the existing file untouched). The file appears whole or not at all.
+Result<bool> create_new_file(const std::filesystem::path& path, std::string_view bytes);
+
 }  // namespace velto

@@ -14,10 +14,14 @@
 #include "storage/session_file.hpp"
 #include "storage/snapshot.hpp"
 #include "storage/starter_content.hpp"
+#include "ui/app/account_profile.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/assistant_conversation.hpp"
 #include "ui/app/file_tasks.hpp"
+#include "ui/app/goal_board_ops.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
+#include "ui/app/item_editing.hpp"
 #include "ui/app/profile_photo.hpp"
 #include "ui/app/quick_capture.hpp"
 #include "ui/app/sync_control.hpp"
@@ -51,6 +55,42 @@ void on_quick_capture_event(VeltoApp& app, const Entity<TextInput>&, const TextI
                             AppContext& cx) {
   if (event.kind == TextInputEvent::Changed) cx.notify();
   if (event.kind == TextInputEvent::Submit) quick_capture_submit(app, cx);
+}
+
+// Enter in the editor's step input adds the step to the open editor.
+void on_subtask_enter(VeltoApp& app, const Entity<TextInput>&, const TextInputEvent& event, AppContext& cx) {
+  if (event.kind == TextInputEvent::Submit) add_editor_subtask(app, cx);
+}
+
+// Enter in the goal-step input adds a step to the goal whose step form is open; without an
+// open form it does nothing.
+void on_goal_step_event(VeltoApp& app, const Entity<TextInput>&, const TextInputEvent& event,
+                        AppContext& cx) {
+  if (event.kind != TextInputEvent::Submit || !app.goal_step_form) return;
+  const std::string goal_id = *app.goal_step_form;
+  add_goal_step(app, cx, goal_id);
+}
+
+// Enter in the card-title input adds a card to the open card form's column of the selected
+// board; both must be set.
+void on_card_title_event(VeltoApp& app, const Entity<TextInput>&, const TextInputEvent& event,
+                         AppContext& cx) {
+  if (event.kind != TextInputEvent::Submit || !app.selected_board || !app.card_form_column) return;
+  const std::string board_id = *app.selected_board;
+  const std::string column_id = *app.card_form_column;
+  add_board_card(app, cx, board_id, column_id);
+}
+
+// Enter in the profile card's name field saves the name.
+void on_display_name_event(VeltoApp& app, const Entity<TextInput>&, const TextInputEvent& event,
+                           AppContext& cx) {
+  if (event.kind == TextInputEvent::Submit) save_display_name(app, cx);
+}
+
+// Enter in the assistant prompt sends it; typing alone changes nothing here.
+void on_assistant_enter(VeltoApp& app, const Entity<TextInput>&, const TextInputEvent& event,
+                        AppContext& cx) {
+  if (event.kind == TextInputEvent::Submit) submit_assistant_input(app, cx);
 }
 
 Subscription subscribe_text_input(AppContext& cx, const Entity<TextInput>& input,
@@ -181,6 +221,11 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
     }
 
     app.subscriptions.push_back(subscribe_text_input(cx, app.quick_capture_input, on_quick_capture_event));
+    app.subscriptions.push_back(subscribe_text_input(cx, app.subtask_input, on_subtask_enter));
+    app.subscriptions.push_back(subscribe_text_input(cx, app.assistant_input, on_assistant_enter));
+    app.subscriptions.push_back(subscribe_text_input(cx, app.goal_step_input, on_goal_step_event));
+    app.subscriptions.push_back(subscribe_text_input(cx, app.card_title_input, on_card_title_event));
+    app.subscriptions.push_back(subscribe_text_input(cx, app.display_name_input, on_display_name_event));
 
     // The photo: an account without a photo address has none, whatever is cached.
     if (!(session && !app.user.avatar_url)) app.avatar_image = load_cached_photo(app.data_dir);
@@ -191,6 +236,8 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
 
     apply_preferences_to_ui(app, cx);
     load_wrapup_draft(app, cx);
+    load_user_profile(app, cx);
+    refresh_assistant_status(app, cx);
     schedule_day_change_redraw(cx);
     if (app.stage == AppStage::Splash) splash_ticker_task(app, cx, start.stage_value_was_splash);
     return app;

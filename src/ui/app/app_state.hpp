@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "api/client/api_client.hpp"
+#include "api/client/assistant_calls.hpp"
 #include "api/session_generation.hpp"
 #include "platform/session_protection.hpp"
 #include "records/account_records.hpp"
@@ -52,13 +53,9 @@ enum class MainView : uint8_t {
   Settings = 6
 };
 enum class AuthTab : uint8_t { EmailSignIn = 0, EmailSignUp = 1, PhoneOtp = 2 };
-enum class AssistantMode : uint8_t {
-  Auto = 0,
-  PickBestSpot = 1,
-  OrganizePlan = 2,
-  GoalBreakdown = 3,
-  Chat = 4
-};
+// The request mode of the assistant's chips: Auto 0, PickBestSpot 1, OrganizePlan 2,
+// GoalBreakdown 3, Chat 4 (the API's own enumeration).
+using velto::AssistantMode;
 
 // The state of cloud sync as the window shows it.
 struct SyncStatus {
@@ -120,6 +117,9 @@ struct ItemEditor {
   bool show_date = false;
   bool has_start_time = false;
   bool show_notes = false;
+  // Why the last save was refused (a date that is no real day, a store that did not take
+  // it); shown in the dialog, none otherwise.
+  std::optional<std::string> message;
 };
 
 // The working copy behind the open daily-hours dialog.
@@ -187,6 +187,9 @@ struct VeltoApp {
   std::vector<ActiveSessionDto> active_sessions;
   int32_t max_sessions = 2;
   bool sessions_loading = false;
+  // Numbers of the latest profile change and device-list load: only the latest clears its flag.
+  uint64_t profile_call = 0;
+  uint64_t sessions_call = 0;
 
   // Services (set once)
   LocalStore store;
@@ -256,6 +259,8 @@ struct VeltoApp {
   std::set<std::string> applied_actions;
   std::optional<AssistantStatusResponse> assistant_status;
   AssistantMode assistant_mode = AssistantMode::Auto;
+  // Bumped by "New Chat": the answer to a request of an earlier conversation is dropped.
+  uint64_t conversation_generation = 0;
 
   // The 25 text inputs, in creation order
   Entity<TextInput> quick_capture_input;     // 1

@@ -30,9 +30,19 @@ inline constexpr TextPair kGoalStepScheduledNotice = {"Goal step scheduled to To
                                                       "گام هدف به برنامه امروز اضافه شد ✓"};
 // The item made from a goal step notes its goal as "{prefix}: {goal title}".
 inline constexpr TextPair kGoalNotePrefix = {"Goal", "هدف"};
+// The columns a new board starts with, in order; stored as text, so a later change of language
+// does not rename them.
+inline constexpr std::array<TextPair, 3> kDefaultBoardColumns = {TextPair{"To Do", "برای انجام"},
+                                                                 TextPair{"In Progress", "در حال انجام"},
+                                                                 TextPair{"Done", "انجام\u200cشده"}};
 // "{}" is the number of items moved, always in ASCII digits.
 inline constexpr TextPair kCarriedOverNotice = {"Carried {} unfinished tasks to next week ✓",
                                                 "{} کار ناتمام به هفته بعد منتقل شد ✓"};
+
+inline constexpr TextPair kWrapUpSavedNotice = {"Weekly wrap-up saved ✓", "جمع‌بندی هفته ذخیره شد ✓"};
+// The task editor refuses a typed date that is not a real day.
+inline constexpr TextPair kEditorDateInvalid = {"Enter a real date as YYYY-MM-DD, for example 2025-01-05.",
+                                                "تاریخ را به شکل YYYY-MM-DD و یک روز واقعی بنویسید، مثلاً 2025-01-05."};
 
 // The title the daily-hours dialog gives a block added without one.
 TextPair default_block_title(BlockKind kind);
@@ -59,6 +69,14 @@ std::string fill_text(std::string_view text, std::string_view value);
 
 // The label on the apply button of a proposed assistant action; the type is compared exactly.
 std::string assistant_action_label(std::string_view type, bool persian);
+
+// The assistant conversation. A failed request's entry is the failure text, a line feed and
+// the error's message in parentheses.
+inline constexpr TextPair kAssistantFailureText = {
+    "Could not reach Quoli right now. Check your internet connection or use Offline Quick Capture.",
+    "ارتباط با کوالی برقرار نشد. از ثبت سریع آفلاین یا تلاش مجدد استفاده کنید."};
+inline constexpr TextPair kAssistantAppliedNotice = {"Assistant proposal applied to your schedule ✓",
+                                                     "پیشنهاد دستیار روی برنامه شما اعمال شد ✓"};
 
 // The label of a busy-day level with the minutes such a day holds, "Normal (4h)"; unavailable
 // has no duration part. The minutes are those the busy-day records get for the level.

@@ -10,6 +10,7 @@
 #include "storage/entity_savers.hpp"
 #include "storage/prefs_store.hpp"
 #include "storage/starter_content.hpp"
+#include "ui/app/account_profile.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/sync_control.hpp"
 
@@ -93,9 +94,12 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
     cx.notify();
     return;
   }
+  std::vector<DailyTimeBlock> blocks = std::move(app.daily_hours->blocks);
+  const UseCase use_case = app.daily_hours->use_case;
   app.daily_hours.reset();
   app.prefs = std::move(prefs);
   reload_snapshot(app, cx);
+  push_profile_settings(app, cx, use_case, std::nullopt, std::move(blocks));
   if (signed_in) start_sync(app, cx, false);
   cx.notify();
 }

@@ -107,7 +107,7 @@ TEST_F(AppBuild, FreshStoreBeforeOnboardingGetsPresetBlocksAndNoStarterContent) 
   EXPECT_FALSE(a.item_editor || a.daily_hours || a.notice || a.auth_message || a.profile_message);
   EXPECT_FALSE(a.auth_busy || a.otp_sent || a.name_saving || a.sessions_loading || a.busy_days_open ||
                a.celebrate_today || a.assistant_busy || a.sync_in_flight);
-  EXPECT_EQ(a.subscriptions.size(), 1u);
+  EXPECT_EQ(a.subscriptions.size(), 6u);
   EXPECT_FALSE(a.device_id.empty());
 }
 
@@ -162,7 +162,8 @@ TEST_F(AppBuild, GuestSessionStartsNoSync) {
   EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Ready>());
   EXPECT_FALSE(ui::is_signed_in(app()));
   EXPECT_FALSE(app().sync_in_flight);
-  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_TRUE(fake_.requests_to("GET", "/v1/sync/pull").empty());
+  EXPECT_EQ(fake_.requests_to("GET", "/v1/ai/assistant/status").size(), 1u);
 }
 
 TEST_F(AppBuild, UnreadableSessionFileCountsAsNone) {
@@ -245,8 +246,16 @@ TEST_F(AppBuild, TypingInQuickCaptureRedrawsAndOtherInputsCallNothing) {
   app().quick_capture_input.update(
       [](ui::TextInput& t, ui::TextInputContext& cx) { ui::text_input_clear(t, cx); });
   EXPECT_EQ(redraws(), 3);
+  // With no step form or card form open, Enter in their inputs does nothing either.
+  entity_.update([](ui::VeltoApp& a, ui::AppContext&) {
+    a.goal_step_form.reset();
+    a.card_form_column.reset();
+  });
   const auto inputs = app().text_inputs();
   for (std::size_t i = 1; i < inputs.size(); ++i) {
+    if (inputs[i] == app().subtask_input) continue;        // Enter adds a step to the open editor
+    if (inputs[i] == app().display_name_input) continue;  // Enter saves the name
+    if (inputs[i] == app().assistant_input) continue;  // Enter there sends the prompt
     type(inputs[i], "x");
     inputs[i].update([](ui::TextInput& t, ui::TextInputContext& cx) { ui::on_text_input_submit(t, cx); });
   }

@@ -87,7 +87,8 @@ TEST_F(StartSync, WithoutSessionMarksSignedOutAndSendsNothing) {
   EXPECT_EQ(app().sync_status, SyncStatus::signed_out());
   EXPECT_EQ(redraws(), 1);
   ASSERT_TRUE(harness_.run_until_parked());
-  EXPECT_EQ(fake_.request_count(), 0u);
+  // Only the assistant's status is asked for, at start.
+  EXPECT_EQ(fake_.request_count(), fake_.requests_to("GET", "/v1/ai/assistant/status").size());
 }
 
 TEST_F(StartSync, LocalGuestIsLocalOnly) {
@@ -96,11 +97,13 @@ TEST_F(StartSync, LocalGuestIsLocalOnly) {
   start(true);
   EXPECT_EQ(app().sync_status, SyncStatus::local_only());
   ASSERT_TRUE(harness_.run_until_parked());
-  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_TRUE(fake_.requests_to("GET", "/v1/sync/pull").empty());
+  EXPECT_TRUE(fake_.requests_to("POST", "/v1/sync/push").empty());
 }
 
 TEST_F(StartSync, SuccessReloadsCopiesPulledSettingsAndStampsTheTime) {
   signed_in();
+  ASSERT_TRUE(harness_.run_until_parked());  // the profile load of the start
   const auto before = *app().credentials;
   // What a pulled settings change writes, and one thing it never touches.
   auto stored = *load_prefs(*store_);

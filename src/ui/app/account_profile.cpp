@@ -1,0 +1,146 @@
+#include "ui/app/account_profile.hpp"
+
+#include <string>
+#include <utility>
+
+#include "api/jobs/api_jobs.hpp"
+#include "calendar/text_scan.hpp"
+#include "storage/prefs_store.hpp"
+#include "storage/session_file.hpp"
+#include "ui/app/account_texts.hpp"
+#include "ui/app/profile_tasks.hpp"
+#include "ui/app/sign_in.hpp"
+
+namespace velto::ui {
+
+namespace {
+
+bool is_persian(const VeltoApp& app) { return app.prefs.locale != Locale::En; }
+
+std::string input_text(const Entity<TextInput>& input) { return text_input_text(input.read()); }
+
+}  // namespace
+
+void begin_new_session(VeltoApp& app) {
+  app.session_generation->bump();
+  app.name_saving = false;
+  app.sessions_loading = false;
+  app.assistant_busy = false;
+}
+
+void save_display_name(VeltoApp& app, AppContext& cx) {
+  const bool persian = is_persian(app);
+  const std::string typed = input_text(app.display_name_input);
+  const std::string name(trim_white_space(typed));
+  if (name.empty()) {
+    app.profile_message = std::string(kEnterDisplayName.pick(persian));
+    cx.notify();
+    return;
+  }
+  if (!is_signed_in(app)) {
+    AppPreferences prefs = app.prefs;
+    prefs.guest_display_name = name;
+    if (save_prefs(app.store, prefs)) {
+      app.prefs = std::move(prefs);
+      const std::string message = fill_text(kGuestNameSaved.pick(persian), name);
+      app.profile_message = message;
+      app.notice = message;
+    } else {
+      // The name stays typed in the field; nothing claims it was saved.
+      const std::string message(kCouldNotSaveNotice.pick(persian));
+      app.profile_message = message;
+      app.notice = message;
+    }
+    cx.notify();
+    return;
+  }
+  ++app.profile_call;
+  app.name_saving = true;
+  app.profile_message.reset();
+  save_display_name_task(app, cx, name, persian);
+  cx.notify();
+}
+
+void submit_email_auth(VeltoApp& app, AppContext& cx, bool register_account) {
+  if (app.auth_busy) return;
+  const bool persian = is_persian(app);
+  const std::string email(trim_white_space(input_text(app.email_input)));
+  const std::string password = input_text(app.password_input);
+  const std::string display_name(trim_white_space(input_text(app.signup_name_input)));
+  if (email.empty() || password.empty()) {
+    app.auth_message = std::string(kEnterEmailAndPassword.pick(persian));
+    cx.notify();
+    return;
+  }
+  app.auth_busy = true;
+  app.auth_message.reset();
+  // The account keeps its own schedule: only the style and the use case go with a sign-in.
+  submit_email_auth_task(app, cx, register_account, email, password, display_name, app.prefs.theme_style,
+                         app.prefs.use_case, persian);
+  cx.notify();
+}
+
+void push_profile_settings(VeltoApp& app, AppContext& cx, std::optional<UseCase> use_case,
+                           std::optional<ThemeStyle> theme_style,
+                           std::optional<std::vector<DailyTimeBlock>> daily_blocks) {
+  if (!app.credentials) return;
+  push_profile_settings_task(app, cx, use_case, theme_style, std::move(daily_blocks));
+}
+
+void load_active_sessions(VeltoApp& app, AppContext& cx) {
+  if (!app.credentials) return;
+  ++app.sessions_call;
+  app.sessions_loading = true;
+  load_active_sessions_task(app, cx);
+  cx.notify();
+}
+
+void revoke_active_session(VeltoApp& app, AppContext& cx, std::string_view session_id) {
+  if (!app.credentials) return;
+  revoke_active_session_task(app, cx, std::string(session_id));
+  cx.notify();
+}
+
+void fetch_avatar(VeltoApp& app, AppContext& cx, std::string_view address) {
+  const std::string_view trimmed = trim_white_space(address);
+  if (trimmed.empty()) return;
+  fetch_avatar_task(app, cx, std::string(trimmed));
+}
+
+void choose_profile_photo(VeltoApp& app, AppContext& cx) {
+  if (app.name_saving || !app.prompts) return;
+  const bool persian = is_persian(app);
+  const SessionGuard guard(app.session_generation, app.session_generation->current());
+  app.prompts->open_file(std::string(kChooseProfilePhotoTitle.pick(persian)),
+                         [self = cx.weak_entity(), session = app.credentials, client = app.api, persian,
+                          guard](PromptAnswer answer) mutable {
+                           choose_profile_photo_task(self, std::move(answer), std::move(session),
+                                                     std::move(client), persian, guard);
+                         });
+}
+
+void load_user_profile(VeltoApp& app, AppContext& cx) {
+  if (!app.credentials) return;
+  load_user_profile_task(app, cx);
+}
+
+void sign_out(VeltoApp& app, AppContext& cx) {
+  begin_new_session(app);
+  if (auto session = std::exchange(app.credentials, std::nullopt)) {
+    cx.app().spawn_detached(logout_job(app.api, session->refresh_token));
+  }
+  (void)delete_credentials(app.data_dir);
+  delete_cached_photo(app);
+  app.user = local_guest_user();
+  app.avatar_image.reset();
+  app.sync_status = SyncStatus::signed_out();
+  app.active_sessions.clear();
+  app.max_sessions = 2;
+  app.profile_message.reset();
+  const std::string guest_name = app.prefs.guest_display_name.value_or("");
+  app.display_name_input.update(
+      [&](TextInput& input, TextInputContext& icx) { text_input_set_text(input, icx, guest_name); });
+  cx.notify();
+}
+
+}  // namespace velto::ui

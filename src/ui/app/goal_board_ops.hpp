@@ -1,0 +1,37 @@
+#pragma once
+// Goals and kanban boards: adding and deleting goals, their steps and the pin to the week;
+// adding boards (with their three starting columns), columns and cards, and moving a card to
+// another column.
+//
+// Each operation reads the inputs it needs (trimmed; a blank one ends it at once, changing
+// nothing), stores its records in one transaction, reloads the plan, clears the inputs it read
+// and, for a signed-in account, starts a sync. A write the store refuses is not reported: the
+// plan stays as it was and the typed text stays in its input.
+
+#include <string_view>
+
+#include "ui/app/app_state.hpp"
+
+namespace velto::ui {
+
+// A goal from the title and description inputs, for the new-goal period chip; its step form
+// opens at once.
+void add_goal(VeltoApp& app, AppContext& cx);
+// Deletes the goal and its loaded steps together; items that name the goal stay.
+void delete_goal(VeltoApp& app, AppContext& cx, std::string_view goal_id);
+// A step from the goal-step input; the step form stays open for the next one.
+void add_goal_step(VeltoApp& app, AppContext& cx, std::string_view goal_id);
+// Flips a loaded goal's pin to the week; an unknown id changes nothing.
+void toggle_goal_pinned(VeltoApp& app, AppContext& cx, std::string_view goal_id);
+
+// A board from the board-name input with its three columns; it becomes the selected board.
+void add_board(VeltoApp& app, AppContext& cx);
+// A column from the column-name input for the selected board (none selected: nothing). It
+// sorts after the columns a board starts with.
+void add_board_column(VeltoApp& app, AppContext& cx);
+// A task for today from the card-title input, placed in the board's column.
+void add_board_card(VeltoApp& app, AppContext& cx, std::string_view board_id, std::string_view column_id);
+// Places a loaded item in another column of its board; an unknown id changes nothing.
+void move_item_to_column(VeltoApp& app, AppContext& cx, std::string_view item_id, std::string_view column_id);
+
+}  // namespace velto::ui

@@ -1,0 +1,243 @@
+#include "ui/app/item_editing.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "calendar/text_scan.hpp"
+#include "core/uuid.hpp"
+#include "storage/entity_rows.hpp"
+#include "storage/entity_savers.hpp"
+#include "ui/app/sync_control.hpp"
+
+namespace velto::ui {
+
+namespace {
+
+constexpr int32_t kDefaultStartMinute = 960;  // 16:00
+
+void set_input(const Entity<TextInput>& input, std::string text) {
+  input.update([&](TextInput& t, TextInputContext& icx) { text_input_set_text(t, icx, std::move(text)); });
+}
+
+// Stores a new editor in place of any open one.
+void show_editor(VeltoApp& app, AppContext& cx, ItemEditor editor) {
+  app.item_editor.reset();
+  app.item_editor = std::move(editor);
+  cx.notify();
+}
+
+// Runs `change` on the open editor and redraws; nothing happens when none is open.
+template <class F>
+void change_editor(VeltoApp& app, AppContext& cx, F&& change) {
+  if (!app.item_editor) return;
+  change(*app.item_editor);
+  cx.notify();
+}
+
+}  // namespace
+
+std::string clock_time_text(int32_t minute) {
+  if (minute >= 1440) return "24:00";
+  minute = std::max(minute, int32_t{0});
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(minute / 60), static_cast<int>(minute % 60));
+  return text;
+}
+
+std::string editor_time_text(std::optional<int32_t> start_minute) {
+  return clock_time_text(start_minute.value_or(kDefaultStartMinute));
+}
+
+void open_new_item_editor(VeltoApp& app, AppContext& cx, std::string_view date,
+                          std::optional<int32_t> start_minute, std::optional<int32_t> duration_minutes) {
+  follow_today(app, cx.app().clock());
+  const int64_t now = cx.app().clock().now_unix_ms();
+
+  ItemEditor editor;
+  PlannerItem& item = editor.item;
+  item.id = new_uuid_v7_at(now);
+  if (is_signed_in(app)) item.owner_id = app.user.id;
+  item.kind = ItemKind::Task;
+  item.status = ItemStatus::Todo;
+  item.scheduled_date = std::string(date);
+  item.start_minute = start_minute;
+  item.duration_minutes = duration_minutes.value_or(app.prefs.default_task_duration_minutes);
+  item.priority = 0;
+  item.is_pinned = false;
+  item.sort_order = now;
+  item.created_at = now;
+  item.updated_at = now;
+  item.version = 1;
+  editor.is_new = true;
+  editor.has_start_time = start_minute.has_value();
+
+  set_input(app.item_title_input, "");
+  set_input(app.item_notes_input, "");
+  set_input(app.subtask_input, "");
+  set_input(app.item_date_input, std::string(date));
+  set_input(app.item_time_input, editor_time_text(start_minute));
+  show_editor(app, cx, std::move(editor));
+}
+
+void open_item_editor(VeltoApp& app, AppContext& cx, const PlannerItem& item) {
+  follow_today(app, cx.app().clock());
+  ItemEditor editor;
+  editor.item = item;
+  for (const ItemSubtask& step : app.subtasks) {
+    if (step.item_id == item.id) editor.subtasks.push_back(step);
+  }
+  editor.is_new = false;
+  editor.has_start_time = item.start_minute.has_value();
+  editor.show_notes = item.notes && !trim_white_space(*item.notes).empty();
+
+  set_input(app.item_title_input, item.title);
+  set_input(app.item_notes_input, item.notes.value_or(""));
+  set_input(app.subtask_input, "");
+  set_input(app.item_date_input, item.scheduled_date.value_or(app.today));
+  set_input(app.item_time_input, editor_time_text(item.start_minute));
+  show_editor(app, cx, std::move(editor));
+}
+
+void close_item_editor(VeltoApp& app, AppContext& cx) {
+  if (!app.item_editor) return;
+  app.item_editor.reset();
+  cx.notify();
+}
+
+void add_editor_subtask(VeltoApp& app, AppContext& cx) {
+  const std::string typed = text_input_text(app.subtask_input.read());
+  const std::string_view title = trim_white_space(typed);
+  if (title.empty()) return;
+  if (app.item_editor) {
+    const int64_t now = cx.app().clock().now_unix_ms();
+    ItemEditor& editor = *app.item_editor;
+    ItemSubtask step;
+    step.id = new_uuid_v7_at(now);
+    step.item_id = editor.item.id;
+    step.title = std::string(title);
+    step.is_done = false;
+    step.sort_order = static_cast<int64_t>(editor.subtasks.size());
+    step.updated_at = now;
+    step.version = 1;
+    editor.subtasks.push_back(std::move(step));
+  }
+  app.subtask_input.update([](TextInput& t, TextInputContext& icx) { text_input_clear(t, icx); });
+  cx.notify();
+}
+
+void toggle_editor_date(VeltoApp& app, AppContext& cx) {
+  change_editor(app, cx, [](ItemEditor& e) { e.show_date = !e.show_date; });
+}
+void toggle_editor_clock(VeltoApp& app, AppContext& cx) {
+  change_editor(app, cx, [](ItemEditor& e) { e.has_start_time = !e.has_start_time; });
+}
+void toggle_editor_notes(VeltoApp& app, AppContext& cx) {
+  change_editor(app, cx, [](ItemEditor& e) { e.show_notes = !e.show_notes; });
+}
+void toggle_editor_pin(VeltoApp& app, AppContext& cx) {
+  change_editor(app, cx, [](ItemEditor& e) { e.item.is_pinned = !e.item.is_pinned; });
+}
+void set_editor_duration(VeltoApp& app, AppContext& cx, int32_t minutes) {
+  change_editor(app, cx, [minutes](ItemEditor& e) { e.item.duration_minutes = minutes; });
+}
+void set_editor_kind(VeltoApp& app, AppContext& cx, ItemKind kind) {
+  change_editor(app, cx, [kind](ItemEditor& e) { e.item.kind = kind; });
+}
+
+void toggle_editor_subtask(VeltoApp& app, AppContext& cx, int32_t index) {
+  if (!app.item_editor || index < 0 || static_cast<std::size_t>(index) >= app.item_editor->subtasks.size())
+    return;
+  change_editor(app, cx, [index](ItemEditor& e) {
+    auto& step = e.subtasks[static_cast<std::size_t>(index)];
+    step.is_done = !step.is_done;
+  });
+}
+
+void remove_editor_subtask(VeltoApp& app, AppContext& cx, int32_t index) {
+  if (!app.item_editor || index < 0 || static_cast<std::size_t>(index) >= app.item_editor->subtasks.size())
+    return;
+  change_editor(app, cx, [index](ItemEditor& e) { e.subtasks.erase(e.subtasks.begin() + index); });
+}
+
+void toggle_item_done(VeltoApp& app, AppContext& cx, std::string_view item_id) {
+  const auto found =
+      std::find_if(app.items.begin(), app.items.end(), [&](const PlannerItem& i) { return i.id == item_id; });
+  if (found == app.items.end()) return;
+  follow_today(app, cx.app().clock());
+  const int64_t now = cx.app().clock().now_unix_ms();
+  const bool signed_in = is_signed_in(app);
+
+  PlannerItem item = *found;
+  item.status = item.status == ItemStatus::Done ? ItemStatus::Todo : ItemStatus::Done;
+  const bool now_done = item.status == ItemStatus::Done;
+  item.completed_at = now_done ? std::optional<int64_t>(now) : std::nullopt;
+  item.updated_at = now;
+  const Status stored = save_planner_item(app.store, item.id, item, item.version, signed_in);
+  reload_snapshot(app, cx);
+
+  if (now_done && item.scheduled_date == app.today) {
+    bool all_done = true;
+    for (const PlannerItem& other : app.items) {
+      if (other.scheduled_date != app.today || other.status == ItemStatus::Cancelled) continue;
+      if (other.status != ItemStatus::Done) {
+        all_done = false;
+        break;
+      }
+    }
+    if (all_done) app.celebrate_today = true;
+  }
+  if (stored && signed_in) start_sync(app, cx, false);
+  cx.notify();
+}
+
+void toggle_subtask_done(VeltoApp& app, AppContext& cx, std::string_view subtask_id) {
+  const auto found = std::find_if(app.subtasks.begin(), app.subtasks.end(),
+                                  [&](const ItemSubtask& s) { return s.id == subtask_id; });
+  if (found == app.subtasks.end()) return;
+  follow_today(app, cx.app().clock());
+  const bool signed_in = is_signed_in(app);
+  ItemSubtask step = *found;
+  step.is_done = !step.is_done;
+  step.updated_at = cx.app().clock().now_unix_ms();
+  const Status stored = save_item_subtask(app.store, step.id, step, step.version, signed_in);
+  reload_snapshot(app, cx);
+  if (stored && signed_in) start_sync(app, cx, false);
+  cx.notify();
+}
+
+void delete_item(VeltoApp& app, AppContext& cx) {
+  if (!app.item_editor) return;
+  const ItemEditor editor = std::move(*app.item_editor);
+  app.item_editor.reset();
+  follow_today(app, cx.app().clock());
+  const bool signed_in = is_signed_in(app);
+  const std::string& item_id = editor.item.id;
+
+  std::vector<std::string> step_ids;
+  for (const ItemSubtask& step : app.subtasks) {
+    if (step.item_id == item_id) step_ids.push_back(step.id);
+  }
+  // The item goes with its steps or not at all; its deletion is queued first.
+  const Status stored = app.store.transaction([&]() -> Status {
+    if (auto deleted = delete_entity(app.store, kPlannerItemsEntity, item_id, deletion_marker(item_id),
+                                     signed_in, std::nullopt);
+        !deleted)
+      return deleted;
+    for (const std::string& step_id : step_ids) {
+      JsonValue marker = deletion_marker(step_id);
+      marker["itemId"] = item_id;
+      if (auto deleted =
+              delete_entity(app.store, kItemSubtasksEntity, step_id, marker, signed_in, std::nullopt);
+          !deleted)
+        return deleted;
+    }
+    return {};
+  });
+  reload_snapshot(app, cx);
+  if (stored && signed_in) start_sync(app, cx, false);
+  cx.notify();
+}
+
+}  // namespace velto::ui

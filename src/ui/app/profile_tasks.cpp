@@ -1,0 +1,264 @@
+#include "ui/app/profile_tasks.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "api/client/api_error.hpp"
+#include "api/jobs/api_jobs.hpp"
+#include "api/jobs/upload_avatar_job.hpp"
+#include "calendar/text_scan.hpp"
+#include "core/case_map.hpp"
+#include "core/utf8.hpp"
+#include "storage/session_file.hpp"
+#include "storage/whole_file.hpp"
+#include "ui/app/account_texts.hpp"
+#include "ui/app/profile_photo.hpp"
+
+namespace velto::ui {
+
+namespace {
+
+SessionGuard current_guard(const VeltoApp& app) {
+  return SessionGuard(app.session_generation, app.session_generation->current());
+}
+
+std::string error_text(const ApiError& error, bool persian) {
+  return api_error_message(api_error_display_text(error, persian), persian);
+}
+
+std::filesystem::path cached_photo_path(const std::filesystem::path& data_dir) {
+  return data_dir / kAvatarCacheFileName;
+}
+
+// Clears the profile busy flag when `call` is still the latest profile change.
+void end_profile_call(VeltoApp& app, uint64_t call) {
+  if (app.profile_call == call) app.name_saving = false;
+}
+
+}  // namespace
+
+void store_returned_user(VeltoApp& app, const VeltoUser& user) {
+  app.user = user;
+  if (app.credentials) {
+    app.credentials->user = user;
+    if (app.protection) (void)save_credentials(app.data_dir, *app.protection, *app.credentials);
+  }
+}
+
+void delete_cached_photo(const VeltoApp& app) {
+  std::error_code ignored;
+  std::filesystem::remove(cached_photo_path(app.data_dir), ignored);
+}
+
+void save_display_name_task(VeltoApp& app, AppContext& cx, std::string name, bool persian) {
+  if (!app.credentials) return;
+  const uint64_t call = app.profile_call;
+  const SessionGuard guard = current_guard(app);
+  cx.spawn_background(
+      push_display_name_job(app.api, app.credentials->access_token, app.device_id, name),
+      [guard, call, name, persian](VeltoApp& later, ApiResult<VeltoUser> result, AppContext& later_cx) {
+        if (!guard.is_current()) return;
+        end_profile_call(later, call);
+        if (result) {
+          store_returned_user(later, *result);
+          const std::string message = fill_text(kProfileNameSaved.pick(persian), name);
+          later.profile_message = message;
+          later.notice = message;
+        } else {
+          later.profile_message = error_text(result.error(), persian);
+        }
+        later_cx.notify();
+      });
+}
+
+void push_profile_settings_task(VeltoApp& app, AppContext& cx, std::optional<UseCase> use_case,
+                                std::optional<ThemeStyle> theme_style,
+                                std::optional<std::vector<DailyTimeBlock>> daily_blocks) {
+  if (!app.credentials) return;
+  const SessionGuard guard = current_guard(app);
+  cx.spawn_background(push_profile_job(app.api, app.credentials->access_token, app.device_id, use_case,
+                                       theme_style, std::move(daily_blocks)),
+                      [guard](VeltoApp& later, ApiResult<VeltoUser> result, AppContext& later_cx) {
+                        if (!guard.is_current() || !result) return;
+                        store_returned_user(later, *result);
+                        later_cx.notify();
+                      });
+}
+
+void load_active_sessions_task(VeltoApp& app, AppContext& cx) {
+  if (!app.credentials) return;
+  const uint64_t call = app.sessions_call;
+  const SessionGuard guard = current_guard(app);
+  cx.spawn_background(
+      list_sessions_job(app.api, app.credentials->access_token),
+      [guard, call](VeltoApp& later, ApiResult<ActiveSessionsResponse> result, AppContext& later_cx) {
+        if (!guard.is_current()) return;
+        if (later.sessions_call == call) later.sessions_loading = false;
+        if (result) {
+          later.active_sessions = std::move(result->sessions);
+          later.max_sessions = result->max_concurrent_sessions;
+        }
+        later_cx.notify();
+      });
+}
+
+void revoke_active_session_task(VeltoApp& app, AppContext& cx, std::string session_id) {
+  if (!app.credentials) return;
+  const SessionGuard guard = current_guard(app);
+  cx.spawn_background(revoke_session_job(app.api, app.credentials->access_token, session_id),
+                      [guard, session_id](VeltoApp& later, ApiResult<void> result, AppContext& later_cx) {
+                        if (!guard.is_current() || !result) return;
+                        std::erase_if(later.active_sessions,
+                                      [&](const ActiveSessionDto& s) { return s.id == session_id; });
+                        later_cx.notify();
+                      });
+}
+
+void fetch_avatar_task(VeltoApp& app, AppContext& cx, std::string address) {
+  const SessionGuard guard = current_guard(app);
+  auto slot = std::make_shared<std::optional<ApiResult<std::string>>>();
+  auto job = std::make_shared<DownloadAvatarJob>(download_avatar_job(app.api, std::move(address)));
+  // The cache is written on the UI thread even when the window is gone by then, so the next
+  // start shows the photo; the check and the generation decide first.
+  cx.app().run_in_background([job, slot] { slot->emplace((*job)()); },
+                             [slot, guard, self = cx.weak_entity(), data_dir = app.data_dir] {
+                               if (!guard.is_current() || !*slot || !**slot) return;
+                               std::string& body = ***slot;
+                               auto image =
+                                   checked_profile_photo(std::vector<uint8_t>(body.begin(), body.end()));
+                               if (!image) return;
+                               (void)replace_file(cached_photo_path(data_dir), body);
+                               self.update([&](VeltoApp& later, AppContext& later_cx) {
+                                 later.avatar_image = std::move(image);
+                                 later_cx.notify();
+                               });
+                             });
+}
+
+void choose_profile_photo_task(const WeakEntity<VeltoApp>& self, PromptAnswer answer,
+                               std::optional<StoredCredentials> session, ApiClient client, bool persian,
+                               SessionGuard guard) {
+  if (!answer || !*answer) return;
+  std::filesystem::path path = std::move(**answer);
+  if (path.empty() || !guard.is_current()) return;
+  self.update([&](VeltoApp& app, AppContext& cx) {
+    const uint64_t call = ++app.profile_call;
+    app.name_saving = true;
+    app.profile_message = std::string(kProcessingPhoto.pick(persian));
+    cx.notify();
+    cx.spawn_background(
+        upload_avatar_job(std::move(session), std::move(path), std::move(client), persian),
+        [guard, call, persian](VeltoApp& later, std::expected<UploadedPhoto, std::string> result,
+                               AppContext& later_cx) {
+          if (!guard.is_current()) return;
+          end_profile_call(later, call);
+          if (!result) {
+            later.profile_message = api_error_message(result.error(), persian);
+            later_cx.notify();
+            return;
+          }
+          auto image = checked_profile_photo(result->bytes);
+          if (result->user) store_returned_user(later, *result->user);
+          if (!image) {
+            // Prepared, but not a picture that can be shown: neither cached nor shown.
+            later.profile_message = api_error_message("invalid_image_data", persian);
+            later_cx.notify();
+            return;
+          }
+          const std::string_view bytes(reinterpret_cast<const char*>(result->bytes.data()),
+                                       result->bytes.size());
+          (void)replace_file(cached_photo_path(later.data_dir), bytes);
+          later.avatar_image = std::move(image);
+          const auto name = greeting_name(later);
+          const std::string message = name ? fill_text(kPhotoUpdatedFor.pick(persian), *name)
+                                           : std::string(kPhotoUpdated.pick(persian));
+          later.profile_message = message;
+          later.notice = message;
+          later_cx.notify();
+        });
+  });
+}
+
+void remove_profile_photo(VeltoApp& app, AppContext& cx) {
+  if (app.name_saving) return;
+  const bool persian = app.prefs.locale == Locale::Fa;
+  if (!app.credentials || app.user.id == kGuestUserId) {
+    delete_cached_photo(app);
+    app.avatar_image.reset();
+    app.profile_message = std::string(kPhotoRemoved.pick(persian));
+    cx.notify();
+    return;
+  }
+  const uint64_t call = ++app.profile_call;
+  app.name_saving = true;
+  cx.notify();
+  const SessionGuard guard = current_guard(app);
+  cx.spawn_background(
+      remove_avatar_job(app.api, app.credentials->access_token),
+      [guard, call, persian](VeltoApp& later, ApiResult<VeltoUser> result, AppContext& later_cx) {
+        if (!guard.is_current()) return;
+        end_profile_call(later, call);
+        if (!result) {
+          later.profile_message = error_text(result.error(), persian);
+          later_cx.notify();
+          return;
+        }
+        delete_cached_photo(later);
+        later.avatar_image.reset();
+        store_returned_user(later, *result);
+        const std::string message(kPhotoRemoved.pick(persian));
+        later.profile_message = message;
+        later.notice = message;
+        later_cx.notify();
+      });
+}
+
+void load_user_profile_task(VeltoApp& app, AppContext& cx) {
+  if (!app.credentials) return;
+  const SessionGuard guard = current_guard(app);
+  const StoredCredentials& session = *app.credentials;
+  cx.spawn_background(
+      fetch_user_job(app.api, session.access_token, session.refresh_token, session.session_id),
+      [guard](VeltoApp& later, ApiResult<CurrentUser> result, AppContext& later_cx) {
+        if (!guard.is_current() || !result) return;
+        later.user = result->user;
+        if (result->refreshed) {
+          if (later.protection) (void)save_credentials(later.data_dir, *later.protection, *result->refreshed);
+          later.credentials = std::move(*result->refreshed);
+        } else if (later.credentials) {
+          later.credentials->user = result->user;
+          if (later.protection) (void)save_credentials(later.data_dir, *later.protection, *later.credentials);
+        }
+        if (result->user.display_name) {
+          const std::string_view name = trim_white_space(*result->user.display_name);
+          if (!name.empty()) {
+            later.display_name_input.update([&](TextInput& input, TextInputContext& icx) {
+              text_input_set_text(input, icx, std::string(name));
+            });
+          }
+        }
+        if (!result->user.avatar_url) {
+          later.avatar_image.reset();
+          delete_cached_photo(later);
+        } else {
+          const std::string_view address = trim_white_space(*result->user.avatar_url);
+          if (!address.empty()) fetch_avatar_task(later, later_cx, std::string(address));
+        }
+        later_cx.notify();
+      });
+}
+
+std::string avatar_initial(const VeltoApp& app, bool persian) {
+  const auto greeting = greeting_name(app);
+  const std::string name = greeting ? *greeting : user_display_name(app, persian);
+  const std::string_view rest = trim_white_space(name);
+  if (rest.empty()) return {};
+  std::size_t bad = 0;
+  std::size_t length = utf8_well_formed_length(rest, 0, bad);
+  if (length == 0) length = std::max<std::size_t>(bad, 1);
+  return utf8_upper(rest.substr(0, length));
+}
+
+}  // namespace velto::ui

@@ -1,0 +1,364 @@
+// Phone and e-mail sign-in against the fake service: the form checks, the messages, the
+// backup taken before the device's data is replaced, and a sign-in that stops cleanly.
+
+#include "ui/app/sign_in.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "storage/entity_savers.hpp"
+#include "storage/session_file.hpp"
+#include "ui/app/account_profile.hpp"
+#include "ui/app/app_texts.hpp"
+#include "ui/app/plan_ops_fixture.hpp"
+#include "ui/app/sync_control.hpp"
+
+namespace velto::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+constexpr std::string_view kToday = "2025-12-06";
+
+class SignIn : public PlanOpsFixture {
+ protected:
+  void SetUp() override {
+    fake_.on("GET", "/v1/auth/sessions", [](const RecordedRequest&) {
+      return FakeAnswer::json(200, R"({"maxConcurrentSessions":3,"sessions":[]})");
+    });
+  }
+
+  void build_guest_in(Locale locale) {
+    build_guest();
+    with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = locale; });
+  }
+
+  template <class F>
+  void act(F f) {
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { f(a, cx); });
+    harness_.run_until_parked();
+  }
+
+  // The session answer of an account of the functional fake, with this user record.
+  std::string session_answer(const FakeSyncService::Session& s, Json user) {
+    user["id"] = s.user_id;
+    return Json{{"accessToken", s.access_token},
+                {"refreshToken", s.refresh_token},
+                {"sessionId", s.session_id},
+                {"expiresInSec", 900},
+                {"user", user},
+                {"isNewUser", false}}
+        .dump();
+  }
+
+  std::filesystem::path backup(int n) const { return data_dir() / ui::sign_in_backup_name(kToday, n); }
+
+  void sign_in_by_phone(const FakeSyncService::Session& s, Json user = Json::object()) {
+    fake_.script("POST", "/v1/auth/otp/verify", FakeAnswer::json(200, session_answer(s, std::move(user))));
+    type_into(app().phone_input, "09123456789");
+    type_into(app().otp_input, "123456");
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::verify_phone_otp(a, cx); });
+  }
+};
+
+TEST_F(SignIn, FormChecksCountDigitsAndSendAsciiDigits) {
+  build_guest_in(Locale::En);
+  struct Case {
+    std::string phone;
+    bool starts;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"912345678", false, ""},
+      {"  0912345678  ", true, "0912345678"},
+      {"۰۹۱۲۳۴۵۶۷۸", true, "0912345678"},  // Persian digits count one each
+      {"۰۹۱۲۳", false, ""},                // ten bytes, but five digits
+      {"abcdefghijk", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.phone);
+    fake_.clear_log();
+    if (c.starts)
+      fake_.script("POST", "/v1/auth/otp/request",
+                   FakeAnswer::json(200, R"({"ok":true,"phone":"x","expiresInSec":120})"));
+    type_into(app().phone_input, c.phone);
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_phone_otp(a, cx); });
+    const auto sent = fake_.requests_to("POST", "/v1/auth/otp/request");
+    if (c.starts) {
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_EQ(Json::parse(sent[0].body).at("phone"), c.sent);
+      EXPECT_EQ(app().auth_message, "OTP SMS sent. Please enter the 6-digit code.");
+    } else {
+      EXPECT_TRUE(sent.empty());
+      EXPECT_EQ(app().auth_message, "Enter a valid mobile number (e.g. 09123456789).");
+    }
+    EXPECT_FALSE(app().auth_busy);
+  }
+}
+
+TEST_F(SignIn, CodeChecksCountDigits) {
+  build_guest_in(Locale::Fa);
+  const std::pair<std::string, bool> cases[] = {
+      {"123", false}, {"    ", false}, {"1234", true}, {"۱۲۳۴", true}};
+  for (const auto& [code, starts] : cases) {
+    SCOPED_TRACE(code);
+    fake_.clear_log();
+    if (starts)
+      fake_.script("POST", "/v1/auth/otp/verify", FakeAnswer::json(400, R"({"error":"otp_invalid"})"));
+    type_into(app().phone_input, "09123456789");
+    type_into(app().otp_input, code);
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::verify_phone_otp(a, cx); });
+    const auto sent = fake_.requests_to("POST", "/v1/auth/otp/verify");
+    if (starts) {
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_EQ(Json::parse(sent[0].body).at("code"), "1234");
+      EXPECT_EQ(app().auth_message, ui::api_error_message("otp_invalid", true));
+    } else {
+      EXPECT_TRUE(sent.empty());
+      EXPECT_EQ(app().auth_message, "کد تایید را وارد کنید.");
+    }
+  }
+}
+
+TEST_F(SignIn, CodeRequestAnswersAndErrors) {
+  build_guest_in(Locale::Fa);
+  type_into(app().phone_input, "09123456789");
+  struct Case {
+    FakeAnswer answer;
+    std::string message;
+    bool sent_flag;
+  };
+  FakeAnswer dropped = FakeAnswer::json(200, R"({"ok":true,"phone":"0912","expiresInSec":120})");
+  dropped.drop_after = 5;
+  const Case cases[] = {
+      {FakeAnswer::json(200, R"({"ok":false,"phone":"0912","expiresInSec":120,"devOtpCode":"4321"})"),
+       "OTP sent (dev code: 4321)", true},
+      {FakeAnswer::json(200, R"({"ok":true,"phone":"0912","expiresInSec":120})"),
+       "کد تایید پیامک شد. لطفاً کد ۶ رقمی را وارد کنید.", true},
+      {FakeAnswer::json(429, R"({"error":"otp_cooldown","message":"x"})"), "x", false},
+      {FakeAnswer::json(429, R"({"error":"otp_cooldown"})"), ui::api_error_message("otp_cooldown", true),
+       false},
+      {FakeAnswer::json(500, R"({"message":"  Server Busy  "})"), "Server Busy", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.otp_sent = false; });
+    fake_.script("POST", "/v1/auth/otp/request", c.answer);
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_phone_otp(a, cx); });
+    EXPECT_EQ(app().auth_message, c.message);
+    EXPECT_EQ(app().otp_sent, c.sent_flag);
+    EXPECT_FALSE(app().auth_busy);
+  }
+  // A transport failure: the client's description after "Network error: ", its case kept.
+  fake_.script("POST", "/v1/auth/otp/request", dropped);
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_phone_otp(a, cx); });
+  ASSERT_TRUE(app().auth_message.has_value());
+  EXPECT_TRUE(app().auth_message->starts_with("Network error: request or response body error"))
+      << *app().auth_message;
+}
+
+TEST_F(SignIn, SecondClickWhileBusyChangesNothing) {
+  build_guest_in(Locale::En);
+  FakeAnswer held = FakeAnswer::json(200, R"({"ok":true,"phone":"0912","expiresInSec":120})");
+  held.hold = true;
+  fake_.script("POST", "/v1/auth/otp/request", held);
+  type_into(app().phone_input, "09123456789");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_phone_otp(a, cx); });
+  ASSERT_TRUE(fake_.wait_for_requests(1));
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
+    a.auth_message = "kept";
+    ui::request_phone_otp(a, cx);
+    ui::verify_phone_otp(a, cx);
+    ui::submit_email_auth(a, cx, false);
+  });
+  EXPECT_EQ(app().auth_message, "kept");
+  fake_.release();
+  harness_.run_until_parked();
+  EXPECT_EQ(fake_.request_count(), 1u);
+  EXPECT_TRUE(app().otp_sent);
+}
+
+TEST_F(SignIn, PhoneSignInReplacesTheGuestDataAfterABackup) {
+  build_guest_in(Locale::Fa);
+  ASSERT_FALSE(app().items.empty());
+  const auto account = sync_.add_account("sara@example.com");
+  const auto s = sync_.session_of(account.user_id);
+  sign_in_by_phone(s, Json{{"displayName", "  Sara  "}});
+
+  EXPECT_EQ(app().auth_message, "با شماره موبایل وارد شدید ✓");
+  EXPECT_EQ(app().stage, ui::AppStage::Main);
+  EXPECT_EQ(app().user.id, account.user_id);
+  ASSERT_TRUE(app().credentials.has_value());
+  EXPECT_EQ(app().credentials->access_token, s.access_token);
+  EXPECT_FALSE(app().otp_sent);
+  EXPECT_EQ(text_of(app().otp_input), "");
+  EXPECT_EQ(text_of(app().display_name_input), "Sara");
+  EXPECT_TRUE(app().items.empty());
+  EXPECT_TRUE(app().prefs.onboarding_completed);
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Synced>());
+
+  auto stored = load_credentials(data_dir(), *protection_);
+  ASSERT_TRUE(stored.has_value() && stored->has_value());
+  EXPECT_EQ((*stored)->access_token, s.access_token);
+
+  const std::string saved = read_file(backup(1));
+  EXPECT_NE(saved.find("\"items\""), std::string::npos);
+  EXPECT_NE(saved.find(app().device_id), std::string::npos);
+
+  const auto pulls = fake_.requests_to("GET", "/v1/sync/pull");
+  ASSERT_FALSE(pulls.empty());
+  EXPECT_NE(pulls.front().query.find("cursor=0"), std::string::npos);
+  EXPECT_EQ(fake_.requests_to("GET", "/v1/auth/me/schedule").size(), 1u);
+  EXPECT_EQ(fake_.requests_to("GET", "/v1/auth/sessions").size(), 1u);
+  EXPECT_EQ(app().max_sessions, 3);
+  EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
+}
+
+TEST_F(SignIn, EmailSignInAndRegistrationMessagesAndPush) {
+  build_guest_in(Locale::Fa);
+  sync_.add_account("sara@example.com", "pw");
+  type_into(app().email_input, "  sara@example.com ");
+  type_into(app().password_input, "pw");
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_email_auth(a, cx, false); });
+  // The success text carries a zero-width non-joiner inside its second word.
+  EXPECT_EQ(app().auth_message, "ورود موفق! همگام\u200cسازی ابری آغاز شد ✓");
+  EXPECT_EQ(text_of(app().password_input), "");
+  EXPECT_EQ(text_of(app().email_input), "  sara@example.com ");
+  EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
+
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
+  // A registration pushes the style and use case, never the device's blocks.
+  with_app([](ui::VeltoApp& a, ui::AppContext&) {
+    a.prefs.use_case = UseCase::Work;
+    a.prefs.theme_style = ThemeStyle::Pinterest;
+    a.prefs.locale = Locale::En;
+  });
+  fake_.script("PATCH", "/v1/auth/me", FakeAnswer::json(200, R"({"id":"user-2","displayName":"New"})"));
+  type_into(app().email_input, "new@example.com");
+  type_into(app().password_input, " ");
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_email_auth(a, cx, true); });
+  EXPECT_EQ(app().auth_message, "Signed in! Cloud sync started ✓");
+  const auto registered = fake_.requests_to("POST", "/v1/auth/register");
+  ASSERT_EQ(registered.size(), 1u);
+  EXPECT_FALSE(Json::parse(registered[0].body).contains("dailyBlocks"));
+  const auto pushes = fake_.requests_to("PATCH", "/v1/auth/me");
+  ASSERT_EQ(pushes.size(), 1u);
+  const Json body = Json::parse(pushes[0].body);
+  EXPECT_EQ(body.at("useCase"), "work");
+  EXPECT_EQ(body.at("themeStyle"), "pinterest");
+  EXPECT_FALSE(body.contains("dailyBlocks"));
+  EXPECT_FALSE(body.contains("displayName"));
+  EXPECT_EQ(app().user.display_name, "New");
+}
+
+TEST_F(SignIn, EmailFormChecksAndServiceErrors) {
+  build_guest_in(Locale::En);
+  type_into(app().email_input, "   ");
+  type_into(app().password_input, "pw");
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_email_auth(a, cx, false); });
+  EXPECT_EQ(app().auth_message, "Please enter email and password.");
+  EXPECT_EQ(fake_.request_count(), 0u);
+
+  type_into(app().email_input, "nobody@example.com");
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_email_auth(a, cx, false); });
+  EXPECT_EQ(app().auth_message, "Invalid email or password.");
+  EXPECT_EQ(app().user.id, "guest-local");
+  EXPECT_FALSE(app().items.empty());
+  EXPECT_FALSE(std::filesystem::exists(backup(1)));
+}
+
+TEST_F(SignIn, FailedVerificationKeepsTheSentCodeState) {
+  build_guest_in(Locale::En);
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.otp_sent = true; });
+  fake_.script("POST", "/v1/auth/otp/verify", FakeAnswer::json(400, R"({"error":"otp_expired"})"));
+  type_into(app().phone_input, "09123456789");
+  type_into(app().otp_input, "1111");
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::verify_phone_otp(a, cx); });
+  EXPECT_EQ(app().auth_message, "Verification code expired. Please request a new one.");
+  EXPECT_TRUE(app().otp_sent);
+  EXPECT_EQ(text_of(app().otp_input), "1111");
+  EXPECT_FALSE(app().auth_busy);
+}
+
+TEST_F(SignIn, TwoSignInsOnOneDayKeepTwoBackupsAndNeverReplaceOne) {
+  build_guest_in(Locale::En);
+  const auto account = sync_.add_account("sara@example.com");
+  sign_in_by_phone(sync_.session_of(account.user_id));
+  const std::string first = read_file(backup(1));
+  ASSERT_FALSE(first.empty());
+
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
+  PlannerItem item;
+  item.id = "kept-item";
+  item.title = "Written after the first sign-in";
+  ASSERT_TRUE(save_planner_item(*store_, item.id, item, 1, false).has_value());
+  sign_in_by_phone(sync_.session_of(account.user_id));
+
+  EXPECT_EQ(read_file(backup(1)), first);
+  const std::string second = read_file(backup(2));
+  EXPECT_NE(second.find("Written after the first sign-in"), std::string::npos);
+  EXPECT_EQ(app().stage, ui::AppStage::Main);
+}
+
+TEST_F(SignIn, NothingToBackUpWritesNoFile) {
+  build_guest_in(Locale::En);
+  ASSERT_TRUE(reset_local_data(*store_).has_value());
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  ASSERT_TRUE(app().items.empty() && app().daily_blocks.empty() && app().pending_outbox == 0);
+  const auto account = sync_.add_account("sara@example.com");
+  sign_in_by_phone(sync_.session_of(account.user_id));
+  EXPECT_EQ(app().stage, ui::AppStage::Main);
+  EXPECT_FALSE(std::filesystem::exists(backup(1)));
+}
+
+class SignInStops : public SignIn {
+ protected:
+  // Signs in by phone and checks that nothing but the message changed.
+  void expect_sign_in_stops(std::string_view message_start) {
+    const auto items = app().items;
+    const auto stage = app().stage;
+    const auto account = sync_.add_account("sara@example.com");
+    const auto s = sync_.session_of(account.user_id);
+    sign_in_by_phone(s);
+    ASSERT_TRUE(app().auth_message.has_value());
+    EXPECT_TRUE(app().auth_message->starts_with(message_start)) << *app().auth_message;
+    EXPECT_EQ(app().user.id, "guest-local");
+    EXPECT_FALSE(app().credentials.has_value());
+    EXPECT_EQ(app().stage, stage);
+    EXPECT_EQ(app().items, items);
+    EXPECT_FALSE(app().auth_busy);
+    auto stored = load_credentials(data_dir(), *protection_);
+    EXPECT_TRUE(stored.has_value() && !stored->has_value());
+    // The session the service made is ended.
+    ASSERT_TRUE(fake_.wait_for_requests(2));
+    const auto logouts = fake_.requests_to("POST", "/v1/auth/logout");
+    ASSERT_EQ(logouts.size(), 1u);
+    EXPECT_EQ(Json::parse(logouts[0].body).at("refreshToken"), s.refresh_token);
+    EXPECT_TRUE(fake_.requests_to("GET", "/v1/sync/pull").empty());
+  }
+};
+
+TEST_F(SignInStops, WhenTheBackupCannotBeWritten) {
+  build_guest_in(Locale::En);
+  // The data folder is a path below a regular file: nothing can be written there.
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.data_dir = data_dir() / "velto.db" / "inside"; });
+  expect_sign_in_stops("Backup error: ");
+}
+
+TEST_F(SignInStops, WhenTheLocalDataCannotBeCleared) {
+  build_guest_in(Locale::En);
+  fail_record_writes();
+  expect_sign_in_stops("Could not clear local data: ");
+  // The backup was written and stays.
+  EXPECT_TRUE(std::filesystem::exists(backup(1)));
+}
+
+}  // namespace
+}  // namespace velto::test
