@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "ui/app/daily_hours.hpp"
-#include "ui/framework/window.hpp"
 
 namespace velto::ui {
 
@@ -76,18 +75,6 @@ MouseListener on_block_kind_chip_click(WeakEntity<VeltoApp> self, BlockKind kind
 
 MouseListener on_add_block_click(WeakEntity<VeltoApp> self) {
   return acting(std::move(self), [](VeltoApp& app, AppContext& cx) { add_daily_block(app, cx); });
-}
-
-MouseListener on_window_minimize() {
-  return [](const MouseEvent&, EventContext& ecx) { ecx.window().minimize(); };
-}
-
-MouseListener on_window_zoom() {
-  return [](const MouseEvent&, EventContext& ecx) { ecx.window().toggle_maximize(); };
-}
-
-MouseListener on_window_close() {
-  return [](const MouseEvent&, EventContext& ecx) { ecx.window().close(); };
 }
 
 }  // namespace velto::ui

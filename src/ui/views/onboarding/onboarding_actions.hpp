@@ -32,9 +32,4 @@ MouseListener on_reset_preset_click(WeakEntity<VeltoApp> self);
 MouseListener on_block_kind_chip_click(WeakEntity<VeltoApp> self, BlockKind kind);
 MouseListener on_add_block_click(WeakEntity<VeltoApp> self);
 
-// The window buttons of the wizard's top bar.
-MouseListener on_window_minimize();
-MouseListener on_window_zoom();  // maximizes, or restores a maximized window
-MouseListener on_window_close();
-
 }  // namespace velto::ui
