@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "storage/prefs_store.hpp"
+#include "ui/app/account_profile.hpp"
 #include "ui/app/daily_hours.hpp"
+#include "ui/app/sign_in.hpp"
 #include "ui/framework/window.hpp"
 
 namespace velto::ui {
@@ -99,8 +101,7 @@ MouseListener on_style_card_click(WeakEntity<VeltoApp> self, ThemeStyle style) {
     app.prefs.theme_style = style;
     store_prefs(app, cx);
     cx.notify();
-    // TODO: send the style alone to a signed-in account's profile once push_profile_settings
-    // is in: push_profile_settings(app, cx, std::nullopt, style, std::nullopt);
+    push_profile_settings(app, cx, std::nullopt, style, std::nullopt);
   });
 }
 
@@ -118,8 +119,7 @@ MouseListener on_use_case_chip_click(WeakEntity<VeltoApp> self, UseCase use_case
     app.prefs.use_case = use_case;
     store_prefs(app, cx);
     cx.notify();
-    // TODO: send the use case alone to a signed-in account's profile once push_profile_settings
-    // is in: push_profile_settings(app, cx, use_case, std::nullopt, std::nullopt);
+    push_profile_settings(app, cx, use_case, std::nullopt, std::nullopt);
   });
 }
 
@@ -149,22 +149,22 @@ MouseListener on_auth_tab_phone(WeakEntity<VeltoApp> self) {
   return switching_auth_tab(std::move(self), AuthTab::PhoneOtp);
 }
 
-// TODO: the four sign-in buttons run request_phone_otp, verify_phone_otp and submit_email_auth
-// (register false / true) once those operations are in; until then they do nothing.
 MouseListener on_request_otp_click(WeakEntity<VeltoApp> self) {
-  return acting(std::move(self), [](VeltoApp&, AppContext&, Window&) {});
+  return acting(std::move(self), [](VeltoApp& app, AppContext& cx, Window&) { request_phone_otp(app, cx); });
 }
 
 MouseListener on_verify_otp_click(WeakEntity<VeltoApp> self) {
-  return acting(std::move(self), [](VeltoApp&, AppContext&, Window&) {});
+  return acting(std::move(self), [](VeltoApp& app, AppContext& cx, Window&) { verify_phone_otp(app, cx); });
 }
 
 MouseListener on_email_sign_in_click(WeakEntity<VeltoApp> self) {
-  return acting(std::move(self), [](VeltoApp&, AppContext&, Window&) {});
+  return acting(std::move(self),
+                [](VeltoApp& app, AppContext& cx, Window&) { submit_email_auth(app, cx, false); });
 }
 
 MouseListener on_email_sign_up_click(WeakEntity<VeltoApp> self) {
-  return acting(std::move(self), [](VeltoApp&, AppContext&, Window&) {});
+  return acting(std::move(self),
+                [](VeltoApp& app, AppContext& cx, Window&) { submit_email_auth(app, cx, true); });
 }
 
 }  // namespace velto::ui
