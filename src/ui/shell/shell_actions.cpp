@@ -86,24 +86,6 @@ MouseListener on_toggle_language(WeakEntity<VeltoApp> self) {
   };
 }
 
-MouseListener on_window_minimize() {
-  return [](const MouseEvent&, EventContext& cx) { cx.window().minimize(); };
-}
-
-MouseListener on_window_zoom() {
-  return [](const MouseEvent&, EventContext& cx) {
-    cx.window().toggle_maximize();
-    cx.window().request_redraw();  // the glyph follows the state
-  };
-}
-
-MouseListener on_window_close() {
-  return [](const MouseEvent&, EventContext& cx) {
-    cx.stop_propagation();  // the splash's close button lies inside its drag area
-    cx.window().close();
-  };
-}
-
 MouseListener on_window_drag() {
   return [](const MouseEvent&, EventContext& cx) { cx.window().begin_move(); };
 }

@@ -4,6 +4,7 @@
 
 #include "ui/app/app_state.hpp"
 #include "ui/framework/element.hpp"
+#include "ui/views/actions/window_actions.hpp"
 
 namespace velto::ui {
 
@@ -21,12 +22,6 @@ MouseListener on_toggle_theme(WeakEntity<VeltoApp> self);
 // Jalali calendar and Persian digits. Stored (a failure is ignored) and applied.
 MouseListener on_toggle_language(WeakEntity<VeltoApp> self);
 
-// The window buttons act on the window the press happened in.
-MouseListener on_window_minimize();
-// Maximizes, or restores a maximized window.
-MouseListener on_window_zoom();
-// Removes the window; with no window left the program ends.
-MouseListener on_window_close();
 // Moves the window with the pointer (the title bar's drag area).
 MouseListener on_window_drag();
 

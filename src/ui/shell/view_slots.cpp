@@ -4,28 +4,38 @@
 #include <string>
 
 #include "ui/shell/theme/widgets.hpp"
+#include "ui/views/assistant/assistant_view.hpp"
+#include "ui/views/boards/boards_view.hpp"
+#include "ui/views/goals/goals_view.hpp"
+#include "ui/views/modals/busy_days_modal.hpp"
+#include "ui/views/modals/daily_hours_modal.hpp"
+#include "ui/views/modals/task_modal.hpp"
+#include "ui/views/month/month_view.hpp"
+#include "ui/views/onboarding/onboarding.hpp"
+#include "ui/views/week/week_view.hpp"
+#include "ui/views/wrapup/wrapup_view.hpp"
 
 namespace velto::ui {
 
 namespace {
 
-Element week_view(const VeltoApp&, const Palette& palette, const WeakEntity<VeltoApp>&) {
-  return not_built_placeholder("placeholder-week", "Week view", palette);
+Element week_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
+  return render_week_view(app, palette, self);
 }
-Element month_view(const VeltoApp&, const Palette& palette, const WeakEntity<VeltoApp>&) {
-  return not_built_placeholder("placeholder-month", "Month view", palette);
+Element month_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
+  return render_month_view(app, palette, self);
 }
-Element assistant_view(const VeltoApp&, const Palette& palette, const WeakEntity<VeltoApp>&) {
-  return not_built_placeholder("placeholder-assistant", "Assistant", palette);
+Element assistant_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
+  return render_assistant(app, palette, self);
 }
-Element goals_view(const VeltoApp&, const Palette& palette, const WeakEntity<VeltoApp>&) {
-  return not_built_placeholder("placeholder-goals", "Goals view", palette);
+Element goals_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
+  return render_goals_view(app, palette, self);
 }
-Element boards_view(const VeltoApp&, const Palette& palette, const WeakEntity<VeltoApp>&) {
-  return not_built_placeholder("placeholder-boards", "Boards view", palette);
+Element boards_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
+  return render_boards_view(app, palette, self);
 }
-Element wrap_up_view(const VeltoApp&, const Palette& palette, const WeakEntity<VeltoApp>&) {
-  return not_built_placeholder("placeholder-wrap-up", "Weekly wrap-up", palette);
+Element wrap_up_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
+  return render_weekly_wrapup(app, palette, self);
 }
 Element settings_view(const VeltoApp&, const Palette& palette, const WeakEntity<VeltoApp>&) {
   return not_built_placeholder("placeholder-settings", "Settings", palette);
@@ -53,21 +63,23 @@ Element render_main_view_slot(const VeltoApp& app, const Palette& palette, const
   return week_view(app, palette, self);
 }
 
-Element render_onboarding_slot(const VeltoApp&, Window&, const Palette& palette,
-                               const WeakEntity<VeltoApp>&) {
-  return not_built_placeholder("placeholder-onboarding", "Onboarding", palette).size_full();
+Element render_onboarding_slot(const VeltoApp& app, Window& window, const Palette& palette,
+                               const WeakEntity<VeltoApp>& self) {
+  return render_onboarding(app, window, palette, self);
 }
 
-Element render_task_modal_slot(const VeltoApp&, const Palette& palette, const WeakEntity<VeltoApp>&) {
-  return not_built_dialog_placeholder("placeholder-task-editor", "Task editor", palette);
+Element render_task_modal_slot(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
+  return render_task_modal(app, palette, self);
 }
 
-Element render_daily_hours_modal_slot(const VeltoApp&, const Palette& palette, const WeakEntity<VeltoApp>&) {
-  return not_built_dialog_placeholder("placeholder-daily-hours", "Daily hours", palette);
+Element render_daily_hours_modal_slot(const VeltoApp& app, const Palette& palette,
+                                      const WeakEntity<VeltoApp>& self) {
+  return render_daily_hours_modal(app, palette, self);
 }
 
-Element render_busy_days_modal_slot(const VeltoApp&, const Palette& palette, const WeakEntity<VeltoApp>&) {
-  return not_built_dialog_placeholder("placeholder-busy-days", "Busy days", palette);
+Element render_busy_days_modal_slot(const VeltoApp& app, const Palette& palette,
+                                    const WeakEntity<VeltoApp>& self) {
+  return render_busy_days_modal(app, palette, self);
 }
 
 Element not_built_placeholder(std::string id, std::string_view name, const Palette& palette) {

@@ -7,6 +7,7 @@
 #include "ui/shell/theme/drawings.hpp"
 #include "ui/shell/theme/widgets.hpp"
 #include "ui/views/actions/preference_actions.hpp"
+#include "ui/views/actions/window_actions.hpp"
 #include "ui/views/onboarding/onboarding.hpp"
 #include "ui/views/onboarding/onboarding_actions.hpp"
 #include "ui/views/onboarding/onboarding_steps.hpp"
@@ -31,19 +32,6 @@ constexpr float kColumnWidth = 780;
 constexpr Hsla kCloseHoverRed = hsla(0.98605f, 0.86345f, 0.48824f, 1);
 constexpr Hsla kWhite = hsla(0, 0, 1, 1);
 
-// The window buttons act on the host window; a maximize or restore shows its glyph next frame.
-MouseListener minimize_window() {
-  return [](const MouseEvent&, EventContext& ecx) { ecx.window().minimize(); };
-}
-MouseListener zoom_window() {
-  return [](const MouseEvent&, EventContext& ecx) {
-    ecx.window().toggle_maximize();
-    ecx.window().request_redraw();
-  };
-}
-MouseListener close_window() {
-  return [](const MouseEvent&, EventContext& ecx) { ecx.window().close(); };
-}
 
 Element language_pill(std::string id, std::string_view label, bool selected, const Palette& palette,
                       MouseListener listener) {
@@ -146,10 +134,10 @@ Element top_bar(const VeltoApp& app, Window& window, uint8_t step, const Palette
           .id("ob-win-buttons")
           .flex_row()
           .h_full()
-          .child(window_button("ob-win-min", "─", 44, 13, plain_hover, palette, minimize_window()))
+          .child(window_button("ob-win-min", "─", 44, 13, plain_hover, palette, on_window_minimize()))
           .child(window_button("ob-win-max", window.is_maximized() ? "❐" : "□", 44, 12, plain_hover, palette,
-                               zoom_window()))
-          .child(window_button("ob-win-close", "✕", 46, 14, close_hover, palette, close_window())));
+                               on_window_zoom()))
+          .child(window_button("ob-win-close", "✕", 46, 14, close_hover, palette, on_window_close())));
 
   return div()
       .id("ob-topbar")
