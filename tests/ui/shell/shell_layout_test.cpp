@@ -172,11 +172,9 @@ TEST_F(ShellLayout, DialogsStackTaskEditorThenDailyHoursThenBusyDays) {
   mount();
   EXPECT_EQ(root_children(), (std::vector<std::string>{"title-bar", "main-row"}));
 
-  const ui::Palette palette = ui::build_palette(app().prefs);
-  const auto self = entity_.downgrade();
-  const std::string task = ui::render_task_modal_slot(app(), palette, self).element_id();
-  const std::string hours = ui::render_daily_hours_modal_slot(app(), palette, self).element_id();
-  const std::string busy = ui::render_busy_days_modal_slot(app(), palette, self).element_id();
+  const std::string task = "task-modal-backdrop";
+  const std::string hours = "sched-modal-backdrop";
+  const std::string busy = "busy-modal-backdrop";
 
   change([](VeltoApp& a) {
     a.busy_days_open = true;

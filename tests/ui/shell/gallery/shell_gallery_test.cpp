@@ -50,7 +50,7 @@ TEST_F(ShellGallery, EnglishLightPlayful) {
   const Pixels px = shoot("shell_en_light.png");
   const ui::Palette palette = ui::build_palette(app().prefs);
   EXPECT_TRUE(near(px.at(8, 400), rgba8(palette.sidebar_bg))) << describe(px.at(8, 400));
-  EXPECT_TRUE(near(px.at(620, 780), rgba8(palette.content_bg))) << describe(px.at(620, 780));
+  EXPECT_TRUE(near(px.at(227, 300), rgba8(palette.content_bg))) << describe(px.at(227, 300));
   EXPECT_TRUE(near(px.at(400, 10), rgba8(palette.titlebar_bg))) << describe(px.at(400, 10));
 }
 
@@ -70,7 +70,7 @@ TEST_F(ShellGallery, PersianDarkClassicSignedInWhileSyncing) {
   const Pixels px = shoot("shell_fa_dark.png");
   const ui::Palette palette = ui::build_palette(app().prefs);
   EXPECT_TRUE(near(px.at(1232, 400), rgba8(palette.sidebar_bg))) << describe(px.at(1232, 400));
-  EXPECT_TRUE(near(px.at(620, 780), rgba8(palette.content_bg))) << describe(px.at(620, 780));
+  EXPECT_TRUE(near(px.at(1013, 300), rgba8(palette.content_bg))) << describe(px.at(1013, 300));
 }
 
 TEST_F(ShellGallery, SplashAt300msLightAndDark) {

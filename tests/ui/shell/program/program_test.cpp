@@ -150,14 +150,15 @@ class RealProgram : public ::testing::Test {
   }
 
   // What the window shows, judged by two pixels: the splash's background in the corner below
-  // its top bar, or the sidebar and the main column of the main shell.
+  // its top bar, or the sidebar and the main column's padding of the main shell.
   enum class Seen { Nothing, Splash, Main, Other };
   Seen seen(const x11::TopLevel& w, const AppPreferences& prefs) {
     const ui::Palette palette = ui::build_palette(prefs);
     const bool persian = prefs.locale != Locale::En;
     auto corner = x11::pixel(w.window, 8, 60);
     auto side = x11::pixel(w.window, persian ? w.width - 8 : 8, w.height / 2);
-    auto content = x11::pixel(w.window, w.width / 2, w.height - 8);
+    // The main column's own padding, beside the sidebar: no view draws there.
+    auto content = x11::pixel(w.window, persian ? w.width - 219 - 8 : 219 + 8, w.height / 2);
     if (!corner || !side || !content) return Seen::Nothing;
     if (near(*corner, ui::splash_colors(palette.dark).background)) return Seen::Splash;
     if (near(*side, palette.sidebar_bg) && near(*content, palette.content_bg)) return Seen::Main;
