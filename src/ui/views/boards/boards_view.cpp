@@ -1,5 +1,7 @@
 #include "ui/views/boards/boards_view.hpp"
 
+#include "ui/views/actions/plan_actions.hpp"
+
 #include <algorithm>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "ui/framework/window.hpp"
 #include "ui/shell/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
+#include "ui/views/actions/plan_actions.hpp"
 #include "ui/views/boards/boards_texts.hpp"
 
 namespace velto::ui {
@@ -52,7 +55,8 @@ Element board_card(const PlannerItem& item, const BoardColumn* previous, const B
                       .rounded(5)
                       .border(1)
                       .center()
-                      .cursor_pointer();
+                      .cursor_pointer()
+                      .on_press(on_item_check_click(self, item.id));
   if (done) {
     check = std::move(check)
                 .bg(palette.success)
@@ -70,7 +74,8 @@ Element board_card(const PlannerItem& item, const BoardColumn* previous, const B
                       .font_weight(700)
                       .text_color(done ? palette.text_muted : palette.text)
                       .strikethrough(done)
-                      .child(text(item.title));
+                      .child(text(item.title))
+                      .on_press(on_item_edit_click(self, item));
 
   Element moves = div().flex_row().gap(rem(0.25f));
   if (previous != nullptr) {

@@ -127,6 +127,24 @@ TEST_F(BoardsView, ArrowsFollowTheColumnsAndMoveCards) {
   EXPECT_EQ(item("k2")->board_column_id, "c3");
 }
 
+TEST_F(BoardsView, TickingACardTogglesItWhereItStandsAndItsTitleOpensTheEditor) {
+  store_board("b1", "Main");
+  store_column("c1", "b1", 0);
+  store_column("c3", "b1", 1);
+  store_card("k1", "c3");
+  build_plain(Locale::En);
+  mount(Screen::Boards);
+  press("bchk-k1");
+  EXPECT_EQ(item("k1")->status, ItemStatus::Done);
+  EXPECT_EQ(item("k1")->board_column_id, "c3");
+  press("bchk-k1");
+  EXPECT_EQ(item("k1")->status, ItemStatus::Todo);
+  EXPECT_EQ(item("k1")->board_column_id, "c3");
+  press("bedit-k1");
+  ASSERT_TRUE(app().item_editor.has_value());
+  EXPECT_EQ(app().item_editor->item.id, "k1");
+}
+
 TEST_F(BoardsView, ColumnOrderCancelledCardsAndASingleColumn) {
   store_board("b1", "Main");
   store_column("late", "b1", 5);
