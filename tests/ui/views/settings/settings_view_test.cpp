@@ -155,6 +155,34 @@ TEST_F(SettingsPage, ReplayOnboardingAndBackup) {
   EXPECT_NE(page_text().find(app().store.db_path().string()), std::string::npos);
 }
 
+// Every row reads from the right in Persian and from the left in English: the first control of
+// each pair sits to the right of the second in Persian.
+TEST_F(SettingsPage, RowsRunRightToLeftInPersian) {
+  build_guest();
+  mount();
+  const std::pair<const char*, const char*> pairs[] = {
+      {"st-fa", "st-en"},
+      {"st-jal", "st-greg"},
+      {"cap-180", "cap-480"},
+      {"st-uc-Work", "st-uc-Both"},
+      {"acc-Coral", "acc-Rose"},
+      {"st-sty-Playful", "st-sty-Classic"},
+      {"st-light", "st-dark"},
+      {"auth-tab-login", "auth-tab-otp"},
+      {"st-replay-onboarding", "st-export-json"},
+  };
+  auto left_of = [&](const char* first, const char* second) {
+    const auto a = window_->bounds_of(first);
+    const auto b = window_->bounds_of(second);
+    EXPECT_TRUE(a && b) << first << " " << second;
+    return a && b && a->x < b->x;
+  };
+  for (const auto& [first, second] : pairs) EXPECT_FALSE(left_of(first, second)) << first << " fa";
+  english();
+  draw();
+  for (const auto& [first, second] : pairs) EXPECT_TRUE(left_of(first, second)) << first << " en";
+}
+
 TEST(SettingsDeviceLabel, FirstMatchingRule) {
   struct Case {
     std::optional<std::string> agent;
