@@ -90,7 +90,7 @@ Element sign_in_form(const PageState& s) {
     case AuthTab::PhoneOtp: {
       form = std::move(form).child(input(app.phone_input));
       if (app.otp_sent) form = std::move(form).child(input(app.otp_input));
-      Element buttons = mirrored_row(fa).gap(rem(0.5)).child(
+      Element buttons = div().flex_row().gap(rem(0.5)).child(
           ui_button_static("btn-req-otp", std::string(t::kSendOtp.pick(fa)), p)
               .on_press(on_request_otp_click(s.self)));
       if (app.otp_sent) {
@@ -187,7 +187,8 @@ Element account_card(const PageState& s) {
                     .child(div().text_size(12).text_color(p.text_secondary).child(text(std::move(contact)))));
     auto full_sync = [](VeltoApp& a, AppContext& cx) { start_sync(a, cx, true); };
     Element buttons =
-        mirrored_row(fa)
+        div()
+            .flex_row()
             .gap(rem(0.5))
             .child(ui_primary_button_static("st-full-sync", std::string(t::kFullSync.pick(fa)), p)
                        .on_press(run_op(s.self, full_sync)))
@@ -203,7 +204,8 @@ Element account_card(const PageState& s) {
                              .child(std::move(buttons)));
   }
 
-  Element tabs = mirrored_row(fa)
+  Element tabs = div()
+                     .flex_row()
                      .flex_wrap()
                      .gap(rem(0.375))
                      .child(ui_chip_static("auth-tab-login", std::string(t::kTabEmail.pick(fa)),

@@ -72,18 +72,17 @@ Element labelled_row(Element row, const Palette& p, std::string label, Element c
       .child(std::move(controls));
 }
 
-// Chips wrap from the reading start: the right in Persian.
-Element chip_row(bool persian, float gap_rem) {
-  return settings_parts::mirrored_row(persian).flex_wrap().gap(rem(gap_rem));
-}
+// Chip rows keep their order in both languages.
+Element chip_row(float gap_rem) { return div().flex_row().flex_wrap().gap(rem(gap_rem)); }
 
 Element accent_chip(const settings_parts::PageState& s, const AccentChoice& choice, std::size_t index) {
   const Palette& p = s.palette;
   const bool dark = p.dark;
   const AccentColors colors = accent_palette(choice.preset, dark);
   const bool selected = s.app.prefs.accent_preset == choice.preset;
-  return settings_parts::mirrored_row(s.persian)
+  return div()
       .id(choice.id)
+      .flex_row()
       .items_center()
       .gap(rem(0.375))
       .rounded(kFullyRounded)
@@ -122,10 +121,11 @@ Element mica_switch(const settings_parts::PageState& s) {
 Element device_row(const settings_parts::PageState& s, const ActiveSessionDto& session) {
   const Palette& p = s.palette;
   const bool mine = is_this_device(s.app, session);
-  Element label = settings_parts::mirrored_row(s.persian).items_center().gap(rem(0.5)).child(
+  Element label = div().flex_row().items_center().gap(rem(0.5)).child(
       div().text_size(13).font_weight(700).text_color(p.text).child(
           text(settings_device_label(session, s.persian))));
-  Element row = settings_parts::mirrored_row(s.persian)
+  Element row = div()
+                    .flex_row()
                     .items_center()
                     .justify_between()
                     .gap(rem(0.5))
@@ -184,19 +184,19 @@ Element appearance_card(const PageState& s) {
   const bool fa = s.persian;
   const AppPreferences& prefs = s.app.prefs;
 
-  Element styles = chip_row(fa, 0.375f);
+  Element styles = chip_row(0.375f);
   for (const auto& choice : kStyles) {
     styles = std::move(styles).child(
         ui_chip(choice.id, std::string(choice.label.pick(fa)), prefs.theme_style == choice.style, p)
             .on_press(on_style_card_click(s.self, choice.style)));
   }
   const bool dark = prefs.theme_mode == ThemeMode::Dark;
-  Element modes = chip_row(fa, 0.375f)
+  Element modes = chip_row(0.375f)
                       .child(ui_chip_static("st-light", std::string(t::kLight.pick(fa)), !dark, p)
                                  .on_press(on_theme_light_click(s.self)))
                       .child(ui_chip_static("st-dark", std::string(t::kDark.pick(fa)), dark, p)
                                  .on_press(on_theme_dark_click(s.self)));
-  Element accents = chip_row(fa, 0.5f);
+  Element accents = chip_row(0.5f);
   for (std::size_t i = 0; i < kAccents.size(); ++i)
     accents = std::move(accents).child(accent_chip(s, kAccents[i], i));
 
@@ -218,19 +218,19 @@ Element language_card(const PageState& s) {
   const AppPreferences& prefs = s.app.prefs;
 
   Element languages =
-      chip_row(fa, 0.375f)
+      chip_row(0.375f)
           .child(ui_chip_static("st-fa", std::string(t::kPersianChip), prefs.locale == Locale::Fa, p)
                      .on_press(on_settings_persian_click(s.self)))
           .child(ui_chip_static("st-en", std::string(t::kEnglishChip), prefs.locale == Locale::En, p)
                      .on_press(on_settings_english_click(s.self)));
-  Element calendars = chip_row(fa, 0.375f)
+  Element calendars = chip_row(0.375f)
                           .child(ui_chip_static("st-jal", std::string(t::kJalali.pick(fa)),
                                                 prefs.calendar_system == CalendarSystem::Jalali, p)
                                      .on_press(on_settings_jalali_click(s.self)))
                           .child(ui_chip_static("st-greg", std::string(t::kGregorian.pick(fa)),
                                                 prefs.calendar_system == CalendarSystem::Gregorian, p)
                                      .on_press(on_settings_gregorian_click(s.self)));
-  Element capacities = chip_row(fa, 0.25f);
+  Element capacities = chip_row(0.25f);
   for (const int32_t minutes : kCapacities) {
     capacities = std::move(capacities)
                      .child(ui_chip_owned("cap-" + std::to_string(minutes),
@@ -238,7 +238,7 @@ Element language_card(const PageState& s) {
                                           prefs.daily_capacity_minutes == minutes, p)
                                 .on_press(on_capacity_chip_click(s.self, minutes)));
   }
-  Element use_cases = chip_row(fa, 0.375f);
+  Element use_cases = chip_row(0.375f);
   for (const auto& choice : kUseCases) {
     use_cases =
         std::move(use_cases).child(ui_chip(choice.id, std::string(use_case_label(choice.use_case).pick(fa)),
@@ -250,11 +250,12 @@ Element language_card(const PageState& s) {
 
   return card(p)
       .child(card_title(p, std::string(t::kLanguageTitle.pick(fa))))
-      .child(labelled_row(mirrored_row(fa), p, std::string(t::kLanguage.pick(fa)), std::move(languages)))
-      .child(labelled_row(mirrored_row(fa), p, std::string(t::kCalendar.pick(fa)), std::move(calendars)))
+      .child(labelled_row(div().flex_row(), p, std::string(t::kLanguage.pick(fa)), std::move(languages)))
+      .child(labelled_row(div().flex_row(), p, std::string(t::kCalendar.pick(fa)), std::move(calendars)))
       .child(
-          labelled_row(mirrored_row(fa), p, std::string(t::kDailyCapacity.pick(fa)), std::move(capacities)))
-      .child(mirrored_row(fa)
+          labelled_row(div().flex_row(), p, std::string(t::kDailyCapacity.pick(fa)), std::move(capacities)))
+      .child(div()
+                 .flex_row()
                  .items_center()
                  .justify_between()
                  .gap(rem(0.5))
@@ -292,7 +293,7 @@ Element devices_card(const PageState& s) {
                       .child(muted_line(p, std::string(t::kDatabasePrefix) + app.store.db_path().string()))
                       .child(muted_line(p, std::string(t::kVersionLine.pick(fa))));
   Element buttons =
-      chip_row(fa, 0.5f)
+      chip_row(0.5f)
           .child(ui_button_static("st-replay-onboarding", std::string(t::kReplayOnboarding.pick(fa)), p)
                      .on_press(run_op(s.self, restart_onboarding)))
           .child(ui_button_static("st-import-ics", std::string(t::kImportIcs.pick(fa)), p)
@@ -301,7 +302,8 @@ Element devices_card(const PageState& s) {
                      .on_press(on_ics_export_click(s.self)))
           .child(ui_button_static("st-export-json", std::string(t::kExportJson.pick(fa)), p)
                      .on_press(run_op(s.self, export_backup)));
-  return std::move(out).child(mirrored_row(fa)
+  return std::move(out).child(div()
+                                  .flex_row()
                                   .flex_wrap()
                                   .items_center()
                                   .justify_between()

@@ -155,32 +155,41 @@ TEST_F(SettingsPage, ReplayOnboardingAndBackup) {
   EXPECT_NE(page_text().find(app().store.db_path().string()), std::string::npos);
 }
 
-// Every row reads from the right in Persian and from the left in English: the first control of
-// each pair sits to the right of the second in Persian.
-TEST_F(SettingsPage, RowsRunRightToLeftInPersian) {
+// In Persian the header rows of the appearance card and its backdrop row put their controls at
+// the left; the chip rows, the tabs and the about buttons keep their order in both languages.
+TEST_F(SettingsPage, PersianMirrorsOnlyTheHeaderRows) {
   build_guest();
   mount();
-  const std::pair<const char*, const char*> pairs[] = {
+  const std::pair<const char*, const char*> kept[] = {
       {"st-fa", "st-en"},
       {"st-jal", "st-greg"},
       {"cap-180", "cap-480"},
       {"st-uc-Work", "st-uc-Both"},
       {"acc-Coral", "acc-Rose"},
       {"st-sty-Playful", "st-sty-Classic"},
-      {"st-light", "st-dark"},
       {"auth-tab-login", "auth-tab-otp"},
       {"st-replay-onboarding", "st-export-json"},
   };
-  auto left_of = [&](const char* first, const char* second) {
-    const auto a = window_->bounds_of(first);
-    const auto b = window_->bounds_of(second);
-    EXPECT_TRUE(a && b) << first << " " << second;
-    return a && b && a->x < b->x;
+  auto x_of = [&](const char* id) {
+    const auto b = window_->bounds_of(id);
+    EXPECT_TRUE(b.has_value()) << id;
+    return b ? b->x + b->width / 2 : 0.0f;
   };
-  for (const auto& [first, second] : pairs) EXPECT_FALSE(left_of(first, second)) << first << " fa";
-  english();
-  draw();
-  for (const auto& [first, second] : pairs) EXPECT_TRUE(left_of(first, second)) << first << " en";
+  auto middle = [&] {
+    const auto page = window_->bounds_of("settings-page");
+    EXPECT_TRUE(page.has_value());
+    return page ? page->x + page->width / 2 : 0.0f;
+  };
+  for (const bool persian : {true, false}) {
+    if (!persian) {
+      english();
+      draw();
+    }
+    for (const auto& [first, second] : kept) EXPECT_LT(x_of(first), x_of(second)) << first << " " << persian;
+    for (const char* id : {"st-mica", "st-sty-Classic", "st-dark"}) {
+      EXPECT_EQ(x_of(id) < middle(), persian) << id;
+    }
+  }
 }
 
 TEST(SettingsDeviceLabel, FirstMatchingRule) {
