@@ -1,0 +1,34 @@
+#pragma once
+// The pieces the settings page is built from, shared by its two source files.
+
+#include "ui/app/app_state.hpp"
+#include "ui/framework/element.hpp"
+#include "ui/shell/theme/palette.hpp"
+
+namespace velto::ui::settings_parts {
+
+// What every card of the page reads.
+struct PageState {
+  const VeltoApp& app;
+  const Palette& palette;
+  const WeakEntity<VeltoApp>& self;
+  bool persian = false;
+  bool signed_in = false;
+};
+
+// A card: its children in a column, 1 rem padding, 0.75 rem gap.
+Element card(const Palette& palette);
+// A card title: 16 px, weight 800.
+Element card_title(const Palette& palette, std::string label);
+// A row whose children run right to left in Persian.
+Element mirrored_row(bool persian);
+// A press listener that runs one operation of the state.
+MouseListener run_op(const WeakEntity<VeltoApp>& self, void (*op)(VeltoApp&, AppContext&));
+
+Element profile_card(const PageState& s);
+Element account_card(const PageState& s);
+Element appearance_card(const PageState& s);
+Element language_card(const PageState& s);
+Element devices_card(const PageState& s);
+
+}  // namespace velto::ui::settings_parts
