@@ -1,9 +1,8 @@
-// One call per screen; a placeholder stands where the screen is not built yet.
+// One call per screen.
 #include "ui/shell/view_slots.hpp"
 
 #include <string>
 
-#include "ui/shell/theme/widgets.hpp"
 #include "ui/views/assistant/assistant_view.hpp"
 #include "ui/views/boards/boards_view.hpp"
 #include "ui/views/goals/goals_view.hpp"
@@ -12,6 +11,7 @@
 #include "ui/views/modals/task_modal.hpp"
 #include "ui/views/month/month_view.hpp"
 #include "ui/views/onboarding/onboarding.hpp"
+#include "ui/views/settings/settings_view.hpp"
 #include "ui/views/week/week_view.hpp"
 #include "ui/views/wrapup/wrapup_view.hpp"
 
@@ -37,8 +37,8 @@ Element boards_view(const VeltoApp& app, const Palette& palette, const WeakEntit
 Element wrap_up_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
   return render_weekly_wrapup(app, palette, self);
 }
-Element settings_view(const VeltoApp&, const Palette& palette, const WeakEntity<VeltoApp>&) {
-  return not_built_placeholder("placeholder-settings", "Settings", palette);
+Element settings_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
+  return render_settings(app, palette, self);
 }
 
 }  // namespace
@@ -80,31 +80,6 @@ Element render_daily_hours_modal_slot(const VeltoApp& app, const Palette& palett
 Element render_busy_days_modal_slot(const VeltoApp& app, const Palette& palette,
                                     const WeakEntity<VeltoApp>& self) {
   return render_busy_days_modal(app, palette, self);
-}
-
-Element not_built_placeholder(std::string id, std::string_view name, const Palette& palette) {
-  return card_container(palette)
-      .id(std::move(id))
-      .flex_col()
-      .items_center()
-      .justify_center()
-      .padding(rem(2))
-      .min_h(px(160))
-      .text_color(palette.text_muted)
-      .text_size(15)
-      .font_weight(700)
-      .font_family("Inter")
-      .child(text(std::string(name) + ": not built yet"));
-}
-
-Element not_built_dialog_placeholder(std::string id, std::string_view name, const Palette& palette) {
-  return div()
-      .id(std::move(id))
-      .absolute()
-      .inset(px(0))
-      .center()
-      .bg(rgb(15, 16, 18, 136.0f / 255.0f))
-      .child(not_built_placeholder("placeholder-card", name, palette).w(px(360)));
 }
 
 }  // namespace velto::ui

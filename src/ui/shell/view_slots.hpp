@@ -1,7 +1,6 @@
 #pragma once
 // The screens the root render places: the seven main views, the onboarding wizard and the three
-// dialogs. Each slot is one call of the screen's render function; a screen that is not built
-// yet shows a placeholder that says so.
+// dialogs. Each slot is one call of the screen's render function.
 
 #include "ui/app/app_state.hpp"
 #include "ui/framework/element.hpp"
@@ -21,10 +20,5 @@ Element render_daily_hours_modal_slot(const VeltoApp& app, const Palette& palett
                                       const WeakEntity<VeltoApp>& self);
 Element render_busy_days_modal_slot(const VeltoApp& app, const Palette& palette,
                                     const WeakEntity<VeltoApp>& self);
-
-// What stands in for a screen that is not built: its id and "<name>: not built yet".
-Element not_built_placeholder(std::string id, std::string_view name, const Palette& palette);
-// The same as a dialog: a card over a dimmed window.
-Element not_built_dialog_placeholder(std::string id, std::string_view name, const Palette& palette);
 
 }  // namespace velto::ui

@@ -127,21 +127,16 @@ TEST_F(ShellLayout, SelectedEntryAndChipFollowTheState) {
 TEST_F(ShellLayout, EachViewHasItsSlotInTheMainColumn) {
   build_guest();
   mount();
-  const std::pair<MainView, const char*> views[] = {
-      {MainView::Week, "placeholder-week"},           {MainView::Month, "placeholder-month"},
-      {MainView::Assistant, "placeholder-assistant"}, {MainView::Goals, "placeholder-goals"},
-      {MainView::Boards, "placeholder-boards"},       {MainView::WrapUp, "placeholder-wrap-up"},
-      {MainView::Settings, "placeholder-settings"},
-  };
+  const MainView views[] = {MainView::Week,   MainView::Month,  MainView::Assistant, MainView::Goals,
+                            MainView::Boards, MainView::WrapUp, MainView::Settings};
   const ui::Palette palette = ui::build_palette(app().prefs);
-  for (const auto& [view, placeholder] : views) {
+  for (const MainView view : views) {
     change([view](VeltoApp& a) { a.view = view; });
     // The slot's own element sits in the main column, whatever the slot draws.
     const std::string slot_id = ui::render_main_view_slot(app(), palette, entity_.downgrade()).element_id();
-    ASSERT_NE(window().find("velto-root/main-row/main-scroll-viewport/" + slot_id), nullptr) << placeholder;
-    if (slot_id == placeholder) {
-      EXPECT_NE(text(slot_id).find("not built yet"), std::string::npos);
-    }
+    ASSERT_FALSE(slot_id.empty());
+    ASSERT_NE(window().find("velto-root/main-row/main-scroll-viewport/" + slot_id), nullptr)
+        << static_cast<int>(view);
   }
 }
 

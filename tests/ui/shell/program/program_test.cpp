@@ -218,9 +218,17 @@ TEST_F(RealProgram, FreshStoreGoesFromTheSplashToOnboarding) {
   const AppPreferences prefs;  // a fresh store has the built-in preferences
   const auto splash = wait_for(p, *w, prefs, Seen::Splash);
   ASSERT_TRUE(splash) << "no splash";
+  // A single read taken while the window is being redrawn can miss the splash; the splash has
+  // left when three reads in a row say so.
   const auto start = Clock::now();
-  while (seen(*w, prefs) == Seen::Splash && Clock::now() - start < 30s) std::this_thread::sleep_for(10ms);
-  const double left_splash = p.seconds_since_start();
+  double left_splash = 0;
+  for (int away = 0; away < 3 && Clock::now() - start < 30s; std::this_thread::sleep_for(10ms)) {
+    if (seen(*w, prefs) == Seen::Splash) {
+      away = 0;
+      continue;
+    }
+    if (away++ == 0) left_splash = p.seconds_since_start();
+  }
   EXPECT_NE(seen(*w, prefs), Seen::Splash);
   // The ticker counts from the window's construction, after the process started.
   EXPECT_GE(left_splash, 1.0);

@@ -12,8 +12,16 @@ namespace velto::test::x11 {
 
 namespace {
 
+// Other tests open and close windows on the same display: one may vanish between listing the
+// windows and reading its properties. Xlib's default handler would end this process then; the
+// failed call is simply answered as "not found".
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 Display* display() {
-  static Display* d = XOpenDisplay(nullptr);
+  static Display* d = [] {
+    XSetErrorHandler(ignore_x_error);
+    return XOpenDisplay(nullptr);
+  }();
   return d;
 }
 
