@@ -236,7 +236,9 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
 
     apply_preferences_to_ui(app, cx);
     load_wrapup_draft(app, cx);
+    // A signed-in account catches up with the service at once.
     load_user_profile(app, cx);
+    if (is_signed_in(app)) start_sync(app, cx, false);
     refresh_assistant_status(app, cx);
     schedule_day_change_redraw(cx);
     if (app.stage == AppStage::Splash) splash_ticker_task(app, cx, start.stage_value_was_splash);

@@ -145,7 +145,8 @@ TEST_F(AppBuild, StoredSessionIsRestoredAndMarksOnboardingDone) {
   ASSERT_TRUE(a.credentials.has_value());
   EXPECT_EQ(*a.credentials, session);
   EXPECT_EQ(a.user, session.user);
-  EXPECT_TRUE(a.sync_status.is<ui::SyncStatus::Ready>());
+  // A signed-in start catches up with the service at once.
+  EXPECT_TRUE(a.sync_status.is<ui::SyncStatus::Syncing>());
   EXPECT_TRUE(a.prefs.onboarding_completed);
   EXPECT_TRUE(load_prefs(*store_)->onboarding_completed);
   // A session never gets the starter content, but does get the preset blocks.
@@ -153,6 +154,8 @@ TEST_F(AppBuild, StoredSessionIsRestoredAndMarksOnboardingDone) {
   EXPECT_FALSE(a.daily_blocks.empty());
   EXPECT_EQ(ui::text_input_text(a.display_name_input.read()), "Sara");
   EXPECT_TRUE(ui::is_signed_in(a));
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(fake_.requests_to("GET", "/v1/sync/pull").size(), 1u);
 }
 
 TEST_F(AppBuild, GuestSessionStartsNoSync) {

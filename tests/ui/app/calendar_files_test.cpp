@@ -52,6 +52,9 @@ class CalendarFiles : public AppFixture {
   void build_as(bool signed_in, bool persian = false) {
     if (signed_in) store_session(session_of("user-1", "Sara"));
     build();
+    // A signed-in start catches up with the service; let that finish and forget its requests.
+    harness_.run_until_parked();
+    fake_.clear_log();
     if (!persian) entity_.update([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = Locale::En; });
   }
   template <class F>
@@ -149,7 +152,9 @@ TEST_F(CalendarFiles, SignedInImportOwnsAndQueuesEachItem) {
   EXPECT_EQ(app().notice, "3 رویداد از فایل .ics وارد برنامه شد ✓");
   ASSERT_EQ(imported(), 3u);
   for (const auto& item : app().items) {
-    if (item.title.starts_with("Event ")) EXPECT_EQ(item.owner_id, "user-1");
+    if (item.title.starts_with("Event ")) {
+      EXPECT_EQ(item.owner_id, "user-1");
+    }
   }
   EXPECT_EQ(outbox(), 3);
   EXPECT_FALSE(fake_.requests_to("POST", "/v1/sync/push").empty());  // a sync was started
@@ -162,7 +167,7 @@ TEST_F(CalendarFiles, ImportWithoutEventsReportsZeroAndStartsNoSync) {
   import_answer(chose(path));
   EXPECT_EQ(app().notice, "Imported 0 events from .ics file ✓");
   EXPECT_EQ(outbox(), 0);
-  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Ready>());
+  EXPECT_TRUE(fake_.requests_to("GET", "/v1/sync/pull").empty());  // no sync was started
 }
 
 TEST_F(CalendarFiles, ImportFailuresShowAnErrorAndStoreNothing) {
@@ -196,7 +201,7 @@ TEST_F(CalendarFiles, ImportFailuresShowAnErrorAndStoreNothing) {
   EXPECT_NE(app().notice->find("disk says no"), std::string::npos) << *app().notice;
   EXPECT_EQ(imported(), 0u);
   EXPECT_EQ(outbox(), 0);
-  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Ready>());
+  EXPECT_TRUE(fake_.requests_to("GET", "/v1/sync/pull").empty());  // no sync was started
 }
 
 TEST_F(CalendarFiles, BackupWritesTodaysFileAndReplacesItOnlyWhenWritten) {

@@ -12,6 +12,7 @@
 #include "ui/shell/theme/widgets.hpp"
 #include "ui/views/assistant/assistant_texts.hpp"
 #include "ui/views/assistant/assistant_view.hpp"
+#include "ui/views/view_kit.hpp"
 
 namespace velto::ui {
 
@@ -24,14 +25,6 @@ constexpr int32_t kHighLoadPercent = 85;
 // Columns hold their lines at the right in Persian (a wrapped paragraph fills the width and the
 // text system places right-to-left lines itself).
 Align column_items(bool persian) { return persian ? Align::End : Align::Stretch; }
-
-Element mirrored_row(bool persian) {
-  return div().direction(persian ? FlexDirection::RowReverse : FlexDirection::Row);
-}
-
-Element label(std::string s, float size, int weight, Hsla color) {
-  return text(std::move(s)).text_size(size).font_weight(weight).text_color(color);
-}
 
 // Applies the proposal (or, with a slot, that slot) on a press. The records are the frame's
 // copies, so the listener never reads the list it was built from.

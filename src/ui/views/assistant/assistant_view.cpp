@@ -9,6 +9,7 @@
 #include "ui/shell/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/assistant/assistant_texts.hpp"
+#include "ui/views/view_kit.hpp"
 
 namespace velto::ui {
 
@@ -36,28 +37,12 @@ std::string_view mode_id_name(AssistantMode mode) {
   return "Auto";
 }
 
-// A row that runs right to left in Persian.
-Element mirrored_row(bool persian) {
-  return div().direction(persian ? FlexDirection::RowReverse : FlexDirection::Row);
-}
-
 // Columns hold their lines at the right in Persian (a wrapped paragraph fills the width and the
 // text system places right-to-left lines itself).
 Align column_items(bool persian) { return persian ? Align::End : Align::Stretch; }
 
 Element owl_mark(float size) {
   return div().w(px(size)).h(px(size)).no_shrink().child(canvas(&paint_mascot_illustration).size_full());
-}
-
-Element label(std::string_view s, float size, int weight, Hsla color) {
-  return text(std::string(s)).text_size(size).font_weight(weight).text_color(color);
-}
-
-template <class Op>
-MouseListener run_op(WeakEntity<VeltoApp> self, Op op) {
-  return [self = std::move(self), op = std::move(op)](const MouseEvent&, EventContext&) {
-    self.update([&](VeltoApp& app, AppContext& cx) { op(app, cx); });
-  };
 }
 
 Element header(const VeltoApp& app, bool persian, const Palette& palette, const WeakEntity<VeltoApp>& self) {

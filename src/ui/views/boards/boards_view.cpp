@@ -12,6 +12,7 @@
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/actions/plan_actions.hpp"
 #include "ui/views/boards/boards_texts.hpp"
+#include "ui/views/view_kit.hpp"
 
 namespace velto::ui {
 
@@ -20,21 +21,6 @@ namespace {
 namespace t = boards_texts;
 
 constexpr Hsla kWhite = {0, 0, 1, 1};
-
-Element mirrored_row(bool persian) {
-  return div().direction(persian ? FlexDirection::RowReverse : FlexDirection::Row);
-}
-
-Element label(std::string_view s, float size, int weight, Hsla color) {
-  return text(std::string(s)).text_size(size).font_weight(weight).text_color(color);
-}
-
-template <class Op>
-MouseListener run_op(WeakEntity<VeltoApp> self, Op op) {
-  return [self = std::move(self), op = std::move(op)](const MouseEvent&, EventContext&) {
-    self.update([&](VeltoApp& app, AppContext& cx) { op(app, cx); });
-  };
-}
 
 MouseListener move_card(const WeakEntity<VeltoApp>& self, const std::string& item_id,
                         const std::string& column_id) {

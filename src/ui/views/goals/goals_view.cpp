@@ -12,6 +12,7 @@
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/goal_progress.hpp"
 #include "ui/views/goals/goals_texts.hpp"
+#include "ui/views/view_kit.hpp"
 
 namespace velto::ui {
 
@@ -22,37 +23,6 @@ namespace t = goals_texts;
 constexpr Hsla kWhite = {0, 0, 1, 1};
 constexpr GoalPeriod kPeriods[] = {GoalPeriod::Month, GoalPeriod::Quarter, GoalPeriod::Year,
                                    GoalPeriod::Custom};
-
-std::string_view period_id_name(GoalPeriod period) {
-  switch (period) {
-    case GoalPeriod::Month:
-      return "Month";
-    case GoalPeriod::Quarter:
-      return "Quarter";
-    case GoalPeriod::Year:
-      return "Year";
-    case GoalPeriod::Custom:
-      break;
-  }
-  return "Custom";
-}
-
-// A row that runs right to left in Persian.
-Element mirrored_row(bool persian) {
-  return div().direction(persian ? FlexDirection::RowReverse : FlexDirection::Row);
-}
-
-Element label(std::string_view s, float size, int weight, Hsla color) {
-  return text(std::string(s)).text_size(size).font_weight(weight).text_color(color);
-}
-
-// Runs an operation of the controller on a press.
-template <class Op>
-MouseListener run_op(WeakEntity<VeltoApp> self, Op op) {
-  return [self = std::move(self), op = std::move(op)](const MouseEvent&, EventContext&) {
-    self.update([&](VeltoApp& app, AppContext& cx) { op(app, cx); });
-  };
-}
 
 Element step_row(const GoalStep& step, const Goal& goal, bool persian, const Palette& palette,
                  const WeakEntity<VeltoApp>& self) {
@@ -220,7 +190,7 @@ Element goal_card(const VeltoApp& app, const Goal& goal, bool persian, const Pal
 Element goal_period_chips_next(const VeltoApp& app, GoalPeriod period, const Palette& palette,
                                const WeakEntity<VeltoApp>& self) {
   const bool persian = app.prefs.locale != Locale::En;
-  return ui_chip("gp-" + std::string(period_id_name(period)),
+  return ui_chip("gp-" + std::string(variant_name(period)),
                  std::string(t::period_label(period).pick(persian)), app.new_goal_period == period, palette)
       .on_press(run_op(self, [period](VeltoApp& a, AppContext& cx) {
         a.new_goal_period = period;

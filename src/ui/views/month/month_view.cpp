@@ -16,6 +16,7 @@
 #include "ui/views/actions/calendar_file_actions.hpp"
 #include "ui/views/actions/plan_actions.hpp"
 #include "ui/views/month/month_texts.hpp"
+#include "ui/views/view_kit.hpp"
 
 namespace velto::ui {
 
@@ -81,9 +82,6 @@ bool is_weekend(uint8_t iso_weekday, CalendarSystem calendar) {
   if (calendar == CalendarSystem::Jalali) return iso_weekday == 5;
   return iso_weekday == 6 || iso_weekday == 7;
 }
-
-// A row that runs right to left in Persian.
-Element mirrored_row(bool persian) { return persian ? div().flex_row_reverse() : div().flex_row(); }
 
 MouseListener update_listener(WeakEntity<VeltoApp> self, std::function<void(VeltoApp&)> change) {
   return [self = std::move(self), change = std::move(change)](const MouseEvent&, EventContext&) {

@@ -26,14 +26,6 @@ Element card_title(const Palette& palette, std::string label) {
   return div().text_size(16).font_weight(800).text_color(palette.text).child(text(std::move(label)));
 }
 
-Element mirrored_row(bool persian) { return persian ? div().flex_row_reverse() : div().flex_row(); }
-
-MouseListener run_op(const WeakEntity<VeltoApp>& self, void (*op)(VeltoApp&, AppContext&)) {
-  return [self, op](const MouseEvent&, EventContext&) {
-    self.update([op](VeltoApp& app, AppContext& cx) { op(app, cx); });
-  };
-}
-
 namespace {
 
 namespace t = settings_text;

@@ -4,6 +4,7 @@
 #include "ui/app/app_state.hpp"
 #include "ui/framework/element.hpp"
 #include "ui/shell/theme/palette.hpp"
+#include "ui/views/view_kit.hpp"
 
 namespace velto::ui::settings_parts {
 
@@ -20,10 +21,6 @@ struct PageState {
 Element card(const Palette& palette);
 // A card title: 16 px, weight 800.
 Element card_title(const Palette& palette, std::string label);
-// A row whose children run right to left in Persian.
-Element mirrored_row(bool persian);
-// A press listener that runs one operation of the state.
-MouseListener run_op(const WeakEntity<VeltoApp>& self, void (*op)(VeltoApp&, AppContext&));
 
 Element profile_card(const PageState& s);
 Element account_card(const PageState& s);

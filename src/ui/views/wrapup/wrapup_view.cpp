@@ -15,23 +15,13 @@
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/goal_progress.hpp"
 #include "ui/views/wrapup/wrapup_texts.hpp"
+#include "ui/views/view_kit.hpp"
 
 namespace velto::ui {
 
 namespace {
 
 namespace t = wrapup_texts;
-
-Element label(std::string_view s, float size, int weight, Hsla color) {
-  return text(std::string(s)).text_size(size).font_weight(weight).text_color(color);
-}
-
-template <class Op>
-MouseListener run_op(WeakEntity<VeltoApp> self, Op op) {
-  return [self = std::move(self), op = std::move(op)](const MouseEvent&, EventContext&) {
-    self.update([&](VeltoApp& app, AppContext& cx) { op(app, cx); });
-  };
-}
 
 // Shows another week: the form takes that week's saved review.
 void move_week(VeltoApp& app, AppContext& cx, int64_t days) {

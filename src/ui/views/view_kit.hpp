@@ -1,0 +1,31 @@
+#pragma once
+// Small pieces every view builds with: a row that mirrors in Persian, a plain text label and a
+// press listener that runs one operation of the state.
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "ui/app/app_state.hpp"
+#include "ui/framework/element.hpp"
+
+namespace velto::ui {
+
+// A row whose children run right to left in Persian.
+inline Element mirrored_row(bool persian) {
+  return div().direction(persian ? FlexDirection::RowReverse : FlexDirection::Row);
+}
+
+inline Element label(std::string_view s, float size, int weight, Hsla color) {
+  return text(std::string(s)).text_size(size).font_weight(weight).text_color(color);
+}
+
+// Runs `op(app, cx)` on the state when pressed; nothing once the state is gone.
+template <class Op>
+MouseListener run_op(WeakEntity<VeltoApp> self, Op op) {
+  return [self = std::move(self), op = std::move(op)](const MouseEvent&, EventContext&) {
+    self.update([&](VeltoApp& app, AppContext& cx) { op(app, cx); });
+  };
+}
+
+}  // namespace velto::ui
