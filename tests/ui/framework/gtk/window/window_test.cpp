@@ -311,6 +311,26 @@ TEST_F(GtkWindowHost, MaximisedStateChangesRedrawAndCloseEndsTheWindow) {
   EXPECT_FALSE(weak.upgrade().has_value());
 }
 
+TEST_F(GtkWindowHost, AFrameAskedForWhileDrawingIsDrawnToo) {
+  // The second render asks for one more frame, as a view that changes state while it renders does.
+  int renders = 0;
+  App& app = app_.app();
+  HostWindow* host = open(WindowOptions{}, [&](Window&) {
+    if (++renders == 2) app.request_frame();
+    return div().size(full());
+  });
+  ASSERT_NE(host, nullptr);
+  const uint64_t frames = host->frames_painted();
+  app.request_frame();
+  EXPECT_TRUE(spin_until([&] { return renders >= 3; })) << "the frame asked for during drawing was lost";
+  EXPECT_TRUE(spin_until([&] { return !app.frame_requested(); }));
+  EXPECT_GE(host->frames_painted(), frames + 2);
+  // And the window still answers later requests.
+  const int before = renders;
+  app.request_frame();
+  EXPECT_TRUE(spin_until([&] { return renders > before; }));
+}
+
 TEST_F(GtkWindowHost, ScreenshotOfALiveWindowUsesItsRenderer) {
   HostWindow* host = open(WindowOptions{}, [](Window&) {
     return div().size(full()).bg(rgb_hex(0x202124)).center().child(div().size(px(100)).bg(rgb_hex(0xFF9600)));
