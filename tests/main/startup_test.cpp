@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "main/embedded_assets.hpp"
+#include "main/inspection_channel.hpp"
 #include "main/launch.hpp"
 #include "storage/entity_savers.hpp"
 #include "storage/prefs_store.hpp"
 #include "storage/snapshot.hpp"
 #include "storage/sqlite_store.hpp"
+#include "support/scoped_env.hpp"
 #include "ui/framework/gtk/embedded_files.hpp"
 
 namespace velto {
@@ -49,6 +52,36 @@ TEST(EmbeddedAssets, ServesTheTwoPicturesByExactName) {
   EXPECT_EQ(assets.list(""), (Names{"quoli-owl.svg", "velto.svg"}));
   EXPECT_EQ(assets.list("v"), (Names{"velto.svg"}));
   EXPECT_EQ(assets.list("assets/"), Names{});
+}
+
+TEST(InspectionChannel, OnlyAnOpenDescriptorNamedExactlyTurnsItOn) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const std::string open_fd = std::to_string(pipe_ends[0]);
+  int closed[2];
+  ASSERT_EQ(pipe(closed), 0);
+  ::close(closed[0]);
+  ::close(closed[1]);
+  struct Case {
+    std::optional<std::string> value;
+    std::optional<int> expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt},
+      {"", std::nullopt},
+      {"abc", std::nullopt},
+      {open_fd + "x", std::nullopt},
+      {" " + open_fd, std::nullopt},
+      {"-1", std::nullopt},
+      {std::to_string(closed[0]), std::nullopt},
+      {open_fd, pipe_ends[0]},
+  };
+  for (const Case& c : cases) {
+    test::ScopedEnv env("VELTO_INSPECT_FD", c.value);
+    EXPECT_EQ(inspection_fd_from_environment(), c.expected) << c.value.value_or("(unset)");
+  }
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
 }
 
 TEST(MainWindow, OptionsCentreOnThePrimaryDisplayAndStayOnIt) {
