@@ -1,0 +1,58 @@
+// The program's inspection channel itself: requests it cannot serve are answered with an error
+// and the channel goes on answering; the file prompts take the answers scripted over it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "end_to_end/support/e2e_program.hpp"
+#include "end_to_end/support/e2e_store.hpp"
+
+namespace velto::test::e2e {
+namespace {
+
+TEST(InspectionChannel, BadRequestsGetAnErrorAndScriptedPromptsAnswerTheExport) {
+  if (!display_available()) GTEST_SKIP() << "needs an X display with XTEST";
+  ProgramHome home;
+  AppPreferences prefs;
+  prefs.locale = Locale::En;
+  prefs.onboarding_completed = true;
+  store_prefs(home, prefs);
+  Program p(home);
+  ASSERT_TRUE(p.running());
+  ASSERT_TRUE(p.wait_for("week-view", 20s));
+
+  const JsonValue bad[] = {
+      {{"op", "no-such-op"}}, {{"op", "bounds"}}, {{"op", "screenshot"}},
+      {{"id", "week-view"}},  JsonValue::array(),
+  };
+  for (const JsonValue& request : bad) {
+    const auto answer = p.request(request);
+    ASSERT_TRUE(answer) << request.dump();
+    EXPECT_TRUE(answer->contains("error")) << request.dump() << " -> " << answer->dump();
+  }
+  EXPECT_EQ(p.bounds("no-such-element"), std::nullopt);
+  EXPECT_EQ(p.text("no-such-element"), std::nullopt);
+  EXPECT_TRUE(p.exists("week-view"));
+
+  // The month view's export asks where to save; the scripted answer is where the file goes.
+  const auto target = home.root / "exported.ics";
+  p.answer_next_save(target);
+  p.click("nav-Month");
+  ASSERT_TRUE(p.wait_for("month-view"));
+  p.click("mo-ics-export");
+  std::string ics;
+  for (int i = 0; i < 200 && ics.find("END:VCALENDAR") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(25ms);
+    std::ifstream in(target);
+    std::stringstream s;
+    s << in.rdbuf();
+    ics = s.str();
+  }
+  EXPECT_NE(ics.find("BEGIN:VCALENDAR"), std::string::npos) << ics;
+  EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+}
+
+}  // namespace
+}  // namespace velto::test::e2e
