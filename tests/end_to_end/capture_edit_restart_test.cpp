@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "calendar/dates.hpp"
@@ -21,6 +22,9 @@ struct CaptureCase {
   const char* title;
   const char* step;
 };
+
+// Test names and logs show the case by its name.
+void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.name; }
 
 // The week grid's day columns drawn now, by date.
 std::vector<std::string> shown_days(Program& p) {

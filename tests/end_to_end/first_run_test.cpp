@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "end_to_end/support/e2e_program.hpp"
@@ -18,6 +19,9 @@ struct FirstRunCase {
   const char* theme_chip;
   bool english;
 };
+
+// Test names and logs show the case by its name.
+void PrintTo(const FirstRunCase& c, std::ostream* os) { *os << c.name; }
 
 class FirstRun : public ::testing::TestWithParam<FirstRunCase> {
  protected:

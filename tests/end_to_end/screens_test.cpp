@@ -2,6 +2,7 @@
 // Persian dark, written to the build folder for a person to look at.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "end_to_end/support/e2e_program.hpp"
@@ -15,6 +16,9 @@ struct Look {
   Locale locale;
   ThemeMode theme;
 };
+
+// Test names and logs show the case by its name.
+void PrintTo(const Look& c, std::ostream* os) { *os << c.name; }
 
 class Screens : public ::testing::TestWithParam<Look> {
  protected:
