@@ -134,10 +134,12 @@ Element celebration_banner(const Page& page) {
       .shadow(card_shadows(p))
       .child(div().w(px(64)).h(px(64)).no_shrink().child(canvas(paint_week_illustration).size_full()))
       .child(div()
+                 .id("wk-celebration-text")
                  .flex_1()
                  .flex_col()
                  .gap(rem(0.25f))
                  .text_color(p.mint.ink)
+                 .text_align(page.reading_start())
                  .child(div().text_size(15.5f).font_weight(800).child(text(std::move(headline))))
                  .child(div().text_size(12.5f).child(text(std::string(page.texts.celebrate_body)))))
       .child(ui_button_static("dismiss-mivo", "×", p).on_press(on_dismiss_celebration(page.self)));

@@ -246,6 +246,24 @@ TEST_F(WeekViewTest, PersianMirrorsTheHeaderButNotTheNavigation) {
   EXPECT_EQ(text_of("kpi-done").substr(0, std::string("انجام‌شده").size()), "انجام‌شده");
 }
 
+// Text in the summary cards and the celebration starts at the reading edge: in Persian it
+// stands next to the owl and the card's right border, not across the card from them.
+TEST_F(WeekViewTest, CardTextStartsAtTheReadingEdge) {
+  open();
+  for (const auto& [locale, edge] :
+       {std::pair{Locale::En, ui::TextAlign::Left}, {Locale::Fa, ui::TextAlign::Right}}) {
+    change([&](ui::VeltoApp& app) {
+      app.prefs.locale = locale;
+      app.celebrate_today = true;
+    });
+    for (const char* id : {"kpi-time", "kpi-done", "kpi-due", "kpi-focus-card", "wk-celebration-text"}) {
+      const auto style = window_->text_style_of(id);
+      ASSERT_TRUE(style.has_value()) << id;
+      EXPECT_EQ(style->align, edge) << id;
+    }
+  }
+}
+
 TEST_F(WeekViewTest, BusyDialogCyclesRowsAndClosesOnTheVeil) {
   open();
   press("wk-busy-days");
