@@ -153,6 +153,7 @@ Element today_card(const Page& page) {
   Element header = page.mirrored_row()
                        .items_center()
                        .justify_between()
+                       .gap(rem(0.5f))
                        .child(div()
                                   .flex_row()
                                   .items_center()
