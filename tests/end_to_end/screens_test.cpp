@@ -86,6 +86,11 @@ TEST_P(Screens, EveryMainScreenAndDialog) {
     p.click(d.close);
     ASSERT_TRUE(p.wait_gone(d.card));
   }
+  // The settings page is long: its end too.
+  p.click("nav-Settings");
+  ASSERT_TRUE(p.wait_for("settings-page"));
+  p.scroll_into_view("st-export-json");
+  p.screenshot(shot("settings-end"));
 }
 
 TEST_P(Screens, EachOnboardingStep) {

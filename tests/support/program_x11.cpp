@@ -127,6 +127,18 @@ void click(int x, int y, int button) {
   XSync(d, False);
 }
 
+void wheel(int x, int y, int notches) {
+  Display* d = display();
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XSync(d, False);
+  const unsigned button = notches > 0 ? 5 : 4;
+  for (int i = 0; i < std::abs(notches); ++i) {
+    XTestFakeButtonEvent(d, button, True, CurrentTime);
+    XTestFakeButtonEvent(d, button, False, CurrentTime);
+    XSync(d, False);
+  }
+}
+
 namespace {
 
 void press_keycode(Display* d, unsigned keycode, bool press) {

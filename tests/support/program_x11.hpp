@@ -35,6 +35,10 @@ std::optional<Rgb> pixel(unsigned long window, int x, int y);
 // (1 left, 2 middle, 3 right).
 void click(int x, int y, int button = 1);
 
+// Moves the pointer to the screen position and turns the wheel there: `notches` > 0 scrolls
+// down (shows what is below), < 0 up.
+void wheel(int x, int y, int notches);
+
 // Presses a chord such as "Return", "ctrl+a" or "shift+Tab" (modifiers ctrl, shift, alt, super;
 // the key by its X keysym name) and releases it in reverse order. False when a name is unknown.
 bool key(std::string_view chord);

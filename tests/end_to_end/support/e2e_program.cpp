@@ -270,6 +270,31 @@ void Program::press_at_centre(std::string_view id, int button) {
   settle();
 }
 
+void Program::scroll_into_view(std::string_view id, std::string_view area) {
+  for (int turn = 0; turn < 60; ++turn) {
+    const auto element = request({{"op", "bounds"}, {"id", std::string(id)}});
+    const auto place = request({{"op", "bounds"}, {"id", std::string(area)}});
+    const auto window = request({{"op", "window"}});
+    const auto b = element ? bounds_from((*element)["bounds"]) : std::nullopt;
+    const auto a = place ? bounds_from((*place)["visible"]) : std::nullopt;
+    if (!b || !a || !window) {
+      ADD_FAILURE() << "cannot scroll to \"" << id << "\" in \"" << area
+                    << "\": one of them is not in the frame";
+      return;
+    }
+    // Wholly inside, or taller than the area and filling it.
+    const bool above = b->y<a->y, below = b->bottom()> a->bottom();
+    if (!above && !below) return;
+    if (above && below) return;
+    const ui::Point centre = a->center();
+    x11::wheel(window->value("x", 0) + static_cast<int>(centre.x),
+               window->value("y", 0) + static_cast<int>(centre.y), below ? 1 : -1);
+    settle();
+  }
+  show_failure("scrolled to " + std::string(id));
+  ADD_FAILURE() << "\"" << id << "\" never came into view in \"" << area << "\"";
+}
+
 void Program::click(std::string_view id) { press_at_centre(id, 1); }
 void Program::right_click(std::string_view id) { press_at_centre(id, 3); }
 

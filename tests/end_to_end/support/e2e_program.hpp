@@ -71,6 +71,9 @@ class Program {
   // element is not drawn.
   void click(std::string_view id);
   void right_click(std::string_view id);
+  // Turns the real wheel over the centre of `area` until `id` is wholly visible (or as much of
+  // it as the area shows); fails the test when it cannot be brought into view.
+  void scroll_into_view(std::string_view id, std::string_view area = "main-scroll-viewport");
   // Real key presses; characters not on the keyboard map (Persian letters and digits) go through
   // a temporarily mapped spare keycode, so GTK's input method turns them into text.
   void type(std::string_view utf8);
