@@ -198,7 +198,7 @@ TEST(Widgets, LabelsStayOnOneLineInATightRow) {
           .w(px(150))
           .flex_row()
           .items_start()
-          .child(div().id("title").flex_1().min_w(px(0)).child(text("Today's Visual Time-Blocks")))
+          .child(div().id("title").child(text("Today's Visual Time-Blocks")))
           .child(make());
     });
     SCOPED_TRACE(*alone.window().text_of("w"));

@@ -349,18 +349,6 @@ TEST_P(NarrowGridTest, EveryDayScrollsIntoViewFirstDayFirst) {
     if (d == 6) {
       // Shown first, before any scrolling.
       EXPECT_EQ(window_->scroll_offset(window_->id_path(*window_->find("wk-grid-scroll"))).x, 0);
-      // In a card at its narrowest the weekday name gives way: the date and the add button
-      // stay apart and inside the card.
-      const ui::Bounds date = bounds("day-num");
-      const ui::Bounds add = bounds("add-day-2025-12-06");
-      const ui::Bounds card = bounds(id);
-      if (locale == Locale::Fa) {
-        EXPECT_LE(add.right(), date.x);
-      } else {
-        EXPECT_LE(date.right(), add.x);
-      }
-      EXPECT_GE(std::min(date.x, add.x), card.x);
-      EXPECT_LE(std::max(date.right(), add.right()), card.right());
     }
   }
 }

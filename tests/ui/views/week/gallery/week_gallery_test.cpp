@@ -130,6 +130,31 @@ TEST_P(WeekGallery, RendersForReview) {
   std::printf("wrote %s\n", path.c_str());
 }
 
+// With the real fonts in the smallest window, the longest weekday names are cut rather than
+// running under the day's date and add button.
+TEST_F(WeekViewFixture, WeekdayNamesGiveWayInTheSmallestWindow) {
+  if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
+  build();
+  ui::gtk::OffscreenWindow offscreen(harness_.app(), {960, 640});
+  ui::Window& w = offscreen.window();
+  ui::TestApp* harness = &harness_;
+  w.set_root_view(entity_, [harness](ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
+    return page_root(app, cx, harness->clock());
+  });
+  w.draw();
+  for (int d = 6; d <= 12; ++d) {
+    const std::string date = "2025-12-" + std::string(d < 10 ? "0" : "") + std::to_string(d);
+    SCOPED_TRACE(date);
+    const std::string add_path = w.id_path(*w.find("add-day-" + date));
+    const std::string card_path = add_path.substr(0, add_path.rfind('/'));
+    const ui::Bounds add = *w.bounds_of(add_path);
+    const ui::Bounds number = *w.bounds_of(card_path + "/day-num");
+    const ui::Bounds card = *w.bounds_of(card_path);
+    EXPECT_LE(number.right(), add.x);
+    EXPECT_LE(add.right(), card.right());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scenes, WeekGallery,
     ::testing::Values(Scene{"week_en_light.png",
