@@ -53,7 +53,8 @@ Element* ElementList::regrow(size_t n) {
 void ElementList::push_back_grown(Element&& e) {
   Element* old = data_;
   const size_t size = size_, old_capacity = capacity_;
-  Element* fresh = regrow(old_capacity == 0 ? 1 : old_capacity * 2);
+  // A first block holds a few children (most elements have one to three).
+  Element* fresh = regrow(old_capacity == 0 ? 2 : old_capacity * 2);
   // Built in the new storage first: `e` may be one of ours.
   ::new (static_cast<void*>(fresh + size)) Element(std::move(e));
   for (size_t k = 0; k < size; ++k) {
@@ -89,10 +90,11 @@ Element& Element::operator=(Element&& o) noexcept {
   style_ = std::move(o.style_);
   hover_ = std::move(o.hover_);
   active_ = std::move(o.active_);
-  children_ = std::move(o.children_);
   listeners_ = std::move(o.listeners_);
   text_ = std::move(o.text_);
   payload_ = std::move(o.payload_);
+  // Last: `o` may be one of the children this drops (an element replaced by its own child).
+  children_ = std::move(o.children_);
   return *this;
 }
 

@@ -120,7 +120,9 @@ class ElementList {
   ElementList& operator=(ElementList&& o) noexcept;
   ElementList(const ElementList&) = delete;
   ElementList& operator=(const ElementList&) = delete;
-  ~ElementList() { release(); }
+  ~ElementList() {
+    if (data_ != nullptr) release();
+  }
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

@@ -380,9 +380,11 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
   }
 
   float content_cross = 0;
-  float content_main = 0;
+  float content_main = 0;  // the longest line: what a column returns, and what an indefinite main size is
+  const bool need_main = !row || (arrange_mode && !main_size);
   for (size_t l = 0; l < line_count; ++l) {
     content_cross += L(l).cross + (l > 0 ? cross_gap : 0);
+    if (!need_main) continue;
     float m = main_gap * static_cast<float>(L(l).count > 0 ? L(l).count - 1 : 0);
     for (size_t k = L(l).first; k < L(l).first + L(l).count; ++k) m += I(k).outer_main();
     content_main = std::max(content_main, m);
