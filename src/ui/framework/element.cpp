@@ -1,8 +1,87 @@
 #include "ui/framework/element.hpp"
 
 #include <algorithm>
+#include <stdexcept>
+
+#include "ui/framework/block_cache.hpp"
 
 namespace velto::ui {
+
+// --- ElementList --------------------------------------------------------------------------
+
+ElementList& ElementList::operator=(ElementList&& o) noexcept {
+  if (this == &o) return *this;
+  // Taken before the old children go: `o` may live below one of them.
+  Element* data = o.data_;
+  const uint32_t size = o.size_, capacity = o.capacity_;
+  o.data_ = nullptr;
+  o.size_ = o.capacity_ = 0;
+  release();
+  data_ = data;
+  size_ = size;
+  capacity_ = capacity;
+  return *this;
+}
+
+void ElementList::release() noexcept {
+  if (data_ == nullptr) return;
+  Element* data = data_;
+  const size_t size = size_, capacity = capacity_;
+  data_ = nullptr;
+  size_ = capacity_ = 0;
+  for (size_t k = 0; k < size; ++k) data[k].~Element();
+  detail::free_block(data, capacity * sizeof(Element));
+}
+
+const Element& ElementList::at(size_t i) const {
+  if (i >= size_) throw std::out_of_range("ElementList::at");
+  return data_[i];
+}
+
+Element& ElementList::at(size_t i) {
+  if (i >= size_) throw std::out_of_range("ElementList::at");
+  return data_[i];
+}
+
+Element* ElementList::regrow(size_t n) {
+  const size_t bytes = detail::block_size_for(n * sizeof(Element));
+  auto* fresh = static_cast<Element*>(detail::allocate_block(bytes));
+  capacity_ = static_cast<uint32_t>(bytes / sizeof(Element));
+  return fresh;
+}
+
+void ElementList::push_back_grown(Element&& e) {
+  Element* old = data_;
+  const size_t size = size_, old_capacity = capacity_;
+  // A first block holds a few children (most elements have one to three).
+  Element* fresh = regrow(old_capacity == 0 ? 2 : old_capacity * 2);
+  // Built in the new storage first: `e` may be one of ours.
+  ::new (static_cast<void*>(fresh + size)) Element(std::move(e));
+  for (size_t k = 0; k < size; ++k) {
+    ::new (static_cast<void*>(fresh + k)) Element(std::move(old[k]));
+    old[k].~Element();
+  }
+  if (old != nullptr) detail::free_block(old, old_capacity * sizeof(Element));
+  data_ = fresh;
+  size_ = static_cast<uint32_t>(size + 1);
+}
+
+void ElementList::reserve(size_t n) {
+  if (n <= capacity_) return;
+  Element* old = data_;
+  const size_t size = size_, old_capacity = capacity_;
+  Element* fresh = regrow(n);
+  for (size_t k = 0; k < size; ++k) {
+    ::new (static_cast<void*>(fresh + k)) Element(std::move(old[k]));
+    old[k].~Element();
+  }
+  if (old != nullptr) detail::free_block(old, old_capacity * sizeof(Element));
+  data_ = fresh;
+}
+
+void ElementList::clear() { release(); }
+
+// --- Element ------------------------------------------------------------------------------
 
 Element& Element::operator=(Element&& o) noexcept {
   if (this == &o) return *this;
@@ -11,10 +90,11 @@ Element& Element::operator=(Element&& o) noexcept {
   style_ = std::move(o.style_);
   hover_ = std::move(o.hover_);
   active_ = std::move(o.active_);
-  children_ = std::move(o.children_);
   listeners_ = std::move(o.listeners_);
   text_ = std::move(o.text_);
   payload_ = std::move(o.payload_);
+  // Last: `o` may be one of the children this drops (an element replaced by its own child).
+  children_ = std::move(o.children_);
   return *this;
 }
 
@@ -41,7 +121,6 @@ Element&& Element::id(std::string id) {
 }
 
 Element&& Element::child(Element&& child) {
-  if (children_.empty()) children_.reserve(4);
   children_.push_back(std::move(child));
   return std::move(*this);
 }
@@ -52,11 +131,8 @@ Element&& Element::child(std::optional<Element>&& child) {
 }
 
 Element&& Element::children(std::vector<Element> children) {
-  if (children_.empty()) {
-    children_ = std::move(children);
-  } else {
-    for (auto& c : children) children_.push_back(std::move(c));
-  }
+  children_.reserve(children_.size() + children.size());
+  for (auto& c : children) children_.push_back(std::move(c));
   return std::move(*this);
 }
 

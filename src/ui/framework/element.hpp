@@ -12,9 +12,11 @@
 // Elements that share a parent never share an id; hover, pressed and scroll state are kept
 // by the path of ids from the root.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <typeindex>
@@ -99,6 +101,59 @@ struct Listener {
   ListenerKind kind;
   std::optional<MouseButton> button;  // nothing: any button (and move)
   MouseListener fn;
+};
+
+// An element's children, in order: a vector of elements whose storage comes from the block
+// cache (block_cache.hpp), so building a frame's tree reuses the blocks the last one freed.
+class ElementList {
+ public:
+  using value_type = Element;
+  using size_type = size_t;
+  using iterator = Element*;
+  using const_iterator = const Element*;
+
+  ElementList() = default;
+  ElementList(ElementList&& o) noexcept : data_(o.data_), size_(o.size_), capacity_(o.capacity_) {
+    o.data_ = nullptr;
+    o.size_ = o.capacity_ = 0;
+  }
+  ElementList& operator=(ElementList&& o) noexcept;
+  ElementList(const ElementList&) = delete;
+  ElementList& operator=(const ElementList&) = delete;
+  ~ElementList() {
+    if (data_ != nullptr) release();
+  }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  size_t capacity() const { return capacity_; }
+  Element* begin() { return data_; }
+  Element* end();
+  const Element* begin() const { return data_; }
+  const Element* end() const;
+  Element& operator[](size_t i);
+  const Element& operator[](size_t i) const;
+  // Throws std::out_of_range past the end.
+  const Element& at(size_t i) const;
+  Element& at(size_t i);
+  Element& front() { return (*this)[0]; }
+  const Element& front() const { return (*this)[0]; }
+  Element& back() { return (*this)[size_ - 1]; }
+  const Element& back() const { return (*this)[size_ - 1]; }
+
+  void push_back(Element&& e);
+  void reserve(size_t n);
+  void clear();
+
+ private:
+  // New storage for at least `n` elements (rounded up to fill its block); sets the capacity.
+  Element* regrow(size_t n);
+  void push_back_grown(Element&& e);
+  void release() noexcept;
+
+  Element* data_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
 };
 
 class Element {
@@ -271,8 +326,8 @@ class Element {
   Style& mutable_style() { return style_; }
   const StyleOverride* hover_style() const { return hover_.get(); }
   const StyleOverride* active_style() const { return active_.get(); }
-  const std::vector<Element>& child_elements() const { return children_; }
-  std::vector<Element>& mutable_children() { return children_; }
+  const ElementList& child_elements() const { return children_; }
+  ElementList& mutable_children() { return children_; }
   const std::vector<Listener>& listeners() const { return listeners_; }
   const std::string& text_content() const { return text_; }
   const CanvasPaint& canvas_paint() const;
@@ -306,13 +361,27 @@ class Element {
   ElementKind kind_ = ElementKind::Box;
   std::unique_ptr<StyleOverride> hover_;
   std::unique_ptr<StyleOverride> active_;
-  std::vector<Element> children_;
+  ElementList children_;
   std::unique_ptr<Payload> payload_;
   std::string text_;
   std::string id_;
   Style style_;
   std::vector<Listener> listeners_;
 };
+
+inline Element* ElementList::end() { return data_ + size_; }
+inline const Element* ElementList::end() const { return data_ + size_; }
+inline Element& ElementList::operator[](size_t i) { return data_[i]; }
+inline const Element& ElementList::operator[](size_t i) const { return data_[i]; }
+
+inline void ElementList::push_back(Element&& e) {
+  if (size_ < capacity_) {
+    ::new (static_cast<void*>(data_ + size_)) Element(std::move(e));
+    ++size_;
+    return;
+  }
+  push_back_grown(std::move(e));
+}
 
 // A box with children.
 inline Element div() { return Element(ElementKind::Box); }

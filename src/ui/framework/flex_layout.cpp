@@ -167,11 +167,6 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
   const bool reuse = arrange_mode && reuse_kept && inner_h;
   bool height_free =
       !s.wrap && s.row_gap.unit != Length::Unit::Percent && s.column_gap.unit != Length::Unit::Percent;
-  if (reuse) {
-    const KeptLine& kept = kept_[static_cast<size_t>(i)];
-    items_.insert(items_.end(), kept_items_.begin() + kept.first,
-                  kept_items_.begin() + kept.first + kept.count);
-  }
   for (int c = reuse ? -1 : node(i).first_flow; c >= 0; c = node(c).next_flow) {
     const LayoutStyle& cs = style(c);
     const FrameNode& cn = node(c);
@@ -255,8 +250,12 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
     it.cross_known = !row;
     it.stretch = stretch;
   }
-  const size_t count = items_.size() - ib;
-  auto I = [&](size_t k) -> Item& { return items_[ib + k]; };
+  // Reused items are read where measuring kept them, and only read: arranging the children may
+  // measure others, which adds to the kept items (so they are reached by index).
+  std::vector<Item>& source = reuse ? kept_items_ : items_;
+  const size_t first = reuse ? kept_[static_cast<size_t>(i)].first : ib;
+  const size_t count = reuse ? kept_[static_cast<size_t>(i)].count : items_.size() - ib;
+  auto I = [&](size_t k) -> Item& { return source[first + k]; };
 
   // Lines.
   const size_t lb = lines_.size();
@@ -381,9 +380,11 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
   }
 
   float content_cross = 0;
-  float content_main = 0;
+  float content_main = 0;  // the longest line: what a column returns, and what an indefinite main size is
+  const bool need_main = !row || (arrange_mode && !main_size);
   for (size_t l = 0; l < line_count; ++l) {
     content_cross += L(l).cross + (l > 0 ? cross_gap : 0);
+    if (!need_main) continue;
     float m = main_gap * static_cast<float>(L(l).count > 0 ? L(l).count - 1 : 0);
     for (size_t k = L(l).first; k < L(l).first + L(l).count; ++k) m += I(k).outer_main();
     content_main = std::max(content_main, m);

@@ -1,6 +1,21 @@
 #include "ui/framework/style.hpp"
 
+#include <mutex>
+#include <set>
+#include <type_traits>
+
 namespace velto::ui {
+
+static_assert(std::is_trivially_copyable_v<TextStyleRefinement>);
+
+const std::string* TextStyleRefinement::intern_family(std::string f) {
+  // Few names are ever used; they live as long as the program (elements in statics may still
+  // point at them while it ends).
+  static std::mutex mutex;
+  static auto* names = new std::set<std::string>();
+  std::lock_guard lock(mutex);
+  return &*names->insert(std::move(f)).first;
+}
 
 void TextStyleRefinement::apply_to(TextStyle& s) const {
   if (set_ == 0) return;
@@ -13,6 +28,19 @@ void TextStyleRefinement::apply_to(TextStyle& s) const {
   if (set_ & kEllipsis) s.ellipsis = ellipsis_;
   if (set_ & kStrikethrough) s.strikethrough = strikethrough_;
   if (set_ & kWrap) s.wrap = wrap_;
+}
+
+bool operator==(const TextStyleRefinement& a, const TextStyleRefinement& b) {
+  using R = TextStyleRefinement;
+  const uint16_t set = a.set_;
+  if (set != b.set_) return false;
+  return (!(set & R::kFamily) || a.family_ == b.family_) && (!(set & R::kSize) || a.size_ == b.size_) &&
+         (!(set & R::kWeight) || a.weight_ == b.weight_) && (!(set & R::kColor) || a.color_ == b.color_) &&
+         (!(set & R::kLineHeight) || a.line_height_ == b.line_height_) &&
+         (!(set & R::kAlign) || a.align_ == b.align_) &&
+         (!(set & R::kEllipsis) || a.ellipsis_ == b.ellipsis_) &&
+         (!(set & R::kStrikethrough) || a.strikethrough_ == b.strikethrough_) &&
+         (!(set & R::kWrap) || a.wrap_ == b.wrap_);
 }
 
 void Style::apply(const StyleOverride& o) {

@@ -103,11 +103,12 @@ struct TextStyle {
 };
 
 // Text properties an element sets for itself and everything below it. Kept compact (a bit per
-// property set, the rarely set family shared out of line): every element carries one.
+// property set, the rarely set family kept once per name for the whole program) and plain to
+// copy: every element carries one.
 class TextStyleRefinement {
  public:
   void set_family(std::string f) {
-    family_ = std::make_shared<const std::string>(std::move(f));
+    family_ = intern_family(std::move(f));
     set_ |= kFamily;
   }
   void set_size(float v) { size_ = v; set_ |= kSize; }
@@ -121,6 +122,8 @@ class TextStyleRefinement {
 
   bool empty() const { return set_ == 0; }
   void apply_to(TextStyle& s) const;
+  // Sets the same properties to the same values.
+  friend bool operator==(const TextStyleRefinement& a, const TextStyleRefinement& b);
 
  private:
   enum : uint16_t {
@@ -143,7 +146,9 @@ class TextStyleRefinement {
   int weight_ = 0;
   Hsla color_;
   LineHeight line_height_;
-  std::shared_ptr<const std::string> family_;
+  const std::string* family_ = nullptr;  // one string per name, never freed
+
+  static const std::string* intern_family(std::string f);
 };
 
 // What changes while the pointer is over an element or holds it pressed.

@@ -1,6 +1,7 @@
 #include "ui/framework/window.hpp"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <unordered_map>
 
@@ -100,6 +101,27 @@ struct Flattener {
   std::vector<int>& last_flow;
   std::vector<int>& last_abs;
   float rem;
+  // Text styles resolved lately: siblings mostly refine the same parent style the same way, and
+  // share one resolved style.
+  struct ResolvedText {
+    int parent = -1;
+    TextStyleRefinement refinement;
+    int index = 0;
+  };
+  std::array<ResolvedText, 4> recent{};
+  size_t next_recent = 0;
+
+  int resolve_text(int parent_text, const TextStyleRefinement& refinement) {
+    for (const ResolvedText& r : recent) {
+      if (r.parent == parent_text && r.refinement == refinement) return r.index;
+    }
+    TextStyle resolved = text_styles[static_cast<size_t>(parent_text)];
+    refinement.apply_to(resolved);
+    text_styles.push_back(std::move(resolved));
+    const int index = static_cast<int>(text_styles.size()) - 1;
+    recent[next_recent++ % recent.size()] = {parent_text, refinement, index};
+    return index;
+  }
 
   void walk(Element& e, int parent, int parent_text, uint64_t parent_hash, int cb) {
     // An embedded view is replaced by what it renders.
@@ -118,13 +140,7 @@ struct Flattener {
       if (e.hover_style() != nullptr && hovered.count(hash) != 0) e.mutable_style().apply(*e.hover_style());
       if (e.active_style() != nullptr && pressed.count(hash) != 0) e.mutable_style().apply(*e.active_style());
     }
-    int ts = parent_text;
-    if (!e.get_style().text.empty()) {
-      TextStyle resolved = text_styles[static_cast<size_t>(parent_text)];
-      e.get_style().text.apply_to(resolved);
-      text_styles.push_back(std::move(resolved));
-      ts = static_cast<int>(text_styles.size()) - 1;
-    }
+    const int ts = e.get_style().text.empty() ? parent_text : resolve_text(parent_text, e.get_style().text);
     if (e.kind() == ElementKind::Custom && e.custom_element()) {
       e.custom_element()->request_layout(e.mutable_style(), text_styles[static_cast<size_t>(ts)], window);
     }
@@ -199,7 +215,9 @@ const LayoutTree& Window::draw() {
   im.last_abs.clear();
   Flattener flat{*this, im.frame, tree_.text_styles, im.hovered, im.pressed, im.by_hash, im.last_flow, im.last_abs, rem_size()};
   flat.walk(root_, -1, 0, 0, -1);
-  std::sort(im.by_hash.begin(), im.by_hash.end());
+  std::sort(im.by_hash.begin(), im.by_hash.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first || (a.first == b.first && a.second < b.second);
+  });
   std::vector<int> duplicates;
   for (size_t k = 1; k < im.by_hash.size(); ++k) {
     if (im.by_hash[k].first == im.by_hash[k - 1].first) duplicates.push_back(im.by_hash[k].second);
