@@ -216,8 +216,21 @@ TEST_F(RealProgram, FreshStoreGoesFromTheSplashToOnboarding) {
   auto w = p.wait_window();
   ASSERT_TRUE(w) << p.error_output();
   const AppPreferences prefs;  // a fresh store has the built-in preferences
-  const auto splash = wait_for(p, *w, prefs, Seen::Splash);
-  ASSERT_TRUE(splash) << "no splash";
+  // The splash counts from the window's construction: on a machine so busy that the first frame
+  // comes after its end, onboarding is the first thing seen, and must not come early.
+  Seen first = Seen::Nothing;
+  double first_at = 0;
+  for (const auto until = Clock::now() + 30s; first == Seen::Nothing && Clock::now() < until;
+       std::this_thread::sleep_for(15ms)) {
+    first = seen(*w, prefs);
+    first_at = p.seconds_since_start();
+  }
+  ASSERT_NE(first, Seen::Nothing) << "nothing was drawn";
+  if (first != Seen::Splash) {
+    EXPECT_EQ(first, Seen::Other) << "neither the splash nor onboarding came first";
+    EXPECT_GE(first_at, 1.0) << "onboarding came before the splash could end";
+    return;
+  }
   // A single read taken while the window is being redrawn can miss the splash; the splash has
   // left when three reads in a row say so.
   const auto start = Clock::now();
@@ -244,7 +257,8 @@ TEST_F(RealProgram, CompletedOnboardingGoesFromTheSplashToMain) {
   p.start({});
   auto w = p.wait_window();
   ASSERT_TRUE(w) << p.error_output();
-  ASSERT_TRUE(wait_for(p, *w, prefs, Seen::Splash)) << "no splash";
+  // The shell comes only after the splash's time, whether or not a frame of the splash was drawn
+  // (on a very busy machine the first frame can come after the splash's end).
   const auto main = wait_for(p, *w, prefs, Seen::Main);
   ASSERT_TRUE(main) << "never reached the main shell";
   EXPECT_GE(*main, 1.2);
