@@ -124,7 +124,7 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
   const LocalStore& store = services.store;
 
   // The plan; a store that cannot be read ends start-up.
-  auto first = load_snapshot(store);
+  auto first = services.first_snapshot ? services.first_snapshot() : load_snapshot(store);
   if (!first) return fail("load initial sqlite snapshot", std::move(first.error()));
   LocalSnapshot snapshot = std::move(*first);
 
