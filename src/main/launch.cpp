@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <utility>
 
 #include "main/first_frame_probe.hpp"
@@ -34,6 +35,12 @@ ui::gtk::WindowBackdrop backdrop_from_store(const LocalStore& store) {
   auto prefs = load_prefs(store);
   if (!prefs || !prefs->native_mica_backdrop) return ui::gtk::WindowBackdrop::Opaque;
   return ui::gtk::WindowBackdrop::Blurred;
+}
+
+std::function<Result<LocalSnapshot>()> begin_first_snapshot(const LocalStore& store) {
+  auto pending = std::make_shared<std::future<Result<LocalSnapshot>>>(
+      std::async(std::launch::async, [store] { return load_snapshot(store); }));
+  return [pending]() -> Result<LocalSnapshot> { return pending->get(); };
 }
 
 ui::gtk::WindowOptions main_window_options(std::optional<ui::Bounds> primary_display,
@@ -74,7 +81,8 @@ void launch_main_window(ui::gtk::Application& application, const StartupServices
   // The window's state; building it loads the plan, and a store that cannot be read ends
   // start-up here.
   ui::AppServices app_services{services.store,      services.api,       services.data_dir,
-                               services.protection, std::move(prompts), services.start};
+                               services.protection, std::move(prompts), services.start,
+                               services.first_snapshot};
   auto state = ui::velto_app_new(application.app(), std::move(app_services));
   if (!state) ui::gtk::fatal_startup("load initial sqlite snapshot", &state.error());
   ui::mount_velto_app((*host)->window(), *state);

@@ -2,11 +2,13 @@
 // Start-up: the services made once in `main`, and the launch step that opens the main window.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "api/client/api_client.hpp"
 #include "platform/session_protection.hpp"
+#include "storage/snapshot.hpp"
 #include "storage/sqlite_store.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/framework/gtk/application.hpp"
@@ -20,7 +22,15 @@ struct StartupServices {
   std::filesystem::path data_dir;  // the session file and the cached photo live here
   std::shared_ptr<const SessionProtection> protection;
   ui::StartVariables start;  // read once, when the process started
+  // The plan's first load, begun before the window system started (see
+  // `begin_first_snapshot`); empty: the window's state loads it.
+  std::function<Result<LocalSnapshot>()> first_snapshot;
 };
+
+// Starts reading the plan (`load_snapshot`) on a worker thread, so that it overlaps the window
+// system's start; the function returned waits for the read to end and hands its result over.
+// Call it once. Nothing else may use `store` on the calling thread until then, or it waits.
+std::function<Result<LocalSnapshot>()> begin_first_snapshot(const LocalStore& store);
 
 // VELTO_START_STAGE, VELTO_START_VIEW and VELTO_ONBOARDING_STEP as the process received them.
 ui::StartVariables start_variables_from_environment();

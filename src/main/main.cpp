@@ -20,6 +20,9 @@ int main() {
       // The process's protection, which lives as long as the program.
       std::shared_ptr<const SessionProtection>(&session_protection(), [](const SessionProtection*) {}),
       start_variables_from_environment()};
+  // The plan is read while GTK starts; the window's state waits for it, and a plan that cannot
+  // be read still ends start-up there.
+  services.first_snapshot = begin_first_snapshot(services.store);
 
   ui::gtk::Application application;
   application.set_asset_source(std::make_shared<EmbeddedAssets>());

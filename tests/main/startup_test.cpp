@@ -12,6 +12,7 @@
 #include "storage/prefs_store.hpp"
 #include "storage/snapshot.hpp"
 #include "storage/sqlite_store.hpp"
+#include "storage/starter_content.hpp"
 #include "support/scoped_env.hpp"
 #include "ui/framework/gtk/embedded_files.hpp"
 
@@ -144,6 +145,24 @@ TEST_F(Backdrop, FollowsTheStoredPreferenceAndIsOpaqueWhenItCannotBeRead) {
 
   ASSERT_TRUE(meta_set(*store, kMetaAppPrefs, "{not json"));
   EXPECT_EQ(backdrop_from_store(*store), ui::gtk::WindowBackdrop::Opaque);
+}
+
+// The plan read on a worker thread at start is the plan as it is stored; a plan that cannot be
+// read hands over the error for start-up to end with.
+TEST_F(Backdrop, FirstSnapshotReadEarlyIsTheStoredPlanOrItsError) {
+  auto store = open_store(dir_ / "velto.db");
+  ASSERT_TRUE(store) << store.error().full_text();
+  ASSERT_TRUE(seed_demo_data(*store));
+  auto early = begin_first_snapshot(*store)();
+  ASSERT_TRUE(early) << early.error().full_text();
+  auto stored = load_snapshot_uncached(*store);
+  ASSERT_TRUE(stored);
+  EXPECT_FALSE(early->items.empty());
+  EXPECT_EQ(*early, *stored);
+
+  ASSERT_TRUE(
+      store->with_connection([](sqlite::Database& db) { return db.execute_batch("DROP TABLE entities"); }));
+  EXPECT_FALSE(begin_first_snapshot(*store)());
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
   const LocalStore& store = services.store;
 
   // The plan; a store that cannot be read ends start-up.
-  auto first = load_snapshot(store);
+  auto first = services.first_snapshot ? services.first_snapshot() : load_snapshot(store);
   if (!first) return fail("load initial sqlite snapshot", std::move(first.error()));
   LocalSnapshot snapshot = std::move(*first);
 
@@ -145,7 +145,9 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
   // stage), else the preset daily blocks of the use case, stored without an outbox operation.
   if (!session && (snapshot.prefs.onboarding_completed || start.stage_value_was_main)) {
     (void)seed_demo_data(store);
-    if (auto second = load_snapshot(store)) snapshot = std::move(*second);
+    // The second load reads only what seeding wrote (nothing once a store was seeded), and a
+    // failed one leaves the first snapshot as it was.
+    (void)reload_snapshot(store, snapshot);
   } else if (snapshot.daily_blocks.empty()) {
     auto blocks = preset_time_blocks(snapshot.prefs.use_case.value_or(UseCase::Both),
                                      snapshot.prefs.locale == Locale::En);

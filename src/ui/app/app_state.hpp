@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -166,6 +167,9 @@ struct AppServices {
   std::shared_ptr<const SessionProtection> protection;
   std::shared_ptr<FilePrompts> prompts;
   StartVariables start;
+  // The plan's first load when start-up began it early (called once, it waits for the load
+  // to end); empty: building the state loads the plan itself.
+  std::function<Result<LocalSnapshot>()> first_snapshot;
 };
 
 inline constexpr std::string_view kGuestUserId = "guest-local";

@@ -122,6 +122,17 @@ TEST_F(AppBuild, StageMainWithoutSessionSeedsStarterContent) {
   ASSERT_FALSE(a.boards.empty());
   EXPECT_EQ(a.selected_board, ui::first_active_board(a.boards));
   EXPECT_EQ(a.pending_outbox, 0);
+  // The plan after seeding is exactly the stored one, read afresh.
+  auto stored = load_snapshot_uncached(*store_);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(a.items, stored->items);
+  EXPECT_EQ(a.subtasks, stored->subtasks);
+  EXPECT_EQ(a.goals, stored->goals);
+  EXPECT_EQ(a.goal_steps, stored->goal_steps);
+  EXPECT_EQ(a.boards, stored->boards);
+  EXPECT_EQ(a.board_columns, stored->board_columns);
+  EXPECT_EQ(a.daily_blocks, stored->daily_blocks);
+  EXPECT_EQ(a.device_id, stored->device_id);
 }
 
 TEST_F(AppBuild, StageWithCapitalLetterStartsAtSplashWithoutSeeding) {

@@ -80,6 +80,13 @@ void mark_separators(PangoAttrList* attrs, std::string_view text, float font_siz
   }
 }
 
+// Whether Pango would start a new paragraph inside `text` (a layout without a width keeps it
+// on one line only when there is none).
+bool has_paragraph_break(std::string_view text) {
+  return text.find_first_of("\n\r") != std::string_view::npos ||
+         text.find("\xE2\x80\xA9") != std::string_view::npos;  // U+2029 paragraph separator
+}
+
 void hash_mix(size_t& h, size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); }
 
 }  // namespace
@@ -91,7 +98,8 @@ size_t PangoTextSystem::KeyHash::operator()(const Key& k) const {
   hash_mix(h, std::hash<float>{}(s.size));
   hash_mix(h, static_cast<size_t>(s.weight));
   hash_mix(h, std::hash<float>{}(s.line_height.value) + (s.line_height.relative ? 1 : 0));
-  hash_mix(h, static_cast<size_t>(s.align) | (s.ellipsis ? 8u : 0u) | (s.strikethrough ? 16u : 0u) | (s.wrap ? 32u : 0u));
+  hash_mix(h, static_cast<size_t>(s.align) | (s.ellipsis ? 8u : 0u) | (s.strikethrough ? 16u : 0u) |
+                  (s.wrap ? 32u : 0u));
   hash_mix(h, static_cast<size_t>(k.width));
   return h;
 }
@@ -152,7 +160,8 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
   return layout;
 }
 
-PangoLayout* PangoTextSystem::layout_for(std::string_view text, const TextStyle& style, std::optional<float> width) {
+PangoLayout* PangoTextSystem::layout_for(std::string_view text, const TextStyle& style,
+                                         std::optional<float> width) {
   Key key{std::string(text), style, width ? std::max(to_pango(*width), 0) : -1};
   key.style.color = black();  // colour is applied when painting
   if (!width) key.style.align = TextAlign::Left;
@@ -180,10 +189,21 @@ void PangoTextSystem::end_frame() {
   ++frame_;
 }
 
-TextMetrics PangoTextSystem::measure(std::string_view text, const TextStyle& style, std::optional<float> wrap_width) {
+PangoLayout* PangoTextSystem::unwrapped_if_fits(std::string_view text, const TextStyle& style, float width) {
+  if (has_paragraph_break(text)) return nullptr;
+  PangoLayout* whole = layout_for(text, style, std::nullopt);
+  PangoRectangle logical;
+  pango_layout_get_extents(whole, nullptr, &logical);
+  if (pango_layout_get_line_count(whole) != 1 || logical.width > std::max(to_pango(width), 0)) return nullptr;
+  return whole;
+}
+
+TextMetrics PangoTextSystem::measure(std::string_view text, const TextStyle& style,
+                                     std::optional<float> wrap_width) {
   std::optional<float> width;
   if (wrap_width && (style.wrap || style.ellipsis)) width = std::max(*wrap_width, 0.0f);
-  PangoLayout* layout = layout_for(text, style, width);
+  PangoLayout* layout = width ? unwrapped_if_fits(text, style, *width) : nullptr;
+  if (layout == nullptr) layout = layout_for(text, style, width);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
   TextMetrics m;
@@ -237,7 +257,8 @@ float PangoTextSystem::min_content_width(std::string_view text, const TextStyle&
   return widest;
 }
 
-ShapedLine PangoTextSystem::shape_line(std::string_view text, float font_size, std::span<const TextRun> runs) {
+ShapedLine PangoTextSystem::shape_line(std::string_view text, float font_size,
+                                       std::span<const TextRun> runs) {
   ShapedLine line;
   line.text = std::string(text);
   line.font_size = font_size;
@@ -326,7 +347,8 @@ ShapedLine PangoTextSystem::shape_line(std::string_view text, float font_size, s
   return line;
 }
 
-void PangoTextSystem::paint_line(GtkSnapshot* snapshot, const ShapedLine& line, Point origin, float line_height) {
+void PangoTextSystem::paint_line(GtkSnapshot* snapshot, const ShapedLine& line, Point origin,
+                                 float line_height) {
   if (!line.native) return;
   const auto* native = static_cast<const NativeLine*>(line.native.get());
   if (native->tag != kNativeTag || native->layout == nullptr) return;
@@ -353,7 +375,16 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
   // The box was sized from a measurement; half a pixel of slack keeps float rounding in the
   // layout from breaking or cutting a line that measured as fitting.
   if (style.wrap || style.ellipsis) width = box.width + 0.5f;
-  PangoLayout* layout = layout_for(text, style, width);
+  PangoLayout* layout = nullptr;
+  // Left-aligned text running left to right sits at the box's left edge either way.
+  if (width && style.align == TextAlign::Left && !rtl_paragraph(text)) {
+    layout = unwrapped_if_fits(text, style, *width);
+  }
+  if (layout == nullptr) {
+    layout = layout_for(text, style, width);
+  } else {
+    width.reset();
+  }
   float dx = 0;
   if (!width) {
     PangoRectangle logical;

@@ -24,7 +24,8 @@ class PangoTextSystem final : public TextSystem {
   PangoTextSystem(const PangoTextSystem&) = delete;
   PangoTextSystem& operator=(const PangoTextSystem&) = delete;
 
-  TextMetrics measure(std::string_view text, const TextStyle& style, std::optional<float> wrap_width) override;
+  TextMetrics measure(std::string_view text, const TextStyle& style,
+                      std::optional<float> wrap_width) override;
   float min_content_width(std::string_view text, const TextStyle& style) override;
   ShapedLine shape_line(std::string_view text, float font_size, std::span<const TextRun> runs) override;
 
@@ -60,6 +61,10 @@ class PangoTextSystem final : public TextSystem {
 
   PangoLayout* layout_for(std::string_view text, const TextStyle& style, std::optional<float> width);
   PangoLayout* build_layout(std::string_view text, const TextStyle& style, std::optional<float> width) const;
+  // The layout without a width when `text` is one paragraph whose natural width fits `width`:
+  // wrapping or ellipsizing it there changes nothing, so one shaping serves every such width.
+  // Null when it does not fit.
+  PangoLayout* unwrapped_if_fits(std::string_view text, const TextStyle& style, float width);
 
   PangoContext* context_ = nullptr;
   std::unordered_map<Key, Entry, KeyHash> cache_;
