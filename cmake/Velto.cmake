@@ -37,6 +37,45 @@ if(VELTO_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Precompiled headers: the standard library and nlohmann JSON for the libraries, GoogleTest
+# and GoogleMock on top for the tests, each compiled once per build folder and shared by every
+# target (parsing them took seconds in each of the hundreds of files that include them).
+# VELTO_PCH=OFF checks that every file includes what it uses.
+option(VELTO_PCH "Share precompiled standard, JSON and GoogleTest headers" ON)
+# A precompiled header only serves files compiled with the same macros, and -pthread (which
+# GTK's and libsecret's flags bring) defines _REENTRANT: every file gets it, so that one
+# precompiled header fits all.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options(-pthread)
+endif()
+set(VELTO_PCH_STD <algorithm> <chrono> <cstdint> <expected> <functional> <map> <memory> <optional>
+  <span> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
+set(VELTO_PCH_HEADERS_lib ${VELTO_PCH_STD} <nlohmann/json.hpp>)
+set(VELTO_PCH_HEADERS_test ${VELTO_PCH_HEADERS_lib} <gtest/gtest.h> <gmock/gmock.h>)
+
+# velto_precompiled(<target> lib|test): <target> reuses the shared precompiled header of that
+# kind.
+function(velto_precompiled target kind)
+  if(NOT VELTO_PCH)
+    return()
+  endif()
+  set(carrier velto_pch_${kind})
+  if(NOT TARGET ${carrier})
+    set(stub ${CMAKE_BINARY_DIR}/${carrier}.cpp)
+    if(NOT EXISTS ${stub})
+      file(WRITE ${stub} "// Carries the precompiled header that the targets share.\n")
+    endif()
+    add_library(${carrier} OBJECT EXCLUDE_FROM_ALL ${stub})
+    if(kind STREQUAL "test")
+      target_link_libraries(${carrier} PRIVATE GTest::gtest GTest::gmock)
+    endif()
+    target_precompile_headers(${carrier} PRIVATE ${VELTO_PCH_HEADERS_${kind}})
+    # -Wpedantic changes the predefined macros, so the carrier compiles with our warnings too.
+    target_compile_options(${carrier} PRIVATE ${VELTO_WARNINGS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${carrier})
+endfunction()
+
 function(velto_warnings target)
   target_compile_options(${target} PRIVATE ${VELTO_WARNINGS})
 endfunction()
@@ -66,6 +105,7 @@ function(velto_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   velto_warnings(${name})
+  velto_precompiled(${name} lib)
 endfunction()
 
 # velto_test(<name> [DEPS <targets...>] [LABELS <labels...>])
@@ -79,6 +119,7 @@ function(velto_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE VELTO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   velto_warnings(${name})
+  velto_precompiled(${name} test)
   set(props TIMEOUT 600)
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
