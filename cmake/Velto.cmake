@@ -13,6 +13,15 @@ if(VELTO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_LAU
     set(CMAKE_CXX_COMPILER_LAUNCHER ${VELTO_CCACHE_PROGRAM})
   endif()
 endif()
+# ccache caches a file compiled against a precompiled header only with these allowances (the
+# header is made during the build, and its macros are not hashed): without them every such
+# file would be compiled afresh each time, also when the caller chose ccache as the launcher.
+foreach(lang C CXX)
+  if(CMAKE_${lang}_COMPILER_LAUNCHER MATCHES "ccache$")
+    set(CMAKE_${lang}_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CMAKE_${lang}_COMPILER_LAUNCHER})
+  endif()
+endforeach()
 
 # Debug information level for every build that has any: "1" keeps the line tables (enough for
 # sanitizer and crash stack traces) and compiles markedly faster than the full level, which
