@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "main/first_frame_probe.hpp"
+#include "main/inspection_channel.hpp"
 #include "storage/prefs_store.hpp"
 #include "ui/framework/gtk/file_chooser.hpp"
 #include "ui/framework/gtk/fonts.hpp"
@@ -63,20 +64,24 @@ void launch_main_window(ui::gtk::Application& application, const StartupServices
   auto host = application.open_window(options, {});
   if (!host) ui::gtk::fatal_startup("open the main window", &host.error());
 
+  // Driven from outside: the channel answers the file prompts instead of the desktop.
+  const auto inspect_fd = inspection_fd_from_environment();
+  std::shared_ptr<ui::ScriptedFilePrompts> scripted_prompts;
+  if (inspect_fd) scripted_prompts = make_inspection_prompts(application.app());
+  std::shared_ptr<ui::FilePrompts> prompts = scripted_prompts;
+  if (!prompts) prompts = std::make_shared<ui::gtk::GtkFilePrompts>((*host)->gtk_window());
+
   // The window's state; building it loads the plan, and a store that cannot be read ends
   // start-up here.
-  ui::AppServices app_services{services.store,
-                               services.api,
-                               services.data_dir,
-                               services.protection,
-                               std::make_shared<ui::gtk::GtkFilePrompts>((*host)->gtk_window()),
-                               services.start};
+  ui::AppServices app_services{services.store,      services.api,       services.data_dir,
+                               services.protection, std::move(prompts), services.start};
   auto state = ui::velto_app_new(application.app(), std::move(app_services));
   if (!state) ui::gtk::fatal_startup("load initial sqlite snapshot", &state.error());
   ui::mount_velto_app((*host)->window(), *state);
   (*host)->window().request_redraw();
 
   watch_first_frame((*host)->gtk_window());
+  if (inspect_fd) open_inspection_channel(*inspect_fd, **host, std::move(scripted_prompts));
   application.activate();
 }
 

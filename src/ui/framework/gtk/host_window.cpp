@@ -321,6 +321,17 @@ void HostWindow::snapshot(GtkSnapshot* s) {
   images_.end_frame();
   ++frames_painted_;
   update_cursor(std::nullopt);
+  // A frame asked for while this one was being built (a view that changed state as it rendered)
+  // would be lost: GTK drops redraw requests made during a snapshot, and the App asks only once.
+  if (bridge_.app().frame_requested()) {
+    g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer canvas) {
+          gtk_widget_queue_draw(GTK_WIDGET(canvas));
+          return G_SOURCE_REMOVE;
+        },
+        g_object_ref(canvas_), g_object_unref);
+  }
 }
 
 void HostWindow::pointer_left() {

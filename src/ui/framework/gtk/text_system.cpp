@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "ui/framework/gtk/bidi_isolation.hpp"
 #include "ui/framework/gtk/snapshot_paint.hpp"
 
 namespace velto::ui::gtk {
@@ -61,6 +62,24 @@ bool rtl_paragraph(std::string_view text) {
   return false;
 }
 
+// In Persian the middle dot of " · " is drawn like the digit zero, so "۳ · ۴ ساعت" reads as
+// "۳۰۴ ساعت". The separator is drawn fainter and with room on both sides; the text is unchanged.
+void mark_separators(PangoAttrList* attrs, std::string_view text, float font_size) {
+  constexpr std::string_view kDot = "\u00B7";
+  for (size_t at = text.find(kDot); at != std::string_view::npos; at = text.find(kDot, at + kDot.size())) {
+    const auto start = static_cast<guint>(at);
+    const auto end = static_cast<guint>(at + kDot.size());
+    PangoAttribute* alpha = pango_attr_foreground_alpha_new(static_cast<guint16>(65535 * 45 / 100));
+    alpha->start_index = start;
+    alpha->end_index = end;
+    pango_attr_list_insert(attrs, alpha);
+    PangoAttribute* room = pango_attr_letter_spacing_new(to_pango(font_size * 0.35f));
+    room->start_index = start;
+    room->end_index = end;
+    pango_attr_list_insert(attrs, room);
+  }
+}
+
 void hash_mix(size_t& h, size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); }
 
 }  // namespace
@@ -100,7 +119,9 @@ PangoTextSystem::~PangoTextSystem() {
 PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyle& style,
                                            std::optional<float> width) const {
   PangoLayout* layout = pango_layout_new(context_);
-  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  // Paths, dates and Latin words inside Persian text keep their own order.
+  const std::string shown = isolate_left_to_right_runs(text);
+  pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
   PangoFontDescription* desc = font_description(style.family, style.size, style.weight);
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
@@ -108,6 +129,7 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
   PangoAttrList* attrs = pango_attr_list_new();
   pango_attr_list_insert(attrs, pango_attr_line_height_new_absolute(to_pango(style.line_height_px())));
   if (style.strikethrough) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+  if (rtl_paragraph(text)) mark_separators(attrs, shown, style.size);
   pango_layout_set_attributes(layout, attrs);
   pango_attr_list_unref(attrs);
 
@@ -179,9 +201,12 @@ float PangoTextSystem::min_content_width(std::string_view text, const TextStyle&
   if (found != min_widths_.end()) return found->second;
   // The widest piece between two line-break opportunities, trailing spaces left out.
   std::vector<std::string_view> pieces;
-  int n_attrs = 0;
-  PangoLayout* whole = layout_for(text, style, std::nullopt);
-  const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(whole, &n_attrs);
+  // Break opportunities of the text itself: the shaped layout may hold added isolate marks.
+  const int n_attrs = static_cast<int>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size()))) + 1;
+  std::vector<PangoLogAttr> attr_store(static_cast<size_t>(n_attrs));
+  pango_get_log_attrs(text.data(), static_cast<int>(text.size()), -1, pango_language_get_default(),
+                      attr_store.data(), n_attrs);
+  const PangoLogAttr* attrs = attr_store.data();
   size_t start = 0;
   const char* p = text.data();
   const char* end = text.data() + text.size();

@@ -8,6 +8,8 @@ namespace {
 bool playful(const Palette& p) { return p.style == ThemeStyle::Playful; }
 }  // namespace
 
+// Labels of pills, chips and buttons stay on one line: in a tight row the text beside them
+// wraps instead.
 Element ui_pill(std::string label, Hsla background, Hsla text_color) {
   return div()
       .rounded(kFullyRounded)
@@ -16,6 +18,7 @@ Element ui_pill(std::string label, Hsla background, Hsla text_color) {
       .text_color(text_color)
       .text_size(11)
       .font_weight(700)
+      .nowrap()
       .child(text(std::move(label)));
 }
 
@@ -36,6 +39,7 @@ Element ui_chip(std::string id, std::string label, bool selected, const Palette&
       .font_weight(700)
       .cursor_pointer()
       .hover({.background = selected ? palette.accent : palette.accent_soft})
+      .nowrap()
       .child(text(std::move(label)));
 }
 
@@ -57,6 +61,7 @@ Element ui_button(std::string id, std::string label, const Palette& palette) {
       .cursor_pointer()
       .hover({.background = palette.surface_alt})
       .active({.opacity = 0.9f, .margin_top = px(p ? 1.0f : 0.5f)})
+      .nowrap()
       .child(text(std::move(label)));
 }
 
@@ -77,6 +82,7 @@ Element ui_primary_button(std::string id, std::string label, const Palette& pale
       .cursor_pointer()
       .hover({.background = with_lightness_shift(palette.accent, 0.04f, 0.95f)})
       .active({.opacity = 0.92f, .margin_top = px(p ? 2.0f : 1.0f)})
+      .nowrap()
       .child(text(std::move(label)));
 }
 

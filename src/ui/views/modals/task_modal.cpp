@@ -141,7 +141,7 @@ Element date_field(const ModalData& d) {
       .gap(rem(0.25f))
       .no_shrink()
       .child(text(std::string(d.pick(kDateLabel))).text_size(11.5f).text_color(d.palette.text_secondary))
-      .child(field(d.app.item_date_input));
+      .child(div().id("modal-date-field").child(field(d.app.item_date_input)));
 }
 
 // One duration chip of the row, for `minutes`.
@@ -187,7 +187,7 @@ Element start_time_row(const ModalData& d) {
       .gap(rem(0.5f))
       .no_shrink()
       .child(text(std::string(d.pick(kStartTimeLabel))).text_size(12).text_color(d.palette.text_secondary))
-      .child(div().w(px(130)).child(field(d.app.item_time_input)));
+      .child(div().id("modal-time-field").w(px(130)).child(field(d.app.item_time_input)));
 }
 
 Element overlap_warning(const ModalData& d, const DailyTimeBlock& block) {
@@ -273,7 +273,7 @@ Element checklist_box(const ModalData& d) {
                      .flex_row()
                      .items_center()
                      .gap(rem(0.5f))
-                     .child(div().flex_1().child(field(d.app.subtask_input)))
+                     .child(div().id("m-sub-field").flex_1().child(field(d.app.subtask_input)))
                      .child(ui_button_static("m-sub-add-btn", std::string(d.pick(kAddStep)), d.palette)
                                 .on_press(on_editor_subtask_add(d.self))));
   return div()
@@ -355,7 +355,7 @@ Element render_task_modal(const VeltoApp& app, const Palette& palette, const Wea
   std::vector<Element> body;
   body.push_back(heading_row(d));
   if (editor.show_date) body.push_back(date_field(d));
-  body.push_back(div().no_shrink().child(field(app.item_title_input)));
+  body.push_back(div().id("modal-title-field").no_shrink().child(field(app.item_title_input)));
   body.push_back(duration_section(d));
   if (editor.has_start_time) body.push_back(start_time_row(d));
   if (const auto block = editor_overlap_block(app)) body.push_back(overlap_warning(d, *block));
@@ -366,7 +366,8 @@ Element render_task_modal(const VeltoApp& app, const Palette& palette, const Wea
           .self_align(Align::Start)
           .no_shrink()
           .on_press(on_editor_toggle_notes(self)));
-  if (editor.show_notes) body.push_back(div().no_shrink().child(field(app.item_notes_input)));
+  if (editor.show_notes)
+    body.push_back(div().id("modal-notes-field").no_shrink().child(field(app.item_notes_input)));
   if (editor.message) body.push_back(save_message(d, *editor.message));
   body.push_back(footer(d));
 

@@ -148,6 +148,10 @@ Element weekday_header(const MonthFrame& f) {
     row.child(div()
                   .id("mo-wd-" + std::to_string(i))
                   .flex_1()
+                  // A name wider than its column is cut, so the names stay over their days.
+                  .min_w(px(0))
+                  .overflow_hidden()
+                  .ellipsis()
                   .padding_y(rem(0.25))
                   .text_center()
                   .text_size(12)

@@ -239,7 +239,11 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
                                   .items_center()
                                   .gap(rem(0.25f))
                                   .min_w(px(0))
+                                  // A long weekday name is cut so it never runs under its date.
                                   .child(div()
+                                             .min_w(px(0))
+                                             .overflow_hidden()
+                                             .ellipsis()
                                              .text_size(12)
                                              .font_weight(800)
                                              .text_color(today ? p.accent : p.text)

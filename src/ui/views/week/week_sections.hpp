@@ -25,6 +25,8 @@ struct Page {
   Element mirrored_row() const {
     return div().direction(persian ? FlexDirection::RowReverse : FlexDirection::Row);
   }
+  // The edge a line of text starts from: the right in Persian.
+  TextAlign reading_start() const { return persian ? TextAlign::Right : TextAlign::Left; }
   std::string number(long long value) const;
   // "HH:MM" of a minute of the day (below 0 counts as 0, 1440 and above is "24:00"), digit rule.
   std::string clock(int32_t minute) const;

@@ -55,6 +55,7 @@ Element summary_card(const Page& page, const ColorSwatch& swatch, std::string_vi
       .border_color(c.border)
       .bg(c.background)
       .text_color(c.text)
+      .text_align(page.reading_start())
       .shadow(card_shadows(page.palette))
       .child(div().text_size(11.5f).font_weight(700).child(text(std::string(label))));
 }

@@ -23,8 +23,8 @@ class ShellGallery : public PlanOpsFixture {
     if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
   }
 
-  Pixels shoot(const std::string& png) {
-    ui::gtk::OffscreenWindow offscreen(harness_.app(), {1240, 800});
+  Pixels shoot(const std::string& png, ui::Size size = {1240, 800}) {
+    ui::gtk::OffscreenWindow offscreen(harness_.app(), size);
     ui::mount_velto_app(offscreen.window(), entity_);
     EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path(png)));
     auto pixels = offscreen.render_pixels();
@@ -71,6 +71,31 @@ TEST_F(ShellGallery, PersianDarkClassicSignedInWhileSyncing) {
   const ui::Palette palette = ui::build_palette(app().prefs);
   EXPECT_TRUE(near(px.at(1232, 400), rgba8(palette.sidebar_bg))) << describe(px.at(1232, 400));
   EXPECT_TRUE(near(px.at(1013, 300), rgba8(palette.content_bg))) << describe(px.at(1013, 300));
+}
+
+// Every main view in the smallest window the program allows, with the starter content.
+TEST_F(ShellGallery, EveryViewAtTheMinimumSize) {
+  struct Page {
+    ui::MainView view;
+    const char* name;
+  };
+  const Page pages[] = {{ui::MainView::Week, "week"},           {ui::MainView::Month, "month"},
+                        {ui::MainView::Assistant, "assistant"}, {ui::MainView::Goals, "goals"},
+                        {ui::MainView::Boards, "boards"},       {ui::MainView::WrapUp, "wrapup"},
+                        {ui::MainView::Settings, "settings"}};
+  for (const bool persian : {false, true}) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      p.numeral_system = persian ? NumeralSystem::Persian : NumeralSystem::Latin;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+    });
+    build_guest();
+    for (const Page& page : pages) {
+      change([&](ui::VeltoApp& a) { a.view = page.view; });
+      shoot(std::string("shell_960_") + page.name + (persian ? "_fa_dark.png" : "_en_light.png"), {960, 640});
+    }
+  }
 }
 
 TEST_F(ShellGallery, SplashAt300msLightAndDark) {

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "program_x11.hpp"
+#include "support/program_x11.hpp"
 #include "storage/prefs_store.hpp"
 #include "storage/sqlite_store.hpp"
 #include "support/temp_dir.hpp"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "ui/framework/testing.hpp"
@@ -178,6 +179,33 @@ TEST(Widgets, PillHasNoIdBorderOrInteraction) {
   EXPECT_EQ(ts.weight, 700);
   ASSERT_EQ(pill.child_elements().size(), 1u);
   EXPECT_EQ(pill.child_elements()[0].text_content(), "Pinned");
+}
+
+// A pill, chip or button beside a long title in a tight row keeps its label on one line at its
+// own width; the title wraps instead (a two-line "Edit Hours" reads as two controls).
+TEST(Widgets, LabelsStayOnOneLineInATightRow) {
+  const Palette p = palette_of(ThemeStyle::Playful);
+  const std::function<Element()> makers[] = {
+      [&] { return ui_pill("Work + Study", p.accent_soft, p.accent).id("w"); },
+      [&] { return ui_chip("w", "Work + Study", false, p); },
+      [&] { return ui_button("w", "Edit Hours", p); },
+      [&] { return ui_primary_button("w", "Edit Hours", p); },
+  };
+  for (const auto& make : makers) {
+    WidgetWindow alone(make);
+    WidgetWindow tight([&] {
+      return div()
+          .w(px(150))
+          .flex_row()
+          .items_start()
+          .child(div().id("title").flex_1().min_w(px(0)).child(text("Today's Visual Time-Blocks")))
+          .child(make());
+    });
+    SCOPED_TRACE(*alone.window().text_of("w"));
+    EXPECT_FLOAT_EQ(tight.bounds().height, alone.bounds().height);
+    EXPECT_FLOAT_EQ(tight.bounds().width, alone.bounds().width);
+    EXPECT_GT(tight.window().bounds_of("title")->height, alone.bounds().height);
+  }
 }
 
 TEST(Widgets, CardFrameInEachStyle) {

@@ -71,6 +71,29 @@ TEST_F(MonthView, WeekdayHeaderStartsAtTheWeekStartInBothLanguages) {
   }
 }
 
+// In the smallest window the day columns are narrower than "Wednesday": each name is cut to
+// its column instead of pushing the header past the grid and off its days.
+TEST_F(MonthView, WeekdayNamesStayOverTheirDaysInANarrowGrid) {
+  mount(ui::render_month_view,
+        [](AppPreferences& p) {
+          p.locale = Locale::En;
+          p.calendar_system = CalendarSystem::Gregorian;
+        },
+        {700, 640});
+  const ui::Bounds grid = box("mo-grid");
+  // The grid of December 2025 starts on Saturday, 2025-11-29.
+  const char* first_week[] = {"2025-11-29", "2025-11-30", "2025-12-01", "2025-12-02",
+                              "2025-12-03", "2025-12-04", "2025-12-05"};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    const ui::Bounds name = box("mo-wd-" + std::to_string(i));
+    const ui::Bounds day = box(std::string("mcell-") + first_week[i]);
+    EXPECT_NEAR(name.x, day.x, 0.5);
+    EXPECT_NEAR(name.width, day.width, 0.5);
+    EXPECT_LE(name.x + name.width, grid.x + grid.width);
+  }
+}
+
 TEST_F(MonthView, PrevAndNextCrossTheYearEndInBothCalendars) {
   struct Case {
     Locale locale;

@@ -227,6 +227,9 @@ class SettingsScreenshots : public SettingsPage {
       return ui::div()
           .size_full()
           .bg(palette.content_bg)
+          .text_color(palette.text)
+          // The family the window's root sets for the language.
+          .font_family(app().prefs.locale == Locale::Fa ? "Vazirmatn" : "Inter")
           .padding(ui::rem(1.5))
           .child(ui::render_settings(entity_.read(), palette, entity_.downgrade()));
     });

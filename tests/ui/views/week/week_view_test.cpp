@@ -246,6 +246,24 @@ TEST_F(WeekViewTest, PersianMirrorsTheHeaderButNotTheNavigation) {
   EXPECT_EQ(text_of("kpi-done").substr(0, std::string("انجام‌شده").size()), "انجام‌شده");
 }
 
+// Text in the summary cards and the celebration starts at the reading edge: in Persian it
+// stands next to the owl and the card's right border, not across the card from them.
+TEST_F(WeekViewTest, CardTextStartsAtTheReadingEdge) {
+  open();
+  for (const auto& [locale, edge] :
+       {std::pair{Locale::En, ui::TextAlign::Left}, {Locale::Fa, ui::TextAlign::Right}}) {
+    change([&](ui::VeltoApp& app) {
+      app.prefs.locale = locale;
+      app.celebrate_today = true;
+    });
+    for (const char* id : {"kpi-time", "kpi-done", "kpi-due", "kpi-focus-card", "wk-celebration-text"}) {
+      const auto style = window_->text_style_of(id);
+      ASSERT_TRUE(style.has_value()) << id;
+      EXPECT_EQ(style->align, edge) << id;
+    }
+  }
+}
+
 TEST_F(WeekViewTest, BusyDialogCyclesRowsAndClosesOnTheVeil) {
   open();
   press("wk-busy-days");
@@ -331,6 +349,18 @@ TEST_P(NarrowGridTest, EveryDayScrollsIntoViewFirstDayFirst) {
     if (d == 6) {
       // Shown first, before any scrolling.
       EXPECT_EQ(window_->scroll_offset(window_->id_path(*window_->find("wk-grid-scroll"))).x, 0);
+      // In a card at its narrowest the weekday name gives way: the date and the add button
+      // stay apart and inside the card.
+      const ui::Bounds date = bounds("day-num");
+      const ui::Bounds add = bounds("add-day-2025-12-06");
+      const ui::Bounds card = bounds(id);
+      if (locale == Locale::Fa) {
+        EXPECT_LE(add.right(), date.x);
+      } else {
+        EXPECT_LE(date.right(), add.x);
+      }
+      EXPECT_GE(std::min(date.x, add.x), card.x);
+      EXPECT_LE(std::max(date.right(), add.right()), card.right());
     }
   }
 }

@@ -34,6 +34,9 @@ class AssistantGallery : public AssistantViewFixture, public ::testing::WithPara
           .id("content")
           .size_full()
           .bg(palette.content_bg)
+          .text_color(palette.text)
+          // The family the window's root sets for the language.
+          .font_family(a.prefs.locale == Locale::Fa ? "Vazirmatn" : "Inter")
           .padding(ui::rem(1.25f))
           .flex_col()
           .child(ui::render_assistant(a, palette, entity_.downgrade()));

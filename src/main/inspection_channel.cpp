@@ -1,0 +1,245 @@
+#include "main/inspection_channel.hpp"
+
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "records/json_text.hpp"
+#include "ui/framework/gtk/x11_support.hpp"
+
+namespace velto {
+namespace {
+
+JsonValue bounds_json(const ui::Bounds& b) {
+  JsonValue v = JsonValue::object();
+  v["x"] = b.x;
+  v["y"] = b.y;
+  v["width"] = b.width;
+  v["height"] = b.height;
+  return v;
+}
+
+bool has_area(const ui::Bounds& b) { return b.width > 0 && b.height > 0; }
+
+struct Channel {
+  int fd = -1;
+  guint source = 0;
+  ui::gtk::HostWindow* host = nullptr;  // null once the window is gone
+  GtkWindow* gtk_window = nullptr;
+  gulong destroy_handler = 0;
+  std::shared_ptr<ui::ScriptedFilePrompts> prompts;
+  std::string pending;  // bytes read that do not end a line yet
+
+  ~Channel() {
+    if (gtk_window != nullptr && destroy_handler != 0)
+      g_signal_handler_disconnect(gtk_window, destroy_handler);
+    if (fd >= 0) ::close(fd);
+  }
+
+  void answer_prompt(std::optional<std::filesystem::path> path) {
+    if (prompts->open_prompts() > 0) {
+      prompts->answer(std::move(path));
+    } else {
+      prompts->script(std::move(path));
+    }
+  }
+
+  JsonValue handle(const JsonValue& request) {
+    JsonValue out = JsonValue::object();
+    if (!request.is_object() || !request.contains("op") || !request["op"].is_string()) {
+      out["error"] = "a request is an object with a string \"op\"";
+      return out;
+    }
+    const std::string op = request["op"].get<std::string>();
+    auto arg = [&](const char* name) -> std::optional<std::string> {
+      if (!request.contains(name) || !request[name].is_string()) return std::nullopt;
+      return request[name].get<std::string>();
+    };
+    if (op == "ping") {
+      out["ok"] = true;
+      return out;
+    }
+    if (op == "answer_open" || op == "answer_save" || op == "cancel") {
+      if (op == "cancel") {
+        answer_prompt(std::nullopt);
+      } else if (auto path = arg("path")) {
+        answer_prompt(std::filesystem::path(*path));
+      } else {
+        out["error"] = "\"path\" is missing";
+        return out;
+      }
+      out["ok"] = true;
+      return out;
+    }
+    if (host == nullptr) {
+      out["error"] = "the window is closed";
+      return out;
+    }
+    ui::Window& window = host->window();
+    if (op == "bounds" || op == "text" || op == "drawn") {
+      const auto id = arg("id");
+      if (!id) {
+        out["error"] = "\"id\" is missing";
+        return out;
+      }
+      const ui::LayoutNode* node = window.find(*id);
+      if (op == "bounds") {
+        if (node == nullptr) {
+          out["bounds"] = nullptr;
+        } else {
+          out["bounds"] = bounds_json(node->bounds);
+          out["visible"] = bounds_json(node->visible());
+        }
+      } else if (op == "text") {
+        if (auto text = window.text_of(*id)) {
+          out["text"] = *text;
+        } else {
+          out["text"] = nullptr;
+        }
+      } else {
+        out["drawn"] = node != nullptr && has_area(node->visible());
+      }
+      return out;
+    }
+    if (op == "ids") {
+      const std::string prefix = arg("prefix").value_or("");
+      JsonValue ids = JsonValue::array();
+      std::unordered_set<std::string> seen;
+      for (const ui::LayoutNode& node : window.layout().nodes) {
+        if (node.element == nullptr) continue;
+        const std::string& id = node.element->element_id();
+        if (id.empty() || !id.starts_with(prefix) || !has_area(node.visible())) continue;
+        if (seen.insert(id).second) ids.push_back(id);
+      }
+      out["ids"] = std::move(ids);
+      return out;
+    }
+    if (op == "frame") {
+      out["requested"] = window.app().frame_requested();
+      out["painted"] = host->frames_painted();
+      return out;
+    }
+    if (op == "window") {
+      GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(host->gtk_window()));
+      const auto frame = surface != nullptr ? ui::gtk::x11::surface_frame(surface) : std::nullopt;
+      const ui::Size viewport = window.viewport();
+      out["x"] = frame ? frame->x : 0;
+      out["y"] = frame ? frame->y : 0;
+      out["width"] = frame ? frame->width : static_cast<int>(viewport.width);
+      out["height"] = frame ? frame->height : static_cast<int>(viewport.height);
+      return out;
+    }
+    if (op == "screenshot") {
+      const auto path = arg("path");
+      if (!path) {
+        out["error"] = "\"path\" is missing";
+        return out;
+      }
+      if (auto saved = host->save_screenshot(*path); saved) {
+        out["ok"] = true;
+      } else {
+        out["error"] = saved.error().full_text();
+      }
+      return out;
+    }
+    out["error"] = "unknown op \"" + op + "\"";
+    return out;
+  }
+
+  // False when the socket is done with.
+  bool write_line(const std::string& line) {
+    size_t sent = 0;
+    while (sent < line.size()) {
+      const ssize_t n = ::write(fd, line.data() + sent, line.size() - sent);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      sent += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  // False when the socket is done with.
+  bool read_requests() {
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n <= 0) return false;
+    pending.append(buffer, static_cast<size_t>(n));
+    size_t start = 0;
+    for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string_view line(pending.data() + start, end - start);
+      JsonValue answer;
+      if (auto request = parse_json_text(line)) {
+        answer = handle(*request);
+      } else {
+        answer = JsonValue::object();
+        answer["error"] = request.error().text();
+      }
+      if (!write_line(answer.dump() + "\n")) return false;
+    }
+    pending.erase(0, start);
+    return true;
+  }
+};
+
+gboolean on_readable(gint, GIOCondition condition, gpointer data) {
+  auto* channel = static_cast<Channel*>(data);
+  if ((condition & G_IO_IN) != 0 && channel->read_requests()) return G_SOURCE_CONTINUE;
+  if ((condition & G_IO_IN) == 0 && (condition & (G_IO_HUP | G_IO_ERR)) == 0) return G_SOURCE_CONTINUE;
+  channel->source = 0;
+  return G_SOURCE_REMOVE;
+}
+
+void on_window_destroyed(GtkWidget*, gpointer data) {
+  auto* channel = static_cast<Channel*>(data);
+  channel->host = nullptr;
+  channel->gtk_window = nullptr;
+  channel->destroy_handler = 0;
+}
+
+}  // namespace
+
+std::optional<int> inspection_fd_from_environment() {
+  const char* text = std::getenv("VELTO_INSPECT_FD");
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  int fd = -1;
+  const char* end = text + std::strlen(text);
+  auto [ptr, ec] = std::from_chars(text, end, fd);
+  if (ec != std::errc() || ptr != end || fd < 0 || fcntl(fd, F_GETFD) < 0) return std::nullopt;
+  return fd;
+}
+
+std::shared_ptr<ui::ScriptedFilePrompts> make_inspection_prompts(ui::App& app) {
+  return std::make_shared<ui::ScriptedFilePrompts>(app.foreground());
+}
+
+void open_inspection_channel(int fd, ui::gtk::HostWindow& host,
+                             std::shared_ptr<ui::ScriptedFilePrompts> prompts) {
+  auto* channel = new Channel;
+  channel->fd = fd;
+  channel->host = &host;
+  channel->gtk_window = host.gtk_window();
+  channel->prompts = std::move(prompts);
+  // Not inherited by anything the program starts.
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  channel->destroy_handler =
+      g_signal_connect(channel->gtk_window, "destroy", G_CALLBACK(on_window_destroyed), channel);
+  // Just below the window system's events: input that arrived before a request is handled first.
+  GSource* source = g_unix_fd_source_new(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
+  g_source_set_callback(source, G_SOURCE_FUNC(on_readable), channel,
+                        [](gpointer d) { delete static_cast<Channel*>(d); });
+  g_source_set_priority(source, G_PRIORITY_DEFAULT + 10);
+  channel->source = g_source_attach(source, nullptr);
+  g_source_unref(source);
+}
+
+}  // namespace velto
