@@ -13,15 +13,32 @@ if(VELTO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_LAU
     set(CMAKE_CXX_COMPILER_LAUNCHER ${VELTO_CCACHE_PROGRAM})
   endif()
 endif()
-# ccache caches a file compiled against a precompiled header only with these allowances (the
-# header is made during the build, and its macros are not hashed): without them every such
-# file would be compiled afresh each time, also when the caller chose ccache as the launcher.
-foreach(lang C CXX)
-  if(CMAKE_${lang}_COMPILER_LAUNCHER MATCHES "ccache$")
-    set(CMAKE_${lang}_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CMAKE_${lang}_COMPILER_LAUNCHER})
+
+# Precompiled headers (off by default): the standard library and nlohmann JSON for the
+# libraries, GoogleTest and GoogleMock on top for the tests, each compiled once per build folder
+# and shared by every target. Measured with GCC 12 on two cores they did not pay: the files
+# spend their time instantiating and optimising templates, not parsing those headers, and
+# loading a precompiled header of 100+ MB made the test files slower; GCC also reports a few
+# false -Warray-bounds warnings from the standard headers through it. Kept to measure again
+# with another compiler.
+option(VELTO_PCH "Share precompiled standard, JSON and GoogleTest headers" OFF)
+if(VELTO_PCH)
+  # A precompiled header only serves files compiled with the same macros, and -pthread (which
+  # GTK's and libsecret's flags bring) defines _REENTRANT: every file gets it, so that one
+  # precompiled header fits all.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    add_compile_options(-pthread)
   endif()
-endforeach()
+  # ccache caches a file compiled against a precompiled header only with these allowances (the
+  # header is made during the build, and its macros are not hashed): without them every such
+  # file would be compiled afresh each time, also when the caller chose ccache as the launcher.
+  foreach(lang C CXX)
+    if(CMAKE_${lang}_COMPILER_LAUNCHER MATCHES "ccache$")
+      set(CMAKE_${lang}_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CMAKE_${lang}_COMPILER_LAUNCHER})
+    endif()
+  endforeach()
+endif()
 
 # Debug information level for every build that has any: "1" keeps the line tables (enough for
 # sanitizer and crash stack traces) and compiles markedly faster than the full level, which
@@ -46,17 +63,6 @@ if(VELTO_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Precompiled headers: the standard library and nlohmann JSON for the libraries, GoogleTest
-# and GoogleMock on top for the tests, each compiled once per build folder and shared by every
-# target (parsing them took seconds in each of the hundreds of files that include them).
-# VELTO_PCH=OFF checks that every file includes what it uses.
-option(VELTO_PCH "Share precompiled standard, JSON and GoogleTest headers" ON)
-# A precompiled header only serves files compiled with the same macros, and -pthread (which
-# GTK's and libsecret's flags bring) defines _REENTRANT: every file gets it, so that one
-# precompiled header fits all.
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  add_compile_options(-pthread)
-endif()
 set(VELTO_PCH_STD <algorithm> <chrono> <cstdint> <expected> <functional> <map> <memory> <optional>
   <span> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
 set(VELTO_PCH_HEADERS_lib ${VELTO_PCH_STD} <nlohmann/json.hpp>)
