@@ -14,6 +14,32 @@ if(VELTO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_LAU
   endif()
 endif()
 
+# Precompiled headers (off by default): the standard library and nlohmann JSON for the
+# libraries, GoogleTest and GoogleMock on top for the tests, each compiled once per build folder
+# and shared by every target. Measured with GCC 12 on two cores they did not pay: the files
+# spend their time instantiating and optimising templates, not parsing those headers, and
+# loading a precompiled header of 100+ MB made the test files slower; GCC also reports a few
+# false -Warray-bounds warnings from the standard headers through it. Kept to measure again
+# with another compiler.
+option(VELTO_PCH "Share precompiled standard, JSON and GoogleTest headers" OFF)
+if(VELTO_PCH)
+  # A precompiled header only serves files compiled with the same macros, and -pthread (which
+  # GTK's and libsecret's flags bring) defines _REENTRANT: every file gets it, so that one
+  # precompiled header fits all.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    add_compile_options(-pthread)
+  endif()
+  # ccache caches a file compiled against a precompiled header only with these allowances (the
+  # header is made during the build, and its macros are not hashed): without them every such
+  # file would be compiled afresh each time, also when the caller chose ccache as the launcher.
+  foreach(lang C CXX)
+    if(CMAKE_${lang}_COMPILER_LAUNCHER MATCHES "ccache$")
+      set(CMAKE_${lang}_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CMAKE_${lang}_COMPILER_LAUNCHER})
+    endif()
+  endforeach()
+endif()
+
 # Debug information level for every build that has any: "1" keeps the line tables (enough for
 # sanitizer and crash stack traces) and compiles markedly faster than the full level, which
 # stays the default. `make test` asks for "1".
@@ -36,6 +62,34 @@ if(VELTO_FUZZ)
   endif()
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+set(VELTO_PCH_STD <algorithm> <chrono> <cstdint> <expected> <functional> <map> <memory> <optional>
+  <span> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
+set(VELTO_PCH_HEADERS_lib ${VELTO_PCH_STD} <nlohmann/json.hpp>)
+set(VELTO_PCH_HEADERS_test ${VELTO_PCH_HEADERS_lib} <gtest/gtest.h> <gmock/gmock.h>)
+
+# velto_precompiled(<target> lib|test): <target> reuses the shared precompiled header of that
+# kind.
+function(velto_precompiled target kind)
+  if(NOT VELTO_PCH)
+    return()
+  endif()
+  set(carrier velto_pch_${kind})
+  if(NOT TARGET ${carrier})
+    set(stub ${CMAKE_BINARY_DIR}/${carrier}.cpp)
+    if(NOT EXISTS ${stub})
+      file(WRITE ${stub} "// Carries the precompiled header that the targets share.\n")
+    endif()
+    add_library(${carrier} OBJECT EXCLUDE_FROM_ALL ${stub})
+    if(kind STREQUAL "test")
+      target_link_libraries(${carrier} PRIVATE GTest::gtest GTest::gmock)
+    endif()
+    target_precompile_headers(${carrier} PRIVATE ${VELTO_PCH_HEADERS_${kind}})
+    # -Wpedantic changes the predefined macros, so the carrier compiles with our warnings too.
+    target_compile_options(${carrier} PRIVATE ${VELTO_WARNINGS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${carrier})
+endfunction()
 
 function(velto_warnings target)
   target_compile_options(${target} PRIVATE ${VELTO_WARNINGS})
@@ -66,6 +120,7 @@ function(velto_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   velto_warnings(${name})
+  velto_precompiled(${name} lib)
 endfunction()
 
 # velto_test(<name> [DEPS <targets...>] [LABELS <labels...>])
@@ -79,6 +134,7 @@ function(velto_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE VELTO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   velto_warnings(${name})
+  velto_precompiled(${name} test)
   set(props TIMEOUT 600)
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")

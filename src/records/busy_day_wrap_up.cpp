@@ -4,6 +4,9 @@
 
 namespace velto {
 
+template ReadResult<BusyDay> read_from_text<BusyDay>(std::string_view);
+template ReadResult<WrapUp> read_from_text<WrapUp>(std::string_view);
+
 JsonValue busy_day_to_value(const BusyDay& day) { return write_value(day); }
 JsonValue wrap_up_to_value(const WrapUp& wrap_up) { return write_value(wrap_up); }
 ReadResult<BusyDay> busy_day_from_text(std::string_view text) { return read_from_text<BusyDay>(text); }

@@ -96,4 +96,8 @@ int32_t busy_level_capacity(BusyLevel level, const AppPreferences& prefs);
 // with no label. The minutes are the new level's capacity.
 BusyDay cycle_busy_day(const std::optional<BusyDay>& existing, std::string_view date, const AppPreferences& prefs);
 
+// The text readers are compiled once, in busy_day_wrap_up.cpp, rather than in every file that reads.
+extern template ReadResult<BusyDay> read_from_text<BusyDay>(std::string_view);
+extern template ReadResult<WrapUp> read_from_text<WrapUp>(std::string_view);
+
 }  // namespace velto

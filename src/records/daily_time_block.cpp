@@ -5,6 +5,8 @@
 
 namespace velto {
 
+template ReadResult<DailyTimeBlock> read_from_text<DailyTimeBlock>(std::string_view);
+
 JsonValue daily_block_to_value(const DailyTimeBlock& block) { return write_value(block); }
 
 JsonValue daily_blocks_to_value(const std::vector<DailyTimeBlock>& blocks) { return write_value(blocks); }

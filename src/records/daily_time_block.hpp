@@ -81,4 +81,7 @@ DailyTimeBlock new_daily_block(BlockKind kind, std::string title, std::vector<ui
 DailyTimeBlock new_daily_block(BlockKind kind, std::string title, std::vector<uint8_t> weekdays,
                                int32_t start_minute, int32_t end_minute, int64_t sort_order, int64_t now);
 
+// The text readers are compiled once, in daily_time_block.cpp, rather than in every file that reads.
+extern template ReadResult<DailyTimeBlock> read_from_text<DailyTimeBlock>(std::string_view);
+
 }  // namespace velto

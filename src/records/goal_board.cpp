@@ -2,6 +2,12 @@
 
 namespace velto {
 
+template ReadResult<ItemSubtask> read_from_text<ItemSubtask>(std::string_view);
+template ReadResult<Goal> read_from_text<Goal>(std::string_view);
+template ReadResult<GoalStep> read_from_text<GoalStep>(std::string_view);
+template ReadResult<Board> read_from_text<Board>(std::string_view);
+template ReadResult<BoardColumn> read_from_text<BoardColumn>(std::string_view);
+
 JsonValue item_subtask_to_value(const ItemSubtask& subtask) { return write_value(subtask); }
 JsonValue goal_to_value(const Goal& goal) { return write_value(goal); }
 JsonValue goal_step_to_value(const GoalStep& step) { return write_value(step); }

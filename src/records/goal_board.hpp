@@ -170,4 +170,11 @@ ReadResult<GoalStep> goal_step_from_text(std::string_view text);
 ReadResult<Board> board_from_text(std::string_view text);
 ReadResult<BoardColumn> board_column_from_text(std::string_view text);
 
+// The text readers are compiled once, in goal_board.cpp, rather than in every file that reads.
+extern template ReadResult<ItemSubtask> read_from_text<ItemSubtask>(std::string_view);
+extern template ReadResult<Goal> read_from_text<Goal>(std::string_view);
+extern template ReadResult<GoalStep> read_from_text<GoalStep>(std::string_view);
+extern template ReadResult<Board> read_from_text<Board>(std::string_view);
+extern template ReadResult<BoardColumn> read_from_text<BoardColumn>(std::string_view);
+
 }  // namespace velto

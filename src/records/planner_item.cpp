@@ -5,6 +5,8 @@
 
 namespace velto {
 
+template ReadResult<PlannerItem> read_from_text<PlannerItem>(std::string_view);
+
 JsonValue planner_item_to_value(const PlannerItem& item) { return write_value(item); }
 
 ReadResult<PlannerItem> planner_item_from_text(std::string_view text) { return read_from_text<PlannerItem>(text); }

@@ -88,4 +88,7 @@ void touch_planner_item(PlannerItem& item);
 // done with completedAt = now. Also stamps updatedAt.
 void toggle_planner_item_done(PlannerItem& item);
 
+// The text readers are compiled once, in planner_item.cpp, rather than in every file that reads.
+extern template ReadResult<PlannerItem> read_from_text<PlannerItem>(std::string_view);
+
 }  // namespace velto
