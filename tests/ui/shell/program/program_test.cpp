@@ -216,21 +216,8 @@ TEST_F(RealProgram, FreshStoreGoesFromTheSplashToOnboarding) {
   auto w = p.wait_window();
   ASSERT_TRUE(w) << p.error_output();
   const AppPreferences prefs;  // a fresh store has the built-in preferences
-  // The splash counts from the window's construction: on a machine so busy that the first frame
-  // comes after its end, onboarding is the first thing seen, and must not come early.
-  Seen first = Seen::Nothing;
-  double first_at = 0;
-  for (const auto until = Clock::now() + 30s; first == Seen::Nothing && Clock::now() < until;
-       std::this_thread::sleep_for(15ms)) {
-    first = seen(*w, prefs);
-    first_at = p.seconds_since_start();
-  }
-  ASSERT_NE(first, Seen::Nothing) << "nothing was drawn";
-  if (first != Seen::Splash) {
-    EXPECT_EQ(first, Seen::Other) << "neither the splash nor onboarding came first";
-    EXPECT_GE(first_at, 1.0) << "onboarding came before the splash could end";
-    return;
-  }
+  const auto splash = wait_for(p, *w, prefs, Seen::Splash);
+  ASSERT_TRUE(splash) << "no splash";
   // A single read taken while the window is being redrawn can miss the splash; the splash has
   // left when three reads in a row say so.
   const auto start = Clock::now();
