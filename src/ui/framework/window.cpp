@@ -149,7 +149,6 @@ struct Flattener {
       detail::FrameNode& f = frame.back();
       f.element = &e;
       f.style = &s;
-      f.layout.assign(s);
       f.parent = parent;
       f.text_style = ts;
       f.id_hash = e.element_id().empty() ? 0 : hash;
@@ -237,7 +236,7 @@ const LayoutTree& Window::draw() {
   for (size_t i = 0; i < n; ++i) {
     const detail::FrameNode& f = im.frame[i];
     LayoutNode& out = tree_.nodes[i];
-    const detail::LayoutStyle& s = f.layout;
+    const Style& s = *f.style;
     out.element = f.element;
     out.parent = f.parent;
     out.end = f.end;
@@ -251,7 +250,7 @@ const LayoutTree& Window::draw() {
     } else {
       const size_t ref = static_cast<size_t>(s.position == Position::Absolute ? f.containing_block : f.parent);
       const LayoutNode& r = tree_.nodes[ref];
-      const detail::LayoutStyle& rs = im.frame[ref].layout;
+      const Style& rs = *im.frame[ref].style;
       const float shift_x =
           scrolls_from_end(rs.direction, rs.overflow_x) ? r.scroll_offset.x : -r.scroll_offset.x;
       origin = {r.bounds.x + shift_x, r.bounds.y - r.scroll_offset.y};
