@@ -41,7 +41,11 @@ uint64_t hash_of_path(std::string_view path) {
 struct Window::Impl {
   std::vector<detail::FrameNode> frame;
   std::vector<int> last_flow, last_abs;  // while a frame is built: the tails of the nodes' lists
-  std::vector<std::pair<uint64_t, int>> by_hash;  // sorted after each frame is built
+  std::vector<std::pair<uint64_t, int>> by_hash;  // (id path hash, node) in paint order
+  // The first node of each id path, by hash: open addressing with linear probing, rebuilt for
+  // every frame at most half full. Hash 0 (no id) marks an empty slot.
+  std::vector<std::pair<uint64_t, int>> id_slots;
+  size_t id_mask = 0;
   std::unordered_map<uint64_t, Point> scroll;  // kept offsets by id path
   std::set<uint64_t> hovered;                  // hover-styled id paths under the pointer
   std::set<uint64_t> pressed;                  // id paths held by the left button
@@ -60,8 +64,37 @@ struct Window::Impl {
 
   // The first node with this id path, or -1.
   int node_of(uint64_t hash) const {
-    auto it = std::lower_bound(by_hash.begin(), by_hash.end(), std::make_pair(hash, -1));
-    return it != by_hash.end() && it->first == hash ? it->second : -1;
+    if (id_slots.empty()) return -1;
+    for (size_t k = slot_of(hash);; k = (k + 1) & id_mask) {
+      const auto& slot = id_slots[k];
+      if (slot.first == hash) return slot.second;
+      if (slot.first == 0) return -1;
+    }
+  }
+  size_t slot_of(uint64_t hash) const { return static_cast<size_t>(hash ^ (hash >> 31)) & id_mask; }
+
+  // Indexes this frame's ids; the nodes whose id path an earlier node already has are put in
+  // `duplicates`, ordered by hash and then by node.
+  void index_ids(std::vector<std::pair<uint64_t, int>>& duplicates) {
+    size_t capacity = 16;
+    while (capacity < by_hash.size() * 2) capacity <<= 1;
+    id_slots.assign(capacity, {0, -1});
+    id_mask = capacity - 1;
+    duplicates.clear();
+    for (const auto& [hash, node] : by_hash) {
+      for (size_t k = slot_of(hash);; k = (k + 1) & id_mask) {
+        auto& slot = id_slots[k];
+        if (slot.first == 0) {
+          slot = {hash, node};
+          break;
+        }
+        if (slot.first == hash) {
+          duplicates.emplace_back(hash, node);
+          break;
+        }
+      }
+    }
+    std::sort(duplicates.begin(), duplicates.end());
   }
 
   // Nodes from `hit` up to the root.
@@ -214,13 +247,8 @@ const LayoutTree& Window::draw() {
   im.last_abs.clear();
   Flattener flat{*this, im.frame, tree_.text_styles, im.hovered, im.pressed, im.by_hash, im.last_flow, im.last_abs, rem_size()};
   flat.walk(root_, -1, 0, 0, -1);
-  std::sort(im.by_hash.begin(), im.by_hash.end(), [](const auto& a, const auto& b) {
-    return a.first < b.first || (a.first == b.first && a.second < b.second);
-  });
-  std::vector<int> duplicates;
-  for (size_t k = 1; k < im.by_hash.size(); ++k) {
-    if (im.by_hash[k].first == im.by_hash[k - 1].first) duplicates.push_back(im.by_hash[k].second);
-  }
+  std::vector<std::pair<uint64_t, int>> duplicates;
+  im.index_ids(duplicates);
 
   detail::FlexLayout(im.frame, text_, tree_.text_styles, rem_size(), im.layout_scratch).run(viewport_);
 
@@ -310,7 +338,8 @@ const LayoutTree& Window::draw() {
     LayoutNode& up = tree_.nodes[static_cast<size_t>(node.parent)];
     up.reach = up.reach.unite(node.reach);
   }
-  for (int d : duplicates) duplicate_ids_.push_back(id_path(tree_.nodes[static_cast<size_t>(d)]));
+  for (const auto& d : duplicates)
+    duplicate_ids_.push_back(id_path(tree_.nodes[static_cast<size_t>(d.second)]));
   im.retired = Element();
 
   // Prepaint of custom elements, in paint order.
