@@ -54,7 +54,7 @@ void ElementList::push_back_grown(Element&& e) {
   Element* old = data_;
   const size_t size = size_, old_capacity = capacity_;
   // A first block holds a few children (most elements have one to three).
-  Element* fresh = regrow(old_capacity == 0 ? 2 : old_capacity * 2);
+  Element* fresh = regrow(old_capacity == 0 ? 3 : old_capacity * 2);
   // Built in the new storage first: `e` may be one of ours.
   ::new (static_cast<void*>(fresh + size)) Element(std::move(e));
   for (size_t k = 0; k < size; ++k) {
