@@ -40,7 +40,7 @@ uint64_t hash_of_path(std::string_view path) {
 
 struct Window::Impl {
   std::vector<detail::FrameNode> frame;
-  std::vector<int> last_flow, last_abs;  // while a frame is built: the tails of the nodes' lists
+  std::vector<int> last_abs;  // while a frame is built: the tails of the nodes' absolute lists
   std::vector<std::pair<uint64_t, int>> by_hash;  // (id path hash, node) in paint order
   // The first node of each id path, by hash: open addressing with linear probing, rebuilt for
   // every frame at most half full. Hash 0 (no id) marks an empty slot.
@@ -131,7 +131,6 @@ struct Flattener {
   const std::set<uint64_t>& hovered;
   const std::set<uint64_t>& pressed;
   std::vector<std::pair<uint64_t, int>>& by_hash;
-  std::vector<int>& last_flow;
   std::vector<int>& last_abs;
   float rem;
   // Text styles resolved lately: siblings mostly refine the same parent style the same way, and
@@ -156,7 +155,8 @@ struct Flattener {
     return index;
   }
 
-  void walk(Element& e, int parent, int parent_text, uint64_t parent_hash, int cb) {
+  // Adds the node of `e` and its subtree; returns the node.
+  int walk(Element& e, int parent, int parent_text, uint64_t parent_hash, int cb) {
     // An embedded view is replaced by what it renders.
     while (e.kind() == ElementKind::View) {
       auto render = e.view_render();
@@ -164,7 +164,6 @@ struct Flattener {
     }
     const int idx = static_cast<int>(frame.size());
     frame.emplace_back();
-    last_flow.push_back(-1);
     last_abs.push_back(-1);
     uint64_t hash = parent_hash;
     if (!e.element_id().empty()) {
@@ -193,29 +192,32 @@ struct Flattener {
       f.inset_w = f.padding.left + f.padding.right + s.border_widths.left + s.border_widths.right;
       f.inset_h = f.padding.top + f.padding.bottom + s.border_widths.top + s.border_widths.bottom;
     }
-    if (parent >= 0) {
-      if (s.position == Position::Absolute) {
-        frame[static_cast<size_t>(idx)].containing_block = cb;
-        int& tail = last_abs[static_cast<size_t>(cb)];
-        if (tail < 0) {
-          frame[static_cast<size_t>(cb)].first_abs = idx;
-        } else {
-          frame[static_cast<size_t>(tail)].next_abs = idx;
-        }
-        tail = idx;
+    const bool absolute = parent >= 0 && s.position == Position::Absolute;
+    if (absolute) {
+      frame[static_cast<size_t>(idx)].containing_block = cb;
+      int& tail = last_abs[static_cast<size_t>(cb)];
+      if (tail < 0) {
+        frame[static_cast<size_t>(cb)].first_abs = idx;
       } else {
-        int& tail = last_flow[static_cast<size_t>(parent)];
-        if (tail < 0) {
-          frame[static_cast<size_t>(parent)].first_flow = idx;
-        } else {
-          frame[static_cast<size_t>(tail)].next_flow = idx;
-        }
-        tail = idx;
+        frame[static_cast<size_t>(tail)].next_abs = idx;
       }
+      tail = idx;
     }
     const int child_cb = (parent < 0 || s.position != Position::Static) ? idx : cb;
-    for (auto& c : e.mutable_children()) walk(c, idx, ts, hash, child_cb);
+    // In-flow children are linked in order as they are added.
+    int last_flow = -1;
+    for (auto& c : e.mutable_children()) {
+      const int child = walk(c, idx, ts, hash, child_cb);
+      if (frame[static_cast<size_t>(child)].containing_block >= 0) continue;  // absolute
+      if (last_flow < 0) {
+        frame[static_cast<size_t>(idx)].first_flow = child;
+      } else {
+        frame[static_cast<size_t>(last_flow)].next_flow = child;
+      }
+      last_flow = child;
+    }
     frame[static_cast<size_t>(idx)].end = static_cast<int>(frame.size());
+    return idx;
   }
 };
 
@@ -243,9 +245,9 @@ const LayoutTree& Window::draw() {
   tree_.viewport = viewport_;
   ++im.generation;
 
-  im.last_flow.clear();
   im.last_abs.clear();
-  Flattener flat{*this, im.frame, tree_.text_styles, im.hovered, im.pressed, im.by_hash, im.last_flow, im.last_abs, rem_size()};
+  Flattener flat{*this,      im.frame,   tree_.text_styles, im.hovered,
+                 im.pressed, im.by_hash, im.last_abs,       rem_size()};
   flat.walk(root_, -1, 0, 0, -1);
   std::vector<std::pair<uint64_t, int>> duplicates;
   im.index_ids(duplicates);
