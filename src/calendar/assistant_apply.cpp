@@ -8,8 +8,8 @@ namespace velto {
 
 namespace {
 
-constexpr int32_t kMinDuration = 15;
-constexpr int32_t kMaxDuration = 720;
+constexpr int32_t kMinProposedDuration = 15;
+constexpr int32_t kMaxProposedDuration = 720;
 constexpr int32_t kNewItemDuration = 60;
 constexpr int32_t kLastStartMinute = 1439;
 constexpr int64_t kGoalHorizonDays = 30;
@@ -30,7 +30,9 @@ std::optional<std::string> first_valid_date(std::initializer_list<const std::opt
   return std::nullopt;
 }
 
-int32_t clamp_duration(int32_t minutes) { return std::clamp(minutes, kMinDuration, kMaxDuration); }
+int32_t clamp_duration(int32_t minutes) {
+  return std::clamp(minutes, kMinProposedDuration, kMaxProposedDuration);
+}
 
 BusyDay propose_busy_day(const AssistantAction& action, const AppPreferences& prefs,
                          const AssistantApplyContext& context) {
@@ -43,7 +45,8 @@ BusyDay propose_busy_day(const AssistantAction& action, const AppPreferences& pr
   return day;
 }
 
-Goal propose_goal(const AssistantAction& action, const AppPreferences& prefs, const AssistantApplyContext& context) {
+Goal propose_goal(const AssistantAction& action, const AppPreferences& prefs,
+                  const AssistantApplyContext& context) {
   Goal goal;
   goal.id = context.new_id;
   goal.owner_id = context.owner_id;
@@ -59,7 +62,8 @@ Goal propose_goal(const AssistantAction& action, const AppPreferences& prefs, co
   return goal;
 }
 
-PlannerItem propose_item(const AssistantAction& action, const std::optional<AssistantSlotCandidate>& candidate,
+PlannerItem propose_item(const AssistantAction& action,
+                         const std::optional<AssistantSlotCandidate>& candidate,
                          std::span<const PlannerItem> loaded_items, const AppPreferences& prefs,
                          const AssistantApplyContext& context) {
   std::optional<std::string> candidate_date;
@@ -109,7 +113,8 @@ PlannerItem propose_item(const AssistantAction& action, const std::optional<Assi
   item.scheduled_date = date.value_or(context.today);
   item.end_date.reset();
   item.start_minute = start;
-  item.duration_minutes = action.duration_minutes ? clamp_duration(*action.duration_minutes) : kNewItemDuration;
+  item.duration_minutes =
+      action.duration_minutes ? clamp_duration(*action.duration_minutes) : kNewItemDuration;
   item.is_pinned = action.is_pinned.value_or(false);
   item.priority = 1;
   item.sort_order = context.now_ms;

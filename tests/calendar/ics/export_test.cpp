@@ -9,6 +9,7 @@
 
 #include "calendar/ics.hpp"
 #include "core/clock.hpp"
+#include "support/test_files.hpp"
 
 namespace velto {
 namespace {
@@ -19,12 +20,7 @@ const char* const kHeader =
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Velto//Velto Desktop Windows 1.0.0//EN\r\n"
     "CALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\n";
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::read_file;
 
 PlannerItem item(std::string id, std::string title, std::optional<std::string> date,
                  std::optional<int32_t> start = std::nullopt, int32_t duration = 45,
@@ -74,7 +70,9 @@ TEST_F(IcsExport, SmallPlanMatchesGoldenText) {
   plan.push_back(item(id + "5", "Someday", std::nullopt));
   plan.push_back(item(id + "6", "No such day", "2026-02-30"));
   plan.push_back(item(id + "7", "جلسهٔ برنامه‌ریزی", "2026-12-31"));
-  plan.back().notes = "یادداشت‌های جلسه: بودجه، زمان‌بندی و فهرست کارهای هفتهٔ آینده برای تیم طراحی";
+  plan.back().notes =
+      "یادداشت‌های جلسه: بودجه، زمان‌بندی و فهرست کارهای هفتهٔ آینده برای تیم "
+      "طراحی";
   plan.push_back(item("bad\nid", "Injected", "2026-03-10"));
   plan.push_back(item(id + "9", "Line\rbreak\x01", "2026-03-11", 0, 0));
 
