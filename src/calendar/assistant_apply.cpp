@@ -30,9 +30,7 @@ std::optional<std::string> first_valid_date(std::initializer_list<const std::opt
   return std::nullopt;
 }
 
-int32_t clamp_duration(int32_t minutes) {
-  return std::clamp(minutes, kMinProposedDuration, kMaxProposedDuration);
-}
+int32_t clamp_duration(int32_t minutes) { return std::clamp(minutes, kMinProposedDuration, kMaxProposedDuration); }
 
 BusyDay propose_busy_day(const AssistantAction& action, const AppPreferences& prefs,
                          const AssistantApplyContext& context) {
@@ -45,8 +43,7 @@ BusyDay propose_busy_day(const AssistantAction& action, const AppPreferences& pr
   return day;
 }
 
-Goal propose_goal(const AssistantAction& action, const AppPreferences& prefs,
-                  const AssistantApplyContext& context) {
+Goal propose_goal(const AssistantAction& action, const AppPreferences& prefs, const AssistantApplyContext& context) {
   Goal goal;
   goal.id = context.new_id;
   goal.owner_id = context.owner_id;
@@ -62,8 +59,7 @@ Goal propose_goal(const AssistantAction& action, const AppPreferences& prefs,
   return goal;
 }
 
-PlannerItem propose_item(const AssistantAction& action,
-                         const std::optional<AssistantSlotCandidate>& candidate,
+PlannerItem propose_item(const AssistantAction& action, const std::optional<AssistantSlotCandidate>& candidate,
                          std::span<const PlannerItem> loaded_items, const AppPreferences& prefs,
                          const AssistantApplyContext& context) {
   std::optional<std::string> candidate_date;
@@ -113,8 +109,7 @@ PlannerItem propose_item(const AssistantAction& action,
   item.scheduled_date = date.value_or(context.today);
   item.end_date.reset();
   item.start_minute = start;
-  item.duration_minutes =
-      action.duration_minutes ? clamp_duration(*action.duration_minutes) : kNewItemDuration;
+  item.duration_minutes = action.duration_minutes ? clamp_duration(*action.duration_minutes) : kNewItemDuration;
   item.is_pinned = action.is_pinned.value_or(false);
   item.priority = 1;
   item.sort_order = context.now_ms;

@@ -119,8 +119,8 @@ std::string hhmm00(int32_t minute) {
 std::string utc_stamp(int64_t unix_ms) {
   const CivilTime t = utc_time_at(unix_ms);
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%04lld%02d%02dT%02d%02d%02dZ", static_cast<long long>(t.year), t.month,
-                t.day, t.hour, t.minute, t.second);
+  std::snprintf(buf, sizeof buf, "%04lld%02d%02dT%02d%02d%02dZ", static_cast<long long>(t.year), t.month, t.day,
+                t.hour, t.minute, t.second);
   return buf;
 }
 
@@ -128,8 +128,7 @@ bool has_control(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return is_control(static_cast<unsigned char>(c)); });
 }
 
-void append_event(std::string& out, const PlannerItem& item, const CivilDate& date,
-                  const std::string& stamp) {
+void append_event(std::string& out, const PlannerItem& item, const CivilDate& date, const std::string& stamp) {
   const std::string day = date_digits(date);
   append_line(out, "BEGIN:VEVENT");
   append_line(out, "UID:" + item.id + "@" + std::string(kIcsUidDomain));
@@ -217,8 +216,7 @@ std::optional<std::string_view> parameter(std::string_view params, std::string_v
       ++j;
     }
     const std::string_view param = params.substr(i, j - i);
-    if (const size_t eq = param.find('=');
-        eq != std::string_view::npos && iequals(trim(param.substr(0, eq)), wanted)) {
+    if (const size_t eq = param.find('='); eq != std::string_view::npos && iequals(trim(param.substr(0, eq)), wanted)) {
       std::string_view v = trim(param.substr(eq + 1));
       if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
       return trim(v);
@@ -265,8 +263,8 @@ std::optional<EventTime> read_event_time(const ContentLine& line, ZoneCache& zon
   if (!parsed->minute) return wall;
   const auto date = parse_ymd(parsed->date);
   if (!date) return wall;  // not a real date: left for the event check to refuse
-  const int64_t wall_seconds =
-      (day_number(*date) - day_number(CivilDate{1970, 1, 1})) * 86400 + int64_t{*parsed->minute} * 60;
+  const int64_t wall_seconds = (day_number(*date) - day_number(CivilDate{1970, 1, 1})) * 86400 +
+                               int64_t{*parsed->minute} * 60;
   const std::string_view value = trim(line.value);
   if (!value.empty() && value.back() == 'Z') {
     if (auto local = local_event_time(wall_seconds)) return local;
@@ -390,8 +388,7 @@ class EventReader {
 // again while the list grows. No event takes fewer than about 64 bytes.
 size_t expected_events(std::string_view text) {
   size_t count = 0;
-  for (size_t at = text.find("END:VEVENT"); at != std::string_view::npos;
-       at = text.find("END:VEVENT", at + 10)) {
+  for (size_t at = text.find("END:VEVENT"); at != std::string_view::npos; at = text.find("END:VEVENT", at + 10)) {
     ++count;
   }
   return std::min(count, text.size() / 64);
@@ -405,26 +402,16 @@ std::string ics_escape_text(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     switch (c) {
-      case '\\':
-        out.append("\\\\");
-        break;
-      case ';':
-        out.append("\\;");
-        break;
-      case ',':
-        out.append("\\,");
-        break;
-      case '\n':
-        out.append("\\n");
-        break;
+      case '\\': out.append("\\\\"); break;
+      case ';': out.append("\\;"); break;
+      case ',': out.append("\\,"); break;
+      case '\n': out.append("\\n"); break;
       case '\r':
         // CR LF is one line break; a lone CR is one too.
         if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
         out.append("\\n");
         break;
-      case '\t':
-        out.push_back(c);
-        break;
+      case '\t': out.push_back(c); break;
       default:
         if (!is_control(static_cast<unsigned char>(c))) out.push_back(c);
         break;
@@ -445,19 +432,11 @@ std::string ics_unescape_text(std::string_view text) {
     const char next = text[i + 1];
     switch (next) {
       case 'n':
-      case 'N':
-        out.push_back('\n');
-        ++i;
-        break;
+      case 'N': out.push_back('\n'); ++i; break;
       case ',':
       case ';':
-      case '\\':
-        out.push_back(next);
-        ++i;
-        break;
-      default:
-        out.push_back(c);
-        break;
+      case '\\': out.push_back(next); ++i; break;
+      default: out.push_back(c); break;
     }
   }
   return out;

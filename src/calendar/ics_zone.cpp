@@ -177,8 +177,7 @@ bool plain_zone_name(std::string_view name) {
   for (char c : name) {
     if (component_start && (c == '.' || c == '/')) return false;
     component_start = c == '/';
-    if (!(is_alpha(c) || is_digit(c) || c == '_' || c == '-' || c == '+' || c == '.' || c == '/'))
-      return false;
+    if (!(is_alpha(c) || is_digit(c) || c == '_' || c == '-' || c == '+' || c == '.' || c == '/')) return false;
   }
   return true;
 }

@@ -70,9 +70,7 @@ TEST_F(IcsExport, SmallPlanMatchesGoldenText) {
   plan.push_back(item(id + "5", "Someday", std::nullopt));
   plan.push_back(item(id + "6", "No such day", "2026-02-30"));
   plan.push_back(item(id + "7", "جلسهٔ برنامه‌ریزی", "2026-12-31"));
-  plan.back().notes =
-      "یادداشت‌های جلسه: بودجه، زمان‌بندی و فهرست کارهای هفتهٔ آینده برای تیم "
-      "طراحی";
+  plan.back().notes = "یادداشت‌های جلسه: بودجه، زمان‌بندی و فهرست کارهای هفتهٔ آینده برای تیم طراحی";
   plan.push_back(item("bad\nid", "Injected", "2026-03-10"));
   plan.push_back(item(id + "9", "Line\rbreak\x01", "2026-03-11", 0, 0));
 

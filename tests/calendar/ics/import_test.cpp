@@ -57,13 +57,12 @@ class IcsImport : public ::testing::Test {
 
 TEST_F(IcsImport, WebCalendarExport) {
   const auto items = import_ics(read_file(VELTO_TEST_DATA_DIR "/web_calendar.ics"), std::nullopt);
-  EXPECT_EQ(seen(items),
-            (std::vector<Seen>{
-                {"Team sync, weekly", "2026-03-10", 20 * 60 + 30, 60, ItemStatus::Todo},  // 17:00Z
-                {"Nowruz", "2026-03-20", std::nullopt, 45, ItemStatus::Todo},
-                {"Dentist", "2026-03-10", 16 * 60 + 30, 60, ItemStatus::Todo},  // 09:00 New York
-                {"Call with Tokyo", "2026-03-11", 0, 60, ItemStatus::Todo},     // 20:30Z
-            }));
+  EXPECT_EQ(seen(items), (std::vector<Seen>{
+                             {"Team sync, weekly", "2026-03-10", 20 * 60 + 30, 60, ItemStatus::Todo},  // 17:00Z
+                             {"Nowruz", "2026-03-20", std::nullopt, 45, ItemStatus::Todo},
+                             {"Dentist", "2026-03-10", 16 * 60 + 30, 60, ItemStatus::Todo},  // 09:00 New York
+                             {"Call with Tokyo", "2026-03-11", 0, 60, ItemStatus::Todo},     // 20:30Z
+                         }));
   ASSERT_EQ(items.size(), 4u);
   // The folded description is whole; the alarm's description does not replace it.
   EXPECT_EQ(items[0].notes, "Agenda: budget, hiring, roadmap\nJoin: https://meet.example.org/abc-defg-hij");
@@ -88,11 +87,11 @@ TEST_F(IcsImport, PhoneCalendarExportWithBareLineFeeds) {
   const auto items = import_ics(read_file(VELTO_TEST_DATA_DIR "/phone_calendar.ics"), std::nullopt);
   // 09:30 in Berlin (UTC+1 before the March change) is 12:00 in Tehran. Nothing nested in
   // the event (alarm, extension component) changes it.
-  EXPECT_EQ(seen(items),
-            (std::vector<Seen>{
-                {"خرید کتاب\u200cها، دفتر و مداد برای ترم جدید", "2026-03-15", 12 * 60, 90, ItemStatus::Todo},
-                {"Finished report", "2026-03-09", 8 * 60, 30, ItemStatus::Done},
-            }));
+  EXPECT_EQ(seen(items), (std::vector<Seen>{
+                             {"خرید کتاب\u200cها، دفتر و مداد برای ترم جدید", "2026-03-15", 12 * 60, 90,
+                              ItemStatus::Todo},
+                             {"Finished report", "2026-03-09", 8 * 60, 30, ItemStatus::Done},
+                         }));
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].notes, std::nullopt);
 }
@@ -141,101 +140,51 @@ TEST_F(IcsImport, EventTable) {
   const auto todo = ItemStatus::Todo;
   const std::vector<Case> cases = {
       // The three time forms.
-      {"floating",
-       {"SUMMARY:x", "DTSTART:20260310T090000", "DTEND:20260310T103000"},
-       Seen{"x", "2026-03-10", 540, 90, todo}},
-      {"utc",
-       {"SUMMARY:x", "DTSTART:20260310T090000Z", "DTEND:20260310T103000Z"},
-       Seen{"x", "2026-03-10", 750, 90, todo}},
-      {"tzid",
-       {"SUMMARY:x", "DTSTART;TZID=Europe/Berlin:20260710T090000",
-        "DTEND;TZID=Europe/Berlin:20260710T093000"},
+      {"floating", {"SUMMARY:x", "DTSTART:20260310T090000", "DTEND:20260310T103000"}, Seen{"x", "2026-03-10", 540, 90, todo}},
+      {"utc", {"SUMMARY:x", "DTSTART:20260310T090000Z", "DTEND:20260310T103000Z"}, Seen{"x", "2026-03-10", 750, 90, todo}},
+      {"tzid", {"SUMMARY:x", "DTSTART;TZID=Europe/Berlin:20260710T090000", "DTEND;TZID=Europe/Berlin:20260710T093000"},
        Seen{"x", "2026-07-10", 630, 30, todo}},
-      {"quoted tzid",
-       {"SUMMARY:x", "DTSTART;TZID=\"Asia/Tokyo\":20260710T090000"},
-       Seen{"x", "2026-07-10", 210, 45, todo}},
-      {"unknown tzid",
-       {"SUMMARY:x", "DTSTART;TZID=Mars/Olympus:20260710T090000"},
-       Seen{"x", "2026-07-10", 540, 45, todo}},
+      {"quoted tzid", {"SUMMARY:x", "DTSTART;TZID=\"Asia/Tokyo\":20260710T090000"}, Seen{"x", "2026-07-10", 210, 45, todo}},
+      {"unknown tzid", {"SUMMARY:x", "DTSTART;TZID=Mars/Olympus:20260710T090000"}, Seen{"x", "2026-07-10", 540, 45, todo}},
       {"utc late evening", {"SUMMARY:x", "DTSTART:20260310T220000Z"}, Seen{"x", "2026-03-11", 90, 45, todo}},
-      {"tzid moves the date",
-       {"SUMMARY:x", "DTSTART;TZID=America/Los_Angeles:20261231T230000"},
+      {"tzid moves the date", {"SUMMARY:x", "DTSTART;TZID=America/Los_Angeles:20261231T230000"},
        Seen{"x", "2027-01-01", 10 * 60 + 30, 45, todo}},
-      {"date",
-       {"SUMMARY:x", "DTSTART;VALUE=DATE:20260310", "DTEND;VALUE=DATE:20260311"},
-       Seen{"x", "2026-03-10", std::nullopt, 45, todo}},
-      {"date with tzid",
-       {"SUMMARY:x", "DTSTART;TZID=America/New_York;VALUE=DATE:20260310"},
-       Seen{"x", "2026-03-10", std::nullopt, 45, todo}},
-      {"time out of range",
-       {"SUMMARY:x", "DTSTART:20260310T2500"},
-       Seen{"x", "2026-03-10", std::nullopt, 45, todo}},
+      {"date", {"SUMMARY:x", "DTSTART;VALUE=DATE:20260310", "DTEND;VALUE=DATE:20260311"}, Seen{"x", "2026-03-10", std::nullopt, 45, todo}},
+      {"date with tzid", {"SUMMARY:x", "DTSTART;TZID=America/New_York;VALUE=DATE:20260310"}, Seen{"x", "2026-03-10", std::nullopt, 45, todo}},
+      {"time out of range", {"SUMMARY:x", "DTSTART:20260310T2500"}, Seen{"x", "2026-03-10", std::nullopt, 45, todo}},
       // Durations.
-      {"5 minutes",
-       {"SUMMARY:x", "DTSTART:20260310T090000", "DTEND:20260310T090500"},
-       Seen{"x", "2026-03-10", 540, 15, todo}},
-      {"13 hours",
-       {"SUMMARY:x", "DTSTART:20260310T060000", "DTEND:20260310T190000"},
-       Seen{"x", "2026-03-10", 360, 720, todo}},
-      {"end before start",
-       {"SUMMARY:x", "DTSTART:20260310T090000", "DTEND:20260310T080000"},
-       Seen{"x", "2026-03-10", 540, 45, todo}},
-      {"end equals start",
-       {"SUMMARY:x", "DTSTART:20260310T090000", "DTEND:20260310T090000"},
-       Seen{"x", "2026-03-10", 540, 45, todo}},
-      {"end without time",
-       {"SUMMARY:x", "DTSTART:20260310T090000", "DTEND;VALUE=DATE:20260311"},
-       Seen{"x", "2026-03-10", 540, 45, todo}},
-      {"over midnight",
-       {"SUMMARY:x", "DTSTART:20260310T230000", "DTEND:20260311T003000"},
-       Seen{"x", "2026-03-10", 1380, 90, todo}},
-      {"unreadable end ignored",
-       {"SUMMARY:x", "DTSTART:20260310T090000", "DTEND:20260310T100000", "DTEND:later"},
+      {"5 minutes", {"SUMMARY:x", "DTSTART:20260310T090000", "DTEND:20260310T090500"}, Seen{"x", "2026-03-10", 540, 15, todo}},
+      {"13 hours", {"SUMMARY:x", "DTSTART:20260310T060000", "DTEND:20260310T190000"}, Seen{"x", "2026-03-10", 360, 720, todo}},
+      {"end before start", {"SUMMARY:x", "DTSTART:20260310T090000", "DTEND:20260310T080000"}, Seen{"x", "2026-03-10", 540, 45, todo}},
+      {"end equals start", {"SUMMARY:x", "DTSTART:20260310T090000", "DTEND:20260310T090000"}, Seen{"x", "2026-03-10", 540, 45, todo}},
+      {"end without time", {"SUMMARY:x", "DTSTART:20260310T090000", "DTEND;VALUE=DATE:20260311"}, Seen{"x", "2026-03-10", 540, 45, todo}},
+      {"over midnight", {"SUMMARY:x", "DTSTART:20260310T230000", "DTEND:20260311T003000"}, Seen{"x", "2026-03-10", 1380, 90, todo}},
+      {"unreadable end ignored", {"SUMMARY:x", "DTSTART:20260310T090000", "DTEND:20260310T100000", "DTEND:later"},
        Seen{"x", "2026-03-10", 540, 60, todo}},
-      {"later start wins",
-       {"SUMMARY:x", "DTSTART:20260310T090000", "DTSTART:20260312", "DTSTART:garbage"},
+      {"later start wins", {"SUMMARY:x", "DTSTART:20260310T090000", "DTSTART:20260312", "DTSTART:garbage"},
        Seen{"x", "2026-03-12", std::nullopt, 45, todo}},
       // Status.
-      {"completed",
-       {"summary:x", "dtstart:20260310", "status: completed "},
-       Seen{"x", "2026-03-10", std::nullopt, 45, ItemStatus::Done}},
-      {"tentative",
-       {"SUMMARY:x", "DTSTART:20260310", "STATUS:TENTATIVE"},
-       Seen{"x", "2026-03-10", std::nullopt, 45, todo}},
-      {"later status wins",
-       {"SUMMARY:x", "DTSTART:20260310", "STATUS:COMPLETED", "STATUS:CONFIRMED"},
+      {"completed", {"summary:x", "dtstart:20260310", "status: completed "}, Seen{"x", "2026-03-10", std::nullopt, 45, ItemStatus::Done}},
+      {"tentative", {"SUMMARY:x", "DTSTART:20260310", "STATUS:TENTATIVE"}, Seen{"x", "2026-03-10", std::nullopt, 45, todo}},
+      {"later status wins", {"SUMMARY:x", "DTSTART:20260310", "STATUS:COMPLETED", "STATUS:CONFIRMED"},
        Seen{"x", "2026-03-10", std::nullopt, 45, todo}},
       {"cancelled", {"SUMMARY:x", "DTSTART:20260310", "STATUS:Cancelled"}, std::nullopt},
-      {"cancelled then confirmed",
-       {"SUMMARY:x", "DTSTART:20260310", "STATUS:CANCELLED", "STATUS:CONFIRMED"},
+      {"cancelled then confirmed", {"SUMMARY:x", "DTSTART:20260310", "STATUS:CANCELLED", "STATUS:CONFIRMED"},
        Seen{"x", "2026-03-10", std::nullopt, 45, todo}},
       // Texts and folding.
-      {"folded summary",
-       {"SUMMARY:Long ti", " tle", "DTSTART:20260310"},
-       Seen{"Long title", "2026-03-10", std::nullopt, 45, todo}},
-      {"folded with tab",
-       {"SUMMARY:a", "\t b", "DTSTART:20260310"},
-       Seen{"a b", "2026-03-10", std::nullopt, 45, todo}},
-      {"escapes",
-       {"SUMMARY:a\\, b\\; c\\\\n", "DTSTART:20260310"},
-       Seen{"a, b; c\\n", "2026-03-10", std::nullopt, 45, todo}},
-      {"value keeps colons",
-       {"SUMMARY:Meet: 10:30 sharp", "DTSTART:20260310"},
-       Seen{"Meet: 10:30 sharp", "2026-03-10", std::nullopt, 45, todo}},
-      {"later summary wins",
-       {"SUMMARY:a", "SUMMARY:b", "DTSTART:20260310"},
-       Seen{"b", "2026-03-10", std::nullopt, 45, todo}},
-      {"unicode spaces trimmed",
-       {"SUMMARY:\u00a0 x\u3000", "DTSTART:20260310"},
-       Seen{"x", "2026-03-10", std::nullopt, 45, todo}},
+      {"folded summary", {"SUMMARY:Long ti", " tle", "DTSTART:20260310"}, Seen{"Long title", "2026-03-10", std::nullopt, 45, todo}},
+      {"folded with tab", {"SUMMARY:a", "\t b", "DTSTART:20260310"}, Seen{"a b", "2026-03-10", std::nullopt, 45, todo}},
+      {"escapes", {"SUMMARY:a\\, b\\; c\\\\n", "DTSTART:20260310"}, Seen{"a, b; c\\n", "2026-03-10", std::nullopt, 45, todo}},
+      {"value keeps colons", {"SUMMARY:Meet: 10:30 sharp", "DTSTART:20260310"}, Seen{"Meet: 10:30 sharp", "2026-03-10", std::nullopt, 45, todo}},
+      {"later summary wins", {"SUMMARY:a", "SUMMARY:b", "DTSTART:20260310"}, Seen{"b", "2026-03-10", std::nullopt, 45, todo}},
+      {"unicode spaces trimmed", {"SUMMARY:\u00a0 x\u3000", "DTSTART:20260310"}, Seen{"x", "2026-03-10", std::nullopt, 45, todo}},
       // Nested components count for nothing.
       {"alarm lines ignored",
        {"SUMMARY:x", "DTSTART:20260310T090000", "BEGIN:VALARM", "DTSTART:20270101T000000", "SUMMARY:alarm",
         "STATUS:CANCELLED", "DURATION:PT15M", "END:VALARM", "DTEND:20260310T100000"},
        Seen{"x", "2026-03-10", 540, 60, todo}},
       {"only in alarm", {"BEGIN:VALARM", "SUMMARY:alarm", "DTSTART:20260310", "END:VALARM"}, std::nullopt},
-      {"unclosed alarm",
-       {"SUMMARY:x", "DTSTART:20260310", "BEGIN:VALARM", "SUMMARY:alarm"},
+      {"unclosed alarm", {"SUMMARY:x", "DTSTART:20260310", "BEGIN:VALARM", "SUMMARY:alarm"},
        Seen{"x", "2026-03-10", std::nullopt, 45, todo}},
       // Refused events.
       {"no summary", {"DTSTART:20260310"}, std::nullopt},
@@ -269,23 +218,12 @@ TEST_F(IcsImport, EventFraming) {
   const std::vector<Case> cases = {
       {"lower-case frame", "begin:vevent\nsummary:a\ndtstart:20260310\nend:vevent\n", {"a"}},
       {"no final line end", "BEGIN:VEVENT\r\nSUMMARY:a\r\nDTSTART:20260310\r\nEND:VEVENT", {"a"}},
-      {"unfinished event dropped",
-       "BEGIN:VEVENT\nSUMMARY:a\nDTSTART:20260310\nEND:VEVENT\nBEGIN:VEVENT\nSUMMARY:b\nDTSTART:20260310\n",
-       {"a"}},
-      {"restart drops the first",
-       "BEGIN:VEVENT\nSUMMARY:a\nDTSTART:20260310\nBEGIN:VEVENT\nSUMMARY:b\nDTSTART:20260311\nEND:VEVENT\n",
-       {"b"}},
+      {"unfinished event dropped", "BEGIN:VEVENT\nSUMMARY:a\nDTSTART:20260310\nEND:VEVENT\nBEGIN:VEVENT\nSUMMARY:b\nDTSTART:20260310\n", {"a"}},
+      {"restart drops the first", "BEGIN:VEVENT\nSUMMARY:a\nDTSTART:20260310\nBEGIN:VEVENT\nSUMMARY:b\nDTSTART:20260311\nEND:VEVENT\n", {"b"}},
       {"lines outside events", "SUMMARY:a\nDTSTART:20260310\nEND:VEVENT\n", {}},
-      {"extra carriage returns",
-       "BEGIN:VEVENT\r\r\nSUMMARY:a\r\r\nDTSTART:20260310\r\nEND:VEVENT\r\n",
-       {"a"}},
-      {"byte order mark",
-       "\xef\xbb\xbf"
-       "BEGIN:VEVENT\nSUMMARY:a\nDTSTART:20260310\nEND:VEVENT\n",
-       {"a"}},
-      {"leading continuation stays a line",
-       " BEGIN:VEVENT\nBEGIN:VEVENT\nSUMMARY:a\nDTSTART:20260310\nEND:VEVENT\n",
-       {"a"}},
+      {"extra carriage returns", "BEGIN:VEVENT\r\r\nSUMMARY:a\r\r\nDTSTART:20260310\r\nEND:VEVENT\r\n", {"a"}},
+      {"byte order mark", "\xef\xbb\xbf" "BEGIN:VEVENT\nSUMMARY:a\nDTSTART:20260310\nEND:VEVENT\n", {"a"}},
+      {"leading continuation stays a line", " BEGIN:VEVENT\nBEGIN:VEVENT\nSUMMARY:a\nDTSTART:20260310\nEND:VEVENT\n", {"a"}},
       {"an empty line can be continued", "BEGIN:VEVENT\nSUMMARY:a\n\n DTSTART:20260310\nEND:VEVENT\n", {"a"}},
       {"empty", "", {}},
   };
@@ -311,15 +249,13 @@ TEST_F(IcsImport, BadInputIsSkipped) {
     junk.push_back(static_cast<char>(x >> 24));
   }
   EXPECT_TRUE(import_ics(junk, std::nullopt).empty());
-  const auto items =
-      import_ics(calendar_with({"SUMMARY:a\xff\xfe b\xc3", "DESCRIPTION:\xed\xa0\x80 \xf4\x90\x80\x80",
-                                "DTSTART:20260310"}) +
-                     junk + good,
-                 std::nullopt);
+  const auto items = import_ics(
+      calendar_with({"SUMMARY:a\xff\xfe b\xc3", "DESCRIPTION:\xed\xa0\x80 \xf4\x90\x80\x80", "DTSTART:20260310"}) + junk +
+          good,
+      std::nullopt);
   ASSERT_GE(items.size(), 1u);
   EXPECT_EQ(items[0].title, "a\xef\xbf\xbd\xef\xbf\xbd b\xef\xbf\xbd");
-  EXPECT_EQ(items[0].notes,
-            "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+  EXPECT_EQ(items[0].notes, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
 
   // Deeply nested components inside and outside an event are counted, not recursed into.
   std::string deep = "BEGIN:VEVENT\nSUMMARY:deep\nDTSTART:20260310\n";
@@ -344,8 +280,7 @@ TEST_F(IcsImport, FiftyMegabyteFile) {
     ++events;
   }
   text += "BEGIN:VEVENT\r\nSUMMARY:big\r\nDTSTART:20260311\r\nDESCRIPTION:x";
-  while (text.size() < (35u << 20))
-    text += "\r\n 0123456789012345678901234567890123456789012345678901234567890123456789";
+  while (text.size() < (35u << 20)) text += "\r\n 0123456789012345678901234567890123456789012345678901234567890123456789";
   text += "\r\nEND:VEVENT\r\n";
   text += std::string(15u << 20, 'A');
   const auto items = import_ics(text, std::nullopt);

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/framework/numbered_ids.hpp"
 #include "ui/framework/testing.hpp"
+#include "ui/framework/numbered_ids.hpp"
 
 namespace velto::ui {
 namespace {
@@ -58,8 +58,7 @@ TEST(Pointer, OnlyTheLeftButtonPressesControls) {
   TestApp t;
   Window& w = t.open_window({200, 200});
   Log log;
-  w.set_root(
-      [&](Window&) { return div().size_full().child(div().id("b").size(px(50)).on_press(log.add("b"))); });
+  w.set_root([&](Window&) { return div().size_full().child(div().id("b").size(px(50)).on_press(log.add("b"))); });
   w.draw();
   for (MouseButton other : {MouseButton::Right, MouseButton::Middle, MouseButton::Back}) {
     w.press("b", other);
@@ -79,8 +78,14 @@ TEST(Pointer, LaterSiblingIsOnTopAndClipsLimitHits) {
         .size_full()
         .child(div().id("under").absolute().top(px(0)).left(px(0)).size(px(100)).on_press(log.add("under")))
         .child(div().id("over").absolute().top(px(50)).left(px(50)).size(px(100)).on_press(log.add("over")))
-        .child(div().id("clipper").absolute().top(px(200)).left(px(0)).size(px(50)).overflow_hidden().child(
-            div().id("wide").w(px(300)).h(px(50)).on_press(log.add("wide"))));
+        .child(div()
+                   .id("clipper")
+                   .absolute()
+                   .top(px(200))
+                   .left(px(0))
+                   .size(px(50))
+                   .overflow_hidden()
+                   .child(div().id("wide").w(px(300)).h(px(50)).on_press(log.add("wide"))));
   });
   w.draw();
   w.pointer_down({75, 75}, MouseButton::Left);
@@ -109,12 +114,11 @@ TEST(Pointer, ElementsAreHitWhereTheyReachBeyondTheirAncestors) {
     Point at;
     const char* id;
   };
-  for (const Case& c : {Case{{50, 10}, "spill"}, Case{{10, 10}, "spill"}, Case{{120, 10}, "cover"},
-                        Case{{180, 10}, "spill"}, Case{{310, 310}, "far"}, Case{{250, 250}, "root"}}) {
+  for (const Case& c : {Case{{50, 10}, "spill"}, Case{{10, 10}, "spill"}, Case{{120, 10}, "cover"}, Case{{180, 10}, "spill"},
+                        Case{{310, 310}, "far"}, Case{{250, 250}, "root"}}) {
     int hit = w.layout().hit_test(c.at);
     ASSERT_GE(hit, 0);
-    EXPECT_EQ(w.layout().nodes[static_cast<size_t>(hit)].element->element_id(), c.id)
-        << c.at.x << "," << c.at.y;
+    EXPECT_EQ(w.layout().nodes[static_cast<size_t>(hit)].element->element_id(), c.id) << c.at.x << "," << c.at.y;
   }
   EXPECT_EQ(w.layout().hit_test({500, 10}), -1);
 }
@@ -298,16 +302,13 @@ TEST(Pointer, ListenerReachesStateThroughAWeakHandle) {
   auto counter = t.app().new_entity(Counter{});
   w.set_root_view(counter, [](Counter& c, Window&, Context<Counter>& cx) {
     auto weak = cx.weak_entity();
-    return div().size_full().child(div()
-                                       .id("inc")
-                                       .size(px(20))
-                                       .child(text(std::to_string(c.presses)))
-                                       .on_press([weak](const MouseEvent&, EventContext&) {
-                                         weak.update([](Counter& cc, Context<Counter>& ccx) {
-                                           ++cc.presses;
-                                           ccx.notify();
-                                         });
-                                       }));
+    return div().size_full().child(div().id("inc").size(px(20)).child(text(std::to_string(c.presses))).on_press(
+        [weak](const MouseEvent&, EventContext&) {
+          weak.update([](Counter& cc, Context<Counter>& ccx) {
+            ++cc.presses;
+            ccx.notify();
+          });
+        }));
   });
   w.draw();
   EXPECT_FALSE(t.app().frame_requested());

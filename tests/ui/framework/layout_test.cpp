@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/framework/numbered_ids.hpp"
 #include "ui/framework/testing.hpp"
+#include "ui/framework/numbered_ids.hpp"
 
 namespace velto::ui {
 namespace {
@@ -98,132 +98,37 @@ struct FlexCase {
 
 TEST(Layout, RowDistributesSpace) {
   const std::vector<FlexCase> cases = {
-      {"grow shares from zero basis",
-       FlexDirection::Row,
-       Justify::Start,
-       0,
-       {{.basis = px(0), .grow = 1}, {.basis = px(0), .grow = 2}},
-       {0, 100},
-       {100, 200}},
-      {"grow adds to the widths",
-       FlexDirection::Row,
-       Justify::Start,
-       0,
-       {{.w = px(50), .grow = 1}, {.w = px(100), .grow = 1}},
-       {0, 125},
-       {125, 175}},
-      {"shrink by width times factor",
-       FlexDirection::Row,
-       Justify::Start,
-       0,
-       {{.w = px(200), .shrink = 1, .min_w = px(0)}, {.w = px(200), .shrink = 3, .min_w = px(0)}},
-       {0, 175},
-       {175, 125}},
-      {"no-shrink keeps its width",
-       FlexDirection::Row,
-       Justify::Start,
-       0,
-       {{.w = px(200), .shrink = 0}, {.w = px(200), .min_w = px(0)}},
-       {0, 200},
-       {200, 100}},
-      {"gap between items",
-       FlexDirection::Row,
-       Justify::Start,
-       10,
-       {{.w = px(50)}, {.w = px(50)}, {.w = px(50)}},
-       {0, 60, 120},
-       {50, 50, 50}},
-      {"gap is taken before growing",
-       FlexDirection::Row,
-       Justify::Start,
-       20,
-       {{.basis = px(0), .grow = 1}, {.basis = px(0), .grow = 1}},
-       {0, 160},
-       {140, 140}},
-      {"justify center",
-       FlexDirection::Row,
-       Justify::Center,
-       0,
-       {{.w = px(50)}, {.w = px(50)}},
-       {100, 150},
-       {50, 50}},
-      {"justify end",
-       FlexDirection::Row,
-       Justify::End,
-       0,
-       {{.w = px(50)}, {.w = px(50)}},
-       {200, 250},
-       {50, 50}},
-      {"space between",
-       FlexDirection::Row,
-       Justify::SpaceBetween,
-       0,
-       {{.w = px(50)}, {.w = px(50)}, {.w = px(50)}},
-       {0, 125, 250},
-       {50, 50, 50}},
-      {"space between with one item starts it",
-       FlexDirection::Row,
-       Justify::SpaceBetween,
-       0,
-       {{.w = px(50)}},
-       {0},
-       {50}},
-      {"max width caps growth, the rest goes on",
-       FlexDirection::Row,
-       Justify::Start,
-       0,
-       {{.basis = px(0), .grow = 1, .max_w = px(80)}, {.basis = px(0), .grow = 1}},
-       {0, 80},
-       {80, 220}},
-      {"max width of 100 percent",
-       FlexDirection::Row,
-       Justify::Start,
-       0,
-       {{.w = px(500), .max_w = percent(100)}},
-       {0},
-       {300}},
-      {"min width stops shrinking",
-       FlexDirection::Row,
-       Justify::Start,
-       0,
-       {{.w = px(250), .min_w = px(200)}, {.w = px(250), .min_w = px(0)}},
-       {0, 200},
-       {200, 100}},
-      {"min width raises a small item",
-       FlexDirection::Row,
-       Justify::Start,
-       0,
-       {{.w = px(10), .min_w = px(120)}, {.basis = px(0), .grow = 1}},
-       {0, 120},
-       {120, 180}},
-      {"margins push the item",
-       FlexDirection::Row,
-       Justify::Start,
-       0,
-       {{.w = px(50), .margin_left = 10}, {.w = px(50)}},
-       {10, 60},
-       {50, 50}},
-      {"percent and rem widths",
-       FlexDirection::Row,
-       Justify::Start,
-       0,
-       {{.w = percent(50)}, {.w = rem(2)}},
-       {0, 150},
-       {150, 32}},
-      {"row-reverse starts at the right",
-       FlexDirection::RowReverse,
-       Justify::Start,
-       0,
-       {{.w = px(50)}, {.w = px(100)}},
-       {250, 150},
-       {50, 100}},
-      {"row-reverse with gap and end",
-       FlexDirection::RowReverse,
-       Justify::End,
-       10,
-       {{.w = px(50)}, {.w = px(100)}},
-       {110, 0},
-       {50, 100}},
+      {"grow shares from zero basis", FlexDirection::Row, Justify::Start, 0,
+       {{.basis = px(0), .grow = 1}, {.basis = px(0), .grow = 2}}, {0, 100}, {100, 200}},
+      {"grow adds to the widths", FlexDirection::Row, Justify::Start, 0,
+       {{.w = px(50), .grow = 1}, {.w = px(100), .grow = 1}}, {0, 125}, {125, 175}},
+      {"shrink by width times factor", FlexDirection::Row, Justify::Start, 0,
+       {{.w = px(200), .shrink = 1, .min_w = px(0)}, {.w = px(200), .shrink = 3, .min_w = px(0)}}, {0, 175}, {175, 125}},
+      {"no-shrink keeps its width", FlexDirection::Row, Justify::Start, 0,
+       {{.w = px(200), .shrink = 0}, {.w = px(200), .min_w = px(0)}}, {0, 200}, {200, 100}},
+      {"gap between items", FlexDirection::Row, Justify::Start, 10,
+       {{.w = px(50)}, {.w = px(50)}, {.w = px(50)}}, {0, 60, 120}, {50, 50, 50}},
+      {"gap is taken before growing", FlexDirection::Row, Justify::Start, 20,
+       {{.basis = px(0), .grow = 1}, {.basis = px(0), .grow = 1}}, {0, 160}, {140, 140}},
+      {"justify center", FlexDirection::Row, Justify::Center, 0, {{.w = px(50)}, {.w = px(50)}}, {100, 150}, {50, 50}},
+      {"justify end", FlexDirection::Row, Justify::End, 0, {{.w = px(50)}, {.w = px(50)}}, {200, 250}, {50, 50}},
+      {"space between", FlexDirection::Row, Justify::SpaceBetween, 0,
+       {{.w = px(50)}, {.w = px(50)}, {.w = px(50)}}, {0, 125, 250}, {50, 50, 50}},
+      {"space between with one item starts it", FlexDirection::Row, Justify::SpaceBetween, 0, {{.w = px(50)}}, {0}, {50}},
+      {"max width caps growth, the rest goes on", FlexDirection::Row, Justify::Start, 0,
+       {{.basis = px(0), .grow = 1, .max_w = px(80)}, {.basis = px(0), .grow = 1}}, {0, 80}, {80, 220}},
+      {"max width of 100 percent", FlexDirection::Row, Justify::Start, 0, {{.w = px(500), .max_w = percent(100)}}, {0}, {300}},
+      {"min width stops shrinking", FlexDirection::Row, Justify::Start, 0,
+       {{.w = px(250), .min_w = px(200)}, {.w = px(250), .min_w = px(0)}}, {0, 200}, {200, 100}},
+      {"min width raises a small item", FlexDirection::Row, Justify::Start, 0,
+       {{.w = px(10), .min_w = px(120)}, {.basis = px(0), .grow = 1}}, {0, 120}, {120, 180}},
+      {"margins push the item", FlexDirection::Row, Justify::Start, 0,
+       {{.w = px(50), .margin_left = 10}, {.w = px(50)}}, {10, 60}, {50, 50}},
+      {"percent and rem widths", FlexDirection::Row, Justify::Start, 0, {{.w = percent(50)}, {.w = rem(2)}}, {0, 150}, {150, 32}},
+      {"row-reverse starts at the right", FlexDirection::RowReverse, Justify::Start, 0,
+       {{.w = px(50)}, {.w = px(100)}}, {250, 150}, {50, 100}},
+      {"row-reverse with gap and end", FlexDirection::RowReverse, Justify::End, 10,
+       {{.w = px(50)}, {.w = px(100)}}, {110, 0}, {50, 100}},
   };
   for (const auto& c : cases) {
     TestApp t;
@@ -278,9 +183,7 @@ TEST(Layout, CrossAxisAlignment) {
   // In a row, a child is centred vertically.
   TestApp t;
   Window& w = t.open_window({300, 100});
-  w.set_root([](Window&) {
-    return div().size_full().flex_row().items_center().child(div().id("c").w(px(10)).h(px(20)));
-  });
+  w.set_root([](Window&) { return div().size_full().flex_row().items_center().child(div().id("c").w(px(10)).h(px(20))); });
   w.draw();
   expect_bounds(w, "c", {0, 40, 10, 20});
 }
@@ -369,22 +272,24 @@ TEST(Layout, AbsoluteInsetsAgainstTheNearestRelativeAncestor) {
   TestApp t;
   Window& w = t.open_window({800, 600});
   w.set_root([](Window&) {
-    return div().size_full().padding(px(20)).child(
-        div()
-            .id("frame")
-            .relative()
-            .w(px(400))
-            .h(px(300))
-            .border(2)
-            .padding(px(10))
-            .child(div()
-                       .id("static-parent")
-                       .margin_left(px(50))
-                       .h(px(40))
-                       .child(div().id("corner").absolute().top(px(5)).right(px(5)).w(px(50)).h(px(20))))
-            .child(div().id("cover").absolute().inset(px(0)))
-            .child(div().id("bottom-left").absolute().bottom(px(0)).left(percent(10)).size(px(10)))
-            .child(div().id("after").h(px(10))));
+    return div()
+        .size_full()
+        .padding(px(20))
+        .child(div()
+                   .id("frame")
+                   .relative()
+                   .w(px(400))
+                   .h(px(300))
+                   .border(2)
+                   .padding(px(10))
+                   .child(div()
+                              .id("static-parent")
+                              .margin_left(px(50))
+                              .h(px(40))
+                              .child(div().id("corner").absolute().top(px(5)).right(px(5)).w(px(50)).h(px(20))))
+                   .child(div().id("cover").absolute().inset(px(0)))
+                   .child(div().id("bottom-left").absolute().bottom(px(0)).left(percent(10)).size(px(10)))
+                   .child(div().id("after").h(px(10))));
   });
   w.draw();
   // The frame's padding box starts at (22, 22) and is 396 × 296.
@@ -487,8 +392,8 @@ TEST(Layout, HiddenOverflowClipsDescendants) {
   TestApp t;
   Window& w = t.open_window({300, 300});
   w.set_root([](Window&) {
-    return div().size_full().child(div().id("box").w(px(100)).h(px(50)).border(5).overflow_hidden().child(
-        div().id("tall").w(px(200)).h(px(200))));
+    return div().size_full().child(
+        div().id("box").w(px(100)).h(px(50)).border(5).overflow_hidden().child(div().id("tall").w(px(200)).h(px(200))));
   });
   w.draw();
   const LayoutNode* tall = w.find("tall");
@@ -759,8 +664,7 @@ TEST(Layout, ConditionalStyling) {
   Window& w = t.open_window({300, 300});
   w.set_root([](Window&) {
     auto chip = [](const char* id, bool selected) {
-      return div().id(id).h(px(10)).when(selected,
-                                         [](Element e) { return std::move(e).h(px(20)).child(text("on")); });
+      return div().id(id).h(px(10)).when(selected, [](Element e) { return std::move(e).h(px(20)).child(text("on")); });
     };
     return div().child(chip("a", true)).child(chip("b", false));
   });
@@ -778,9 +682,7 @@ TEST(Layout, EmbeddedViewRendersInPlace) {
   auto field = t.app().new_entity(Field{"typed"});
   Window& w = t.open_window({300, 300});
   w.set_root([&](Window&) {
-    return div().child(view(field, [](Field& f, Window&, Context<Field>&) {
-      return div().id("field").h(px(30)).child(text(f.content));
-    }));
+    return div().child(view(field, [](Field& f, Window&, Context<Field>&) { return div().id("field").h(px(30)).child(text(f.content)); }));
   });
   w.draw();
   EXPECT_EQ(w.text_of("field"), "typed");
@@ -802,20 +704,11 @@ class RandomTree {
     Element e = pick(6) == 0 && depth > 0 ? text(std::string(pick(30), 'x') + " y") : div();
     static const Length lengths[] = {auto_length(), px(0), px(40), rem(3), percent(50), full(), px(500)};
     auto len = [&] { return lengths[pick(7)]; };
-    e.w(len())
-        .h(len())
-        .min_w(pick(3) == 0 ? len() : auto_length())
-        .max_h(pick(4) == 0 ? len() : auto_length());
-    e.basis(pick(3) == 0 ? len() : auto_length())
-        .grow(static_cast<float>(pick(3)))
-        .shrink(static_cast<float>(pick(3)));
-    e.direction(static_cast<FlexDirection>(pick(4)))
-        .justify(static_cast<Justify>(pick(5)))
-        .items(static_cast<Align>(pick(4)));
+    e.w(len()).h(len()).min_w(pick(3) == 0 ? len() : auto_length()).max_h(pick(4) == 0 ? len() : auto_length());
+    e.basis(pick(3) == 0 ? len() : auto_length()).grow(static_cast<float>(pick(3))).shrink(static_cast<float>(pick(3)));
+    e.direction(static_cast<FlexDirection>(pick(4))).justify(static_cast<Justify>(pick(5))).items(static_cast<Align>(pick(4)));
     if (pick(4) == 0) e.flex_wrap();
-    e.gap(px(static_cast<float>(pick(12))))
-        .padding(px(static_cast<float>(pick(10))))
-        .margin_left(px(static_cast<float>(pick(8))));
+    e.gap(px(static_cast<float>(pick(12)))).padding(px(static_cast<float>(pick(10)))).margin_left(px(static_cast<float>(pick(8))));
     e.border(static_cast<float>(pick(3)));
     if (pick(5) == 0) e.relative();
     if (pick(6) == 0) e.absolute().top(len()).right(pick(2) == 0 ? len() : auto_length());

@@ -1,5 +1,7 @@
 #include "ui/views/boards/boards_view.hpp"
 
+#include "ui/views/actions/plan_actions.hpp"
+
 #include <algorithm>
 #include <string>
 
@@ -225,8 +227,8 @@ Element render_boards_view(const VeltoApp& app, const Palette& palette, const We
                   .items_center()
                   .gap(rem(0.5f))
                   .child(div().w(px(210)).child(view(app.board_name_input, text_input_render)))
-                  .child(ui_primary_button_static("create-board-btn",
-                                                  std::string(bt::kNewBoard.pick(persian)), palette)
+                  .child(ui_primary_button_static("create-board-btn", std::string(bt::kNewBoard.pick(persian)),
+                                                  palette)
                              .on_press(run_op(self, [](VeltoApp& a, AppContext& cx) { add_board(a, cx); }))));
 
   // The scroll area holds the column cards directly: it measures only its children. In

@@ -14,8 +14,8 @@
 #include "ui/shell/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/goal_progress.hpp"
-#include "ui/views/view_kit.hpp"
 #include "ui/views/wrapup/wrapup_texts.hpp"
+#include "ui/views/view_kit.hpp"
 
 namespace velto::ui {
 

@@ -6,8 +6,8 @@
 
 #include "gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
-#include "ui/framework/gtk/test_colors.hpp"
 #include "ui/framework/testing.hpp"
+#include "ui/framework/gtk/test_colors.hpp"
 
 namespace velto::ui::gtk {
 namespace {
@@ -29,18 +29,23 @@ TEST_F(GtkClip, AbsoluteElementsAreClippedByTheirContainingBlocksClipsOnly) {
     // The box (20,20 100×100) clips. Inside it, under a half-transparent wrapper, "escape" is
     // placed against the root and lies outside the box; "kept" is placed against "holder",
     // inside the box, and reaches past its right edge; "after" is in flow and too wide.
-    return div().id("root").relative().size_full().bg(kPage).padding(px(20)).child(
-        div()
-            .id("box")
-            .w(px(100))
-            .h(px(100))
-            .overflow_hidden()
-            .flex_col()
-            .child(div().id("wrapper").h(px(10)).opacity(0.5f).child(
-                div().id("escape").absolute().left(px(150)).top(px(30)).size(px(40)).bg(kRed)))
-            .child(div().id("holder").relative().h(px(40)).no_shrink().child(
-                div().id("kept").absolute().left(px(80)).top(px(0)).w(px(60)).h(px(20)).bg(kBlue)))
-            .child(div().id("after").w(px(200)).h(px(20)).no_shrink().bg(kGreen)));
+    return div()
+        .id("root")
+        .relative()
+        .size_full()
+        .bg(kPage)
+        .padding(px(20))
+        .child(div()
+                   .id("box")
+                   .w(px(100))
+                   .h(px(100))
+                   .overflow_hidden()
+                   .flex_col()
+                   .child(div().id("wrapper").h(px(10)).opacity(0.5f).child(
+                       div().id("escape").absolute().left(px(150)).top(px(30)).size(px(40)).bg(kRed)))
+                   .child(div().id("holder").relative().h(px(40)).no_shrink().child(
+                       div().id("kept").absolute().left(px(80)).top(px(0)).w(px(60)).h(px(20)).bg(kBlue)))
+                   .child(div().id("after").w(px(200)).h(px(20)).no_shrink().bg(kGreen)));
   });
   auto rendered = offscreen.render_pixels();
   ASSERT_TRUE(rendered.has_value()) << rendered.error().full_text();

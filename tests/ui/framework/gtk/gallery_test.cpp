@@ -9,8 +9,8 @@
 #include "gtk_fixture.hpp"
 #include "ui/framework/element.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
-#include "ui/framework/gtk/test_colors.hpp"
 #include "ui/framework/testing.hpp"
+#include "ui/framework/gtk/test_colors.hpp"
 
 namespace velto::ui::gtk {
 namespace {
@@ -52,13 +52,9 @@ void paint_ring(const Bounds& b, Painter& painter) {
     int n = std::max(static_cast<int>(std::ceil(48 * sweep)), 4);
     Path path;
     for (int i = 0; i <= n; ++i) {
-      double a = 2 * std::numbers::pi * (start + sweep * static_cast<float>(i) / static_cast<float>(n)) -
-                 std::numbers::pi / 2;
+      double a = 2 * std::numbers::pi * (start + sweep * static_cast<float>(i) / static_cast<float>(n)) - std::numbers::pi / 2;
       Point p{c.x + r * static_cast<float>(std::cos(a)), c.y + r * static_cast<float>(std::sin(a))};
-      if (i == 0)
-        path.move_to(p);
-      else
-        path.line_to(p);
+      if (i == 0) path.move_to(p); else path.line_to(p);
     }
     painter.stroke_path(path, Stroke{t}, color);
   };
@@ -89,8 +85,7 @@ class FieldElement final : public CustomElement {
     // Right-to-left and narrower than the field: flush with its right edge.
     float shift = line_.rtl && line_.width < b.width ? b.width - line_.width : 0;
     float xs = b.x + shift + line_.x_for_index(0), xe = b.x + shift + line_.x_for_index(text_.find(' '));
-    painter.paint_quad(
-        Quad{.bounds = {std::min(xs, xe), b.y, std::abs(xe - xs), b.height}, .background = kSelection});
+    painter.paint_quad(Quad{.bounds = {std::min(xs, xe), b.y, std::abs(xe - xs), b.height}, .background = kSelection});
     painter.paint_line(line_, {b.x + shift, b.y}, b.height);
     painter.paint_quad(Quad{.bounds = {b.x + 4, b.y + 2, 2, b.height - 4}, .background = kCaret});
     caret_x = b.x + 4;
@@ -105,153 +100,55 @@ class FieldElement final : public CustomElement {
 };
 
 Element gallery(std::shared_ptr<const EncodedImage> photo, std::shared_ptr<FieldElement> field) {
-  Element english =
-      div()
-          .id("english")
-          .flex_col()
-          .gap(px(6))
-          .w(px(380))
-          .font_family("Inter")
-          .text_color(kInk)
-          .child(div().id("title").font_weight(800).text_size(22).child(label("Velto · plan your week")))
-          .child(div()
-                     .id("para")
-                     .text_size(13.5f)
-                     .line_height(line_height_px(20))
-                     .child(label("A calm weekly planner: items, time blocks, goals and boards, "
-                                  "all stored on this machine. Done ✓ 🎉")))
-          .child(div().id("cut").w(px(200)).ellipsis().text_size(14).child(
-              label("This line is far too long to fit inside its box")))
-          .child(div()
-                     .id("struck")
-                     .strikethrough()
-                     .text_color(kInk.with_alpha(0.6f))
-                     .child(label("Finished task")))
-          .child(div()
-                     .id("centred")
-                     .w(px(380))
-                     .h(px(28))
-                     .text_center()
-                     .bg(rgb_hex(0xEDE7FF))
-                     .rounded(999)
-                     .child(label("Centred in a pill")));
-  Element persian = div()
-                        .id("persian")
-                        .flex_col()
-                        .gap(px(6))
-                        .w(px(380))
-                        .font_family("Vazirmatn")
-                        .text_color(kInk)
-                        .child(div()
-                                   .id("fa-title")
-                                   .font_weight(700)
-                                   .text_size(20)
-                                   .text_align(TextAlign::Right)
-                                   .child(label("برنامه‌ریزی هفتگی")))
-                        .child(div()
-                                   .id("mixed")
-                                   .text_size(15)
-                                   .text_align(TextAlign::Right)
-                                   .child(label("Hi Sara · ۱۲ تا ۱۸ آذر ۱۴۰۵")))
-                        .child(div()
-                                   .id("fa-para")
-                                   .text_size(14)
-                                   .text_align(TextAlign::Right)
-                                   .child(label("کارهای امروز را یکی‌یکی انجام بده و در پایان هفته "
-                                                "جمع‌بندی بنویس.")))
-                        .child(div()
-                                   .id("field")
-                                   .w(px(380))
-                                   .h(px(36))
-                                   .padding_x(px(12))
-                                   .flex_row()
-                                   .items_center()
-                                   .rounded(10)
-                                   .bg(white())
-                                   .border(2)
-                                   .border_color(rgb_hex(0x6B4EFF))
-                                   .line_height(line_height_px(22))
-                                   .child(custom(std::move(field)).id("field-text")));
+  Element english = div().id("english").flex_col().gap(px(6)).w(px(380))
+      .font_family("Inter").text_color(kInk)
+      .child(div().id("title").font_weight(800).text_size(22).child(label("Velto · plan your week")))
+      .child(div().id("para").text_size(13.5f).line_height(line_height_px(20))
+             .child(label("A calm weekly planner: items, time blocks, goals and boards, "
+                          "all stored on this machine. Done ✓ 🎉")))
+      .child(div().id("cut").w(px(200)).ellipsis().text_size(14)
+             .child(label("This line is far too long to fit inside its box")))
+      .child(div().id("struck").strikethrough().text_color(kInk.with_alpha(0.6f)).child(label("Finished task")))
+      .child(div().id("centred").w(px(380)).h(px(28)).text_center().bg(rgb_hex(0xEDE7FF))
+             .rounded(999).child(label("Centred in a pill")));
+  Element persian = div().id("persian").flex_col().gap(px(6)).w(px(380)).font_family("Vazirmatn")
+      .text_color(kInk)
+      .child(div().id("fa-title").font_weight(700).text_size(20).text_align(TextAlign::Right)
+             .child(label("برنامه‌ریزی هفتگی")))
+      .child(div().id("mixed").text_size(15).text_align(TextAlign::Right).child(label("Hi Sara · ۱۲ تا ۱۸ آذر ۱۴۰۵")))
+      .child(div().id("fa-para").text_size(14).text_align(TextAlign::Right)
+             .child(label("کارهای امروز را یکی‌یکی انجام بده و در پایان هفته جمع‌بندی بنویس.")))
+      .child(div().id("field").w(px(380)).h(px(36)).padding_x(px(12)).flex_row().items_center().rounded(10)
+             .bg(white()).border(2).border_color(rgb_hex(0x6B4EFF)).line_height(line_height_px(22))
+             .child(custom(std::move(field)).id("field-text")));
 
-  Element visuals =
-      div()
-          .id("visuals")
-          .flex_row()
-          .gap(px(24))
-          .items_start()
-          .child(div().id("solid").size(px(64)).no_shrink().bg(kSolid))
-          .child(div()
-                     .id("badge")
-                     .relative()
-                     .size(px(64))
-                     .no_shrink()
-                     .rounded(18)
-                     .overflow_hidden()
-                     .border(1)
-                     .border_color(white().with_alpha(64.0f / 255))
-                     .bg(LinearGradient{135, rgb_hex(0xFF3366), 0, rgb_hex(0xFF6B35), 1})
-                     .child(div()
-                                .id("gloss")
-                                .absolute()
-                                .top(px(0))
-                                .left(px(0))
-                                .right(px(0))
-                                .h(px(34))
-                                .rounded(Corners<float>{17, 17, 0, 0})
-                                .bg(LinearGradient{180, white().with_alpha(72.0f / 255), 0,
-                                                   white().with_alpha(0), 1})))
-          .child(div()
-                     .id("card")
-                     .size(px(110))
-                     .no_shrink()
-                     .rounded(16)
-                     .bg(white())
-                     .border(2)
-                     .border_color(rgb_hex(0xD9D3C7))
-                     .shadow({BoxShadow{black().with_alpha(1.0f / 3), {0, 20}, 48, -6},
-                              BoxShadow{black().with_alpha(0.2f), {0, 1}, 0, 0}}))
-          .child(div()
-                     .id("sides")
-                     .size(px(64))
-                     .no_shrink()
-                     .bg(white())
-                     .border(Edges<float>{6, 0, 2, 12})
-                     .border_color(rgb_hex(0x6B4EFF)))
-          .child(div().id("clip").size(px(72)).no_shrink().rounded(24).overflow_hidden().child(
-              div().id("clip-child").size(px(100)).bg(kClipChild)))
-          .child(div()
-                     .id("ring")
-                     .relative()
-                     .size(px(120))
-                     .no_shrink()
-                     .center()
-                     .child(canvas(paint_ring).absolute().inset(px(0)))
-                     .child(div()
-                                .flex_col()
-                                .items_center()
-                                .font_family("Inter")
-                                .text_color(kInk)
-                                .child(div().font_weight(800).text_size(16).child(label("85%")))
-                                .child(div().font_weight(600).text_size(11.5f).opacity(0.75f).child(
-                                    label("planned")))))
-          .child(div()
-                     .id("photo-frame")
-                     .size(px(64))
-                     .no_shrink()
-                     .rounded(999)
-                     .overflow_hidden()
-                     .border(2)
-                     .border_color(rgb_hex(0x6B4EFF))
-                     .child(image(std::move(photo)).id("photo").size(full())))
-          .child(div().id("faded").size(px(48)).no_shrink().opacity(0.5f).bg(rgb_hex(0x0000FF)));
+  Element visuals = div().id("visuals").flex_row().gap(px(24)).items_start()
+      .child(div().id("solid").size(px(64)).no_shrink().bg(kSolid))
+      .child(div().id("badge").relative().size(px(64)).no_shrink().rounded(18).overflow_hidden()
+             .border(1).border_color(white().with_alpha(64.0f / 255))
+             .bg(LinearGradient{135, rgb_hex(0xFF3366), 0, rgb_hex(0xFF6B35), 1})
+             .child(div().id("gloss").absolute().top(px(0)).left(px(0)).right(px(0)).h(px(34))
+                    .rounded(Corners<float>{17, 17, 0, 0})
+                    .bg(LinearGradient{180, white().with_alpha(72.0f / 255), 0, white().with_alpha(0), 1})))
+      .child(div().id("card").size(px(110)).no_shrink().rounded(16).bg(white()).border(2)
+             .border_color(rgb_hex(0xD9D3C7))
+             .shadow({BoxShadow{black().with_alpha(1.0f / 3), {0, 20}, 48, -6},
+                      BoxShadow{black().with_alpha(0.2f), {0, 1}, 0, 0}}))
+      .child(div().id("sides").size(px(64)).no_shrink().bg(white()).border(Edges<float>{6, 0, 2, 12})
+             .border_color(rgb_hex(0x6B4EFF)))
+      .child(div().id("clip").size(px(72)).no_shrink().rounded(24).overflow_hidden()
+             .child(div().id("clip-child").size(px(100)).bg(kClipChild)))
+      .child(div().id("ring").relative().size(px(120)).no_shrink().center()
+             .child(canvas(paint_ring).absolute().inset(px(0)))
+             .child(div().flex_col().items_center().font_family("Inter").text_color(kInk)
+                    .child(div().font_weight(800).text_size(16).child(label("85%")))
+                    .child(div().font_weight(600).text_size(11.5f).opacity(0.75f).child(label("planned")))))
+      .child(div().id("photo-frame").size(px(64)).no_shrink().rounded(999).overflow_hidden().border(2)
+             .border_color(rgb_hex(0x6B4EFF))
+             .child(image(std::move(photo)).id("photo").size(full())))
+      .child(div().id("faded").size(px(48)).no_shrink().opacity(0.5f).bg(rgb_hex(0x0000FF)));
 
-  return div()
-      .id("root")
-      .size(full())
-      .bg(kPage)
-      .padding(px(24))
-      .flex_col()
-      .gap(px(28))
+  return div().id("root").size(full()).bg(kPage).padding(px(24)).flex_col().gap(px(28))
       .child(div().flex_row().gap(px(40)).child(std::move(english)).child(std::move(persian)))
       .child(std::move(visuals));
 }
@@ -282,15 +179,13 @@ TEST_F(GtkGallery, RendersEveryKindOfPaintingToPng) {
   const Pixels::Rgba8 page = rgba8(kPage);
 
   // A solid box: its centre has its colour.
-  EXPECT_TRUE(near(p.at(box("solid").center()), rgba8(kSolid)))
-      << test::describe(p.at(box("solid").center()));
+  EXPECT_TRUE(near(p.at(box("solid").center()), rgba8(kSolid))) << test::describe(p.at(box("solid").center()));
 
   // The badge: gradient from pink at the top left to orange at the bottom right, under a gloss
   // that whitens only its upper half; its rounded corners leave the page showing.
   Bounds badge = box("badge");
   Pixels::Rgba8 lower_left = p.at(static_cast<int>(badge.x + 8), static_cast<int>(badge.bottom() - 8));
-  Pixels::Rgba8 lower_right =
-      p.at(static_cast<int>(badge.right() - 4), static_cast<int>(badge.bottom() - 12));
+  Pixels::Rgba8 lower_right = p.at(static_cast<int>(badge.right() - 4), static_cast<int>(badge.bottom() - 12));
   EXPECT_GT(lower_right.g, lower_left.g);  // 0x33 → 0x6B along the gradient
   EXPECT_GT(p.at(static_cast<int>(badge.center().x), static_cast<int>(badge.y + 6)).b,
             p.at(static_cast<int>(badge.center().x), static_cast<int>(badge.bottom() - 6)).b);
@@ -311,8 +206,7 @@ TEST_F(GtkGallery, RendersEveryKindOfPaintingToPng) {
   Bounds sides = box("sides");
   Pixels::Rgba8 violet = rgba8(rgb_hex(0x6B4EFF));
   EXPECT_TRUE(near(p.at(static_cast<int>(sides.x + 10), static_cast<int>(sides.center().y)), violet));
-  EXPECT_TRUE(
-      near(p.at(static_cast<int>(sides.right() - 1), static_cast<int>(sides.center().y)), rgba8(white())));
+  EXPECT_TRUE(near(p.at(static_cast<int>(sides.right() - 1), static_cast<int>(sides.center().y)), rgba8(white())));
   EXPECT_TRUE(near(p.at(static_cast<int>(sides.center().x), static_cast<int>(sides.y + 5)), violet));
 
   // The rounded clip cuts the larger child at the corners.
@@ -326,12 +220,10 @@ TEST_F(GtkGallery, RendersEveryKindOfPaintingToPng) {
   Bounds ring = box("ring");
   float t = 14, r = 60 - t / 2 - 2;
   Point c = ring.center();
-  EXPECT_TRUE(near(p.at(Point{c.x + r, c.y}), rgba8(kSegment1), 6))
-      << test::describe(p.at(Point{c.x + r, c.y}));
+  EXPECT_TRUE(near(p.at(Point{c.x + r, c.y}), rgba8(kSegment1), 6)) << test::describe(p.at(Point{c.x + r, c.y}));
   EXPECT_TRUE(near(p.at(Point{c.x - r, c.y + 2}), rgba8(kSegment2), 6));
   EXPECT_TRUE(near(p.at(Point{c.x - r * 0.7071f, c.y - r * 0.7071f}), rgba8(kTrack), 6));
-  EXPECT_TRUE(
-      near(p.at(Point{c.x + r * 0.3f, c.y + r * 0.3f + 20}), page, 2));  // inside the ring, below the labels
+  EXPECT_TRUE(near(p.at(Point{c.x + r * 0.3f, c.y + r * 0.3f + 20}), page, 2));  // inside the ring, below the labels
 
   // The image: decoded, scaled into the circle, the quadrants in place.
   Bounds frame = box("photo-frame");
@@ -346,8 +238,7 @@ TEST_F(GtkGallery, RendersEveryKindOfPaintingToPng) {
   EXPECT_EQ(field->prepaints, 1);
   Bounds ft = box("field-text");
   EXPECT_FLOAT_EQ(ft.height, 22);
-  EXPECT_TRUE(near(p.at(static_cast<int>(field->caret_x + 1), static_cast<int>(ft.center().y)),
-                   rgba8(FieldElement::kCaret)));
+  EXPECT_TRUE(near(p.at(static_cast<int>(field->caret_x + 1), static_cast<int>(ft.center().y)), rgba8(FieldElement::kCaret)));
   int selection_pixels = 0, dark_right = -1;
   for (int y = static_cast<int>(ft.y); y < static_cast<int>(ft.bottom()); ++y)
     for (int x = static_cast<int>(ft.x); x < static_cast<int>(ft.right()); ++x) {

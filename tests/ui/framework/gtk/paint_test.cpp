@@ -83,13 +83,13 @@ TEST(GtkPaint, BordersPerSide) {
     stroke_border(s, {10, 10, 100, 100}, {}, Edges<float>{4, 0, 1, 2}, kBlue);
   });
   const Pixels::Rgba8 blue = rgba8(kBlue);
-  EXPECT_TRUE(near(p.at(60, 13), blue));  // top: 4 px
+  EXPECT_TRUE(near(p.at(60, 13), blue));   // top: 4 px
   EXPECT_EQ(p.at(60, 14).a, 0);
   EXPECT_TRUE(near(p.at(60, 109), blue));  // bottom: 1 px
   EXPECT_EQ(p.at(60, 108).a, 0);
-  EXPECT_TRUE(near(p.at(11, 60), blue));  // left: 2 px
+  EXPECT_TRUE(near(p.at(11, 60), blue));   // left: 2 px
   EXPECT_EQ(p.at(12, 60).a, 0);
-  EXPECT_EQ(p.at(109, 60).a, 0);  // right: none
+  EXPECT_EQ(p.at(109, 60).a, 0);           // right: none
 }
 
 TEST(GtkPaint, ShadowsOffsetBlurSpreadAndOrder) {
@@ -152,14 +152,13 @@ TEST(GtkPaint, StrokedPathsUseButtCapsAndMiterJoins) {
     std::vector<PathCommand> line = {{PathCommand::MoveTo, {20, 20}}, {PathCommand::LineTo, {180, 20}}};
     EXPECT_TRUE(paint_path(s, line, {false, 10, kRed}));
     // A right-angled corner at (100, 60): the miter reaches 5·√2 ≈ 7 px above the vertex.
-    std::vector<PathCommand> corner = {{PathCommand::MoveTo, {40, 120}},
-                                       {PathCommand::LineTo, {100, 60}},
-                                       {PathCommand::LineTo, {160, 120}}};
+    std::vector<PathCommand> corner = {
+        {PathCommand::MoveTo, {40, 120}}, {PathCommand::LineTo, {100, 60}}, {PathCommand::LineTo, {160, 120}}};
     EXPECT_TRUE(paint_path(s, corner, {false, 10, kBlue}));
   });
   EXPECT_TRUE(near(p.at(100, 20), rgba8(kRed)));
   EXPECT_EQ(p.at(100, 13).a, 0);
-  EXPECT_EQ(p.at(16, 20).a, 0);  // butt cap: nothing past the end point
+  EXPECT_EQ(p.at(16, 20).a, 0);   // butt cap: nothing past the end point
   EXPECT_EQ(p.at(183, 20).a, 0);
   EXPECT_GT(p.at(100, 55).a, 200);  // inside the miter tip, beyond where a bevel would stop
   EXPECT_EQ(p.at(100, 50).a, 0);
@@ -169,8 +168,8 @@ TEST(GtkPaint, FilledPathsUseTheNonZeroRule) {
   Pixels p = render_snapshot({120, 120}, [](GtkSnapshot* s) {
     // Two overlapping squares drawn the same way round: non-zero fills the overlap too.
     std::vector<PathCommand> squares = {
-        {PathCommand::MoveTo, {10, 10}},  {PathCommand::LineTo, {70, 10}},   {PathCommand::LineTo, {70, 70}},
-        {PathCommand::LineTo, {10, 70}},  {PathCommand::Close, {}},          {PathCommand::MoveTo, {40, 40}},
+        {PathCommand::MoveTo, {10, 10}},  {PathCommand::LineTo, {70, 10}},  {PathCommand::LineTo, {70, 70}},
+        {PathCommand::LineTo, {10, 70}},  {PathCommand::Close, {}},         {PathCommand::MoveTo, {40, 40}},
         {PathCommand::LineTo, {100, 40}}, {PathCommand::LineTo, {100, 100}}, {PathCommand::LineTo, {40, 100}},
         {PathCommand::Close, {}},
     };
