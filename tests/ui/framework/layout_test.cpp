@@ -11,8 +11,6 @@
 namespace velto::ui {
 namespace {
 
-// "r" and 3 make "r3" (appending keeps GCC 12 from a false -Wrestrict warning).
-
 void expect_bounds(const Window& w, std::string_view id, Bounds expected) {
   auto b = w.bounds_of(id);
   ASSERT_TRUE(b) << id;
