@@ -5,16 +5,11 @@
 #include <vector>
 
 #include "ui/framework/block_cache.hpp"
+#include "ui/framework/numbered_ids.hpp"
 #include "ui/framework/testing.hpp"
 
 namespace velto::ui {
 namespace {
-
-std::string numbered(const char* prefix, size_t n) {
-  std::string s = prefix;
-  s += std::to_string(n);
-  return s;
-}
 
 // A box whose children are texts "0", "1", ... added one by one, each with its own subtree.
 Element row_of(size_t count) {
