@@ -54,11 +54,12 @@ if(VELTO_PCH)
   endforeach()
 endif()
 
-# Debug information level for every build that has any: "1" keeps the line tables (enough for
-# sanitizer and crash stack traces) and compiles markedly faster than the full level, which
-# stays the default. `make test` asks for "1".
+# Debug information level for every build that has any: "0" leaves it out (sanitizer stack
+# traces then name functions but not lines; a fifth less compile time), "1" keeps the line
+# tables and compiles markedly faster than the full level, which stays the default. `make test`
+# asks for "0": pass -DVELTO_DEBUG_LEVEL=1 to a build folder to see file and line in a trace.
 set(VELTO_DEBUG_LEVEL "" CACHE STRING "Debug information level (-g<level>); empty keeps the build type's own")
-if(VELTO_DEBUG_LEVEL AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+if(NOT VELTO_DEBUG_LEVEL STREQUAL "" AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
   add_compile_options(-g${VELTO_DEBUG_LEVEL})
 endif()
 
