@@ -175,8 +175,10 @@ Result<LocalStore> open_store(const std::filesystem::path& path) {
   store.db_path_ = path;
   store.connection_ = std::make_shared<LocalStore::Connection>();
   store.connection_->db = std::move(*db);
-  // The whole plan is read on every reload: let SQLite keep it in memory.
-  (void)store.connection_->db.execute_batch("PRAGMA cache_size = -32768");  // KiB
+  // A reload reads only the rows that changed, so the page cache need not hold the whole
+  // plan: a cache that did would keep every page of the first load in memory for the life
+  // of the program. Reading every row again (rare) takes its pages from the system's cache.
+  (void)store.connection_->db.execute_batch("PRAGMA cache_size = -2048");  // KiB
   EntityRowChanges& changes = store.connection_->changes;
   changes.connection_serial = ++g_connection_serial;
   changes.rows.reserve(EntityRowChanges::kMaxRows);

@@ -1,6 +1,7 @@
 #include "api/client/http_transport.hpp"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <array>
 #include <mutex>
@@ -29,20 +30,76 @@ std::string_view trim_header_space(std::string_view s) {
   return s;
 }
 
-// curl_global_init is not thread-safe and must run once, before any other curl call.
-bool global_init() {
-  static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ok;
+// libcurl, opened on the first request: the library and the two dozen it links (TLS, Kerberos,
+// LDAP, SSH and the rest) would otherwise load with the program and slow every start. The
+// calls we make, looked up once.
+struct Curl {
+  decltype(&::curl_global_init) global_init;
+  decltype(&::curl_easy_init) easy_init;
+  decltype(&::curl_easy_cleanup) easy_cleanup;
+  decltype(&::curl_easy_setopt) easy_setopt;
+  decltype(&::curl_easy_perform) easy_perform;
+  decltype(&::curl_easy_getinfo) easy_getinfo;
+  decltype(&::curl_easy_strerror) easy_strerror;
+  decltype(&::curl_free) free;
+  decltype(&::curl_share_init) share_init;
+  decltype(&::curl_share_cleanup) share_cleanup;
+  decltype(&::curl_share_setopt) share_setopt;
+  decltype(&::curl_slist_append) slist_append;
+  decltype(&::curl_slist_free_all) slist_free_all;
+  decltype(&::curl_url) url;
+  decltype(&::curl_url_cleanup) url_cleanup;
+  decltype(&::curl_url_get) url_get;
+  decltype(&::curl_url_set) url_set;
+};
+
+template <class F>
+bool look_up(void* library, const char* name, F& out) {
+  out = reinterpret_cast<F>(dlsym(library, name));
+  return out != nullptr;
+}
+
+Curl g_curl{};
+
+// Opens libcurl and runs curl_global_init, once per process (curl_global_init must run before
+// any other curl call and not alongside one). False when the library cannot be opened, lacks
+// a call we make or cannot be initialised: then no request goes out. The library stays open
+// for the life of the process.
+bool curl_ready() {
+  static std::once_flag once;
+  static bool ready = false;
+  std::call_once(once, [] {
+    void* library = dlopen(VELTO_CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return;
+    Curl& c = g_curl;
+    const bool found =
+        look_up(library, "curl_global_init", c.global_init) &&
+        look_up(library, "curl_easy_init", c.easy_init) &&
+        look_up(library, "curl_easy_cleanup", c.easy_cleanup) &&
+        look_up(library, "curl_easy_setopt", c.easy_setopt) &&
+        look_up(library, "curl_easy_perform", c.easy_perform) &&
+        look_up(library, "curl_easy_getinfo", c.easy_getinfo) &&
+        look_up(library, "curl_easy_strerror", c.easy_strerror) && look_up(library, "curl_free", c.free) &&
+        look_up(library, "curl_share_init", c.share_init) &&
+        look_up(library, "curl_share_cleanup", c.share_cleanup) &&
+        look_up(library, "curl_share_setopt", c.share_setopt) &&
+        look_up(library, "curl_slist_append", c.slist_append) &&
+        look_up(library, "curl_slist_free_all", c.slist_free_all) && look_up(library, "curl_url", c.url) &&
+        look_up(library, "curl_url_cleanup", c.url_cleanup) && look_up(library, "curl_url_get", c.url_get) &&
+        look_up(library, "curl_url_set", c.url_set);
+    ready = found && c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  });
+  return ready;
 }
 
 struct CurlUrl {
-  CURLU* handle = curl_url();
-  ~CurlUrl() { curl_url_cleanup(handle); }
+  CURLU* handle = g_curl.url();
+  ~CurlUrl() { g_curl.url_cleanup(handle); }
   std::optional<std::string> get(CURLUPart part) const {
     char* out = nullptr;
-    if (curl_url_get(handle, part, &out, 0) != CURLUE_OK || out == nullptr) return std::nullopt;
+    if (g_curl.url_get(handle, part, &out, 0) != CURLUE_OK || out == nullptr) return std::nullopt;
     std::string s(out);
-    curl_free(out);
+    g_curl.free(out);
     return s;
   }
 };
@@ -57,12 +114,12 @@ struct UrlCheck {
 UrlCheck check_url(const std::string& url) {
   UrlCheck out;
   CurlUrl u;
-  if (u.handle == nullptr || curl_url_set(u.handle, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return out;
+  if (u.handle == nullptr || g_curl.url_set(u.handle, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return out;
   auto scheme = u.get(CURLUPART_SCHEME);
   if (!scheme || (*scheme != "http" && *scheme != "https")) return out;
-  curl_url_set(u.handle, CURLUPART_USER, nullptr, 0);
-  curl_url_set(u.handle, CURLUPART_PASSWORD, nullptr, 0);
-  curl_url_set(u.handle, CURLUPART_OPTIONS, nullptr, 0);
+  g_curl.url_set(u.handle, CURLUPART_USER, nullptr, 0);
+  g_curl.url_set(u.handle, CURLUPART_PASSWORD, nullptr, 0);
+  g_curl.url_set(u.handle, CURLUPART_OPTIONS, nullptr, 0);
   auto shown = u.get(CURLUPART_URL);
   if (!shown) return out;
   out.ok = true;
@@ -134,7 +191,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 int on_prerequest(void* user, char*, char*, int, int) {
   auto* ex = static_cast<Exchange*>(user);
   char* url = nullptr;
-  if (curl_easy_getinfo(ex->easy, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || url == nullptr) {
+  if (g_curl.easy_getinfo(ex->easy, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || url == nullptr) {
     return CURL_PREREQFUNC_OK;
   }
   std::string_view u(url);
@@ -149,9 +206,9 @@ int on_prerequest(void* user, char*, char*, int, int) {
 
 struct HeaderList {
   curl_slist* list = nullptr;
-  ~HeaderList() { curl_slist_free_all(list); }
+  ~HeaderList() { g_curl.slist_free_all(list); }
   bool add(const std::string& line) {
-    curl_slist* next = curl_slist_append(list, line.c_str());
+    curl_slist* next = g_curl.slist_append(list, line.c_str());
     if (next == nullptr) return false;
     list = next;
     return true;
@@ -163,9 +220,27 @@ struct HeaderList {
 struct HttpClient::Shared {
   CURLSH* share = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+  std::once_flag set_up_once;
+  bool set_up = false;
 
   ~Shared() {
-    if (share != nullptr) curl_share_cleanup(share);
+    if (share != nullptr) g_curl.share_cleanup(share);
+  }
+
+  // Opens curl and makes the share handle on the first request; false when either fails.
+  bool ready() {
+    std::call_once(set_up_once, [this] {
+      if (!curl_ready()) return;
+      share = g_curl.share_init();
+      if (share == nullptr) return;
+      set_up = g_curl.share_setopt(share, CURLSHOPT_LOCKFUNC, &Shared::lock) == CURLSHE_OK &&
+               g_curl.share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock) == CURLSHE_OK &&
+               g_curl.share_setopt(share, CURLSHOPT_USERDATA, this) == CURLSHE_OK &&
+               g_curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) == CURLSHE_OK &&
+               g_curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
+               g_curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
+    });
+    return set_up;
   }
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
@@ -208,18 +283,7 @@ std::string transport_error_text(const TransportError& error) {
 }
 
 Result<std::shared_ptr<HttpClient>> HttpClient::create(HttpClientOptions options) {
-  if (!global_init()) return fail("curl could not be initialised");
-  auto shared = std::make_unique<Shared>();
-  shared->share = curl_share_init();
-  if (shared->share == nullptr) return fail("curl share handle could not be made");
-  bool ok = curl_share_setopt(shared->share, CURLSHOPT_LOCKFUNC, &Shared::lock) == CURLSHE_OK &&
-            curl_share_setopt(shared->share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock) == CURLSHE_OK &&
-            curl_share_setopt(shared->share, CURLSHOPT_USERDATA, shared.get()) == CURLSHE_OK &&
-            curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) == CURLSHE_OK &&
-            curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
-            curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
-  if (!ok) return fail("curl share handle could not be set up");
-  return std::shared_ptr<HttpClient>(new HttpClient(std::move(options), std::move(shared)));
+  return std::shared_ptr<HttpClient>(new HttpClient(std::move(options), std::make_unique<Shared>()));
 }
 
 HttpClient::HttpClient(HttpClientOptions options, std::unique_ptr<Shared> shared)
@@ -228,17 +292,20 @@ HttpClient::HttpClient(HttpClientOptions options, std::unique_ptr<Shared> shared
 HttpClient::~HttpClient() = default;
 
 std::expected<HttpResponse, TransportError> HttpClient::perform(const HttpRequest& request) const {
+  if (!shared_->ready()) {
+    return std::unexpected(TransportError{TransportStage::Builder, std::nullopt, "curl could not be loaded"});
+  }
   UrlCheck url = check_url(request.url);
   if (!url.ok) return std::unexpected(TransportError{TransportStage::Builder, std::nullopt, "URL rejected"});
   auto failure = [&](TransportStage stage, std::string detail) {
     return std::unexpected(TransportError{stage, url.shown, std::move(detail)});
   };
 
-  CURL* easy = curl_easy_init();
+  CURL* easy = g_curl.easy_init();
   if (easy == nullptr) return failure(TransportStage::Builder, "curl_easy_init failed");
   struct EasyGuard {
     CURL* h;
-    ~EasyGuard() { curl_easy_cleanup(h); }
+    ~EasyGuard() { g_curl.easy_cleanup(h); }
   } guard{easy};
 
   HeaderList headers;
@@ -261,53 +328,53 @@ std::expected<HttpResponse, TransportError> HttpClient::perform(const HttpReques
   ex.request = &request;
   char errbuf[CURL_ERROR_SIZE] = {0};
 
-  curl_easy_setopt(easy, CURLOPT_SHARE, shared_->share);
-  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options_.max_redirects);
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, url.https ? "https" : "http,https");
-  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &on_prerequest);
-  curl_easy_setopt(easy, CURLOPT_PREREQDATA, &ex);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_timeout.count()));
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (options_.ca_file) curl_easy_setopt(easy, CURLOPT_CAINFO, options_.ca_file->c_str());
-  if (options_.ca_path) curl_easy_setopt(easy, CURLOPT_CAPATH, options_.ca_path->c_str());
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, options_.user_agent.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &ex);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &ex);
+  g_curl.easy_setopt(easy, CURLOPT_SHARE, shared_->share);
+  g_curl.easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  g_curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  g_curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
+  g_curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  g_curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  g_curl.easy_setopt(easy, CURLOPT_MAXREDIRS, options_.max_redirects);
+  g_curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, url.https ? "https" : "http,https");
+  g_curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, &on_prerequest);
+  g_curl.easy_setopt(easy, CURLOPT_PREREQDATA, &ex);
+  g_curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_timeout.count()));
+  g_curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
+  g_curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  g_curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (options_.ca_file) g_curl.easy_setopt(easy, CURLOPT_CAINFO, options_.ca_file->c_str());
+  if (options_.ca_path) g_curl.easy_setopt(easy, CURLOPT_CAPATH, options_.ca_path->c_str());
+  g_curl.easy_setopt(easy, CURLOPT_USERAGENT, options_.user_agent.c_str());
+  g_curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
+  g_curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
+  g_curl.easy_setopt(easy, CURLOPT_HEADERDATA, &ex);
+  g_curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
+  g_curl.easy_setopt(easy, CURLOPT_WRITEDATA, &ex);
 
   if (request.body) {
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
+    g_curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    g_curl.easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
   }
   if (request.method == "GET") {
     if (!request.body)
-      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+      g_curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     else
-      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "GET");
+      g_curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "GET");
   } else if (request.method == "POST") {
     if (!request.body) {
-      curl_easy_setopt(easy, CURLOPT_POST, 1L);
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+      g_curl.easy_setopt(easy, CURLOPT_POST, 1L);
+      g_curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+      g_curl.easy_setopt(easy, CURLOPT_POSTFIELDS, "");
     }
   } else {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    g_curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
-  const CURLcode rc = curl_easy_perform(easy);
+  const CURLcode rc = g_curl.easy_perform(easy);
   long status = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  g_curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   long redirects = 0;
-  curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+  g_curl.easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
 
   if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && ex.skipped_body)) {
     HttpResponse out;
@@ -317,7 +384,7 @@ std::expected<HttpResponse, TransportError> HttpClient::perform(const HttpReques
     return out;
   }
 
-  std::string detail = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+  std::string detail = errbuf[0] != '\0' ? std::string(errbuf) : std::string(g_curl.easy_strerror(rc));
   if (ex.over_limit) {
     return failure(TransportStage::Body,
                    "answer body larger than " + std::to_string(*request.body_limit) + " bytes");

@@ -93,7 +93,8 @@ struct HttpClientOptions {
 
 class HttpClient {
  public:
-  // Initialises curl once per process and makes the share handle.
+  // curl is opened and initialised, once per process, and the share handle made on the first
+  // request; a curl that cannot be opened fails every request at the building stage.
   static Result<std::shared_ptr<HttpClient>> create(HttpClientOptions options);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -38,6 +39,18 @@ Result<MemoryFile> memory_file(const FontData& font) {
     left -= static_cast<std::size_t>(n);
   }
   return MemoryFile{fd, "/proc/self/fd/" + std::to_string(fd)};
+}
+
+// Hands back the memory pages wholly inside `bytes`, constant data of the program's own image
+// that the process will not read again soon: they leave its resident memory, and a later read
+// loads the same bytes from the program file again.
+void release_image_pages(std::span<const std::byte> bytes) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  const std::uintptr_t last = (begin + bytes.size()) / page * page;
+  if (page == 0 || last <= first) return;
+  (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 }  // namespace
@@ -89,6 +102,9 @@ Status register_embedded_fonts() {
   std::call_once(once, [] {
     auto fonts = embedded_interface_fonts();
     result = register_font_data(fonts);
+    // The fonts are read from their memory files from now on; the embedded copies were read
+    // once, to fill them.
+    for (const FontData& font : fonts) release_image_pages(font.bytes);
   });
   return result;
 }

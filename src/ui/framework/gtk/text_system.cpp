@@ -186,6 +186,7 @@ void PangoTextSystem::end_frame() {
     }
   }
   if (min_widths_.size() > 8192) min_widths_.clear();
+  if (piece_widths_.size() > 8192) piece_widths_.clear();
   ++frame_;
 }
 
@@ -247,14 +248,35 @@ float PangoTextSystem::min_content_width(std::string_view text, const TextStyle&
   for (std::string_view piece : pieces) {
     size_t keep = piece.find_last_not_of(" \t\n\r");
     if (keep == std::string_view::npos) continue;
-    PangoLayout* l = build_layout(piece.substr(0, keep + 1), style, std::nullopt);
-    PangoRectangle logical;
-    pango_layout_get_extents(l, nullptr, &logical);
-    widest = std::max(widest, from_pango(logical.width));
-    g_object_unref(l);
+    widest = std::max(widest, unwrapped_width(piece.substr(0, keep + 1), style, text));
   }
   min_widths_.emplace(std::move(key), widest);
   return widest;
+}
+
+float PangoTextSystem::unwrapped_width(std::string_view piece, const TextStyle& style,
+                                       std::string_view text) {
+  PangoRectangle logical;
+  // A text of one piece is shaped once, for its natural width and for its narrowest.
+  if (piece.size() == text.size()) {
+    pango_layout_get_extents(layout_for(text, style, std::nullopt), nullptr, &logical);
+    return from_pango(logical.width);
+  }
+  // Without a width, alignment, wrapping and ellipsis change nothing: words shared by many
+  // texts are shaped once.
+  Key key{std::string(piece), style, -1};
+  key.style.color = black();
+  key.style.align = TextAlign::Left;
+  key.style.wrap = false;
+  key.style.ellipsis = false;
+  auto found = piece_widths_.find(key);
+  if (found != piece_widths_.end()) return found->second;
+  PangoLayout* l = build_layout(piece, style, std::nullopt);
+  pango_layout_get_extents(l, nullptr, &logical);
+  g_object_unref(l);
+  const float width = from_pango(logical.width);
+  piece_widths_.emplace(std::move(key), width);
+  return width;
 }
 
 ShapedLine PangoTextSystem::shape_line(std::string_view text, float font_size,

@@ -66,9 +66,14 @@ class PangoTextSystem final : public TextSystem {
   // Null when it does not fit.
   PangoLayout* unwrapped_if_fits(std::string_view text, const TextStyle& style, float width);
 
+  // The natural width of `piece`, a piece of `text` between two line-break opportunities
+  // (the whole of it when it has none).
+  float unwrapped_width(std::string_view piece, const TextStyle& style, std::string_view text);
+
   PangoContext* context_ = nullptr;
   std::unordered_map<Key, Entry, KeyHash> cache_;
   std::unordered_map<Key, float, KeyHash> min_widths_;
+  std::unordered_map<Key, float, KeyHash> piece_widths_;  // words measured for min_widths_
   uint64_t frame_ = 1;
 };
 
