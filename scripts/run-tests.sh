@@ -7,8 +7,9 @@
 #
 # For speed: each build builds only what it runs (no benchmarks; no app in the sanitizer and
 # fuzz builds), objects carry no debug information (-g0: stack traces name functions; set
-# VELTO_DEBUG_LEVEL=1 in a build folder for files and lines), and in the full run the normal build's tests run while the sanitizer build compiles; their
-# output is shown once they finish and a failure still fails the run.
+# VELTO_DEBUG_LEVEL=1 in a build folder for files and lines), and in the full run the normal
+# build's tests run while the sanitizer build compiles and the fuzz targets compile while the
+# sanitizer tests run; their output is shown once they finish and a failure still fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -84,11 +85,31 @@ if [ "$build_status" -ne 0 ]; then
   exit "$build_status"
 fi
 
-echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-test_suite build-asan "$jobs"
+# The fuzz targets compile while the sanitizer tests run (those spend much of their time
+# waiting for windows and timers); the build's output is shown once both are done.
+mkdir -p build-fuzz
+fuzz_log="build-fuzz/build.log"
+(cmake -S . -B build-fuzz "${common[@]}" -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_FUZZ=ON && cmake --build build-fuzz -j "$jobs") >"$fuzz_log" 2>&1 &
+fuzz_pid=$!
+trap 'kill "$fuzz_pid" 2>/dev/null || true' EXIT
+
+echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer (fuzz targets compiling alongside)"
+asan_status=0
+test_suite build-asan "$jobs" || asan_status=$?
+
+fuzz_build_status=0
+wait "$fuzz_pid" || fuzz_build_status=$?
+trap - EXIT
+if [ "$asan_status" -ne 0 ]; then
+  echo "tests under AddressSanitizer + UndefinedBehaviorSanitizer failed" >&2
+  exit "$asan_status"
+fi
 
 echo "== fuzz smoke run"
-cmake -S . -B build-fuzz "${common[@]}" -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_FUZZ=ON
-cmake --build build-fuzz -j "$jobs"
+cat "$fuzz_log"
+if [ "$fuzz_build_status" -ne 0 ]; then
+  echo "fuzz build failed" >&2
+  exit "$fuzz_build_status"
+fi
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" FUZZ_JOBS="$jobs" bash scripts/fuzz.sh build-fuzz
