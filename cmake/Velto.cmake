@@ -14,6 +14,20 @@ if(VELTO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_LAU
   endif()
 endif()
 
+# LLVM's linker, when installed, links the test programs several times faster than the default
+# one (the sanitizer build's programs most of all); without it the default linker is used.
+option(VELTO_LLD "Link with lld when it is installed" ON)
+if(VELTO_LLD)
+  find_program(VELTO_LLD_PROGRAM ld.lld)
+  if(VELTO_LLD_PROGRAM)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=lld VELTO_HAS_FUSE_LD_LLD)
+    if(VELTO_HAS_FUSE_LD_LLD)
+      add_link_options(-fuse-ld=lld)
+    endif()
+  endif()
+endif()
+
 # Precompiled headers (off by default): the standard library and nlohmann JSON for the
 # libraries, GoogleTest and GoogleMock on top for the tests, each compiled once per build folder
 # and shared by every target. Measured with GCC 12 on two cores they did not pay: the files
@@ -40,11 +54,12 @@ if(VELTO_PCH)
   endforeach()
 endif()
 
-# Debug information level for every build that has any: "1" keeps the line tables (enough for
-# sanitizer and crash stack traces) and compiles markedly faster than the full level, which
-# stays the default. `make test` asks for "1".
+# Debug information level for every build that has any: "0" leaves it out (sanitizer stack
+# traces then name functions but not lines; a fifth less compile time), "1" keeps the line
+# tables and compiles markedly faster than the full level, which stays the default. `make test`
+# asks for "0": pass -DVELTO_DEBUG_LEVEL=1 to a build folder to see file and line in a trace.
 set(VELTO_DEBUG_LEVEL "" CACHE STRING "Debug information level (-g<level>); empty keeps the build type's own")
-if(VELTO_DEBUG_LEVEL AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+if(NOT VELTO_DEBUG_LEVEL STREQUAL "" AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
   add_compile_options(-g${VELTO_DEBUG_LEVEL})
 endif()
 
@@ -91,6 +106,23 @@ function(velto_precompiled target kind)
   target_precompile_headers(${target} REUSE_FROM ${carrier})
 endfunction()
 
+# Unity builds: the files of each library and test program are compiled joined in batches, so
+# the headers they share (the app state, JSON, GoogleTest, the standard library) are read and
+# their templates instantiated once per batch instead of once per file; a fresh build takes a
+# fraction of the time. Files keep no two file-local helpers of one name and include what they
+# use, so everything also compiles file by file (-DVELTO_UNITY=OFF, quicker to rebuild after
+# editing one file).
+option(VELTO_UNITY "Compile the files of each target joined in batches" ON)
+set(VELTO_UNITY_BATCH 16 CACHE STRING "Files per joined batch of a unity build")
+
+# velto_unity(<target>): compile the target's files joined when unity builds are on (the
+# libraries and test programs made by the functions below get this themselves).
+function(velto_unity target)
+  if(VELTO_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELTO_UNITY_BATCH})
+  endif()
+endfunction()
+
 function(velto_warnings target)
   target_compile_options(${target} PRIVATE ${VELTO_WARNINGS})
 endfunction()
@@ -121,6 +153,7 @@ function(velto_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   velto_warnings(${name})
   velto_precompiled(${name} lib)
+  velto_unity(${name})
 endfunction()
 
 # velto_test(<name> [DEPS <targets...>] [LABELS <labels...>] [ENVIRONMENT <VAR=value...>])
@@ -135,14 +168,34 @@ function(velto_test name)
   target_compile_definitions(${name} PRIVATE VELTO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   velto_warnings(${name})
   velto_precompiled(${name} test)
-  set(props TIMEOUT 600)
+  velto_unity(${name})
+  set(props "")
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
   endif()
   if(A_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${A_ENVIRONMENT}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
+  velto_register_tests(${name} PROPERTIES ${props})
+endfunction()
+
+# How CTest runs a test program. By default the whole program is one CTest test: its cases run
+# one after another in one process, as GoogleTest runs them, and a failing case fails it (its
+# output names the case). Starting a fresh process per case costs up to a second each under the
+# sanitizers (loading GTK and its libraries, the leak scan at exit), more than most cases take.
+# With VELTO_CTEST_PER_CASE every case is its own CTest test in its own process instead, for
+# picking cases with `ctest -R`.
+option(VELTO_CTEST_PER_CASE "Register every GoogleTest case as its own CTest test" OFF)
+
+# velto_register_tests(<target> [PROPERTIES <test properties...>])
+function(velto_register_tests target)
+  cmake_parse_arguments(A "" "" "PROPERTIES" ${ARGN})
+  if(VELTO_CTEST_PER_CASE)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 ${A_PROPERTIES})
+  else()
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES TIMEOUT 1500 ${A_PROPERTIES})
+  endif()
 endfunction()
 
 # velto_bench(<name> [DEPS <targets...>]): one Google Benchmark executable from the calling folder.

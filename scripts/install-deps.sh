@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache clang-16 libclang-rt-16-dev
+  build-essential cmake ninja-build pkg-config ccache lld clang-16 libclang-rt-16-dev
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libpcre2-dev
   libsodium-dev libsecret-1-dev libvips-dev libwebp-dev libgtk-4-dev libxtst-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev

@@ -6,8 +6,8 @@
 #   scripts/run-tests.sh asan       only the sanitizer build
 #
 # For speed: each build builds only what it runs (no benchmarks; no app in the sanitizer and
-# fuzz builds), objects carry line tables only (-g1: stack traces keep files and lines), and
-# in the full run the normal build's tests run while the sanitizer build compiles; their
+# fuzz builds), objects carry no debug information (-g0: stack traces name functions; set
+# VELTO_DEBUG_LEVEL=1 in a build folder for files and lines), and in the full run the normal build's tests run while the sanitizer build compiles; their
 # output is shown once they finish and a failure still fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +25,7 @@ with_display() {
   fi
 }
 
-common=(-G Ninja -DVELTO_BUILD_BENCH=OFF -DVELTO_DEBUG_LEVEL=1)
+common=(-G Ninja -DVELTO_BUILD_BENCH=OFF -DVELTO_DEBUG_LEVEL=0)
 release=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 asan=(-DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON)
 

@@ -8,8 +8,8 @@ namespace velto {
 
 namespace {
 
-constexpr int32_t kMinDuration = 15;
-constexpr int32_t kMaxDuration = 720;
+constexpr int32_t kMinProposedDuration = 15;
+constexpr int32_t kMaxProposedDuration = 720;
 constexpr int32_t kNewItemDuration = 60;
 constexpr int32_t kLastStartMinute = 1439;
 constexpr int64_t kGoalHorizonDays = 30;
@@ -30,7 +30,7 @@ std::optional<std::string> first_valid_date(std::initializer_list<const std::opt
   return std::nullopt;
 }
 
-int32_t clamp_duration(int32_t minutes) { return std::clamp(minutes, kMinDuration, kMaxDuration); }
+int32_t clamp_duration(int32_t minutes) { return std::clamp(minutes, kMinProposedDuration, kMaxProposedDuration); }
 
 BusyDay propose_busy_day(const AssistantAction& action, const AppPreferences& prefs,
                          const AssistantApplyContext& context) {

@@ -15,8 +15,8 @@ namespace velto {
 namespace {
 
 constexpr int32_t kLastMinute = 1439;
-constexpr int32_t kMinDuration = 15;
-constexpr int32_t kMaxDuration = 720;
+constexpr int32_t kMinEventDuration = 15;
+constexpr int32_t kMaxEventDuration = 720;
 constexpr int32_t kDefaultDuration = 45;
 // Zone lookups kept per import; further names are read again each time they occur.
 constexpr size_t kMaxCachedZones = 64;
@@ -135,7 +135,7 @@ void append_event(std::string& out, const PlannerItem& item, const CivilDate& da
   append_line(out, "DTSTAMP:" + stamp);
   if (item.start_minute) {
     const int64_t start = std::clamp<int64_t>(*item.start_minute, 0, kLastMinute);
-    const int64_t length = std::max<int64_t>(item.duration_minutes, kMinDuration);
+    const int64_t length = std::max<int64_t>(item.duration_minutes, kMinEventDuration);
     const int64_t end = std::clamp<int64_t>(int64_t{*item.start_minute} + length, 0, kLastMinute);
     append_line(out, "DTSTART:" + day + "T" + hhmm00(static_cast<int32_t>(start)));
     append_line(out, "DTEND:" + day + "T" + hhmm00(static_cast<int32_t>(end)));
@@ -352,7 +352,7 @@ class EventReader {
     int64_t duration = kDefaultDuration;
     if (event_.end) {
       if (auto minutes = minutes_between(*event_.start, *event_.end)) {
-        duration = std::clamp<int64_t>(*minutes, kMinDuration, kMaxDuration);
+        duration = std::clamp<int64_t>(*minutes, kMinEventDuration, kMaxEventDuration);
       }
     }
 

@@ -16,7 +16,7 @@ constexpr std::string_view kZoneDir = "/usr/share/zoneinfo/";
 constexpr size_t kMaxZoneFile = 1 << 20;
 constexpr size_t kMaxZoneName = 128;
 
-int64_t floor_div(int64_t a, int64_t b) {
+int64_t zone_floor_div(int64_t a, int64_t b) {
   int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return q;
@@ -25,7 +25,7 @@ int64_t floor_div(int64_t a, int64_t b) {
 // Days since 1970-01-01 of a proleptic Gregorian date.
 int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2 ? 1 : 0;
-  const int64_t era = floor_div(y, 400);
+  const int64_t era = zone_floor_div(y, 400);
   const int64_t yoe = y - era * 400;
   const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
@@ -34,7 +34,7 @@ int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
 
 int64_t year_from_days(int64_t z) {
   z += 719468;
-  const int64_t era = floor_div(z, 146097);
+  const int64_t era = zone_floor_div(z, 146097);
   const int64_t doe = z - era * 146097;
   const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
   const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
@@ -240,7 +240,7 @@ std::optional<PosixZoneRule> PosixZoneRule::parse(std::string_view s) {
 
 int64_t PosixZoneRule::utc_offset_at(int64_t t) const {
   if (!has_dst_) return std_offset_;
-  const int64_t year = year_from_days(floor_div(t + std_offset_, kDay));
+  const int64_t year = year_from_days(zone_floor_div(t + std_offset_, kDay));
   const int64_t start = boundary_local_seconds(start_, year) - std_offset_;
   const int64_t end = boundary_local_seconds(end_, year) - dst_offset_;
   const bool dst = start < end ? (t >= start && t < end) : !(t >= end && t < start);

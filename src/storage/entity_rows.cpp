@@ -25,8 +25,6 @@ constexpr std::string_view kQueueDelete =
     "INSERT INTO sync_outbox (op_id, entity_type, entity_id, operation, base_version, payload_json, "
     "created_at)\n"
     "VALUES (?1, ?2, ?3, 'DELETE', ?4, ?5, ?6)";
-constexpr std::string_view kWriteConfirmed =
-    "INSERT OR REPLACE INTO sync_versions (entity_type, entity_id, version) VALUES (?1, ?2, ?3)";
 constexpr std::string_view kListRows =
     "SELECT payload_json FROM entities WHERE entity_type = ?1 ORDER BY updated_at ASC, rowid ASC";
 

@@ -21,6 +21,10 @@
 
 namespace velto {
 
+// Records the version the service confirmed for an entity (entity type, id, version).
+inline constexpr std::string_view kWriteConfirmed =
+    "INSERT OR REPLACE INTO sync_versions (entity_type, entity_id, version) VALUES (?1, ?2, ?3)";
+
 // The nine entity types of the plan, and the type of the account's settings (which have
 // a confirmed version but no entity row).
 namespace entity_type {

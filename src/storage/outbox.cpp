@@ -20,8 +20,6 @@ constexpr std::string_view kRecordText =
 constexpr std::string_view kMendPayload = "UPDATE sync_outbox SET payload_json = ?2 WHERE op_id = ?1";
 constexpr std::string_view kRemoveOp = "DELETE FROM sync_outbox WHERE op_id = ?1";
 constexpr std::string_view kOpRecord = "SELECT entity_type, entity_id FROM sync_outbox WHERE op_id = ?1";
-constexpr std::string_view kWriteConfirmed =
-    "INSERT OR REPLACE INTO sync_versions (entity_type, entity_id, version) VALUES (?1, ?2, ?3)";
 constexpr std::string_view kRebase =
     "UPDATE sync_outbox SET base_version = ?3 WHERE entity_type = ?1 AND entity_id = ?2 AND base_version < "
     "?3";

@@ -1,5 +1,3 @@
-// The pre-update hook is declared only when asked for (the system's SQLite is built with it).
-#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "storage/sqlite_store.hpp"
 
 #include <atomic>

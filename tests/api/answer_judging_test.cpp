@@ -272,8 +272,8 @@ TEST_F(ApiTest, AnswerJudgements) {
         ADD_FAILURE() << "succeeded: " << *ok;
       } else {
         const ApiError& err = std::get<ApiError>(got);
-        const ApiError& want = std::get<ApiError>(c.expected);
-        EXPECT_EQ(err, want) << "got " << err.status().value_or(0) << " " << err.code().value_or("none")
+        const ApiError& want_error = std::get<ApiError>(c.expected);
+        EXPECT_EQ(err, want_error) << "got " << err.status().value_or(0) << " " << err.code().value_or("none")
                              << " \"" << display(err) << "\"";
       }
     }

@@ -79,7 +79,7 @@ struct AccountWords {
   std::string this_device, android, idle_sync;
 };
 
-AccountWords words(const Language& lang) {
+AccountWords account_words(const Language& lang) {
   if (lang.persian()) return {"این دستگاه", "اپلیکیشن اندروید", "↻"};
   return {"This device", "Android App", "↻"};
 }
@@ -114,7 +114,7 @@ class AccountSync : public ::testing::TestWithParam<Language> {
 
 TEST_P(AccountSync, SignInSyncsPushesShowsDevicesAndALateSyncAfterSignOutChangesNothing) {
   const Language lang = GetParam();
-  const AccountWords w = words(lang);
+  const AccountWords w = account_words(lang);
   const std::string user = account_.user_id();
   {
     Program p(home_, main_stage(service_.base_url()));

@@ -26,7 +26,7 @@ struct MonthWords {
   std::string imported_three;
 };
 
-MonthWords words(const Language& lang) {
+MonthWords month_words(const Language& lang) {
   if (lang.persian()) {
     return {"تقویم میلادی", "تقویم شمسی (جلالی)",
             "فایل تقویم (.ics) ذخیره شد: ", "3 رویداد از فایل .ics وارد برنامه شد ✓"};
@@ -91,7 +91,7 @@ class CalendarFiles : public ::testing::TestWithParam<Language> {
 
 TEST_P(CalendarFiles, MonthViewShowsBothCalendarsAndTheSwitchIsKept) {
   const Language lang = GetParam();
-  const MonthWords w = words(lang);
+  const MonthWords w = month_words(lang);
   const std::string today = today_text();
   const CivilDate now = parse_ymd_or_today(today);
   ProgramHome home;
@@ -155,7 +155,7 @@ TEST_P(CalendarFiles, MonthViewShowsBothCalendarsAndTheSwitchIsKept) {
 
 TEST_P(CalendarFiles, ExportedCalendarComesBackIntoAFreshProfile) {
   const Language lang = GetParam();
-  const MonthWords w = words(lang);
+  const MonthWords w = month_words(lang);
   const std::string today = today_text();
   const auto items = plan_items(lang, today);
   TempDir files("velto-e2e-ics");

@@ -21,7 +21,7 @@ struct PlanWords {
   std::string focus, wrapup_saved;
 };
 
-PlanWords words(const Language& lang) {
+PlanWords plan_words(const Language& lang) {
   if (lang.persian()) {
     return {"دویدن ۱۰ کیلومتر",
             "خرید کفش دو",
@@ -56,7 +56,7 @@ class PlanningViews : public ::testing::TestWithParam<Language> {
 
 TEST_P(PlanningViews, GoalWithAStepTakenIntoTodayAndPinnedToTheWeek) {
   const Language lang = GetParam();
-  const PlanWords w = words(lang);
+  const PlanWords w = plan_words(lang);
   const std::string today = today_text();
   std::string goal, step;
   {
@@ -128,7 +128,7 @@ TEST_P(PlanningViews, GoalWithAStepTakenIntoTodayAndPinnedToTheWeek) {
 
 TEST_P(PlanningViews, BoardCardMovesToTheNextColumn) {
   const Language lang = GetParam();
-  const PlanWords w = words(lang);
+  const PlanWords w = plan_words(lang);
   std::string board, card;
   std::vector<std::string> columns;
   {
@@ -195,7 +195,7 @@ TEST_P(PlanningViews, BoardCardMovesToTheNextColumn) {
 
 TEST_P(PlanningViews, WeeklyWrapUpIsSavedWithItsMoodAndFocus) {
   const Language lang = GetParam();
-  const PlanWords w = words(lang);
+  const PlanWords w = plan_words(lang);
   const std::string today = today_text();
   {
     Program p(home_, main_stage());

@@ -14,14 +14,6 @@
 
 namespace velto::ui {
 
-namespace {
-
-bool is_persian(const VeltoApp& app) { return app.prefs.locale != Locale::En; }
-
-std::string input_text(const Entity<TextInput>& input) { return text_input_text(input.read()); }
-
-}  // namespace
-
 void begin_new_session(VeltoApp& app) {
   app.session_generation->bump();
   app.name_saving = false;

@@ -117,6 +117,18 @@ VeltoUser local_guest_user() {
 
 bool is_signed_in(const VeltoApp& app) { return app.credentials.has_value() && app.user.id != kGuestUserId; }
 
+bool is_persian(const VeltoApp& app) { return app.prefs.locale != Locale::En; }
+
+std::string input_text(const Entity<TextInput>& input) { return text_input_text(input.read()); }
+
+void set_input(const Entity<TextInput>& input, std::string text) {
+  input.update([&](TextInput& t, TextInputContext& icx) { text_input_set_text(t, icx, std::move(text)); });
+}
+
+void clear_input(const Entity<TextInput>& input) {
+  input.update([](TextInput& t, TextInputContext& icx) { text_input_clear(t, icx); });
+}
+
 std::string user_display_name(const VeltoApp& app, bool persian) {
   if (auto name = trimmed_non_empty(app.user.display_name)) return *name;
   if (app.user.id == kGuestUserId) return std::string(kGuestUserName.pick(persian));

@@ -315,6 +315,14 @@ std::string user_display_name(const VeltoApp& app, bool persian);
 // guestDisplayName of the preferences, else none.
 std::optional<std::string> greeting_name(const VeltoApp& app);
 
+// The interface speaks Persian (any locale but English).
+bool is_persian(const VeltoApp& app);
+
+// A text field's whole text; replacing it; emptying it.
+std::string input_text(const Entity<TextInput>& input);
+void set_input(const Entity<TextInput>& input, std::string text);
+void clear_input(const Entity<TextInput>& input);
+
 // ---- Building ----
 
 // Builds the window's state (see app_build.cpp for the steps). The only failure is the first

@@ -13,12 +13,6 @@
 
 namespace velto::ui {
 
-namespace {
-
-bool is_persian(const VeltoApp& app) { return app.prefs.locale != Locale::En; }
-
-}  // namespace
-
 void import_ics_dialog(VeltoApp& app, AppContext& cx) {
   follow_today(app, cx.app().clock());
   std::optional<std::string> owner;

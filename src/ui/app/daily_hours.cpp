@@ -18,7 +18,7 @@ namespace velto::ui {
 
 namespace {
 
-constexpr int32_t kDefaultStartMinute = 16 * 60;
+constexpr int32_t kDefaultBlockStartMinute = 16 * 60;
 constexpr int32_t kDefaultEndMinute = 18 * 60;
 constexpr int32_t kMinBlockMinutes = 15;
 constexpr int32_t kDayMinutes = 24 * 60;
@@ -38,16 +38,6 @@ DailyTimeBlock new_block(std::string title, BlockKind kind, std::vector<uint8_t>
                                          static_cast<int64_t>(index), now);
   block.color_token = std::move(color);
   return block;
-}
-
-std::string input_text(const Entity<TextInput>& input) { return text_input_text(input.read()); }
-
-void set_input(const Entity<TextInput>& input, std::string text) {
-  input.update([&](TextInput& t, TextInputContext& icx) { text_input_set_text(t, icx, std::move(text)); });
-}
-
-void clear_input(const Entity<TextInput>& input) {
-  input.update([](TextInput& t, TextInputContext& icx) { text_input_clear(t, icx); });
 }
 
 // Onboarding stores the whole list at once; a signed-in account's changes are queued and sent.
@@ -109,7 +99,7 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
 void add_daily_hours_block(VeltoApp& app, AppContext& cx) {
   const std::string typed = input_text(app.block_title_input);
   const std::string_view title = trim_white_space(typed);
-  const int32_t start = parse_hhmm(input_text(app.block_start_input), kDefaultStartMinute);
+  const int32_t start = parse_hhmm(input_text(app.block_start_input), kDefaultBlockStartMinute);
   const int32_t end = parse_hhmm(input_text(app.block_end_input), kDefaultEndMinute);
   if (start >= end || !app.daily_hours || app.daily_hours->weekdays.empty()) {
     cx.notify();
@@ -132,7 +122,7 @@ void add_daily_block(VeltoApp& app, AppContext& cx) {
     cx.notify();
     return;
   }
-  const int32_t start = parse_hhmm(input_text(app.block_start_input), kDefaultStartMinute);
+  const int32_t start = parse_hhmm(input_text(app.block_start_input), kDefaultBlockStartMinute);
   const int32_t end = std::min(
       std::max(parse_hhmm(input_text(app.block_end_input), kDefaultEndMinute), start + kMinBlockMinutes),
       kDayMinutes);

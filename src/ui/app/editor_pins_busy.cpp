@@ -15,15 +15,12 @@
 #include "storage/entity_savers.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
+#include "ui/app/item_editing.hpp"
 #include "ui/app/sync_control.hpp"
 
 namespace velto::ui {
 
 namespace {
-
-constexpr int32_t kDefaultStartMinute = 960;  // 16:00
-
-bool is_persian(const VeltoApp& app) { return app.prefs.locale != Locale::En; }
 
 std::string trimmed_text_of(const Entity<TextInput>& input) {
   return std::string(trim_white_space(text_input_text(input.read())));
@@ -60,8 +57,9 @@ void save_item_editor(VeltoApp& app, AppContext& cx) {
   item.title = title;
   item.notes = notes.empty() ? std::nullopt : std::optional<std::string>(notes);
   if (!date.empty()) item.scheduled_date = date;
-  item.start_minute =
-      editor.has_start_time ? std::optional<int32_t>(parse_hhmm(time, kDefaultStartMinute)) : std::nullopt;
+  item.start_minute = editor.has_start_time
+                          ? std::optional<int32_t>(parse_hhmm(time, kEditorDefaultStartMinute))
+                          : std::nullopt;
   item.updated_at = now;
 
   std::vector<ItemSubtask> steps = editor.subtasks;

@@ -40,10 +40,6 @@ std::optional<std::string> read_input(const Entity<TextInput>& input) {
   return std::string(trimmed);
 }
 
-void clear_input(const Entity<TextInput>& input) {
-  input.update([](TextInput& t, TextInputContext& icx) { text_input_clear(t, icx); });
-}
-
 std::optional<std::string> owner_of_new_record(const VeltoApp& app) {
   if (is_signed_in(app)) return app.user.id;
   return std::nullopt;

@@ -17,16 +17,10 @@ namespace {
 
 constexpr int32_t kMoodWithoutReview = 4;
 
-bool is_persian(const VeltoApp& app) { return app.prefs.locale != Locale::En; }
-
 std::string with_count(std::string_view pattern, int64_t count) {
   std::string out(pattern);
   if (const auto at = out.find("{}"); at != std::string::npos) out.replace(at, 2, std::to_string(count));
   return out;
-}
-
-void set_input(const Entity<TextInput>& input, std::string text) {
-  input.update([&](TextInput& t, TextInputContext& icx) { text_input_set_text(t, icx, std::move(text)); });
 }
 
 }  // namespace

@@ -15,12 +15,6 @@ namespace velto::ui {
 
 namespace {
 
-constexpr int32_t kDefaultStartMinute = 960;  // 16:00
-
-void set_input(const Entity<TextInput>& input, std::string text) {
-  input.update([&](TextInput& t, TextInputContext& icx) { text_input_set_text(t, icx, std::move(text)); });
-}
-
 // Stores a new editor in place of any open one.
 void show_editor(VeltoApp& app, AppContext& cx, ItemEditor editor) {
   app.item_editor.reset();
@@ -47,7 +41,7 @@ std::string clock_time_text(int32_t minute) {
 }
 
 std::string editor_time_text(std::optional<int32_t> start_minute) {
-  return clock_time_text(start_minute.value_or(kDefaultStartMinute));
+  return clock_time_text(start_minute.value_or(kEditorDefaultStartMinute));
 }
 
 void open_new_item_editor(VeltoApp& app, AppContext& cx, std::string_view date,

@@ -12,6 +12,9 @@
 
 namespace velto::ui {
 
+// The start time the editor offers when an item has none: 16:00.
+inline constexpr int32_t kEditorDefaultStartMinute = 960;
+
 // A clock time as the editor shows it: 1440 or more is "24:00", below 0 counts as 0,
 // otherwise "HH:MM" with two digits each (545 gives "09:05").
 std::string clock_time_text(int32_t minute);

@@ -28,14 +28,8 @@ constexpr std::size_t kMinCodeDigits = 4;
 // Far more backups of one day than anyone takes; past it the sign-in stops rather than loop.
 constexpr int kMaxBackupsPerDay = 1000;
 
-bool is_persian(const VeltoApp& app) { return app.prefs.locale != Locale::En; }
-
 std::string trimmed_input(const Entity<TextInput>& input) {
   return std::string(trim_white_space(text_input_text(input.read())));
-}
-
-void clear_input(const Entity<TextInput>& input) {
-  input.update([](TextInput& t, TextInputContext& icx) { text_input_clear(t, icx); });
 }
 
 // The auth message of a failed sign-in call.

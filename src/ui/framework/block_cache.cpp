@@ -16,10 +16,20 @@ namespace velto::ui::detail {
 
 namespace {
 
-constexpr int kMinShift = std::countr_zero(kMinBlock);
-constexpr int kClasses = std::countr_zero(kMaxCachedBlock) - kMinShift + 1;
+constexpr int kFineClasses = static_cast<int>(kFineBlockLimit / kMinBlock);
+constexpr int kFineShift = std::countr_zero(kFineBlockLimit);
+constexpr int kClasses = kFineClasses + std::countr_zero(kMaxCachedBlock) - kFineShift;
 
-int class_of(size_t size) { return std::countr_zero(size) - kMinShift; }
+// Classes 0 .. kFineClasses - 1 are the multiples of kMinBlock, then one per power of two.
+int class_of(size_t size) {
+  if (size <= kFineBlockLimit) return static_cast<int>(size / kMinBlock) - 1;
+  return kFineClasses + std::countr_zero(size) - kFineShift - 1;
+}
+
+size_t size_of_class(int c) {
+  if (c < kFineClasses) return kMinBlock * static_cast<size_t>(c + 1);
+  return kFineBlockLimit << (c - kFineClasses + 1);
+}
 
 // A kept block holds the next kept block of its size in its first bytes; the rest stays
 // poisoned under the address sanitizer, so a stale pointer into it is still caught.
@@ -46,14 +56,18 @@ thread_local Cache cache;
 Cache::~Cache() {
   cache_gone = true;
   for (int c = 0; c < kClasses; ++c) {
-    const size_t size = kMinBlock << c;
+    const size_t size = size_of_class(c);
     while (void* block = pop(c, size)) ::operator delete(block, size);
   }
 }
 
 }  // namespace
 
-size_t block_size_for(size_t bytes) { return bytes <= kMinBlock ? kMinBlock : std::bit_ceil(bytes); }
+size_t block_size_for(size_t bytes) {
+  if (bytes <= kMinBlock) return kMinBlock;
+  if (bytes <= kFineBlockLimit) return (bytes + kMinBlock - 1) / kMinBlock * kMinBlock;
+  return std::bit_ceil(bytes);
+}
 
 void* allocate_block(size_t bytes) {
   const size_t size = block_size_for(bytes);

@@ -54,7 +54,7 @@ void ElementList::push_back_grown(Element&& e) {
   Element* old = data_;
   const size_t size = size_, old_capacity = capacity_;
   // A first block holds a few children (most elements have one to three).
-  Element* fresh = regrow(old_capacity == 0 ? 2 : old_capacity * 2);
+  Element* fresh = regrow(old_capacity == 0 ? 3 : old_capacity * 2);
   // Built in the new storage first: `e` may be one of ours.
   ::new (static_cast<void*>(fresh + size)) Element(std::move(e));
   for (size_t k = 0; k < size; ++k) {
@@ -88,19 +88,16 @@ Element& Element::operator=(Element&& o) noexcept {
   kind_ = o.kind_;
   id_ = std::move(o.id_);
   style_ = std::move(o.style_);
-  hover_ = std::move(o.hover_);
-  active_ = std::move(o.active_);
-  listeners_ = std::move(o.listeners_);
+  extras_ = std::move(o.extras_);
   text_ = std::move(o.text_);
-  payload_ = std::move(o.payload_);
   // Last: `o` may be one of the children this drops (an element replaced by its own child).
   children_ = std::move(o.children_);
   return *this;
 }
 
-Element::Payload& Element::payload() {
-  if (!payload_) payload_ = std::make_unique<Payload>();
-  return *payload_;
+Element::Extras& Element::extras() {
+  if (!extras_) extras_.emplace();
+  return *extras_;
 }
 
 namespace {
@@ -108,12 +105,38 @@ const CanvasPaint kNoCanvas;
 const std::shared_ptr<const EncodedImage> kNoImage;
 const std::shared_ptr<CustomElement> kNoCustom;
 const std::function<Element(Window&)> kNoView;
+const std::vector<Listener> kNoListeners;
+// Never changed, and readable while statics are still being made or already gone.
+constinit const Style kDefaultStyle{};
 }  // namespace
 
-const CanvasPaint& Element::canvas_paint() const { return payload_ ? payload_->canvas : kNoCanvas; }
-const std::shared_ptr<const EncodedImage>& Element::image_source() const { return payload_ ? payload_->image : kNoImage; }
-const std::shared_ptr<CustomElement>& Element::custom_element() const { return payload_ ? payload_->custom : kNoCustom; }
-const std::function<Element(Window&)>& Element::view_render() const { return payload_ ? payload_->view : kNoView; }
+const Style& Element::default_style() { return kDefaultStyle; }
+
+void Element::own_style() { style_.emplace(); }
+
+const CanvasPaint& Element::canvas_paint() const { return extras_ ? extras_->canvas : kNoCanvas; }
+const std::shared_ptr<const EncodedImage>& Element::image_source() const {
+  return extras_ ? extras_->image : kNoImage;
+}
+const std::shared_ptr<CustomElement>& Element::custom_element() const {
+  return extras_ ? extras_->custom : kNoCustom;
+}
+const std::function<Element(Window&)>& Element::view_render() const {
+  return extras_ ? extras_->view : kNoView;
+}
+const std::vector<Listener>& Element::listeners() const {
+  return extras_ ? extras_->listeners : kNoListeners;
+}
+
+Element&& Element::hover(StyleOverride o) {
+  extras().hover = std::move(o);
+  return std::move(*this);
+}
+
+Element&& Element::active(StyleOverride o) {
+  extras().active = std::move(o);
+  return std::move(*this);
+}
 
 Element&& Element::id(std::string id) {
   id_ = std::move(id);
@@ -137,22 +160,22 @@ Element&& Element::children(std::vector<Element> children) {
 }
 
 Element&& Element::on_mouse_down(MouseButton button, MouseListener fn) {
-  listeners_.push_back({ListenerKind::MouseDown, button, std::move(fn)});
+  extras().listeners.push_back({ListenerKind::MouseDown, button, std::move(fn)});
   return std::move(*this);
 }
 
 Element&& Element::on_mouse_up(MouseButton button, MouseListener fn) {
-  listeners_.push_back({ListenerKind::MouseUp, button, std::move(fn)});
+  extras().listeners.push_back({ListenerKind::MouseUp, button, std::move(fn)});
   return std::move(*this);
 }
 
 Element&& Element::on_mouse_up_out(MouseButton button, MouseListener fn) {
-  listeners_.push_back({ListenerKind::MouseUpOutside, button, std::move(fn)});
+  extras().listeners.push_back({ListenerKind::MouseUpOutside, button, std::move(fn)});
   return std::move(*this);
 }
 
 Element&& Element::on_mouse_move(MouseListener fn) {
-  listeners_.push_back({ListenerKind::MouseMove, std::nullopt, std::move(fn)});
+  extras().listeners.push_back({ListenerKind::MouseMove, std::nullopt, std::move(fn)});
   return std::move(*this);
 }
 
@@ -161,7 +184,8 @@ Element&& Element::stop_press_propagation() {
 }
 
 bool Element::has_listener(ListenerKind kind) const {
-  return std::any_of(listeners_.begin(), listeners_.end(), [kind](const Listener& l) { return l.kind == kind; });
+  const std::vector<Listener>& all = listeners();
+  return std::any_of(all.begin(), all.end(), [kind](const Listener& l) { return l.kind == kind; });
 }
 
 Element text(std::string s) {
@@ -172,25 +196,25 @@ Element text(std::string s) {
 
 Element canvas(CanvasPaint paint) {
   Element e(ElementKind::Canvas);
-  e.payload().canvas = std::move(paint);
+  e.extras().canvas = std::move(paint);
   return e;
 }
 
 Element image(std::shared_ptr<const EncodedImage> source) {
   Element e(ElementKind::Image);
-  e.payload().image = std::move(source);
+  e.extras().image = std::move(source);
   return e;
 }
 
 Element custom(std::shared_ptr<CustomElement> element) {
   Element e(ElementKind::Custom);
-  e.payload().custom = std::move(element);
+  e.extras().custom = std::move(element);
   return e;
 }
 
 Element view_element(std::function<Element(Window&)> render) {
   Element e(ElementKind::View);
-  e.payload().view = std::move(render);
+  e.extras().view = std::move(render);
   return e;
 }
 

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/framework/block_cache.hpp"
 #include "ui/framework/geometry.hpp"
 #include "ui/framework/key_hooks.hpp"
 #include "ui/framework/paint.hpp"
@@ -174,114 +175,114 @@ class Element {
   Element&& child(std::optional<Element>&& child);
 
   // --- Flex container ---
-  Element&& flex_row() { style_.direction = FlexDirection::Row; return std::move(*this); }
-  Element&& flex_col() { style_.direction = FlexDirection::Column; return std::move(*this); }
-  Element&& flex_row_reverse() { style_.direction = FlexDirection::RowReverse; return std::move(*this); }
-  Element&& direction(FlexDirection d) { style_.direction = d; return std::move(*this); }
-  Element&& flex_wrap() { style_.wrap = true; return std::move(*this); }
-  Element&& gap(Length g) { style_.row_gap = g; style_.column_gap = g; return std::move(*this); }
-  Element&& gap_x(Length g) { style_.column_gap = g; return std::move(*this); }
-  Element&& gap_y(Length g) { style_.row_gap = g; return std::move(*this); }
-  Element&& justify(Justify j) { style_.justify = j; return std::move(*this); }
+  Element&& flex_row() { st().direction = FlexDirection::Row; return std::move(*this); }
+  Element&& flex_col() { st().direction = FlexDirection::Column; return std::move(*this); }
+  Element&& flex_row_reverse() { st().direction = FlexDirection::RowReverse; return std::move(*this); }
+  Element&& direction(FlexDirection d) { st().direction = d; return std::move(*this); }
+  Element&& flex_wrap() { st().wrap = true; return std::move(*this); }
+  Element&& gap(Length g) { st().row_gap = g; st().column_gap = g; return std::move(*this); }
+  Element&& gap_x(Length g) { st().column_gap = g; return std::move(*this); }
+  Element&& gap_y(Length g) { st().row_gap = g; return std::move(*this); }
+  Element&& justify(Justify j) { st().justify = j; return std::move(*this); }
   Element&& justify_start() { return justify(Justify::Start); }
   Element&& justify_center() { return justify(Justify::Center); }
   Element&& justify_end() { return justify(Justify::End); }
   Element&& justify_between() { return justify(Justify::SpaceBetween); }
-  Element&& items(Align a) { style_.align_items = a; return std::move(*this); }
+  Element&& items(Align a) { st().align_items = a; return std::move(*this); }
   Element&& items_start() { return items(Align::Start); }
   Element&& items_center() { return items(Align::Center); }
   Element&& items_end() { return items(Align::End); }
   Element&& items_stretch() { return items(Align::Stretch); }
   // Centres children on both axes.
-  Element&& center() { style_.justify = Justify::Center; style_.align_items = Align::Center; return std::move(*this); }
+  Element&& center() { st().justify = Justify::Center; st().align_items = Align::Center; return std::move(*this); }
 
   // --- Flex item ---
-  Element&& self_align(Align a) { style_.align_self = a; return std::move(*this); }
-  Element&& grow(float g = 1) { style_.grow = g; return std::move(*this); }
-  Element&& shrink(float s = 1) { style_.shrink = s; return std::move(*this); }
-  Element&& no_shrink() { style_.shrink = 0; return std::move(*this); }
-  Element&& basis(Length b) { style_.basis = b; return std::move(*this); }
+  Element&& self_align(Align a) { st().align_self = a; return std::move(*this); }
+  Element&& grow(float g = 1) { st().grow = g; return std::move(*this); }
+  Element&& shrink(float s = 1) { st().shrink = s; return std::move(*this); }
+  Element&& no_shrink() { st().shrink = 0; return std::move(*this); }
+  Element&& basis(Length b) { st().basis = b; return std::move(*this); }
   // grow 1, shrink 1, basis 0.
-  Element&& flex_1() { style_.grow = 1; style_.shrink = 1; style_.basis = px(0); return std::move(*this); }
+  Element&& flex_1() { st().grow = 1; st().shrink = 1; st().basis = px(0); return std::move(*this); }
 
   // --- Size ---
-  Element&& w(Length v) { style_.width = v; return std::move(*this); }
-  Element&& h(Length v) { style_.height = v; return std::move(*this); }
-  Element&& size(Length v) { style_.width = v; style_.height = v; return std::move(*this); }
+  Element&& w(Length v) { st().width = v; return std::move(*this); }
+  Element&& h(Length v) { st().height = v; return std::move(*this); }
+  Element&& size(Length v) { st().width = v; st().height = v; return std::move(*this); }
   Element&& w_full() { return w(full()); }
   Element&& h_full() { return h(full()); }
   Element&& size_full() { return size(full()); }
-  Element&& min_w(Length v) { style_.min_width = v; return std::move(*this); }
-  Element&& min_h(Length v) { style_.min_height = v; return std::move(*this); }
-  Element&& max_w(Length v) { style_.max_width = v; return std::move(*this); }
-  Element&& max_h(Length v) { style_.max_height = v; return std::move(*this); }
+  Element&& min_w(Length v) { st().min_width = v; return std::move(*this); }
+  Element&& min_h(Length v) { st().min_height = v; return std::move(*this); }
+  Element&& max_w(Length v) { st().max_width = v; return std::move(*this); }
+  Element&& max_h(Length v) { st().max_height = v; return std::move(*this); }
 
   // --- Spacing ---
-  Element&& padding(Length v) { style_.padding = Edges<Length>::all(v); return std::move(*this); }
-  Element&& padding(Edges<Length> v) { style_.padding = v; return std::move(*this); }
-  Element&& padding_x(Length v) { style_.padding.left = v; style_.padding.right = v; return std::move(*this); }
-  Element&& padding_y(Length v) { style_.padding.top = v; style_.padding.bottom = v; return std::move(*this); }
-  Element&& padding_top(Length v) { style_.padding.top = v; return std::move(*this); }
-  Element&& padding_right(Length v) { style_.padding.right = v; return std::move(*this); }
-  Element&& padding_bottom(Length v) { style_.padding.bottom = v; return std::move(*this); }
-  Element&& padding_left(Length v) { style_.padding.left = v; return std::move(*this); }
-  Element&& margin(Length v) { style_.margin = Edges<Length>::all(v); return std::move(*this); }
-  Element&& margin(Edges<Length> v) { style_.margin = v; return std::move(*this); }
-  Element&& margin_x(Length v) { style_.margin.left = v; style_.margin.right = v; return std::move(*this); }
-  Element&& margin_y(Length v) { style_.margin.top = v; style_.margin.bottom = v; return std::move(*this); }
-  Element&& margin_top(Length v) { style_.margin.top = v; return std::move(*this); }
-  Element&& margin_right(Length v) { style_.margin.right = v; return std::move(*this); }
-  Element&& margin_bottom(Length v) { style_.margin.bottom = v; return std::move(*this); }
-  Element&& margin_left(Length v) { style_.margin.left = v; return std::move(*this); }
+  Element&& padding(Length v) { st().padding = Edges<Length>::all(v); return std::move(*this); }
+  Element&& padding(Edges<Length> v) { st().padding = v; return std::move(*this); }
+  Element&& padding_x(Length v) { st().padding.left = v; st().padding.right = v; return std::move(*this); }
+  Element&& padding_y(Length v) { st().padding.top = v; st().padding.bottom = v; return std::move(*this); }
+  Element&& padding_top(Length v) { st().padding.top = v; return std::move(*this); }
+  Element&& padding_right(Length v) { st().padding.right = v; return std::move(*this); }
+  Element&& padding_bottom(Length v) { st().padding.bottom = v; return std::move(*this); }
+  Element&& padding_left(Length v) { st().padding.left = v; return std::move(*this); }
+  Element&& margin(Length v) { st().margin = Edges<Length>::all(v); return std::move(*this); }
+  Element&& margin(Edges<Length> v) { st().margin = v; return std::move(*this); }
+  Element&& margin_x(Length v) { st().margin.left = v; st().margin.right = v; return std::move(*this); }
+  Element&& margin_y(Length v) { st().margin.top = v; st().margin.bottom = v; return std::move(*this); }
+  Element&& margin_top(Length v) { st().margin.top = v; return std::move(*this); }
+  Element&& margin_right(Length v) { st().margin.right = v; return std::move(*this); }
+  Element&& margin_bottom(Length v) { st().margin.bottom = v; return std::move(*this); }
+  Element&& margin_left(Length v) { st().margin.left = v; return std::move(*this); }
 
   // --- Position ---
-  Element&& relative() { style_.position = Position::Relative; return std::move(*this); }
-  Element&& absolute() { style_.position = Position::Absolute; return std::move(*this); }
-  Element&& inset(Length v) { style_.inset = Edges<Length>::all(v); return std::move(*this); }
-  Element&& top(Length v) { style_.inset.top = v; return std::move(*this); }
-  Element&& right(Length v) { style_.inset.right = v; return std::move(*this); }
-  Element&& bottom(Length v) { style_.inset.bottom = v; return std::move(*this); }
-  Element&& left(Length v) { style_.inset.left = v; return std::move(*this); }
+  Element&& relative() { st().position = Position::Relative; return std::move(*this); }
+  Element&& absolute() { st().position = Position::Absolute; return std::move(*this); }
+  Element&& inset(Length v) { st().inset = Edges<Length>::all(v); return std::move(*this); }
+  Element&& top(Length v) { st().inset.top = v; return std::move(*this); }
+  Element&& right(Length v) { st().inset.right = v; return std::move(*this); }
+  Element&& bottom(Length v) { st().inset.bottom = v; return std::move(*this); }
+  Element&& left(Length v) { st().inset.left = v; return std::move(*this); }
 
   // --- Overflow ---
-  Element&& overflow_hidden() { style_.overflow_x = style_.overflow_y = Overflow::Hidden; return std::move(*this); }
-  Element&& overflow_x_hidden() { style_.overflow_x = Overflow::Hidden; return std::move(*this); }
-  Element&& overflow_y_hidden() { style_.overflow_y = Overflow::Hidden; return std::move(*this); }
-  Element&& overflow_y_scroll() { style_.overflow_y = Overflow::Scroll; return std::move(*this); }
-  Element&& overflow_x_scroll() { style_.overflow_x = Overflow::Scroll; return std::move(*this); }
+  Element&& overflow_hidden() { Style& s = st(); s.overflow_x = s.overflow_y = Overflow::Hidden; return std::move(*this); }
+  Element&& overflow_x_hidden() { st().overflow_x = Overflow::Hidden; return std::move(*this); }
+  Element&& overflow_y_hidden() { st().overflow_y = Overflow::Hidden; return std::move(*this); }
+  Element&& overflow_y_scroll() { st().overflow_y = Overflow::Scroll; return std::move(*this); }
+  Element&& overflow_x_scroll() { st().overflow_x = Overflow::Scroll; return std::move(*this); }
 
   // --- Visuals ---
-  Element&& bg(Background b) { style_.background = std::move(b); return std::move(*this); }
-  Element&& border(float width) { style_.border_widths = Edges<float>::all(width); return std::move(*this); }
-  Element&& border(Edges<float> widths) { style_.border_widths = widths; return std::move(*this); }
-  Element&& border_top(float w) { style_.border_widths.top = w; return std::move(*this); }
-  Element&& border_right(float w) { style_.border_widths.right = w; return std::move(*this); }
-  Element&& border_bottom(float w) { style_.border_widths.bottom = w; return std::move(*this); }
-  Element&& border_left(float w) { style_.border_widths.left = w; return std::move(*this); }
-  Element&& border_color(Hsla c) { style_.border_color = c; return std::move(*this); }
-  Element&& rounded(float r) { style_.corner_radii = Corners<float>::all(r); return std::move(*this); }
-  Element&& rounded(Corners<float> r) { style_.corner_radii = r; return std::move(*this); }
-  Element&& shadow(std::vector<BoxShadow> s) { style_.shadows = std::move(s); return std::move(*this); }
-  Element&& opacity(float o) { style_.opacity = o; return std::move(*this); }
-  Element&& cursor(Cursor c) { style_.cursor = c; return std::move(*this); }
+  Element&& bg(Background b) { st().background = std::move(b); return std::move(*this); }
+  Element&& border(float width) { st().border_widths = Edges<float>::all(width); return std::move(*this); }
+  Element&& border(Edges<float> widths) { st().border_widths = widths; return std::move(*this); }
+  Element&& border_top(float w) { st().border_widths.top = w; return std::move(*this); }
+  Element&& border_right(float w) { st().border_widths.right = w; return std::move(*this); }
+  Element&& border_bottom(float w) { st().border_widths.bottom = w; return std::move(*this); }
+  Element&& border_left(float w) { st().border_widths.left = w; return std::move(*this); }
+  Element&& border_color(Hsla c) { st().border_color = c; return std::move(*this); }
+  Element&& rounded(float r) { st().corner_radii = Corners<float>::all(r); return std::move(*this); }
+  Element&& rounded(Corners<float> r) { st().corner_radii = r; return std::move(*this); }
+  Element&& shadow(std::vector<BoxShadow> s) { st().shadows = std::move(s); return std::move(*this); }
+  Element&& opacity(float o) { st().opacity = o; return std::move(*this); }
+  Element&& cursor(Cursor c) { st().cursor = c; return std::move(*this); }
   Element&& cursor_pointer() { return cursor(Cursor::Pointer); }
 
   // --- Text (inherited by everything below) ---
-  Element&& font_family(std::string f) { style_.text.set_family(std::move(f)); return std::move(*this); }
-  Element&& text_size(float px_size) { style_.text.set_size(px_size); return std::move(*this); }
-  Element&& font_weight(int w) { style_.text.set_weight(w); return std::move(*this); }
-  Element&& text_color(Hsla c) { style_.text.set_color(c); return std::move(*this); }
-  Element&& line_height(LineHeight l) { style_.text.set_line_height(l); return std::move(*this); }
-  Element&& text_align(TextAlign a) { style_.text.set_align(a); return std::move(*this); }
+  Element&& font_family(std::string f) { st().text.set_family(std::move(f)); return std::move(*this); }
+  Element&& text_size(float px_size) { st().text.set_size(px_size); return std::move(*this); }
+  Element&& font_weight(int w) { st().text.set_weight(w); return std::move(*this); }
+  Element&& text_color(Hsla c) { st().text.set_color(c); return std::move(*this); }
+  Element&& line_height(LineHeight l) { st().text.set_line_height(l); return std::move(*this); }
+  Element&& text_align(TextAlign a) { st().text.set_align(a); return std::move(*this); }
   Element&& text_center() { return text_align(TextAlign::Center); }
   // One line, cut with "…" at the available width.
-  Element&& ellipsis() { style_.text.set_ellipsis(true); style_.text.set_wrap(false); return std::move(*this); }
-  Element&& strikethrough(bool on = true) { style_.text.set_strikethrough(on); return std::move(*this); }
-  Element&& nowrap() { style_.text.set_wrap(false); return std::move(*this); }
+  Element&& ellipsis() { st().text.set_ellipsis(true); st().text.set_wrap(false); return std::move(*this); }
+  Element&& strikethrough(bool on = true) { st().text.set_strikethrough(on); return std::move(*this); }
+  Element&& nowrap() { st().text.set_wrap(false); return std::move(*this); }
 
   // --- Interaction state (the element needs an id) ---
-  Element&& hover(StyleOverride o) { hover_ = std::make_unique<StyleOverride>(std::move(o)); return std::move(*this); }
-  Element&& active(StyleOverride o) { active_ = std::make_unique<StyleOverride>(std::move(o)); return std::move(*this); }
+  Element&& hover(StyleOverride o);
+  Element&& active(StyleOverride o);
 
   // --- Pointer listeners ---
   Element&& on_mouse_down(MouseButton button, MouseListener fn);
@@ -310,7 +311,7 @@ class Element {
   }
   Element&& add_action_listener(std::type_index type, std::function<void(const void*, EventContext&)> fn);
 
-  Element&& style(Style s) { style_ = std::move(s); return std::move(*this); }
+  Element&& style(Style s) { st() = std::move(s); return std::move(*this); }
   // Applies f(Element) -> Element when `condition` holds:
   //   .when(selected, [&](Element e) { return std::move(e).bg(palette.accent); })
   template <class F>
@@ -322,13 +323,13 @@ class Element {
   // --- Reading (layout, painters, tests) ---
   ElementKind kind() const { return kind_; }
   const std::string& element_id() const { return id_; }
-  const Style& get_style() const { return style_; }
-  Style& mutable_style() { return style_; }
-  const StyleOverride* hover_style() const { return hover_.get(); }
-  const StyleOverride* active_style() const { return active_.get(); }
+  const Style& get_style() const { return style_ ? *style_ : default_style(); }
+  Style& mutable_style() { return st(); }
+  const StyleOverride* hover_style() const { return extras_ && extras_->hover ? &*extras_->hover : nullptr; }
+  const StyleOverride* active_style() const { return extras_ && extras_->active ? &*extras_->active : nullptr; }
   const ElementList& child_elements() const { return children_; }
   ElementList& mutable_children() { return children_; }
-  const std::vector<Listener>& listeners() const { return listeners_; }
+  const std::vector<Listener>& listeners() const;
   const std::string& text_content() const { return text_; }
   const CanvasPaint& canvas_paint() const;
   const std::shared_ptr<const EncodedImage>& image_source() const;
@@ -347,26 +348,35 @@ class Element {
   friend Element custom(std::shared_ptr<CustomElement> element);
   friend Element view_element(std::function<Element(Window&)> render);
 
-  // What only canvases, images, custom elements and embedded views carry.
-  struct Payload {
+  // What only interactive elements, canvases, images, custom elements and embedded views
+  // carry, kept out of line so that the many elements without any stay small to build and move.
+  struct Extras {
+    std::optional<StyleOverride> hover;
+    std::optional<StyleOverride> active;
+    std::vector<Listener> listeners;
     CanvasPaint canvas;
     std::shared_ptr<const EncodedImage> image;
     std::shared_ptr<CustomElement> custom;
     std::function<Element(Window&)> view;
     std::unique_ptr<KeyHooks> keys;
   };
-  Payload& payload();
+  Extras& extras();
 
-  // What building and laying out a frame read of every element come first, in few cache lines.
+  // The style every element starts with (and a moved-from one has).
+  static const Style& default_style();
+  // The element's own style, made from the default on the first change.
+  Style& st() {
+    if (!style_) own_style();
+    return *style_;
+  }
+  void own_style();
+
   ElementKind kind_ = ElementKind::Box;
-  std::unique_ptr<StyleOverride> hover_;
-  std::unique_ptr<StyleOverride> active_;
   ElementList children_;
-  std::unique_ptr<Payload> payload_;
-  std::string text_;
+  detail::Pooled<Style> style_;  // none: the default style
+  detail::Pooled<Extras> extras_;
   std::string id_;
-  Style style_;
-  std::vector<Listener> listeners_;
+  std::string text_;
 };
 
 inline Element* ElementList::end() { return data_ + size_; }

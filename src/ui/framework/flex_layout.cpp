@@ -15,7 +15,7 @@ bool is_reverse(FlexDirection d) { return d == FlexDirection::RowReverse || d ==
 }  // namespace
 
 float FlexLayout::clamp_w(int i, float w, std::optional<float> base) const {
-  const LayoutStyle& s = style(i);
+  const Style& s = style(i);
   if (!s.max_width.is_auto()) {
     if (auto mx = s.max_width.resolve(base, rem_)) w = std::min(w, *mx);
   }
@@ -26,7 +26,7 @@ float FlexLayout::clamp_w(int i, float w, std::optional<float> base) const {
 }
 
 float FlexLayout::clamp_h(int i, float h, std::optional<float> base) const {
-  const LayoutStyle& s = style(i);
+  const Style& s = style(i);
   if (!s.max_height.is_auto()) {
     if (auto mx = s.max_height.resolve(base, rem_)) h = std::min(h, *mx);
   }
@@ -44,7 +44,7 @@ float FlexLayout::content_max_width(int i) {
   if (n.kind == ElementKind::Text) {
     inner = text_.measure(n.element->text_content(), text_styles_[static_cast<size_t>(n.text_style)], std::nullopt).width;
   } else if (!n.leaf) {
-    const LayoutStyle& s = style(i);
+    const Style& s = style(i);
     bool row = is_row(s.direction);
     float gap = s.column_gap.resolve(std::nullopt, rem_).value_or(0);
     if (!row) gap = 0;
@@ -72,12 +72,12 @@ float FlexLayout::content_min_width(int i) {
       inner = text_.measure(n.element->text_content(), ts, std::nullopt).width;
     }
   } else if (!n.leaf) {
-    const LayoutStyle& s = style(i);
+    const Style& s = style(i);
     bool row = is_row(s.direction) && !s.wrap;
     float gap = row ? s.column_gap.resolve(std::nullopt, rem_).value_or(0) : 0;
     size_t count = 0;
     for (int c = n.first_flow; c >= 0; c = node(c).next_flow) {
-      const LayoutStyle& cs = style(c);
+      const Style& cs = style(c);
       // A clipping child of automatic width contributes only its own minimum.
       float w = cs.clips() && cs.width.is_auto() ? cs.min_width.resolve(std::nullopt, rem_).value_or(0) : min_content_width(c);
       w += node(c).margin.left + node(c).margin.right;
@@ -91,7 +91,7 @@ float FlexLayout::content_min_width(int i) {
 
 float FlexLayout::max_content_width(int i) {
   if (!std::isnan(node(i).max_content)) return node(i).max_content;
-  const LayoutStyle& s = style(i);
+  const Style& s = style(i);
   auto fixed = s.width.unit == Length::Unit::Percent ? std::nullopt : s.width.resolve(std::nullopt, rem_);
   float w = clamp_w(i, fixed ? *fixed : content_max_width(i), std::nullopt);
   node(i).max_content = w;
@@ -100,7 +100,7 @@ float FlexLayout::max_content_width(int i) {
 
 float FlexLayout::min_content_width(int i) {
   if (!std::isnan(node(i).min_content)) return node(i).min_content;
-  const LayoutStyle& s = style(i);
+  const Style& s = style(i);
   auto fixed = s.width.unit == Length::Unit::Percent ? std::nullopt : s.width.resolve(std::nullopt, rem_);
   float w = clamp_w(i, fixed ? *fixed : content_min_width(i), std::nullopt);
   node(i).min_content = w;
@@ -138,7 +138,7 @@ float FlexLayout::content_height(int i, float width) {
 }
 
 float FlexLayout::measure_height(int i, float width, std::optional<float> base, bool ignore_own_height) {
-  const LayoutStyle& s = style(i);
+  const Style& s = style(i);
   if (!ignore_own_height && !s.height.is_auto()) {
     if (auto h = s.height.resolve(base, rem_)) return clamp_h(i, *h, base);
   }
@@ -151,7 +151,7 @@ float FlexLayout::measure_height(int i, float width, std::optional<float> base, 
 float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_h, bool arrange_mode,
                                bool reuse_kept) {
   if (node(i).first_flow < 0) return 0;
-  const LayoutStyle& s = style(i);
+  const Style& s = style(i);
   const bool row = is_row(s.direction);
   const float main_gap = (row ? s.column_gap : s.row_gap).resolve(row ? std::optional<float>(inner_w) : inner_h, rem_).value_or(0);
   const float cross_gap = (row ? s.row_gap : s.column_gap).resolve(row ? inner_h : std::optional<float>(inner_w), rem_).value_or(0);
@@ -168,7 +168,7 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
   bool height_free =
       !s.wrap && s.row_gap.unit != Length::Unit::Percent && s.column_gap.unit != Length::Unit::Percent;
   for (int c = reuse ? -1 : node(i).first_flow; c >= 0; c = node(c).next_flow) {
-    const LayoutStyle& cs = style(c);
+    const Style& cs = style(c);
     const FrameNode& cn = node(c);
     // Worked out in locals and stored field by field at the end: building the item on the
     // stack and copying it whole stalls on the stores just made.
@@ -471,7 +471,7 @@ void FlexLayout::arrange(int i, float w, float h) {
   }
   place_absolutes(i);
   // Content extent, for scrolling.
-  const LayoutStyle& s = style(i);
+  const Style& s = style(i);
   if (s.clips()) {
     // From the padding box's left edge, or leftward from its right edge for an area that
     // scrolls from the end.
@@ -496,7 +496,7 @@ Point FlexLayout::static_position(int a, int cb, Size size) {
   // border box; an automatic or stretched cross alignment starts the line.
   const int p = node(a).parent;
   const FrameNode& pn = node(p);
-  const LayoutStyle& ps = pn.layout;
+  const Style& ps = *pn.style;
   const Edges<float>& m = node(a).margin;
   const bool row = is_row(ps.direction);
   const float content_w = std::max(0.0f, pn.size.width - pn.inset_w);
@@ -520,7 +520,7 @@ Point FlexLayout::static_position(int a, int cb, Size size) {
   }
   if (is_reverse(ps.direction)) main = free_main - main;
   float cross = 0;
-  switch (node(a).layout.align_self.value_or(ps.align_items)) {
+  switch (node(a).style->align_self.value_or(ps.align_items)) {
     case Align::Start:
     case Align::Stretch:
       break;
@@ -543,11 +543,11 @@ Point FlexLayout::static_position(int a, int cb, Size size) {
 
 void FlexLayout::place_absolutes(int i) {
   if (node(i).first_abs < 0) return;
-  const LayoutStyle& cbs = style(i);
+  const Style& cbs = style(i);
   const float pb_w = std::max(0.0f, node(i).size.width - cbs.border_widths.left - cbs.border_widths.right);
   const float pb_h = std::max(0.0f, node(i).size.height - cbs.border_widths.top - cbs.border_widths.bottom);
   for (int a = node(i).first_abs; a >= 0; a = node(a).next_abs) {
-    const LayoutStyle& s = style(a);
+    const Style& s = style(a);
     const Edges<float> m = node(a).margin;
     const Edges<Length>& inset = node(a).style->inset;
     auto left = inset.left.resolve(pb_w, rem_);
@@ -594,7 +594,7 @@ void FlexLayout::run(Size viewport) {
   kept_items_.clear();
   kept_.assign(nodes_.size(), KeptLine{});
   if (nodes_.empty()) return;
-  const LayoutStyle& s = style(0);
+  const Style& s = style(0);
   float w = clamp_w(0, s.width.resolve(viewport.width, rem_).value_or(viewport.width), viewport.width);
   float h;
   if (auto eh = s.height.resolve(viewport.height, rem_)) {

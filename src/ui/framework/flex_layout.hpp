@@ -13,55 +13,12 @@
 
 namespace velto::ui::detail {
 
-// The style properties layout reads, copied next to the node so that the layout passes walk
-// one compact array instead of the scattered elements. Insets, which only positioned elements
-// have, are read from the style itself.
-struct LayoutStyle {
-  FlexDirection direction = FlexDirection::Column;
-  bool wrap = false;
-  Justify justify = Justify::Start;
-  Align align_items = Align::Stretch;
-  std::optional<Align> align_self;
-  Position position = Position::Static;
-  Overflow overflow_x = Overflow::Visible;
-  Overflow overflow_y = Overflow::Visible;
-  float grow = 0;
-  float shrink = 1;
-  Length row_gap, column_gap, basis;
-  Length width, height, min_width, min_height, max_width, max_height;
-  Edges<float> border_widths;
-
-  void assign(const Style& s) {
-    direction = s.direction;
-    wrap = s.wrap;
-    justify = s.justify;
-    align_items = s.align_items;
-    align_self = s.align_self;
-    position = s.position;
-    overflow_x = s.overflow_x;
-    overflow_y = s.overflow_y;
-    grow = s.grow;
-    shrink = s.shrink;
-    row_gap = s.row_gap;
-    column_gap = s.column_gap;
-    basis = s.basis;
-    width = s.width;
-    height = s.height;
-    min_width = s.min_width;
-    min_height = s.min_height;
-    max_width = s.max_width;
-    max_height = s.max_height;
-    border_widths = s.border_widths;
-  }
-  bool clips() const { return overflow_x != Overflow::Visible || overflow_y != Overflow::Visible; }
-};
-
-// One element of the frame, in pre-order. Kept to four cache lines: layout walks them often.
+// One element of the frame, in pre-order. Kept small: layout walks them often. The style is
+// read where the element keeps it (a block of its own, which stays put while the frame lives).
 struct FrameNode {
   Element* element = nullptr;
   const Style* style = nullptr;  // the element's style (hover and pressed applied)
   uint64_t id_hash = 0;          // hash of the id path; 0 without an id
-  LayoutStyle layout;
   int parent = -1;
   int end = 0;
   int containing_block = -1;  // absolute nodes: the nearest relative or absolute ancestor (or the root)
@@ -163,7 +120,7 @@ class FlexLayout {
   using Item = FlexItem;
   using Line = FlexLine;
 
-  const LayoutStyle& style(int i) const { return nodes_[static_cast<size_t>(i)].layout; }
+  const Style& style(int i) const { return *nodes_[static_cast<size_t>(i)].style; }
   FrameNode& node(int i) { return nodes_[static_cast<size_t>(i)]; }
   float clamp_w(int i, float w, std::optional<float> base) const;
   float clamp_h(int i, float h, std::optional<float> base) const;

@@ -52,7 +52,7 @@ struct Edges {
   T right{};
   T bottom{};
   T left{};
-  static Edges all(T v) { return {v, v, v, v}; }
+  static constexpr Edges all(T v) { return {v, v, v, v}; }
   friend bool operator==(const Edges&, const Edges&) = default;
 };
 
@@ -63,7 +63,7 @@ struct Corners {
   T top_right{};
   T bottom_right{};
   T bottom_left{};
-  static Corners all(T v) { return {v, v, v, v}; }
+  static constexpr Corners all(T v) { return {v, v, v, v}; }
   friend bool operator==(const Corners&, const Corners&) = default;
 };
 

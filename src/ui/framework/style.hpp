@@ -161,19 +161,32 @@ struct StyleOverride {
 };
 
 struct Style {
+  // Kept first: it is all that dropping a style reads (the rest is plain data).
+  std::vector<BoxShadow> shadows;
+
+  // Text properties (inherited by everything below). These and the layout properties after
+  // them come first, in the cache lines that building a frame reads; the visuals come last.
+  TextStyleRefinement text;
+
   // Flex container.
   FlexDirection direction = FlexDirection::Column;
   bool wrap = false;
-  Length row_gap = px(0);     // between lines of a column, or between wrapped rows
-  Length column_gap = px(0);  // between items of a row, or between wrapped columns
   Justify justify = Justify::Start;
   Align align_items = Align::Stretch;
 
   // Flex item.
   std::optional<Align> align_self;
+
+  Position position = Position::Static;
+  Overflow overflow_x = Overflow::Visible;
+  Overflow overflow_y = Overflow::Visible;
+
   float grow = 0;
   float shrink = 1;
   Length basis;  // auto: the width or height, else the content size
+
+  Length row_gap = px(0);     // between lines of a column, or between wrapped rows
+  Length column_gap = px(0);  // between items of a row, or between wrapped columns
 
   // Size.
   Length width, height;
@@ -182,23 +195,14 @@ struct Style {
 
   Edges<Length> padding = Edges<Length>::all(px(0));
   Edges<Length> margin = Edges<Length>::all(px(0));
-
-  Position position = Position::Static;
-  Edges<Length> inset;  // for absolute elements; auto edges are unset
-
-  Overflow overflow_x = Overflow::Visible;
-  Overflow overflow_y = Overflow::Visible;
   Edges<float> border_widths;
 
-  // Text properties (inherited by everything below). Kept with the layout properties above:
-  // building a frame reads these and not the visuals below.
-  TextStyleRefinement text;
+  Edges<Length> inset;  // for absolute elements; auto edges are unset
 
   // Visuals.
   std::optional<Background> background;
   Hsla border_color = transparent_black();
   Corners<float> corner_radii;
-  std::vector<BoxShadow> shadows;
   float opacity = 1;
   std::optional<Cursor> cursor;
 

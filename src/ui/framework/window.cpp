@@ -40,8 +40,12 @@ uint64_t hash_of_path(std::string_view path) {
 
 struct Window::Impl {
   std::vector<detail::FrameNode> frame;
-  std::vector<int> last_flow, last_abs;  // while a frame is built: the tails of the nodes' lists
-  std::vector<std::pair<uint64_t, int>> by_hash;  // sorted after each frame is built
+  std::vector<int> last_abs;  // while a frame is built: the tails of the nodes' absolute lists
+  std::vector<std::pair<uint64_t, int>> by_hash;  // (id path hash, node) in paint order
+  // The first node of each id path, by hash: open addressing with linear probing, rebuilt for
+  // every frame at most half full. Hash 0 (no id) marks an empty slot.
+  std::vector<std::pair<uint64_t, int>> id_slots;
+  size_t id_mask = 0;
   std::unordered_map<uint64_t, Point> scroll;  // kept offsets by id path
   std::set<uint64_t> hovered;                  // hover-styled id paths under the pointer
   std::set<uint64_t> pressed;                  // id paths held by the left button
@@ -60,8 +64,37 @@ struct Window::Impl {
 
   // The first node with this id path, or -1.
   int node_of(uint64_t hash) const {
-    auto it = std::lower_bound(by_hash.begin(), by_hash.end(), std::make_pair(hash, -1));
-    return it != by_hash.end() && it->first == hash ? it->second : -1;
+    if (id_slots.empty()) return -1;
+    for (size_t k = slot_of(hash);; k = (k + 1) & id_mask) {
+      const auto& slot = id_slots[k];
+      if (slot.first == hash) return slot.second;
+      if (slot.first == 0) return -1;
+    }
+  }
+  size_t slot_of(uint64_t hash) const { return static_cast<size_t>(hash ^ (hash >> 31)) & id_mask; }
+
+  // Indexes this frame's ids; the nodes whose id path an earlier node already has are put in
+  // `duplicates`, ordered by hash and then by node.
+  void index_ids(std::vector<std::pair<uint64_t, int>>& duplicates) {
+    size_t capacity = 16;
+    while (capacity < by_hash.size() * 2) capacity <<= 1;
+    id_slots.assign(capacity, {0, -1});
+    id_mask = capacity - 1;
+    duplicates.clear();
+    for (const auto& [hash, node] : by_hash) {
+      for (size_t k = slot_of(hash);; k = (k + 1) & id_mask) {
+        auto& slot = id_slots[k];
+        if (slot.first == 0) {
+          slot = {hash, node};
+          break;
+        }
+        if (slot.first == hash) {
+          duplicates.emplace_back(hash, node);
+          break;
+        }
+      }
+    }
+    std::sort(duplicates.begin(), duplicates.end());
   }
 
   // Nodes from `hit` up to the root.
@@ -98,7 +131,6 @@ struct Flattener {
   const std::set<uint64_t>& hovered;
   const std::set<uint64_t>& pressed;
   std::vector<std::pair<uint64_t, int>>& by_hash;
-  std::vector<int>& last_flow;
   std::vector<int>& last_abs;
   float rem;
   // Text styles resolved lately: siblings mostly refine the same parent style the same way, and
@@ -123,7 +155,8 @@ struct Flattener {
     return index;
   }
 
-  void walk(Element& e, int parent, int parent_text, uint64_t parent_hash, int cb) {
+  // Adds the node of `e` and its subtree; returns the node.
+  int walk(Element& e, int parent, int parent_text, uint64_t parent_hash, int cb) {
     // An embedded view is replaced by what it renders.
     while (e.kind() == ElementKind::View) {
       auto render = e.view_render();
@@ -131,7 +164,6 @@ struct Flattener {
     }
     const int idx = static_cast<int>(frame.size());
     frame.emplace_back();
-    last_flow.push_back(-1);
     last_abs.push_back(-1);
     uint64_t hash = parent_hash;
     if (!e.element_id().empty()) {
@@ -149,7 +181,6 @@ struct Flattener {
       detail::FrameNode& f = frame.back();
       f.element = &e;
       f.style = &s;
-      f.layout.assign(s);
       f.parent = parent;
       f.text_style = ts;
       f.id_hash = e.element_id().empty() ? 0 : hash;
@@ -161,29 +192,32 @@ struct Flattener {
       f.inset_w = f.padding.left + f.padding.right + s.border_widths.left + s.border_widths.right;
       f.inset_h = f.padding.top + f.padding.bottom + s.border_widths.top + s.border_widths.bottom;
     }
-    if (parent >= 0) {
-      if (s.position == Position::Absolute) {
-        frame[static_cast<size_t>(idx)].containing_block = cb;
-        int& tail = last_abs[static_cast<size_t>(cb)];
-        if (tail < 0) {
-          frame[static_cast<size_t>(cb)].first_abs = idx;
-        } else {
-          frame[static_cast<size_t>(tail)].next_abs = idx;
-        }
-        tail = idx;
+    const bool absolute = parent >= 0 && s.position == Position::Absolute;
+    if (absolute) {
+      frame[static_cast<size_t>(idx)].containing_block = cb;
+      int& tail = last_abs[static_cast<size_t>(cb)];
+      if (tail < 0) {
+        frame[static_cast<size_t>(cb)].first_abs = idx;
       } else {
-        int& tail = last_flow[static_cast<size_t>(parent)];
-        if (tail < 0) {
-          frame[static_cast<size_t>(parent)].first_flow = idx;
-        } else {
-          frame[static_cast<size_t>(tail)].next_flow = idx;
-        }
-        tail = idx;
+        frame[static_cast<size_t>(tail)].next_abs = idx;
       }
+      tail = idx;
     }
     const int child_cb = (parent < 0 || s.position != Position::Static) ? idx : cb;
-    for (auto& c : e.mutable_children()) walk(c, idx, ts, hash, child_cb);
+    // In-flow children are linked in order as they are added.
+    int last_flow = -1;
+    for (auto& c : e.mutable_children()) {
+      const int child = walk(c, idx, ts, hash, child_cb);
+      if (frame[static_cast<size_t>(child)].containing_block >= 0) continue;  // absolute
+      if (last_flow < 0) {
+        frame[static_cast<size_t>(idx)].first_flow = child;
+      } else {
+        frame[static_cast<size_t>(last_flow)].next_flow = child;
+      }
+      last_flow = child;
+    }
     frame[static_cast<size_t>(idx)].end = static_cast<int>(frame.size());
+    return idx;
   }
 };
 
@@ -211,17 +245,12 @@ const LayoutTree& Window::draw() {
   tree_.viewport = viewport_;
   ++im.generation;
 
-  im.last_flow.clear();
   im.last_abs.clear();
-  Flattener flat{*this, im.frame, tree_.text_styles, im.hovered, im.pressed, im.by_hash, im.last_flow, im.last_abs, rem_size()};
+  Flattener flat{*this,      im.frame,   tree_.text_styles, im.hovered,
+                 im.pressed, im.by_hash, im.last_abs,       rem_size()};
   flat.walk(root_, -1, 0, 0, -1);
-  std::sort(im.by_hash.begin(), im.by_hash.end(), [](const auto& a, const auto& b) {
-    return a.first < b.first || (a.first == b.first && a.second < b.second);
-  });
-  std::vector<int> duplicates;
-  for (size_t k = 1; k < im.by_hash.size(); ++k) {
-    if (im.by_hash[k].first == im.by_hash[k - 1].first) duplicates.push_back(im.by_hash[k].second);
-  }
+  std::vector<std::pair<uint64_t, int>> duplicates;
+  im.index_ids(duplicates);
 
   detail::FlexLayout(im.frame, text_, tree_.text_styles, rem_size(), im.layout_scratch).run(viewport_);
 
@@ -237,7 +266,7 @@ const LayoutTree& Window::draw() {
   for (size_t i = 0; i < n; ++i) {
     const detail::FrameNode& f = im.frame[i];
     LayoutNode& out = tree_.nodes[i];
-    const detail::LayoutStyle& s = f.layout;
+    const Style& s = *f.style;
     out.element = f.element;
     out.parent = f.parent;
     out.end = f.end;
@@ -251,7 +280,7 @@ const LayoutTree& Window::draw() {
     } else {
       const size_t ref = static_cast<size_t>(s.position == Position::Absolute ? f.containing_block : f.parent);
       const LayoutNode& r = tree_.nodes[ref];
-      const detail::LayoutStyle& rs = im.frame[ref].layout;
+      const Style& rs = *im.frame[ref].style;
       const float shift_x =
           scrolls_from_end(rs.direction, rs.overflow_x) ? r.scroll_offset.x : -r.scroll_offset.x;
       origin = {r.bounds.x + shift_x, r.bounds.y - r.scroll_offset.y};
@@ -311,7 +340,8 @@ const LayoutTree& Window::draw() {
     LayoutNode& up = tree_.nodes[static_cast<size_t>(node.parent)];
     up.reach = up.reach.unite(node.reach);
   }
-  for (int d : duplicates) duplicate_ids_.push_back(id_path(tree_.nodes[static_cast<size_t>(d)]));
+  for (const auto& d : duplicates)
+    duplicate_ids_.push_back(id_path(tree_.nodes[static_cast<size_t>(d.second)]));
   im.retired = Element();
 
   // Prepaint of custom elements, in paint order.

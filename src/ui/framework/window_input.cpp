@@ -26,7 +26,7 @@ WindowInput& Window::input() {
 const WindowInput& Window::input() const { return const_cast<Window*>(this)->input(); }
 
 Element&& Element::track_focus(const FocusHandle& handle) {
-  Payload& p = payload();
+  Extras& p = extras();
   if (!p.keys) p.keys = std::make_unique<KeyHooks>();
   p.keys->focus = handle.id();
   const FocusId id = handle.id();
@@ -35,7 +35,7 @@ Element&& Element::track_focus(const FocusHandle& handle) {
 }
 
 Element&& Element::key_context(std::string context) {
-  Payload& p = payload();
+  Extras& p = extras();
   if (!p.keys) p.keys = std::make_unique<KeyHooks>();
   p.keys->context = std::move(context);
   return std::move(*this);
@@ -43,13 +43,13 @@ Element&& Element::key_context(std::string context) {
 
 Element&& Element::add_action_listener(std::type_index type,
                                        std::function<void(const void*, EventContext&)> fn) {
-  Payload& p = payload();
+  Extras& p = extras();
   if (!p.keys) p.keys = std::make_unique<KeyHooks>();
   p.keys->actions.push_back(ActionListener{type, std::move(fn)});
   return std::move(*this);
 }
 
-const KeyHooks* Element::key_hooks() const { return payload_ ? payload_->keys.get() : nullptr; }
+const KeyHooks* Element::key_hooks() const { return extras_ ? extras_->keys.get() : nullptr; }
 
 // --- WindowInput -----------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 
 #include "ui/app/app_state.hpp"
 #include "ui/framework/element.hpp"
+#include "ui/text_input/text_input.hpp"
 
 namespace velto::ui {
 
@@ -20,10 +21,13 @@ inline Element label(std::string_view s, float size, int weight, Hsla color) {
   return text(std::string(s)).text_size(size).font_weight(weight).text_color(color);
 }
 
+// A text field, drawn by its own input.
+inline Element input_field(const Entity<TextInput>& input) { return view(input, text_input_render); }
+
 // Runs `op(app, cx)` on the state when pressed; nothing once the state is gone.
 template <class Op>
 MouseListener run_op(WeakEntity<VeltoApp> self, Op op) {
-  return [self = std::move(self), op = std::move(op)](const MouseEvent&, EventContext&) {
+  return [self = std::move(self), op = std::move(op)](const MouseEvent&, EventContext&) mutable {
     self.update([&](VeltoApp& app, AppContext& cx) { op(app, cx); });
   };
 }

@@ -9,7 +9,7 @@
 namespace velto {
 namespace {
 
-JsonValue parsed(std::string_view text) {
+JsonValue parsed_value(std::string_view text) {
   auto v = parse_json_text(text);
   EXPECT_TRUE(v.has_value()) << text;
   return v ? *v : JsonValue();
@@ -49,7 +49,7 @@ TEST(LenientJson, IntegerRule) {
       {R"("7")", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(json_int_by_keys(parsed(c.payload), {"sortOrder", "sort_order"}), c.want) << c.payload;
+    EXPECT_EQ(json_int_by_keys(parsed_value(c.payload), {"sortOrder", "sort_order"}), c.want) << c.payload;
   }
 }
 
@@ -70,7 +70,7 @@ TEST(LenientJson, FlagAndTextRules) {
       {R"({"f": null})", std::nullopt},
   };
   for (const FlagCase& c : flags) {
-    EXPECT_EQ(json_flag_by_keys(parsed(c.payload), {"f", "g"}), c.want) << c.payload;
+    EXPECT_EQ(json_flag_by_keys(parsed_value(c.payload), {"f", "g"}), c.want) << c.payload;
   }
 
   struct TextCase {
@@ -83,7 +83,7 @@ TEST(LenientJson, FlagAndTextRules) {
       {R"({"t": "a", "t": "b"})", "b"},  // a repeated key keeps its last value
   };
   for (const TextCase& c : texts) {
-    EXPECT_EQ(json_text_by_keys(parsed(c.payload), {"t", "u"}), c.want) << c.payload;
+    EXPECT_EQ(json_text_by_keys(parsed_value(c.payload), {"t", "u"}), c.want) << c.payload;
   }
   // Bytes that are not UTF-8 are repaired: a record is stored as text.
   JsonValue raw = JsonValue::object();

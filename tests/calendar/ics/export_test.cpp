@@ -9,6 +9,7 @@
 
 #include "calendar/ics.hpp"
 #include "core/clock.hpp"
+#include "support/test_files.hpp"
 
 namespace velto {
 namespace {
@@ -19,12 +20,7 @@ const char* const kHeader =
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Velto//Velto Desktop Windows 1.0.0//EN\r\n"
     "CALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\n";
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::read_file;
 
 PlannerItem item(std::string id, std::string title, std::optional<std::string> date,
                  std::optional<int32_t> start = std::nullopt, int32_t duration = 45,

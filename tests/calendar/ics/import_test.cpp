@@ -10,18 +10,14 @@
 
 #include "calendar/ics.hpp"
 #include "core/clock.hpp"
+#include "support/test_files.hpp"
 
 namespace velto {
 namespace {
 
 constexpr int64_t kImportMs = 1'773'130'530'000;  // 2026-03-10T08:15:30Z
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::read_file;
 
 // One VEVENT around the given property lines, in a calendar, with CR LF line ends.
 std::string calendar_with(const std::vector<std::string>& lines) {

@@ -76,7 +76,7 @@ std::string item_with(std::string_view member) {
 
 std::string nested(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
-struct Case {
+struct ReadCase {
   std::string input;
   std::string expected;
 };
@@ -85,7 +85,7 @@ struct Case {
 // Member values on record text
 
 TEST(RecordTextRead, MemberValueErrorsNameWhatWasFoundAndWhatWasExpected) {
-  const std::vector<Case> cases = {
+  const std::vector<ReadCase> cases = {
       {R"("durationMinutes":null)", "invalid type: null, expected i32"},
       {R"("durationMinutes":"45")", "invalid type: string \"45\", expected i32"},
       {R"("durationMinutes":45.0)", "invalid type: floating point `45.0`, expected i32"},
@@ -133,7 +133,7 @@ TEST(RecordTextRead, IntegerWidthsAcceptTheirWholeRangeOnly) {
   EXPECT_EQ(minus_zero->duration_minutes, 0);
 
   const std::string block = R"({"id":"b","title":"t","kind":"study","isFixed":false,"startMinute":0,"endMinute":1,"weekdays":)";
-  const std::vector<Case> u8_cases = {
+  const std::vector<ReadCase> u8_cases = {
       {"[0,255]", "ok"},
       {"[1,1,9]", "ok"},
       {"[256]", "invalid value: integer `256`, expected u8"},
@@ -150,7 +150,7 @@ TEST(RecordTextRead, IntegerWidthsAcceptTheirWholeRangeOnly) {
 
 TEST(RecordTextRead, EnumerationsReadExactSpellingsAndTheOneMemberObjectForm) {
   const std::string all = "expected one of `todo`, `in_progress`, `done`, `cancelled`";
-  const std::vector<Case> cases = {
+  const std::vector<ReadCase> cases = {
       {R"("status":"done")", "ok"},
       {R"("status":{"done":null})", "ok"},
       {R"("status":{ "done" : null })", "ok"},
@@ -191,7 +191,7 @@ TEST(RecordTextRead, EnumerationsReadExactSpellingsAndTheOneMemberObjectForm) {
 
 TEST(RecordTextRead, RecordShapeErrorsCarryTheExpectationTextAndPosition) {
   const std::string item23 = "struct PlannerItem with 23 elements";
-  const std::vector<Case> cases = {
+  const std::vector<ReadCase> cases = {
       {R"("x")", "invalid type: string \"x\", expected struct PlannerItem at line 1 column 3"},
       {"null", "invalid type: null, expected struct PlannerItem at line 1 column 4"},
       {"  5", "invalid type: integer `5`, expected struct PlannerItem at line 1 column 3"},
@@ -288,7 +288,7 @@ TEST(RecordArrayForm, ShortArraysNameTheFirstMemberWithoutADefault) {
 }
 
 TEST(RecordTextRead, MalformedJsonIsReportedWhereTheReaderStopped) {
-  const std::vector<Case> cases = {
+  const std::vector<ReadCase> cases = {
       {"{", "EOF while parsing an object at line 1 column 1"},
       {"[", "EOF while parsing a list at line 1 column 1"},
       {"[1", "EOF while parsing a list at line 1 column 2"},
@@ -409,7 +409,7 @@ TEST(RecordTextRead, NestedRecordsListsAndJsonValues) {
   EXPECT_EQ(json_compact_text(*e->extra), R"({"k":[1,-2,2.5,"s",true,null]})");
   EXPECT_EQ(e->small, 7);
 
-  const std::vector<Case> cases = {
+  const std::vector<ReadCase> cases = {
       {R"({"id":"e"})", "missing field `payload`"},
       {R"({"id":"e","payload":1,"list":null})", "invalid type: null, expected a sequence"},
       {R"({"id":"e","payload":1,"switches":null})", "invalid type: null, expected struct Switches"},
@@ -434,7 +434,7 @@ TEST(RecordTextRead, NestedRecordsListsAndJsonValues) {
 // Parsed values
 
 TEST(ParsedValueRead, SameRulesWithoutPositions) {
-  const std::vector<Case> cases = {
+  const std::vector<ReadCase> cases = {
       {item_with(R"("durationMinutes":null)"), "invalid type: null, expected i32"},
       {item_with(R"("durationMinutes":45.0)"), "invalid type: floating point `45.0`, expected i32"},
       {item_with(R"("durationMinutes":"45")"), "invalid type: string \"45\", expected i32"},

@@ -19,7 +19,7 @@ namespace {
 
 using testing::exec;
 
-PlannerItem item(const std::string& id, int64_t sort_order, const std::string& title) {
+PlannerItem titled_item(const std::string& id, int64_t sort_order, const std::string& title) {
   PlannerItem i;
   i.id = id;
   i.title = title;
@@ -48,7 +48,7 @@ class ReloadTest : public testing::StoreTest {
     for (int i = 0; i < 12; ++i) {
       tick();
       const std::string id = std::string("i").append(std::to_string(i));
-      ASSERT_TRUE(save_planner_item(store(), id, item(id, i % 3, "Item"), 1, false));
+      ASSERT_TRUE(save_planner_item(store(), id, titled_item(id, i % 3, "Item"), 1, false));
     }
     for (int i = 0; i < 4; ++i) {
       const std::string id = std::string("g").append(std::to_string(i));
@@ -98,16 +98,18 @@ TEST_F(ReloadTest, EveryKindOfChangeSinceTheLastLoadIsSeen) {
   };
   const std::vector<Case> cases = {
       {"same-length edit in the same millisecond",
-       [](const LocalStore& s) { ASSERT_TRUE(save_planner_item(s, "i4", item("i4", 1, "Itex"), 1, false)); }},
+       [](const LocalStore& s) {
+         ASSERT_TRUE(save_planner_item(s, "i4", titled_item("i4", 1, "Itex"), 1, false));
+       }},
       {"saved over, then deleted before the reload",
        [](const LocalStore& s) {
-         ASSERT_TRUE(save_planner_item(s, "i5", item("i5", 2, "Moved"), 1, false));
+         ASSERT_TRUE(save_planner_item(s, "i5", titled_item("i5", 2, "Moved"), 1, false));
          ASSERT_TRUE(delete_entity(s, "planner_items", "i5", deletion_marker("i5"), false, std::nullopt));
        }},
       {"saved over twice",
        [](const LocalStore& s) {
-         ASSERT_TRUE(save_planner_item(s, "i6", item("i6", 0, "Once"), 1, false));
-         ASSERT_TRUE(save_planner_item(s, "i6", item("i6", 0, "Twice"), 1, false));
+         ASSERT_TRUE(save_planner_item(s, "i6", titled_item("i6", 0, "Once"), 1, false));
+         ASSERT_TRUE(save_planner_item(s, "i6", titled_item("i6", 0, "Twice"), 1, false));
        }},
       {"raw replace under the same id with text that does not read",
        [](const LocalStore& s) {
@@ -143,7 +145,7 @@ TEST_F(ReloadTest, EveryKindOfChangeSinceTheLastLoadIsSeen) {
        [](const LocalStore& s) {
          for (int i = 0; i < 400; ++i) {
            const std::string id = std::string("many").append(std::to_string(i % 30));
-           ASSERT_TRUE(save_planner_item(s, id, item(id, i, std::to_string(i)), 1, false));
+           ASSERT_TRUE(save_planner_item(s, id, titled_item(id, i, std::to_string(i)), 1, false));
          }
        }},
   };
@@ -161,8 +163,10 @@ TEST_F(ReloadTest, EveryKindOfChangeSinceTheLastLoadIsSeen) {
 TEST_F(ReloadTest, RolledBackWritesSeenByALoadAreForgotten) {
   const std::vector<std::string> before = item_titles(load_checked(store()));
   Status undone = store().transaction([&]() -> Status {
-    if (auto r = save_planner_item(store(), "i1", item("i1", 0, "Rolled back"), 1, false); !r) return r;
-    if (auto r = save_planner_item(store(), "new", item("new", 0, "Rolled back"), 1, false); !r) return r;
+    if (auto r = save_planner_item(store(), "i1", titled_item("i1", 0, "Rolled back"), 1, false); !r)
+      return r;
+    if (auto r = save_planner_item(store(), "new", titled_item("new", 0, "Rolled back"), 1, false); !r)
+      return r;
     if (auto r = delete_entity(store(), "planner_items", "i2", deletion_marker("i2"), false, std::nullopt);
         !r)
       return r;
@@ -183,10 +187,10 @@ TEST_F(ReloadTest, WritesThroughAnotherConnectionAreSeen) {
   auto other = open_store(store().db_path());
   ASSERT_TRUE(other.has_value());
   load_checked(store());
-  ASSERT_TRUE(save_planner_item(*other, "i3", item("i3", 0, "Theirs"), 1, false));
+  ASSERT_TRUE(save_planner_item(*other, "i3", titled_item("i3", 0, "Theirs"), 1, false));
   EXPECT_EQ(item_titles(load_checked(store())), item_titles(load_checked(*other)));
-  ASSERT_TRUE(save_planner_item(*other, "i3", item("i3", 0, "Thairs"), 1, false));
-  ASSERT_TRUE(save_planner_item(store(), "i4", item("i4", 0, "Ours"), 1, false));
+  ASSERT_TRUE(save_planner_item(*other, "i3", titled_item("i3", 0, "Thairs"), 1, false));
+  ASSERT_TRUE(save_planner_item(store(), "i4", titled_item("i4", 0, "Ours"), 1, false));
   const LocalSnapshot ours = load_checked(store());
   const LocalSnapshot theirs = load_checked(*other);
   EXPECT_EQ(item_titles(ours), item_titles(theirs));
@@ -197,12 +201,12 @@ TEST_F(ReloadTest, WritesThroughAnotherConnectionAreSeen) {
 
 // A reload after a few saved changes patches the kept lists in place: the list storage and
 // every untouched record stay where they are, and the result equals a fresh parse after
-// edits that keep or change an item's place, inserts, deletes and edits of other lists.
+// edits that keep or change an titled_item's place, inserts, deletes and edits of other lists.
 TEST_F(ReloadTest, ReloadPatchesTheKeptListsInPlace) {
   ASSERT_TRUE(reload_snapshot(store(), kept_));
   const PlannerItem* storage = kept_.items.data();
   const std::string first_id = kept_.items.front().id;
-  ASSERT_TRUE(save_planner_item(store(), "i11", item("i11", 7, "Renamed in place"), 1, true));
+  ASSERT_TRUE(save_planner_item(store(), "i11", titled_item("i11", 7, "Renamed in place"), 1, true));
   ASSERT_TRUE(reload_snapshot(store(), kept_));
   EXPECT_EQ(kept_.items.data(), storage);
   EXPECT_EQ(kept_.items.front().id, first_id);
@@ -230,7 +234,7 @@ TEST_F(ReloadTest, RandomChangesReloadLikeAFreshLoad) {
       switch (next(6)) {
         case 0:
         case 1: {
-          PlannerItem i = item(id, static_cast<int64_t>(next(5)), "T" + std::to_string(next(4)));
+          PlannerItem i = titled_item(id, static_cast<int64_t>(next(5)), "T" + std::to_string(next(4)));
           if (next(3) == 0) i.start_minute.reset();
           ASSERT_TRUE(save_planner_item(store(), id, i, 1, next(2) == 0));
           break;
@@ -265,9 +269,9 @@ TEST_F(ReloadTest, RandomChangesReloadLikeAFreshLoad) {
 TEST_F(ReloadTest, SnapshotsThatCannotBeContinuedAreReadAfresh) {
   ASSERT_TRUE(reload_snapshot(store(), kept_));
   LocalSnapshot older = kept_;
-  ASSERT_TRUE(save_planner_item(store(), "i3", item("i3", 9, "Newer"), 1, false));
+  ASSERT_TRUE(save_planner_item(store(), "i3", titled_item("i3", 9, "Newer"), 1, false));
   ASSERT_TRUE(reload_snapshot(store(), kept_));
-  ASSERT_TRUE(save_planner_item(store(), "i4", item("i4", 9, "Newest"), 1, false));
+  ASSERT_TRUE(save_planner_item(store(), "i4", titled_item("i4", 9, "Newest"), 1, false));
   LocalSnapshot moved = std::move(kept_);
   LocalSnapshot never;
   for (LocalSnapshot* s : {&older, &kept_, &moved, &never}) {

@@ -10,6 +10,7 @@
 
 #include "api/test_pictures.hpp"
 #include "storage/session_file.hpp"
+#include "support/test_files.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/daily_hours.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
@@ -19,11 +20,6 @@ namespace velto::test {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::string png_bytes() {
   vips_started();

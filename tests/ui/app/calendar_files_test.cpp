@@ -11,15 +11,11 @@
 #include "platform/known_folders.hpp"
 #include "storage/outbox.hpp"
 #include "storage/sqlite_db.hpp"
+#include "support/test_files.hpp"
 #include "ui/app/app_fixture.hpp"
 
 namespace velto::test {
 namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary);

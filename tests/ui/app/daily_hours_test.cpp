@@ -13,8 +13,6 @@
 namespace velto::test {
 namespace {
 
-using Op = std::pair<std::string, std::string>;
-
 class DailyHours : public PlanOpsFixture {
  protected:
   void english() {

@@ -17,10 +17,6 @@
 namespace velto::test {
 namespace {
 
-using Op = std::pair<std::string, std::string>;
-
-constexpr const char* kToday = "2025-12-06";
-
 class PinsAndBusyDays : public PlanOpsFixture {
  protected:
   void store_item(const std::string& id) {

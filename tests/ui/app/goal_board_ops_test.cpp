@@ -15,8 +15,6 @@
 namespace velto::test {
 namespace {
 
-using Op = std::pair<std::string, std::string>;
-
 // Noon UTC of a date (the fixture's zone is UTC).
 int64_t noon_of(int32_t year, int32_t month, int32_t day) {
   constexpr int64_t kUnixEpochDay = 2'440'588;

@@ -14,8 +14,6 @@
 namespace velto::test {
 namespace {
 
-using Op = std::pair<std::string, std::string>;
-
 class GoalSteps : public PlanOpsFixture {
  protected:
   // A goal with two steps, stored before the window is built.

@@ -13,11 +13,7 @@
 namespace velto::test {
 namespace {
 
-using Op = std::pair<std::string, std::string>;
-
 // 2025-12-06 is today by the fixture's clock.
-constexpr const char* kToday = "2025-12-06";
-
 class ItemEditing : public PlanOpsFixture {
  protected:
   void store_item(const std::string& id, ItemStatus status, std::optional<std::string> date,

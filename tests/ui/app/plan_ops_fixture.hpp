@@ -16,6 +16,12 @@
 
 namespace velto::test {
 
+// A queued outbox operation as (entity type, operation).
+using Op = std::pair<std::string, std::string>;
+
+// The day the app tests take as today.
+inline constexpr const char* kToday = "2025-12-06";
+
 class PlanOpsFixture : public AppFixture {
  protected:
   explicit PlanOpsFixture(int64_t start_ms = kMorningMs) : AppFixture(start_ms), sync_(fake_) {}

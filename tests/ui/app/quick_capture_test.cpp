@@ -110,7 +110,6 @@ TEST_F(QuickCapture, ASignedInCaptureIsQueuedAndSyncedOnce) {
   EXPECT_EQ(item->owner_id, account_.user_id);
   const std::string id = item->id;
   ASSERT_TRUE(harness_.run_until_parked());
-  using Op = std::pair<std::string, std::string>;
   EXPECT_EQ(pushed(), (std::vector<Op>{{"planner_items", "UPSERT"}}));
   EXPECT_EQ(sync_runs(), 1u);
   EXPECT_TRUE(sync_.record(account_.user_id, "planner_items", id).has_value());

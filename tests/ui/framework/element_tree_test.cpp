@@ -5,16 +5,11 @@
 #include <vector>
 
 #include "ui/framework/block_cache.hpp"
+#include "ui/framework/numbered_ids.hpp"
 #include "ui/framework/testing.hpp"
 
 namespace velto::ui {
 namespace {
-
-std::string numbered(const char* prefix, size_t n) {
-  std::string s = prefix;
-  s += std::to_string(n);
-  return s;
-}
 
 // A box whose children are texts "0", "1", ... added one by one, each with its own subtree.
 Element row_of(size_t count) {
@@ -93,6 +88,54 @@ TEST(ElementTree, TreesCrossThreads) {
   }
   from_worker = Element();
   EXPECT_EQ(w.text_of("row/c19"), "19");
+}
+
+// An element's own style, its hover and pressed overrides, listeners and payload stay with it
+// as it moves between lists and threads; what it was moved from reads as a plain element.
+TEST(ElementTree, StylesAndSideRecordsFollowTheirElement) {
+  auto card = [](size_t i) {
+    return div()
+        .id(numbered("card", i))
+        .w(px(static_cast<float>(i)))
+        .padding(px(4))
+        .font_weight(700)
+        .hover({.opacity = 0.5f})
+        .active({.margin_top = px(2)})
+        .on_press([](const MouseEvent&, EventContext&) {})
+        .child(text(std::to_string(i)));
+  };
+  auto expect_card = [](const Element& e, size_t i) {
+    EXPECT_EQ(e.element_id(), numbered("card", i));
+    EXPECT_EQ(e.get_style().width, px(static_cast<float>(i)));
+    EXPECT_EQ(e.get_style().padding.left, px(4));
+    ASSERT_NE(e.hover_style(), nullptr);
+    EXPECT_EQ(e.hover_style()->opacity, 0.5f);
+    ASSERT_NE(e.active_style(), nullptr);
+    EXPECT_EQ(e.active_style()->margin_top, px(2));
+    EXPECT_TRUE(e.has_listener(ListenerKind::MouseDown));
+    EXPECT_EQ(e.get_style().text, div().font_weight(700).get_style().text);
+  };
+  Element list = div();
+  for (size_t i = 0; i < 40; ++i) list.child(card(i));
+  Element on_worker;
+  std::thread([&] { on_worker = std::move(list); }).join();
+  ASSERT_EQ(on_worker.child_elements().size(), 40u);
+  for (size_t i = 0; i < 40; ++i) expect_card(on_worker.child_elements()[i], i);
+
+  Element taken = std::move(on_worker.mutable_children()[7]);
+  expect_card(taken, 7);
+  const Element& left = on_worker.child_elements()[7];
+  EXPECT_EQ(left.get_style().width, auto_length());
+  EXPECT_EQ(left.hover_style(), nullptr);
+  EXPECT_TRUE(left.listeners().empty());
+  std::thread([tree = std::move(on_worker)]() mutable { tree = Element(); }).join();
+  expect_card(taken, 7);
+
+  Element plain = text("t");
+  EXPECT_EQ(plain.get_style().opacity, 1);
+  plain.mutable_style().opacity = 0.25f;
+  EXPECT_EQ(plain.get_style().opacity, 0.25f);
+  EXPECT_EQ(text("u").get_style().opacity, 1);
 }
 
 TEST(ElementTree, ReusedBlocksStayWithinTheBound) {

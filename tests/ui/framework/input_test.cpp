@@ -4,17 +4,12 @@
 #include <vector>
 
 #include "ui/framework/testing.hpp"
+#include "ui/framework/numbered_ids.hpp"
 
 namespace velto::ui {
 namespace {
 
 // "r" and 3 make "r3" (appending keeps GCC 12 from a false -Wrestrict warning).
-std::string numbered(const char* prefix, int n) {
-  std::string s = prefix;
-  s += std::to_string(n);
-  return s;
-}
-
 
 // Records which listeners saw a press.
 struct Log {

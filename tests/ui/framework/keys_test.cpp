@@ -127,7 +127,7 @@ class Keys : public ::testing::Test {
   std::vector<std::string> log;
 };
 
-using Log = std::vector<std::string>;
+using KeyLog = std::vector<std::string>;
 
 TEST_F(Keys, FocusMovesOnlyByAPressOnAFocusableElement) {
   EXPECT_FALSE(a.is_focused(w));
@@ -136,7 +136,7 @@ TEST_F(Keys, FocusMovesOnlyByAPressOnAFocusableElement) {
   EXPECT_TRUE(a.is_focused(w));
   EXPECT_GT(t.app().frame_request_count(), frames);  // the focus border changes
   w.draw();
-  EXPECT_EQ(w.input().context_stack(), (Log{"Workspace", "VeltoTextInput"}));
+  EXPECT_EQ(w.input().context_stack(), (KeyLog{"Workspace", "VeltoTextInput"}));
   // A press elsewhere leaves the focus where it is; a press on the other field takes it.
   ASSERT_TRUE(w.press("button"));
   EXPECT_TRUE(a.is_focused(w));
@@ -149,43 +149,43 @@ TEST_F(Keys, FocusMovesOnlyByAPressOnAFocusableElement) {
 
 TEST_F(Keys, ModifiersMustMatchExactly) {
   a.focus(w);
-  EXPECT_EQ(send(key("ctrl-a")), (Log{"a select-all"}));
-  EXPECT_EQ(send(key("ctrl-shift-a")), Log{});
-  EXPECT_EQ(send(key("ctrl-alt-a")), Log{});
-  EXPECT_EQ(send(key("a")), Log{});
-  EXPECT_EQ(send(key("left")), (Log{"a left"}));
-  EXPECT_EQ(send(key("shift-left")), (Log{"a select-left"}));
-  EXPECT_EQ(send(key("ctrl-left")), Log{});
+  EXPECT_EQ(send(key("ctrl-a")), (KeyLog{"a select-all"}));
+  EXPECT_EQ(send(key("ctrl-shift-a")), KeyLog{});
+  EXPECT_EQ(send(key("ctrl-alt-a")), KeyLog{});
+  EXPECT_EQ(send(key("a")), KeyLog{});
+  EXPECT_EQ(send(key("left")), (KeyLog{"a left"}));
+  EXPECT_EQ(send(key("shift-left")), (KeyLog{"a select-left"}));
+  EXPECT_EQ(send(key("ctrl-left")), KeyLog{});
   EXPECT_FALSE(w.input().key_down(key("ctrl-shift-a")));
 }
 
 TEST_F(Keys, ContextBindingsReachOnlyTheFocusedField) {
   // Nothing focused: the field bindings do not hold, bindings without a context still do,
   // and those of the root's own context too.
-  EXPECT_EQ(send(key("ctrl-a")), Log{});
-  EXPECT_EQ(send(key("ctrl-s")), (Log{"save"}));
-  EXPECT_EQ(send(key("enter")), (Log{"workspace enter"}));
+  EXPECT_EQ(send(key("ctrl-a")), KeyLog{});
+  EXPECT_EQ(send(key("ctrl-s")), (KeyLog{"save"}));
+  EXPECT_EQ(send(key("enter")), (KeyLog{"workspace enter"}));
 
   ASSERT_TRUE(w.press("b"));
-  EXPECT_EQ(send(key("ctrl-a")), (Log{"b select-all"}));
+  EXPECT_EQ(send(key("ctrl-a")), (KeyLog{"b select-all"}));
   // The deeper context wins: enter submits the field instead of the workspace's binding, and
   // the innermost listener of the action takes it.
-  EXPECT_EQ(send(key("enter")), (Log{"b submit"}));
-  EXPECT_EQ(send(key("ctrl-s")), (Log{"save"}));
+  EXPECT_EQ(send(key("enter")), (KeyLog{"b submit"}));
+  EXPECT_EQ(send(key("ctrl-s")), (KeyLog{"save"}));
 
   // Between two bindings of the same key and context, the later one wins.
   ASSERT_TRUE(keymap->bind("ctrl-a", "VeltoTextInput", ta::Named{"later"}).has_value());
-  EXPECT_EQ(send(key("ctrl-a")), (Log{"later"}));
+  EXPECT_EQ(send(key("ctrl-a")), (KeyLog{"later"}));
 }
 
 TEST_F(Keys, PersianLayoutMatchesByTheLatinMeaningOfTheKey) {
   a.focus(w);
   // Ctrl with the key that types "ش" in the Persian layout is ctrl-a in a Latin one.
-  EXPECT_EQ(send(key("ctrl-ش", "a")), (Log{"a select-all"}));
-  EXPECT_EQ(send(key("ctrl-shift-ش", "a")), Log{});
+  EXPECT_EQ(send(key("ctrl-ش", "a")), (KeyLog{"a select-all"}));
+  EXPECT_EQ(send(key("ctrl-shift-ش", "a")), KeyLog{});
   // A binding of the typed key comes before the Latin meaning.
   ASSERT_TRUE(keymap->bind("ctrl-ش", "VeltoTextInput", ta::Named{"typed"}).has_value());
-  EXPECT_EQ(send(key("ctrl-ش", "a")), (Log{"typed"}));
+  EXPECT_EQ(send(key("ctrl-ش", "a")), (KeyLog{"typed"}));
 }
 
 TEST_F(Keys, AFieldThatIsNoLongerDrawnGetsNoKeys) {
@@ -193,12 +193,12 @@ TEST_F(Keys, AFieldThatIsNoLongerDrawnGetsNoKeys) {
   show_a = false;
   w.draw();
   EXPECT_TRUE(a.is_focused(w));  // focus stays, but there is nothing to send keys to
-  EXPECT_EQ(send(key("ctrl-a")), Log{});
-  EXPECT_EQ(send(key("ctrl-s")), (Log{"save"}));
+  EXPECT_EQ(send(key("ctrl-a")), KeyLog{});
+  EXPECT_EQ(send(key("ctrl-s")), (KeyLog{"save"}));
   // Dispatching an action directly follows the same path.
   log.clear();
   EXPECT_TRUE(w.input().dispatch(ta::Submit{}));
-  EXPECT_EQ(log, (Log{"root submit"}));
+  EXPECT_EQ(log, (KeyLog{"root submit"}));
   EXPECT_FALSE(w.input().dispatch(ta::SelectLeft{}));
 }
 

@@ -6,17 +6,10 @@
 #include <vector>
 
 #include "ui/framework/testing.hpp"
+#include "ui/framework/numbered_ids.hpp"
 
 namespace velto::ui {
 namespace {
-
-// "r" and 3 make "r3" (appending keeps GCC 12 from a false -Wrestrict warning).
-std::string numbered(const char* prefix, int n) {
-  std::string s = prefix;
-  s += std::to_string(n);
-  return s;
-}
-
 
 void expect_bounds(const Window& w, std::string_view id, Bounds expected) {
   auto b = w.bounds_of(id);

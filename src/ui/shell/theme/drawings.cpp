@@ -10,8 +10,6 @@
 namespace velto::ui {
 namespace {
 
-constexpr float by255(int n) { return static_cast<float>(n) / 255.0f; }
-
 // A point of an `units`-wide grid laid over `bounds`.
 struct Grid {
   Bounds bounds;

@@ -7,8 +7,6 @@
 namespace velto::ui {
 namespace {
 
-constexpr float by255(int n) { return static_cast<float>(n) / 255.0f; }
-
 // The colours that depend on style and mode (all but the accent colours and swatches).
 struct BaseColors {
   Hsla app_bg, content_bg, surface, surface_alt, sidebar_bg, titlebar_bg, border, border_strong, shadow, text,

@@ -12,6 +12,9 @@
 
 namespace velto::ui {
 
+// An alpha or channel given in 0..255 as a fraction of 1.
+constexpr float by255(int n) { return static_cast<float>(n) / 255.0f; }
+
 // The three colours of one colour token.
 struct ColorSwatch {
   Hsla soft;   // pale (light theme) or deep (dark theme) background tint

@@ -5,28 +5,18 @@
 
 #include "storage/prefs_store.hpp"
 #include "ui/app/item_editing.hpp"
+#include "ui/views/view_kit.hpp"
 
 namespace velto::ui {
 
-namespace {
-
-template <class Act>
-MouseListener acting(WeakEntity<VeltoApp> self, Act act) {
-  return [self = std::move(self), act = std::move(act)](const MouseEvent&, EventContext&) mutable {
-    self.update([&](VeltoApp& app, AppContext& cx) { act(app, cx); });
-  };
-}
-
-}  // namespace
-
 MouseListener on_add_item_for_day(WeakEntity<VeltoApp> self, std::string date) {
-  return acting(std::move(self), [date = std::move(date)](VeltoApp& app, AppContext& cx) {
+  return run_op(std::move(self), [date = std::move(date)](VeltoApp& app, AppContext& cx) {
     open_new_item_editor(app, cx, date, std::nullopt, std::nullopt);
   });
 }
 
 MouseListener on_calendar_toggle(WeakEntity<VeltoApp> self) {
-  return acting(std::move(self), [](VeltoApp& app, AppContext& cx) {
+  return run_op(std::move(self), [](VeltoApp& app, AppContext& cx) {
     app.prefs.calendar_system = app.prefs.calendar_system == CalendarSystem::Jalali
                                     ? CalendarSystem::Gregorian
                                     : CalendarSystem::Jalali;
@@ -37,13 +27,13 @@ MouseListener on_calendar_toggle(WeakEntity<VeltoApp> self) {
 }
 
 MouseListener on_item_check_click(WeakEntity<VeltoApp> self, std::string item_id) {
-  return acting(std::move(self), [item_id = std::move(item_id)](VeltoApp& app, AppContext& cx) {
+  return run_op(std::move(self), [item_id = std::move(item_id)](VeltoApp& app, AppContext& cx) {
     toggle_item_done(app, cx, item_id);
   });
 }
 
 MouseListener on_item_edit_click(WeakEntity<VeltoApp> self, PlannerItem item) {
-  return acting(std::move(self),
+  return run_op(std::move(self),
                 [item = std::move(item)](VeltoApp& app, AppContext& cx) { open_item_editor(app, cx, item); });
 }
 

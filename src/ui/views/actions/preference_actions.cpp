@@ -14,7 +14,7 @@ namespace {
 
 // A listener that runs `act(app, cx, window)` inside an update of the App, when it still exists.
 template <class Act>
-MouseListener acting(WeakEntity<VeltoApp> self, Act act) {
+MouseListener acting_with_window(WeakEntity<VeltoApp> self, Act act) {
   return [self = std::move(self), act = std::move(act)](const MouseEvent&, EventContext& ecx) mutable {
     Window& window = ecx.window();
     self.update([&](VeltoApp& app, AppContext& cx) { act(app, cx, window); });
@@ -31,15 +31,16 @@ void store_prefs(VeltoApp& app, AppContext& cx) {
 // A preference change: `write(prefs)`, store, apply, redraw.
 template <class Write>
 MouseListener changing_prefs(WeakEntity<VeltoApp> self, Write write) {
-  return acting(std::move(self), [write = std::move(write)](VeltoApp& app, AppContext& cx, Window&) {
-    write(app.prefs);
-    store_prefs(app, cx);
-    cx.notify();
-  });
+  return acting_with_window(std::move(self),
+                            [write = std::move(write)](VeltoApp& app, AppContext& cx, Window&) {
+                              write(app.prefs);
+                              store_prefs(app, cx);
+                              cx.notify();
+                            });
 }
 
 MouseListener switching_auth_tab(WeakEntity<VeltoApp> self, AuthTab tab) {
-  return acting(std::move(self), [tab](VeltoApp& app, AppContext& cx, Window&) {
+  return acting_with_window(std::move(self), [tab](VeltoApp& app, AppContext& cx, Window&) {
     app.auth_tab = tab;
     app.auth_message.reset();
     cx.notify();
@@ -97,7 +98,7 @@ MouseListener on_theme_dark_click(WeakEntity<VeltoApp> self) {
 }
 
 MouseListener on_style_card_click(WeakEntity<VeltoApp> self, ThemeStyle style) {
-  return acting(std::move(self), [style](VeltoApp& app, AppContext& cx, Window&) {
+  return acting_with_window(std::move(self), [style](VeltoApp& app, AppContext& cx, Window&) {
     app.prefs.theme_style = style;
     store_prefs(app, cx);
     cx.notify();
@@ -115,7 +116,7 @@ MouseListener on_capacity_chip_click(WeakEntity<VeltoApp> self, int32_t minutes)
 }
 
 MouseListener on_use_case_chip_click(WeakEntity<VeltoApp> self, UseCase use_case) {
-  return acting(std::move(self), [use_case](VeltoApp& app, AppContext& cx, Window&) {
+  return acting_with_window(std::move(self), [use_case](VeltoApp& app, AppContext& cx, Window&) {
     app.prefs.use_case = use_case;
     store_prefs(app, cx);
     cx.notify();
@@ -124,7 +125,7 @@ MouseListener on_use_case_chip_click(WeakEntity<VeltoApp> self, UseCase use_case
 }
 
 MouseListener on_mica_toggle_click(WeakEntity<VeltoApp> self) {
-  return acting(std::move(self), [](VeltoApp& app, AppContext& cx, Window& window) {
+  return acting_with_window(std::move(self), [](VeltoApp& app, AppContext& cx, Window& window) {
     app.prefs.native_mica_backdrop = !app.prefs.native_mica_backdrop;
     store_prefs(app, cx);
     window.set_backdrop(app.prefs.native_mica_backdrop ? WindowBackdrop::Blurred : WindowBackdrop::Opaque);
@@ -133,8 +134,8 @@ MouseListener on_mica_toggle_click(WeakEntity<VeltoApp> self) {
 }
 
 MouseListener on_open_daily_hours(WeakEntity<VeltoApp> self) {
-  return acting(std::move(self),
-                [](VeltoApp& app, AppContext& cx, Window&) { open_daily_hours_modal(app, cx); });
+  return acting_with_window(std::move(self),
+                            [](VeltoApp& app, AppContext& cx, Window&) { open_daily_hours_modal(app, cx); });
 }
 
 MouseListener on_auth_tab_email(WeakEntity<VeltoApp> self) {
@@ -150,21 +151,23 @@ MouseListener on_auth_tab_phone(WeakEntity<VeltoApp> self) {
 }
 
 MouseListener on_request_otp_click(WeakEntity<VeltoApp> self) {
-  return acting(std::move(self), [](VeltoApp& app, AppContext& cx, Window&) { request_phone_otp(app, cx); });
+  return acting_with_window(std::move(self),
+                            [](VeltoApp& app, AppContext& cx, Window&) { request_phone_otp(app, cx); });
 }
 
 MouseListener on_verify_otp_click(WeakEntity<VeltoApp> self) {
-  return acting(std::move(self), [](VeltoApp& app, AppContext& cx, Window&) { verify_phone_otp(app, cx); });
+  return acting_with_window(std::move(self),
+                            [](VeltoApp& app, AppContext& cx, Window&) { verify_phone_otp(app, cx); });
 }
 
 MouseListener on_email_sign_in_click(WeakEntity<VeltoApp> self) {
-  return acting(std::move(self),
-                [](VeltoApp& app, AppContext& cx, Window&) { submit_email_auth(app, cx, false); });
+  return acting_with_window(
+      std::move(self), [](VeltoApp& app, AppContext& cx, Window&) { submit_email_auth(app, cx, false); });
 }
 
 MouseListener on_email_sign_up_click(WeakEntity<VeltoApp> self) {
-  return acting(std::move(self),
-                [](VeltoApp& app, AppContext& cx, Window&) { submit_email_auth(app, cx, true); });
+  return acting_with_window(std::move(self),
+                            [](VeltoApp& app, AppContext& cx, Window&) { submit_email_auth(app, cx, true); });
 }
 
 }  // namespace velto::ui

@@ -18,13 +18,9 @@ namespace velto::ui {
 
 namespace {
 
-namespace t = assistant_texts;
+namespace at = assistant_texts;
 
 constexpr int32_t kHighLoadPercent = 85;
-
-// Columns hold their lines at the right in Persian (a wrapped paragraph fills the width and the
-// text system places right-to-left lines itself).
-Align column_items(bool persian) { return persian ? Align::End : Align::Stretch; }
 
 // Applies the proposal (or, with a slot, that slot) on a press. The records are the frame's
 // copies, so the listener never reads the list it was built from.
@@ -68,7 +64,7 @@ Element bubble(const ChatEntry& entry, bool persian, const Palette& palette) {
             .gap(rem(0.375f))
             .child(
                 div().w(px(24)).h(px(24)).no_shrink().child(canvas(&paint_mascot_illustration).size_full()))
-            .child(label(std::string(t::kQuoliName.pick(persian)), 12, 800, palette.mint.ink)));
+            .child(label(std::string(at::kQuoliName.pick(persian)), 12, 800, palette.mint.ink)));
   }
   // Service texts may hold line feeds (a failure's detail sits on its own line): one text per
   // line, each wrapping at the bubble's width.
@@ -97,14 +93,14 @@ Element slot_card(const AssistantSlotCandidate& slot, const std::string& key, bo
   std::string when = slot.date;
   if (slot.start_minute) when += " · " + slot_time_text(*slot.start_minute);
   std::string free =
-      std::string(t::kFreeAfter.pick(persian)) + ": " +
+      std::string(at::kFreeAfter.pick(persian)) + ": " +
       format_duration_long(slot.free_minutes_after, app.prefs.locale, app.prefs.numeral_system);
 
   Element last = added
-                     ? ui_pill(std::string(t::kSlotAdded.pick(persian)), palette.mint.soft, palette.mint.ink)
+                     ? ui_pill(std::string(at::kSlotAdded.pick(persian)), palette.mint.soft, palette.mint.ink)
                            .id("added-" + key)
                            .self_align(Align::Start)
-                     : ui_primary_button("pick-" + key, std::string(t::kPickSlot.pick(persian)), palette)
+                     : ui_primary_button("pick-" + key, std::string(at::kPickSlot.pick(persian)), palette)
                            .w_full()
                            .on_press(on_apply(self, key, action, slot));
   return div()
@@ -159,11 +155,11 @@ Element action_card(const ChatEntry& entry, const AssistantAction& action, std::
   if (is_applicable_action_type(action.type)) {
     if (applied) {
       head = std::move(head).child(
-          ui_pill(std::string(t::kApplied.pick(persian)), palette.mint.soft, palette.mint.ink)
+          ui_pill(std::string(at::kApplied.pick(persian)), palette.mint.soft, palette.mint.ink)
               .id("applied-" + key));
     } else {
       head = std::move(head).child(
-          ui_primary_button("apply-" + key, std::string(t::kApply.pick(persian)), palette)
+          ui_primary_button("apply-" + key, std::string(at::kApply.pick(persian)), palette)
               .on_press(on_apply(self, key, action, std::nullopt)));
     }
   }

@@ -15,7 +15,7 @@ namespace velto::ui {
 
 namespace {
 
-namespace t = assistant_texts;
+namespace at = assistant_texts;
 
 constexpr AssistantMode kModes[] = {AssistantMode::Auto, AssistantMode::PickBestSpot,
                                     AssistantMode::OrganizePlan, AssistantMode::GoalBreakdown,
@@ -37,10 +37,6 @@ std::string_view mode_id_name(AssistantMode mode) {
   return "Auto";
 }
 
-// Columns hold their lines at the right in Persian (a wrapped paragraph fills the width and the
-// text system places right-to-left lines itself).
-Align column_items(bool persian) { return persian ? Align::End : Align::Stretch; }
-
 Element owl_mark(float size) {
   return div().w(px(size)).h(px(size)).no_shrink().child(canvas(&paint_mascot_illustration).size_full());
 }
@@ -57,8 +53,8 @@ Element header(const VeltoApp& app, bool persian, const Palette& palette, const 
                      .gap(rem(0.25f))
                      .shrink()
                      .min_w(px(0))
-                     .child(label(t::kTitle.pick(persian), 21, 800, palette.text))
-                     .child(label(t::kTagline.pick(persian), 12.5f, 400, palette.text_secondary)));
+                     .child(label(at::kTitle.pick(persian), 21, 800, palette.text))
+                     .child(label(at::kTagline.pick(persian), 12.5f, 400, palette.text_secondary)));
   Element row = mirrored_row(persian)
                     .id("ai-header")
                     .flex_wrap()
@@ -68,7 +64,7 @@ Element header(const VeltoApp& app, bool persian, const Palette& palette, const 
                     .child(std::move(identity));
   if (!app.chat.empty()) {
     row = std::move(row).child(
-        ui_button_static("ai-new-chat", std::string(t::kNewChat.pick(persian)), palette)
+        ui_button_static("ai-new-chat", std::string(at::kNewChat.pick(persian)), palette)
             .on_press(run_op(self, [](VeltoApp& a, AppContext& cx) { start_new_chat(a, cx); })));
   }
   return row;
@@ -80,7 +76,7 @@ Element mode_chips(const VeltoApp& app, bool persian, const Palette& palette,
   for (const AssistantMode mode : kModes) {
     const std::string id = "ai-int-" + std::string(mode_id_name(mode));
     row = std::move(row).child(
-        ui_chip_static(id, std::string(t::kModeLabels[static_cast<std::size_t>(mode)].pick(persian)),
+        ui_chip_static(id, std::string(at::kModeLabels[static_cast<std::size_t>(mode)].pick(persian)),
                        app.assistant_mode == mode, palette)
             .on_press(run_op(self, [mode](VeltoApp& a, AppContext& cx) {
               a.assistant_mode = mode;
@@ -99,13 +95,13 @@ Element progress_line(bool persian, const Palette& palette) {
       .rounded(14)
       .bg(palette.mint.soft)
       .child(owl_mark(26))
-      .child(label(t::kChecking.pick(persian), 12.5f, 700, palette.mint.ink).shrink().min_w(px(0)));
+      .child(label(at::kChecking.pick(persian), 12.5f, 700, palette.mint.ink).shrink().min_w(px(0)));
 }
 
 Element greeting_card(const VeltoApp& app, bool persian, const Palette& palette) {
   const std::optional<std::string> name = greeting_name(app);
   const std::string greeting =
-      name ? fill_text(t::kGreetingNamed.pick(persian), *name) : std::string(t::kGreeting.pick(persian));
+      name ? fill_text(at::kGreetingNamed.pick(persian), *name) : std::string(at::kGreeting.pick(persian));
   return mirrored_row(persian)
       .id("ai-greeting")
       .items_center()
@@ -125,7 +121,7 @@ Element greeting_card(const VeltoApp& app, bool persian, const Palette& palette)
               .gap(rem(0.25f))
               .text_color(palette.mint.ink)
               .child(text(greeting).id("ai-greeting-title").text_size(16).font_weight(800))
-              .child(text(std::string(t::kInvitation.pick(persian))).id("ai-invitation").text_size(12.5f)));
+              .child(text(std::string(at::kInvitation.pick(persian))).id("ai-invitation").text_size(12.5f)));
 }
 
 Element starter_row(const VeltoApp& app, bool persian, const Palette& palette,
@@ -177,7 +173,7 @@ Element conversation_card(const VeltoApp& app, bool persian, const Palette& pale
 
 Element prompt_card(const VeltoApp& app, bool persian, const Palette& palette,
                     const WeakEntity<VeltoApp>& self) {
-  const TextPair& send = app.assistant_busy ? t::kSending : t::kSend;
+  const TextPair& send = app.assistant_busy ? at::kSending : at::kSend;
   return card_container(palette)
       .id("ai-prompt")
       .direction(persian ? FlexDirection::RowReverse : FlexDirection::Row)
@@ -196,7 +192,7 @@ std::vector<AssistantSuggestion> assistant_starter_cards(const VeltoApp& app) {
   if (app.assistant_status && !app.assistant_status->suggestions.empty())
     return app.assistant_status->suggestions;
   std::vector<AssistantSuggestion> cards;
-  for (const auto& s : t::kBuiltInStarters) {
+  for (const auto& s : at::kBuiltInStarters) {
     cards.push_back({std::string(s.id), std::string(s.label.fa), std::string(s.label.en),
                      std::string(s.prompt.fa), std::string(s.prompt.en)});
   }

@@ -16,6 +16,10 @@
 
 namespace velto::ui {
 
+// Columns hold their lines at the right in Persian (a wrapped paragraph fills the width and the
+// text system places right-to-left lines itself).
+inline Align column_items(bool persian) { return persian ? Align::End : Align::Stretch; }
+
 Element render_assistant(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self);
 
 // The starter cards: the status's suggestions when it has any, else the four built-in ones.

@@ -18,9 +18,7 @@ namespace velto::ui {
 
 namespace {
 
-namespace t = boards_texts;
-
-constexpr Hsla kWhite = {0, 0, 1, 1};
+namespace bt = boards_texts;
 
 MouseListener move_card(const WeakEntity<VeltoApp>& self, const std::string& item_id,
                         const std::string& column_id) {
@@ -47,7 +45,7 @@ Element board_card(const PlannerItem& item, const BoardColumn* previous, const B
     check = std::move(check)
                 .bg(palette.success)
                 .border_color(palette.success)
-                .child(label(t::kDoneMark, 11, 700, kWhite));
+                .child(label(bt::kDoneMark, 11, 700, white()));
   } else {
     check = std::move(check).bg(palette.surface).border_color(palette.border_strong);
   }
@@ -66,12 +64,12 @@ Element board_card(const PlannerItem& item, const BoardColumn* previous, const B
   Element moves = div().flex_row().gap(rem(0.25f));
   if (previous != nullptr) {
     moves = std::move(moves).child(
-        ui_button("mv-l-" + item.id, std::string(t::kToPreviousColumn.pick(persian)), palette)
+        ui_button("mv-l-" + item.id, std::string(bt::kToPreviousColumn.pick(persian)), palette)
             .on_press(move_card(self, item.id, previous->id)));
   }
   if (next != nullptr) {
     moves = std::move(moves).child(
-        ui_button("mv-r-" + item.id, std::string(t::kToNextColumn.pick(persian)), palette)
+        ui_button("mv-r-" + item.id, std::string(bt::kToNextColumn.pick(persian)), palette)
             .on_press(move_card(self, item.id, next->id)));
   }
 
@@ -130,13 +128,13 @@ Element column_card(const VeltoApp& app, const BoardFigures& figures, std::size_
             .flex_col()
             .gap(rem(0.375f))
             .child(view(app.card_title_input, text_input_render))
-            .child(ui_primary_button("add-crd-" + column.id, std::string(t::kAddCard.pick(persian)), palette)
+            .child(ui_primary_button("add-crd-" + column.id, std::string(bt::kAddCard.pick(persian)), palette)
                        .on_press(run_op(
                            self, [board = figures.shown_board.value_or(""), id = column.id](
                                      VeltoApp& a, AppContext& cx) { add_board_card(a, cx, board, id); }))));
   } else {
     out = std::move(out).child(
-        ui_button("open-crd-" + column.id, std::string(t::kOpenCardForm.pick(persian)), palette)
+        ui_button("open-crd-" + column.id, std::string(bt::kOpenCardForm.pick(persian)), palette)
             .w_full()
             .on_press(run_op(self, [id = column.id](VeltoApp& a, AppContext& cx) {
               a.card_form_column = id;
@@ -155,9 +153,9 @@ Element add_column_card(const VeltoApp& app, bool persian, const Palette& palett
       .padding(rem(0.75f))
       .flex_col()
       .gap(rem(0.5f))
-      .child(label(t::kAddColumn.pick(persian), 13, 700, palette.text_secondary))
+      .child(label(bt::kAddColumn.pick(persian), 13, 700, palette.text_secondary))
       .child(view(app.column_name_input, text_input_render))
-      .child(ui_button_static("add-col-btn", std::string(t::kCreateColumn.pick(persian)), palette)
+      .child(ui_button_static("add-col-btn", std::string(bt::kCreateColumn.pick(persian)), palette)
                  .on_press(run_op(self, [](VeltoApp& a, AppContext& cx) { add_board_column(a, cx); })));
 }
 
@@ -229,7 +227,7 @@ Element render_boards_view(const VeltoApp& app, const Palette& palette, const We
                   .items_center()
                   .gap(rem(0.5f))
                   .child(div().w(px(210)).child(view(app.board_name_input, text_input_render)))
-                  .child(ui_primary_button_static("create-board-btn", std::string(t::kNewBoard.pick(persian)),
+                  .child(ui_primary_button_static("create-board-btn", std::string(bt::kNewBoard.pick(persian)),
                                                   palette)
                              .on_press(run_op(self, [](VeltoApp& a, AppContext& cx) { add_board(a, cx); }))));
 
@@ -259,7 +257,7 @@ Element render_boards_view(const VeltoApp& app, const Palette& palette, const We
                  .items_center()
                  .justify_between()
                  .gap(rem(0.5f))
-                 .child(label(t::kTitle.pick(persian), 22, 800, palette.text)))
+                 .child(label(bt::kTitle.pick(persian), 22, 800, palette.text)))
       .child(std::move(bar))
       .child(std::move(columns));
 }

@@ -18,9 +18,8 @@ namespace velto::ui {
 
 namespace {
 
-namespace t = goals_texts;
+namespace gt = goals_texts;
 
-constexpr Hsla kWhite = {0, 0, 1, 1};
 constexpr GoalPeriod kPeriods[] = {GoalPeriod::Month, GoalPeriod::Quarter, GoalPeriod::Year,
                                    GoalPeriod::Custom};
 
@@ -31,7 +30,7 @@ Element step_row(const GoalStep& step, const Goal& goal, bool persian, const Pal
     box = std::move(box)
               .bg(palette.success)
               .border_color(palette.success)
-              .child(label(t::kDoneMark, 10.5f, 700, kWhite));
+              .child(label(gt::kDoneMark, 10.5f, 700, white()));
   } else {
     box = std::move(box).bg(palette.surface).border_color(palette.border_strong);
   }
@@ -67,7 +66,7 @@ Element step_row(const GoalStep& step, const Goal& goal, bool persian, const Pal
                             .items(persian ? Align::End : Align::Start)
                             .flex_col()
                             .child(std::move(title))))
-      .child(ui_button("sched-step-" + step.id, std::string(t::kScheduleToday.pick(persian)), palette)
+      .child(ui_button("sched-step-" + step.id, std::string(gt::kScheduleToday.pick(persian)), palette)
                  .no_shrink()
                  .on_press(run_op(self, [goal_id = goal.id, id = step.id](VeltoApp& a, AppContext& cx) {
                    schedule_goal_step_today(a, cx, goal_id, id);
@@ -108,7 +107,7 @@ Element goal_card(const VeltoApp& app, const Goal& goal, bool persian, const Pal
                      .items_center()
                      .gap(rem(0.25f))
                      .no_shrink()
-                     .child(ui_pill(std::string(t::period_label(goal.period_type).pick(persian)),
+                     .child(ui_pill(std::string(gt::period_label(goal.period_type).pick(persian)),
                                     palette.surface_alt, palette.text_secondary))
                      .child(ui_pill_from_string(percent_text, palette.accent_soft, palette.accent)));
 
@@ -140,12 +139,12 @@ Element goal_card(const VeltoApp& app, const Goal& goal, bool persian, const Pal
             .items_center()
             .gap(rem(0.5f))
             .child(div().flex_1().min_w(px(0)).child(view(app.goal_step_input, text_input_render)))
-            .child(ui_primary_button("add-gstep-" + goal.id, std::string(t::kAddStep.pick(persian)), palette)
+            .child(ui_primary_button("add-gstep-" + goal.id, std::string(gt::kAddStep.pick(persian)), palette)
                        .no_shrink()
                        .on_press(run_op(
                            self, [id = goal.id](VeltoApp& a, AppContext& cx) { add_goal_step(a, cx, id); })));
   } else {
-    form = ui_button("sel-gstep-" + goal.id, std::string(t::kOpenStepForm.pick(persian)), palette)
+    form = ui_button("sel-gstep-" + goal.id, std::string(gt::kOpenStepForm.pick(persian)), palette)
                .on_press(run_op(self, [id = goal.id](VeltoApp& a, AppContext& cx) {
                  a.goal_step_form = id;
                  cx.notify();
@@ -162,12 +161,13 @@ Element goal_card(const VeltoApp& app, const Goal& goal, bool persian, const Pal
           .border_top(1)
           .border_color(palette.border)
           .child(
-              ui_chip("gpin-" + goal.id,
-                      std::string(goal.is_pinned_to_week ? t::kPinned.pick(persian) : t::kPin.pick(persian)),
-                      goal.is_pinned_to_week, palette)
+              ui_chip(
+                  "gpin-" + goal.id,
+                  std::string(goal.is_pinned_to_week ? gt::kPinned.pick(persian) : gt::kPin.pick(persian)),
+                  goal.is_pinned_to_week, palette)
                   .on_press(run_op(
                       self, [id = goal.id](VeltoApp& a, AppContext& cx) { toggle_goal_pinned(a, cx, id); })))
-          .child(ui_button("gdel-" + goal.id, std::string(t::kDelete.pick(persian)), palette)
+          .child(ui_button("gdel-" + goal.id, std::string(gt::kDelete.pick(persian)), palette)
                      .text_color(palette.danger)
                      .on_press(run_op(
                          self, [id = goal.id](VeltoApp& a, AppContext& cx) { delete_goal(a, cx, id); })));
@@ -191,7 +191,7 @@ Element goal_period_chips_next(const VeltoApp& app, GoalPeriod period, const Pal
                                const WeakEntity<VeltoApp>& self) {
   const bool persian = app.prefs.locale != Locale::En;
   return ui_chip("gp-" + std::string(variant_name(period)),
-                 std::string(t::period_label(period).pick(persian)), app.new_goal_period == period, palette)
+                 std::string(gt::period_label(period).pick(persian)), app.new_goal_period == period, palette)
       .on_press(run_op(self, [period](VeltoApp& a, AppContext& cx) {
         a.new_goal_period = period;
         cx.notify();
@@ -216,7 +216,7 @@ Element render_goals_view(const VeltoApp& app, const Palette& palette, const Wea
           .child(div()
                      .flex_col()
                      .items(persian ? Align::End : Align::Start)
-                     .child(label(t::kCreateTitle.pick(persian), 16, 800, palette.text)))
+                     .child(label(gt::kCreateTitle.pick(persian), 16, 800, palette.text)))
           .child(mirrored_row(persian)
                      .gap(rem(0.5f))
                      .child(div().flex_1().min_w(px(0)).child(view(app.goal_title_input, text_input_render)))
@@ -230,7 +230,7 @@ Element render_goals_view(const VeltoApp& app, const Palette& palette, const Wea
                   .justify_between()
                   .gap(rem(0.5f))
                   .child(std::move(chips))
-                  .child(ui_primary_button_static("create-goal-btn", std::string(t::kAddGoal.pick(persian)),
+                  .child(ui_primary_button_static("create-goal-btn", std::string(gt::kAddGoal.pick(persian)),
                                                   palette)
                              .on_press(run_op(self, [](VeltoApp& a, AppContext& cx) { add_goal(a, cx); }))));
 
@@ -248,7 +248,7 @@ Element render_goals_view(const VeltoApp& app, const Palette& palette, const Wea
                  .items_center()
                  .justify_between()
                  .gap(rem(0.5f))
-                 .child(label(t::kTitle.pick(persian), 22, 800, palette.text)))
+                 .child(label(gt::kTitle.pick(persian), 22, 800, palette.text)))
       .child(std::move(create))
       .child(std::move(grid));
 }

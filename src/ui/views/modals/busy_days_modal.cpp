@@ -7,6 +7,7 @@
 #include "ui/app/editor_pins_busy.hpp"
 #include "ui/shell/theme/widgets.hpp"
 #include "ui/views/modals/dialog_frame.hpp"
+#include "ui/views/month/month_view.hpp"
 #include "ui/views/week/week_texts.hpp"
 
 namespace velto::ui {
@@ -19,12 +20,6 @@ MouseListener on_busy_days_close(WeakEntity<VeltoApp> self) {
       app.busy_days_open = false;
       cx.notify();
     });
-  };
-}
-
-MouseListener on_cycle_busy_click(WeakEntity<VeltoApp> self, std::string date) {
-  return [self = std::move(self), date = std::move(date)](const MouseEvent&, EventContext&) {
-    self.update([&](VeltoApp& app, AppContext& cx) { cycle_busy_day(app, cx, date); });
   };
 }
 

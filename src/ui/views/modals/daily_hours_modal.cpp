@@ -23,7 +23,7 @@ namespace velto::ui {
 
 namespace {
 
-using namespace daily_hours_text;
+namespace ht = daily_hours_text;
 
 constexpr float kDayMinutes = 840.0f;
 
@@ -39,13 +39,11 @@ MouseListener draft_listener(WeakEntity<VeltoApp> self,
   };
 }
 
-std::span<const uint8_t> weekday_order(bool persian) { return persian ? kWeekdaysFa : kWeekdaysEn; }
+std::span<const uint8_t> weekday_order(bool persian) { return persian ? ht::kWeekdaysFa : ht::kWeekdaysEn; }
 
 std::string weekday_name(uint8_t weekday, bool persian) {
   return std::string(calendar_text::weekday_full(weekday, !persian));
 }
-
-Element field(const Entity<TextInput>& input) { return view(input, text_input_render); }
 
 struct DraftView {
   const VeltoApp& app;
@@ -65,7 +63,7 @@ Element header(const DraftView& d) {
                  .text_size(17)
                  .font_weight(800)
                  .text_color(d.palette.text)
-                 .child(text(std::string(kTitle.pick(d.persian)))))
+                 .child(text(std::string(ht::kTitle.pick(d.persian)))))
       .child(ui_button_static("close-sched-modal", "×", d.palette).on_press(on_schedule_close(d.self)));
 }
 
@@ -75,8 +73,8 @@ Element preset_row(const DraftView& d) {
                 .text_size(12)
                 .font_weight(700)
                 .text_color(d.palette.text_secondary)
-                .child(text(std::string(kSmartPreset.pick(d.persian)))));
-  for (const UseCaseChip& chip : kUseCaseChips) {
+                .child(text(std::string(ht::kSmartPreset.pick(d.persian)))));
+  for (const ht::UseCaseChip& chip : ht::kUseCaseChips) {
     row.child(ui_chip("uc-pre-" + std::string(variant_name(chip.use_case)),
                       std::string(chip.label.pick(d.persian)), chip.use_case == d.draft.use_case, d.palette)
                   .on_press(on_schedule_use_case_chip(d.self, chip.use_case)));
@@ -98,16 +96,17 @@ Element budget_box(const DraftView& d) {
   }
   const std::string free_long =
       format_duration_long(day.free_for_goals_minutes, prefs.locale, prefs.numeral_system);
-  Element top = div()
-                    .flex_row()
-                    .flex_wrap()
-                    .items_center()
-                    .justify_between()
-                    .gap(rem(0.25))
-                    .child(std::move(chips))
-                    .child(ui_pill_from_string(free_long + " " + std::string(kFreeForGoals.pick(d.persian)),
-                                               p.accent_soft, p.accent)
-                               .id("sched-free-pill"));
+  Element top =
+      div()
+          .flex_row()
+          .flex_wrap()
+          .items_center()
+          .justify_between()
+          .gap(rem(0.25))
+          .child(std::move(chips))
+          .child(ui_pill_from_string(free_long + " " + std::string(ht::kFreeForGoals.pick(d.persian)),
+                                     p.accent_soft, p.accent)
+                     .id("sched-free-pill"));
   auto segment = [](const char* id, float share, Hsla color) {
     return div().id(id).h_full().w(percent(share * 100.0f)).bg(color);
   };
@@ -127,7 +126,7 @@ Element budget_box(const DraftView& d) {
       progress_ring(96, shares.fixed, shares.flexible, shares.free, p.orange.solid, p.mint.solid,
                     p.violet.solid, p.surface_alt,
                     format_duration_short(day.free_for_goals_minutes, prefs.locale, prefs.numeral_system),
-                    std::string(kFree.pick(d.persian)), p.text)
+                    std::string(ht::kFree.pick(d.persian)), p.text)
           .id("sched-ring")
           .no_shrink();
   return (d.persian ? div().flex_row_reverse() : div().flex_row())
@@ -185,7 +184,7 @@ Element block_list(const DraftView& d) {
 Element new_block_form(const DraftView& d) {
   const Palette& p = d.palette;
   Element kinds = div().flex_row().flex_wrap().gap(rem(0.25));
-  for (const BlockKind kind : kKindChips) {
+  for (const BlockKind kind : ht::kKindChips) {
     kinds.child(ui_chip("bk-kind-" + std::string(variant_name(kind)),
                         std::string(default_block_title(kind).pick(d.persian)), kind == d.draft.new_kind, p)
                     .on_press(on_schedule_block_kind_chip(d.self, kind)));
@@ -195,10 +194,12 @@ Element new_block_form(const DraftView& d) {
           .flex_row()
           .items_center()
           .gap(rem(0.5))
-          .child(div().id("sched-title-field").flex_1().min_w(px(0)).child(field(d.app.block_title_input)))
-          .child(div().id("sched-start-field").w(px(90)).no_shrink().child(field(d.app.block_start_input)))
+          .child(
+              div().id("sched-title-field").flex_1().min_w(px(0)).child(input_field(d.app.block_title_input)))
+          .child(
+              div().id("sched-start-field").w(px(90)).no_shrink().child(input_field(d.app.block_start_input)))
           .child(div().text_color(p.text_secondary).child(text("–")))
-          .child(div().id("sched-end-field").w(px(90)).no_shrink().child(field(d.app.block_end_input)));
+          .child(div().id("sched-end-field").w(px(90)).no_shrink().child(input_field(d.app.block_end_input)));
   Element days = div().flex_row().flex_wrap().gap(rem(0.25));
   for (const uint8_t weekday : weekday_order(d.persian)) {
     const bool chosen = std::ranges::find(d.draft.weekdays, weekday) != d.draft.weekdays.end();
@@ -216,7 +217,7 @@ Element new_block_form(const DraftView& d) {
       .flex_col()
       .gap(rem(0.5))
       .child(div().text_size(12.5f).font_weight(800).text_color(p.text).child(
-          text(std::string(kAddHeading.pick(d.persian)))))
+          text(std::string(ht::kAddHeading.pick(d.persian)))))
       .child(std::move(kinds))
       .child(std::move(inputs))
       .child(div()
@@ -226,7 +227,7 @@ Element new_block_form(const DraftView& d) {
                  .justify_between()
                  .gap(rem(0.5))
                  .child(std::move(days))
-                 .child(ui_button_static("add-blk-btn", std::string(kAddBlock.pick(d.persian)), p)
+                 .child(ui_button_static("add-blk-btn", std::string(ht::kAddBlock.pick(d.persian)), p)
                             .on_press(on_schedule_block_add(d.self))));
 }
 
@@ -255,9 +256,9 @@ Element footer(const DraftView& d) {
       .flex_row()
       .justify_end()
       .gap(rem(0.5))
-      .child(ui_button_static("cancel-sched", std::string(kCancel.pick(d.persian)), d.palette)
+      .child(ui_button_static("cancel-sched", std::string(ht::kCancel.pick(d.persian)), d.palette)
                  .on_press(on_schedule_close(d.self)))
-      .child(ui_primary_button_static("save-sched", std::string(kSave.pick(d.persian)), d.palette)
+      .child(ui_primary_button_static("save-sched", std::string(ht::kSave.pick(d.persian)), d.palette)
                  .on_press(on_schedule_save(d.self)));
 }
 

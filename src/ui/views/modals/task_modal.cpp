@@ -21,7 +21,7 @@ namespace velto::ui {
 
 namespace {
 
-using namespace task_modal_text;
+namespace tt = task_modal_text;
 
 constexpr int32_t kDefaultStartMinute = 960;  // 16:00
 constexpr int32_t kShortestPlannedMinutes = 15;
@@ -32,10 +32,10 @@ struct KindChoice {
   const char* id;
   TextPair label;
 };
-constexpr KindChoice kKindChoices[] = {{ItemKind::Task, "kind-Task", kKindTask},
-                                       {ItemKind::Event, "kind-Event", kKindEvent},
-                                       {ItemKind::Routine, "kind-Routine", kKindRoutine},
-                                       {ItemKind::Trip, "kind-Trip", kKindTrip}};
+constexpr KindChoice kKindChoices[] = {{ItemKind::Task, "kind-Task", tt::kKindTask},
+                                       {ItemKind::Event, "kind-Event", tt::kKindEvent},
+                                       {ItemKind::Routine, "kind-Routine", tt::kKindRoutine},
+                                       {ItemKind::Trip, "kind-Trip", tt::kKindTrip}};
 
 // What every part of the dialog reads.
 struct ModalData {
@@ -96,20 +96,18 @@ MouseListener on_editor_subtask_remove(const WeakEntity<VeltoApp>& self, int32_t
   return calling(self, [index](VeltoApp& app, AppContext& cx) { remove_editor_subtask(app, cx, index); });
 }
 
-Element field(const Entity<TextInput>& input) { return view(input, text_input_render); }
-
 Element heading_row(const ModalData& d) {
   const std::string date = editor_date(d.app, d.editor);
   std::string pill = "◷ " + format_day_label(date, d.app.prefs.calendar_system, d.app.prefs.locale,
                                              d.app.prefs.numeral_system, /*with_year=*/false,
                                              /*with_weekday=*/true);
-  if (date == d.app.today) pill += d.pick(kTodaySuffix);
+  if (date == d.app.today) pill += d.pick(tt::kTodaySuffix);
   Element heading =
       div()
           .flex_col()
           .gap(rem(0.375f))
           .when(d.persian, [](Element e) { return std::move(e).items_end(); })
-          .child(text(std::string(d.pick(d.editor.is_new ? kHeadingNew : kHeadingEdit)))
+          .child(text(std::string(d.pick(d.editor.is_new ? tt::kHeadingNew : tt::kHeadingEdit)))
                      .text_size(17)
                      .font_weight(800)
                      .text_color(d.palette.text))
@@ -118,7 +116,7 @@ Element heading_row(const ModalData& d) {
                      .items_center()
                      .gap(rem(0.5f))
                      .child(ui_pill_from_string(std::move(pill), d.palette.accent_soft, d.palette.accent))
-                     .child(text(std::string(d.pick(d.editor.show_date ? kHideDate : kChangeDay)))
+                     .child(text(std::string(d.pick(d.editor.show_date ? tt::kHideDate : tt::kChangeDay)))
                                 .id("modal-toggle-date")
                                 .text_size(11.5f)
                                 .font_weight(700)
@@ -140,8 +138,8 @@ Element date_field(const ModalData& d) {
       .flex_col()
       .gap(rem(0.25f))
       .no_shrink()
-      .child(text(std::string(d.pick(kDateLabel))).text_size(11.5f).text_color(d.palette.text_secondary))
-      .child(div().id("modal-date-field").child(field(d.app.item_date_input)));
+      .child(text(std::string(d.pick(tt::kDateLabel))).text_size(11.5f).text_color(d.palette.text_secondary))
+      .child(div().id("modal-date-field").child(input_field(d.app.item_date_input)));
 }
 
 // One duration chip of the row, for `minutes`.
@@ -169,13 +167,14 @@ Element duration_section(const ModalData& d) {
                  .flex_row()
                  .items_center()
                  .justify_between()
-                 .child(text(std::string(d.pick(kDuration)))
+                 .child(text(std::string(d.pick(tt::kDuration)))
                             .text_size(12)
                             .font_weight(700)
                             .text_color(d.palette.text_secondary))
-                 .child(ui_chip_static("modal-toggle-clock",
-                                       std::string(d.pick(d.editor.has_start_time ? kClearClock : kSetTime)),
-                                       d.editor.has_start_time, d.palette)
+                 .child(ui_chip_static(
+                            "modal-toggle-clock",
+                            std::string(d.pick(d.editor.has_start_time ? tt::kClearClock : tt::kSetTime)),
+                            d.editor.has_start_time, d.palette)
                             .on_press(on_editor_toggle_clock(d.self))))
       .child(div().flex_row().flex_wrap().gap(rem(0.375f)).children(std::move(chips)));
 }
@@ -186,12 +185,13 @@ Element start_time_row(const ModalData& d) {
       .items_center()
       .gap(rem(0.5f))
       .no_shrink()
-      .child(text(std::string(d.pick(kStartTimeLabel))).text_size(12).text_color(d.palette.text_secondary))
-      .child(div().id("modal-time-field").w(px(130)).child(field(d.app.item_time_input)));
+      .child(
+          text(std::string(d.pick(tt::kStartTimeLabel))).text_size(12).text_color(d.palette.text_secondary))
+      .child(div().id("modal-time-field").w(px(130)).child(input_field(d.app.item_time_input)));
 }
 
 Element overlap_warning(const ModalData& d, const DailyTimeBlock& block) {
-  const std::string line = "🔒 " + std::string(d.pick(kOverlaps)) + " «" + block.title + "» (" +
+  const std::string line = "🔒 " + std::string(d.pick(tt::kOverlaps)) + " «" + block.title + "» (" +
                            d.digits(clock_time_text(block.start_minute)) + "–" +
                            d.digits(clock_time_text(block.end_minute)) + ")";
   return div()
@@ -210,7 +210,7 @@ Element kind_row(const ModalData& d) {
   std::vector<Element> chips;
   for (const KindChoice& choice : kKindChoices) chips.push_back(task_kind_chips_next(d, choice));
   chips.push_back(
-      ui_chip_static("modal-pin-chip", std::string(d.pick(kPin)), d.editor.item.is_pinned, d.palette)
+      ui_chip_static("modal-pin-chip", std::string(d.pick(tt::kPin)), d.editor.item.is_pinned, d.palette)
           .on_press(on_editor_toggle_pin(d.self)));
   return div().flex_row().flex_wrap().gap(rem(0.375f)).no_shrink().children(std::move(chips));
 }
@@ -262,19 +262,19 @@ Element step_row(const ModalData& d, const ItemSubtask& step, int32_t index) {
 
 Element checklist_box(const ModalData& d) {
   std::vector<Element> rows;
-  rows.push_back(
-      text(std::string(d.pick(kChecklist)) + " (" + d.digits(std::to_string(d.editor.subtasks.size())) + ")")
-          .text_size(12.5f)
-          .font_weight(800)
-          .text_color(d.palette.text));
+  rows.push_back(text(std::string(d.pick(tt::kChecklist)) + " (" +
+                      d.digits(std::to_string(d.editor.subtasks.size())) + ")")
+                     .text_size(12.5f)
+                     .font_weight(800)
+                     .text_color(d.palette.text));
   for (std::size_t i = 0; i < d.editor.subtasks.size(); ++i)
     rows.push_back(step_row(d, d.editor.subtasks[i], static_cast<int32_t>(i)));
   rows.push_back(div()
                      .flex_row()
                      .items_center()
                      .gap(rem(0.5f))
-                     .child(div().id("m-sub-field").flex_1().child(field(d.app.subtask_input)))
-                     .child(ui_button_static("m-sub-add-btn", std::string(d.pick(kAddStep)), d.palette)
+                     .child(div().id("m-sub-field").flex_1().child(input_field(d.app.subtask_input)))
+                     .child(ui_button_static("m-sub-add-btn", std::string(d.pick(tt::kAddStep)), d.palette)
                                 .on_press(on_editor_subtask_add(d.self))));
   return div()
       .id("modal-checklist")
@@ -304,10 +304,11 @@ Element save_message(const ModalData& d, const std::string& message) {
 }
 
 Element footer(const ModalData& d) {
-  Element left = d.editor.is_new ? div()
-                                 : ui_button_static("modal-del-task", std::string(d.pick(kDelete)), d.palette)
-                                       .text_color(d.palette.danger)
-                                       .on_press(on_editor_delete_click(d.self));
+  Element left = d.editor.is_new
+                     ? div()
+                     : ui_button_static("modal-del-task", std::string(d.pick(tt::kDelete)), d.palette)
+                           .text_color(d.palette.danger)
+                           .on_press(on_editor_delete_click(d.self));
   return div()
       .border_top(1)
       .border_color(d.palette.border)
@@ -321,9 +322,9 @@ Element footer(const ModalData& d) {
                  .flex_row()
                  .items_center()
                  .gap(rem(0.5f))
-                 .child(ui_button_static("modal-cancel-task", std::string(d.pick(kCancel)), d.palette)
+                 .child(ui_button_static("modal-cancel-task", std::string(d.pick(tt::kCancel)), d.palette)
                             .on_press(on_editor_close(d.self)))
-                 .child(ui_primary_button_static("modal-save-task", std::string(d.pick(kSave)), d.palette)
+                 .child(ui_primary_button_static("modal-save-task", std::string(d.pick(tt::kSave)), d.palette)
                             .on_press(on_editor_save_click(d.self))));
 }
 
@@ -355,19 +356,19 @@ Element render_task_modal(const VeltoApp& app, const Palette& palette, const Wea
   std::vector<Element> body;
   body.push_back(heading_row(d));
   if (editor.show_date) body.push_back(date_field(d));
-  body.push_back(div().id("modal-title-field").no_shrink().child(field(app.item_title_input)));
+  body.push_back(div().id("modal-title-field").no_shrink().child(input_field(app.item_title_input)));
   body.push_back(duration_section(d));
   if (editor.has_start_time) body.push_back(start_time_row(d));
   if (const auto block = editor_overlap_block(app)) body.push_back(overlap_warning(d, *block));
   body.push_back(kind_row(d));
   body.push_back(checklist_box(d));
   body.push_back(
-      ui_chip_static("modal-notes-tog", std::string(d.pick(kNotesToggle)), editor.show_notes, palette)
+      ui_chip_static("modal-notes-tog", std::string(d.pick(tt::kNotesToggle)), editor.show_notes, palette)
           .self_align(Align::Start)
           .no_shrink()
           .on_press(on_editor_toggle_notes(self)));
   if (editor.show_notes)
-    body.push_back(div().id("modal-notes-field").no_shrink().child(field(app.item_notes_input)));
+    body.push_back(div().id("modal-notes-field").no_shrink().child(input_field(app.item_notes_input)));
   if (editor.message) body.push_back(save_message(d, *editor.message));
   body.push_back(footer(d));
 

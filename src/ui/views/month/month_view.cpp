@@ -22,7 +22,7 @@ namespace velto::ui {
 
 namespace {
 
-using namespace month_text;
+namespace mt = month_text;
 
 // What one frame knows of the plan, looked up by date.
 struct MonthLookups {
@@ -112,25 +112,26 @@ Element header_row(const MonthFrame& f) {
           .child(div()
                      .text_size(12.5f)
                      .text_color(p.text_secondary)
-                     .child(text(
-                         std::string((gregorian ? kGregorianSubtitle : kJalaliSubtitle).pick(f.persian)))));
+                     .child(text(std::string(
+                         (gregorian ? mt::kGregorianSubtitle : mt::kJalaliSubtitle).pick(f.persian)))));
   Element buttons =
       div()
           .flex_row()
           .items_center()
           .gap(rem(0.5))
-          .child(ui_button_static("mo-prev", std::string(kPrev.pick(f.persian)), p)
+          .child(ui_button_static("mo-prev", std::string(mt::kPrev.pick(f.persian)), p)
                      .on_press(on_month_prev(f.self)))
-          .child(ui_button_static("mo-today", std::string(kToday.pick(f.persian)), p)
+          .child(ui_button_static("mo-today", std::string(mt::kToday.pick(f.persian)), p)
                      .on_press(on_month_today(f.self)))
-          .child(ui_button_static("mo-next", std::string(kNext.pick(f.persian)), p)
+          .child(ui_button_static("mo-next", std::string(mt::kNext.pick(f.persian)), p)
                      .on_press(on_month_next(f.self)))
           .child(ui_button_static("mo-cal-switch",
-                                  std::string((gregorian ? kToJalali : kToGregorian).pick(f.persian)), p)
+                                  std::string((gregorian ? mt::kToJalali : mt::kToGregorian).pick(f.persian)),
+                                  p)
                      .on_press(on_calendar_toggle(f.self)))
-          .child(ui_button_static("mo-ics-import", std::string(kImportIcs.pick(f.persian)), p)
+          .child(ui_button_static("mo-ics-import", std::string(mt::kImportIcs.pick(f.persian)), p)
                      .on_press(on_ics_import_click(f.self)))
-          .child(ui_button_static("mo-ics-export", std::string(kExportIcs.pick(f.persian)), p)
+          .child(ui_button_static("mo-ics-export", std::string(mt::kExportIcs.pick(f.persian)), p)
                      .on_press(on_ics_export_click(f.self)));
   return mirrored_row(f.persian)
       .items_center()
@@ -314,27 +315,28 @@ Element day_panel(const MonthFrame& f) {
   const BusyDay* busy = f.lookups.busy_on(selected);
   const BusyLevel level = busy ? busy->level : BusyLevel::Normal;
   const std::string capacity =
-      std::string(kDayCapacity.pick(f.persian)) + ": " +
+      std::string(mt::kDayCapacity.pick(f.persian)) + ": " +
       busy_level_label(level, prefs.daily_capacity_minutes, prefs.busy_day_capacity_minutes, prefs.locale,
                        prefs.numeral_system);
 
   Element panel =
       card_container(p).id("mo-panel").w(px(330)).no_shrink().padding(rem(1)).flex_col().gap(rem(0.75));
-  panel.child(div()
-                  .flex_row()
-                  .items_center()
-                  .justify_between()
-                  .gap(rem(0.5))
-                  .child(div()
-                             .id("mo-sel-label")
-                             .text_size(15)
-                             .font_weight(800)
-                             .text_color(p.text)
-                             .child(text(format_day_label(selected, prefs.calendar_system, prefs.locale,
-                                                          prefs.numeral_system, true, true))))
-                  .child(ui_primary_button_static("mo-add-sel", std::string(kAddForDay.pick(f.persian)), p)
-                             .no_shrink()
-                             .on_press(on_add_item_for_day(f.self, selected))));
+  panel.child(
+      div()
+          .flex_row()
+          .items_center()
+          .justify_between()
+          .gap(rem(0.5))
+          .child(div()
+                     .id("mo-sel-label")
+                     .text_size(15)
+                     .font_weight(800)
+                     .text_color(p.text)
+                     .child(text(format_day_label(selected, prefs.calendar_system, prefs.locale,
+                                                  prefs.numeral_system, true, true))))
+          .child(ui_primary_button_static("mo-add-sel", std::string(mt::kAddForDay.pick(f.persian)), p)
+                     .no_shrink()
+                     .on_press(on_add_item_for_day(f.self, selected))));
   panel.child(
       ui_button_owned("mo-cycle-busy", capacity, p).w_full().on_press(on_cycle_busy_click(f.self, selected)));
   const auto* items = f.lookups.items_on(selected);
@@ -346,7 +348,7 @@ Element day_panel(const MonthFrame& f) {
                     .bg(p.app_bg)
                     .text_size(13)
                     .text_color(p.text_secondary)
-                    .child(text(std::string(kNoItems.pick(f.persian)))));
+                    .child(text(std::string(mt::kNoItems.pick(f.persian)))));
   } else {
     for (const PlannerItem* item : *items) panel.child(item_row(f, *item));
   }

@@ -4,22 +4,16 @@
 #include <utility>
 
 #include "ui/app/daily_hours.hpp"
+#include "ui/views/view_kit.hpp"
 
 namespace velto::ui {
 
 namespace {
 
-template <class Act>
-MouseListener acting(WeakEntity<VeltoApp> self, Act act) {
-  return [self = std::move(self), act = std::move(act)](const MouseEvent&, EventContext&) mutable {
-    self.update([&](VeltoApp& app, AppContext& cx) { act(app, cx); });
-  };
-}
-
 // Changes the step only; nothing is stored.
 template <class Next>
 MouseListener moving_step(WeakEntity<VeltoApp> self, Next next) {
-  return acting(std::move(self), [next = std::move(next)](VeltoApp& app, AppContext& cx) {
+  return run_op(std::move(self), [next = std::move(next)](VeltoApp& app, AppContext& cx) {
     const uint8_t current = std::min(app.onboarding_step, kOnboardingLastStep);
     app.onboarding_step = std::min(next(current), kOnboardingLastStep);
     cx.notify();
@@ -46,35 +40,35 @@ MouseListener on_onboarding_next(WeakEntity<VeltoApp> self) {
 }
 
 MouseListener on_continue_as_guest(WeakEntity<VeltoApp> self) {
-  return acting(std::move(self), [](VeltoApp& app, AppContext& cx) { finish_onboarding(app, cx); });
+  return run_op(std::move(self), [](VeltoApp& app, AppContext& cx) { finish_onboarding(app, cx); });
 }
 
 MouseListener on_use_case_card_click(WeakEntity<VeltoApp> self, UseCase use_case) {
-  return acting(std::move(self),
+  return run_op(std::move(self),
                 [use_case](VeltoApp& app, AppContext& cx) { apply_use_case_preset(app, cx, use_case); });
 }
 
 MouseListener on_remove_block_click(WeakEntity<VeltoApp> self, std::string block_id) {
-  return acting(std::move(self), [block_id = std::move(block_id)](VeltoApp& app, AppContext& cx) {
+  return run_op(std::move(self), [block_id = std::move(block_id)](VeltoApp& app, AppContext& cx) {
     remove_daily_block(app, cx, block_id);
   });
 }
 
 MouseListener on_reset_preset_click(WeakEntity<VeltoApp> self) {
-  return acting(std::move(self), [](VeltoApp& app, AppContext& cx) {
+  return run_op(std::move(self), [](VeltoApp& app, AppContext& cx) {
     apply_use_case_preset(app, cx, app.prefs.use_case.value_or(UseCase::Both));
   });
 }
 
 MouseListener on_block_kind_chip_click(WeakEntity<VeltoApp> self, BlockKind kind) {
-  return acting(std::move(self), [kind](VeltoApp& app, AppContext& cx) {
+  return run_op(std::move(self), [kind](VeltoApp& app, AppContext& cx) {
     app.new_block_kind = kind;
     cx.notify();
   });
 }
 
 MouseListener on_add_block_click(WeakEntity<VeltoApp> self) {
-  return acting(std::move(self), [](VeltoApp& app, AppContext& cx) { add_daily_block(app, cx); });
+  return run_op(std::move(self), [](VeltoApp& app, AppContext& cx) { add_daily_block(app, cx); });
 }
 
 }  // namespace velto::ui

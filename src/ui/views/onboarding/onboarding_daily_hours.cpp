@@ -73,8 +73,6 @@ constexpr float kRingDayMinutes = 840;
 constexpr uint8_t kEnglishPreviewWeekday = 1;  // Monday
 constexpr uint8_t kPersianPreviewWeekday = 6;  // Saturday
 
-std::string pick(const TextPair& pair, bool persian) { return std::string(pair.pick(persian)); }
-
 // "HH:MM" on the 24-hour clock; 1440 and later read "24:00", negative minutes "00:00".
 std::string block_time(int32_t minute, bool latin) {
   std::string s = "24:00";
@@ -85,8 +83,6 @@ std::string block_time(int32_t minute, bool latin) {
   }
   return latin ? s : digits_to_persian(s);
 }
-
-Element field(const Entity<TextInput>& input) { return view(input, text_input_render); }
 
 Element header(const VeltoApp& app, bool persian, const Palette& palette) {
   const TextPair use_case = app.prefs.use_case ? use_case_label(*app.prefs.use_case) : kUseCaseNotSet;
@@ -221,18 +217,24 @@ Element blocks_card(const VeltoApp& app, bool persian, bool latin, const Palette
               .border_color(palette.border)
               .padding_top(rem(0.5f))
               .child(std::move(kinds))
-              .child(
-                  mirrored_row(persian)
-                      .items_center()
-                      .gap(rem(0.5f))
-                      .child(div().id("ob-blk-title").flex_1().child(field(app.block_title_input)))
-                      .child(
-                          div().id("ob-blk-start").w(px(86)).no_shrink().child(field(app.block_start_input)))
-                      .child(text("–"))
-                      .child(div().id("ob-blk-end").w(px(86)).no_shrink().child(field(app.block_end_input)))
-                      .child(ui_primary_button_static("ob-add-blk", pick(kAdd, persian), palette)
-                                 .no_shrink()
-                                 .on_press(on_add_block_click(self)))));
+              .child(mirrored_row(persian)
+                         .items_center()
+                         .gap(rem(0.5f))
+                         .child(div().id("ob-blk-title").flex_1().child(input_field(app.block_title_input)))
+                         .child(div()
+                                    .id("ob-blk-start")
+                                    .w(px(86))
+                                    .no_shrink()
+                                    .child(input_field(app.block_start_input)))
+                         .child(text("–"))
+                         .child(div()
+                                    .id("ob-blk-end")
+                                    .w(px(86))
+                                    .no_shrink()
+                                    .child(input_field(app.block_end_input)))
+                         .child(ui_primary_button_static("ob-add-blk", pick(kAdd, persian), palette)
+                                    .no_shrink()
+                                    .on_press(on_add_block_click(self)))));
 }
 
 }  // namespace

@@ -30,8 +30,6 @@ constexpr float kTopBarHeight = 50;
 constexpr float kColumnWidth = 780;
 // The close button's hover fill.
 constexpr Hsla kCloseHoverRed = hsla(0.98605f, 0.86345f, 0.48824f, 1);
-constexpr Hsla kWhite = hsla(0, 0, 1, 1);
-
 
 Element language_pill(std::string id, std::string_view label, bool selected, const Palette& palette,
                       MouseListener listener) {
@@ -128,7 +126,7 @@ Element top_bar(const VeltoApp& app, Window& window, uint8_t step, const Palette
             .on_press(on_onboarding_skip(self)));
   }
   const StyleOverride plain_hover{.background = Background(palette.surface_alt)};
-  const StyleOverride close_hover{.background = Background(kCloseHoverRed), .text_color = kWhite};
+  const StyleOverride close_hover{.background = Background(kCloseHoverRed), .text_color = white()};
   right = std::move(right).child(
       div()
           .id("ob-win-buttons")

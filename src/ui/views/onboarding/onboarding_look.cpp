@@ -123,10 +123,6 @@ constexpr std::array<UseCaseCard, 4> kUseCaseCards = {{
       "ریتم آرام هفتگی، ساخت عادت\u200cهای روزانه و پیشبرد اهداف فردی بدون فشار اضافی."}},
 }};
 
-constexpr Hsla kWhite = hsla(0, 0, 1, 1);
-
-std::string pick(const TextPair& pair, bool persian) { return std::string(pair.pick(persian)); }
-
 // ---- Step 0 ----
 
 Element look_heading(bool persian, const Palette& palette) {
@@ -183,7 +179,7 @@ Element preview_card(bool persian, const Palette& palette) {
                       .rounded(6)
                       .bg(palette.success)
                       .center()
-                      .child(styled_text("✓", 11.5f, 800, kWhite));
+                      .child(styled_text("✓", 11.5f, 800, white()));
   Element task =
       mirrored_row(persian)
           .id("ob-pv-task")
@@ -269,7 +265,7 @@ Element accent_chip(const AccentChip& chip, bool selected, bool dark, bool persi
                     const WeakEntity<VeltoApp>& self) {
   const Hsla colour = accent_palette(chip.preset, dark).accent;
   Element swatch = div().size(px(16)).no_shrink().rounded(kFullyRounded).bg(colour).center();
-  if (selected) swatch = std::move(swatch).child(styled_text("✓", 10, 400, kWhite));
+  if (selected) swatch = std::move(swatch).child(styled_text("✓", 10, 400, white()));
   return mirrored_row(persian)
       .id("ob-acc-" + std::string(variant_name(chip.preset)))
       .items_center()
@@ -358,7 +354,7 @@ Element use_case_card(const UseCaseCard& card, bool selected, bool persian, cons
                                    .padding_x(rem(0.5f))
                                    .rounded(kFullyRounded)
                                    .bg(swatch.solid)
-                                   .child(styled_text(pick(kSelected, persian), 11, 700, kWhite).nowrap()));
+                                   .child(styled_text(pick(kSelected, persian), 11, 700, white()).nowrap()));
   }
   return div()
       .id("ob-uc-" + std::string(variant_name(card.use_case)))

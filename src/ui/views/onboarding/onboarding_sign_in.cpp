@@ -38,8 +38,6 @@ constexpr TextPair kContinueAsGuest = {"Continue offline as Guest", "ادامه 
 
 constexpr float kCardWidth = 520;
 
-std::string pick(const TextPair& pair, bool persian) { return std::string(pair.pick(persian)); }
-
 Element field(const Entity<TextInput>& input, std::string id) {
   return div().id(std::move(id)).w_full().child(view(input, text_input_render));
 }

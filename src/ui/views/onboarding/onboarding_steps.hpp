@@ -3,9 +3,11 @@
 // helpers they share.
 
 #include "ui/app/app_state.hpp"
+#include "ui/app/app_texts.hpp"
 #include "ui/framework/element.hpp"
 #include "ui/framework/entity.hpp"
 #include "ui/shell/theme/palette.hpp"
+#include "ui/views/view_kit.hpp"
 
 namespace velto::ui {
 
@@ -17,13 +19,10 @@ Element render_onboarding_daily_hours(const VeltoApp& app, const Palette& palett
 Element render_onboarding_sign_in(const VeltoApp& app, const Palette& palette,
                                   const WeakEntity<VeltoApp>& self);
 
-inline bool onboarding_in_persian(const VeltoApp& app) { return app.prefs.locale == Locale::Fa; }
+// A text of the table in the chosen language.
+inline std::string pick(const TextPair& pair, bool persian) { return std::string(pair.pick(persian)); }
 
-// A row that runs right to left in Persian.
-inline Element mirrored_row(bool persian) {
-  Element row = div();
-  return persian ? std::move(row).flex_row_reverse() : std::move(row).flex_row();
-}
+inline bool onboarding_in_persian(const VeltoApp& app) { return app.prefs.locale == Locale::Fa; }
 
 // A text leaf with its size, weight and colour.
 inline Element styled_text(std::string s, float size, int weight, Hsla color) {

@@ -28,7 +28,7 @@ Element card_title(const Palette& palette, std::string label) {
 
 namespace {
 
-namespace t = settings_text;
+namespace st = settings_text;
 
 Element input(const Entity<TextInput>& entity) { return view(entity, text_input_render); }
 
@@ -65,7 +65,7 @@ Element sign_in_form(const PageState& s) {
                  .child(input(app.password_input))
                  .child(ui_primary_button_static(
                             "btn-do-login",
-                            std::string((app.auth_busy ? t::kSigningIn : t::kSignIn).pick(fa)), p)
+                            std::string((app.auth_busy ? st::kSigningIn : st::kSignIn).pick(fa)), p)
                             .on_press(on_email_sign_in_click(s.self)));
       break;
     case AuthTab::EmailSignUp:
@@ -76,18 +76,18 @@ Element sign_in_form(const PageState& s) {
               .child(input(app.password_input))
               .child(ui_primary_button_static(
                          "btn-do-reg",
-                         std::string((app.auth_busy ? t::kCreatingAccount : t::kCreateAccount).pick(fa)), p)
+                         std::string((app.auth_busy ? st::kCreatingAccount : st::kCreateAccount).pick(fa)), p)
                          .on_press(on_email_sign_up_click(s.self)));
       break;
     case AuthTab::PhoneOtp: {
       form = std::move(form).child(input(app.phone_input));
       if (app.otp_sent) form = std::move(form).child(input(app.otp_input));
       Element buttons = div().flex_row().gap(rem(0.5)).child(
-          ui_button_static("btn-req-otp", std::string(t::kSendOtp.pick(fa)), p)
+          ui_button_static("btn-req-otp", std::string(st::kSendOtp.pick(fa)), p)
               .on_press(on_request_otp_click(s.self)));
       if (app.otp_sent) {
         buttons = std::move(buttons).child(
-            ui_primary_button_static("btn-ver-otp", std::string(t::kVerifyOtp.pick(fa)), p)
+            ui_primary_button_static("btn-ver-otp", std::string(st::kVerifyOtp.pick(fa)), p)
                 .on_press(on_verify_otp_click(s.self)));
       }
       form = std::move(form).child(std::move(buttons));
@@ -105,10 +105,10 @@ Element profile_card(const PageState& s) {
   const bool fa = s.persian;
 
   Element header = mirrored_row(fa).items_center().justify_between().child(
-      card_title(p, std::string(t::kProfileTitle.pick(fa))));
+      card_title(p, std::string(st::kProfileTitle.pick(fa))));
   if (!s.signed_in) {
     header = std::move(header).child(
-        ui_pill(std::string(t::kLocalGuest.pick(fa)), p.surface_alt, p.text_secondary));
+        ui_pill(std::string(st::kLocalGuest.pick(fa)), p.surface_alt, p.text_secondary));
   }
 
   Element name_row =
@@ -117,21 +117,21 @@ Element profile_card(const PageState& s) {
           .gap(rem(0.5))
           .child(div().flex_1().min_w(px(0)).child(input(app.display_name_input)))
           .child(ui_primary_button_static(
-                     "st-save-name", std::string((app.name_saving ? t::kSaving : t::kSaveName).pick(fa)), p)
+                     "st-save-name", std::string((app.name_saving ? st::kSaving : st::kSaveName).pick(fa)), p)
                      .no_shrink()
                      .on_press(run_op(s.self, save_display_name)));
 
   Element photo_row = mirrored_row(fa).flex_wrap().items_center().gap(rem(0.5)).child(
-      ui_button_static("st-upload-avatar", std::string(t::kUploadPhoto.pick(fa)), p)
+      ui_button_static("st-upload-avatar", std::string(st::kUploadPhoto.pick(fa)), p)
           .on_press(run_op(s.self, choose_profile_photo)));
   if (photo_present(app)) {
     photo_row = std::move(photo_row).child(
-        ui_button_static("st-remove-avatar", std::string(t::kRemovePhoto.pick(fa)), p)
+        ui_button_static("st-remove-avatar", std::string(st::kRemovePhoto.pick(fa)), p)
             .text_color(p.danger)
             .on_press(run_op(s.self, remove_profile_photo)));
   }
   photo_row = std::move(photo_row).child(
-      div().text_size(11).text_color(p.text_muted).child(text(std::string(t::kPhotoNote.pick(fa)))));
+      div().text_size(11).text_color(p.text_muted).child(text(std::string(st::kPhotoNote.pick(fa)))));
 
   Element identity = mirrored_row(fa)
                          .flex_wrap()
@@ -160,7 +160,7 @@ Element account_card(const PageState& s) {
   const Palette& p = s.palette;
   const bool fa = s.persian;
   if (s.signed_in) {
-    std::string contact(t::kNoContact);
+    std::string contact(st::kNoContact);
     if (app.user.email) {
       contact = *app.user.email;
     } else if (app.user.phone) {
@@ -182,9 +182,9 @@ Element account_card(const PageState& s) {
         div()
             .flex_row()
             .gap(rem(0.5))
-            .child(ui_primary_button_static("st-full-sync", std::string(t::kFullSync.pick(fa)), p)
+            .child(ui_primary_button_static("st-full-sync", std::string(st::kFullSync.pick(fa)), p)
                        .on_press(run_op(s.self, full_sync)))
-            .child(ui_button_static("st-signout", std::string(t::kSignOut.pick(fa)), p)
+            .child(ui_button_static("st-signout", std::string(st::kSignOut.pick(fa)), p)
                        .text_color(p.danger)
                        .on_press(run_op(s.self, sign_out)));
     return card(p).child(mirrored_row(fa)
@@ -200,17 +200,17 @@ Element account_card(const PageState& s) {
                      .flex_row()
                      .flex_wrap()
                      .gap(rem(0.375))
-                     .child(ui_chip_static("auth-tab-login", std::string(t::kTabEmail.pick(fa)),
+                     .child(ui_chip_static("auth-tab-login", std::string(st::kTabEmail.pick(fa)),
                                            app.auth_tab == AuthTab::EmailSignIn, p)
                                 .on_press(on_auth_tab_email(s.self)))
-                     .child(ui_chip_static("auth-tab-reg", std::string(t::kTabRegister.pick(fa)),
+                     .child(ui_chip_static("auth-tab-reg", std::string(st::kTabRegister.pick(fa)),
                                            app.auth_tab == AuthTab::EmailSignUp, p)
                                 .on_press(on_auth_tab_signup(s.self)))
-                     .child(ui_chip_static("auth-tab-otp", std::string(t::kTabPhone.pick(fa)),
+                     .child(ui_chip_static("auth-tab-otp", std::string(st::kTabPhone.pick(fa)),
                                            app.auth_tab == AuthTab::PhoneOtp, p)
                                 .on_press(on_auth_tab_phone(s.self)));
   Element out = card(p)
-                    .child(card_title(p, std::string(t::kAccountTitle.pick(fa))))
+                    .child(card_title(p, std::string(st::kAccountTitle.pick(fa))))
                     .child(std::move(tabs))
                     .child(sign_in_form(s));
   if (app.auth_message) {

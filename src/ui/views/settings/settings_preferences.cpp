@@ -18,7 +18,7 @@ namespace velto::ui {
 
 namespace {
 
-namespace t = settings_text;
+namespace st = settings_text;
 
 struct StyleChoice {
   ThemeStyle style;
@@ -26,9 +26,9 @@ struct StyleChoice {
   TextPair label;
 };
 constexpr std::array<StyleChoice, 3> kStyles = {
-    {{ThemeStyle::Playful, "st-sty-Playful", t::kStylePlayful},
-     {ThemeStyle::Pinterest, "st-sty-Pinterest", t::kStylePinterest},
-     {ThemeStyle::Classic, "st-sty-Classic", t::kStyleClassic}}};
+    {{ThemeStyle::Playful, "st-sty-Playful", st::kStylePlayful},
+     {ThemeStyle::Pinterest, "st-sty-Pinterest", st::kStylePinterest},
+     {ThemeStyle::Classic, "st-sty-Classic", st::kStyleClassic}}};
 
 struct AccentChoice {
   AccentPreset preset;
@@ -54,8 +54,8 @@ constexpr std::array<UseCaseChoice, 4> kUseCases = {{{UseCase::Work, "st-uc-Work
                                                      {UseCase::GeneralGoals, "st-uc-GeneralGoals"}}};
 
 TextPair use_case_label(std::optional<UseCase> use_case) {
-  if (!use_case) return t::kUseCaseNotSet;
-  return t::kUseCaseNames[static_cast<std::size_t>(*use_case)];
+  if (!use_case) return st::kUseCaseNotSet;
+  return st::kUseCaseNames[static_cast<std::size_t>(*use_case)];
 }
 
 Element row_label(const Palette& p, std::string label) {
@@ -94,7 +94,7 @@ Element accent_chip(const settings_parts::PageState& s, const AccentChoice& choi
       .on_press(on_accent_swatch_click(s.self, choice.preset))
       .child(div().size(px(14)).rounded(kFullyRounded).bg(colors.accent))
       .child(div().text_size(11.5f).font_weight(700).text_color(p.text).child(
-          text(std::string(t::kAccentNames[index].pick(s.persian)))));
+          text(std::string(st::kAccentNames[index].pick(s.persian)))));
 }
 
 Element mica_switch(const settings_parts::PageState& s) {
@@ -136,7 +136,7 @@ Element device_row(const settings_parts::PageState& s, const ActiveSessionDto& s
                     .bg(mine ? p.accent_soft : p.app_bg);
   if (mine) {
     label =
-        std::move(label).child(ui_pill(std::string(t::kThisDevice.pick(s.persian)), p.accent, p.on_accent));
+        std::move(label).child(ui_pill(std::string(st::kThisDevice.pick(s.persian)), p.accent, p.on_accent));
     return std::move(row).child(std::move(label));
   }
   const WeakEntity<VeltoApp> self = s.self;
@@ -145,7 +145,7 @@ Element device_row(const settings_parts::PageState& s, const ActiveSessionDto& s
   };
   return std::move(row)
       .child(std::move(label))
-      .child(ui_button_owned("rev-" + session.id, std::string(t::kRevoke.pick(s.persian)), p)
+      .child(ui_button_owned("rev-" + session.id, std::string(st::kRevoke.pick(s.persian)), p)
                  .text_color(p.danger)
                  .on_press(std::move(revoke)));
 }
@@ -165,11 +165,11 @@ Element muted_line(const Palette& p, std::string line) {
 std::string settings_device_label(const ActiveSessionDto& session, bool persian) {
   const std::string agent = session.user_agent.value_or("");
   auto has = [&](std::string_view part) { return agent.find(part) != std::string::npos; };
-  if (has("VeltoDesktopWindows")) return std::string(t::kDesktopApp.pick(persian));
-  if (has("Android") || session.platform == "android") return std::string(t::kAndroidApp.pick(persian));
-  if (has("iPhone") || has("iPad")) return std::string(t::kIosApp.pick(persian));
-  if (has("Windows")) return std::string(t::kWindowsWeb.pick(persian));
-  return std::string(t::kWebBrowser.pick(persian));
+  if (has("VeltoDesktopWindows")) return std::string(st::kDesktopApp.pick(persian));
+  if (has("Android") || session.platform == "android") return std::string(st::kAndroidApp.pick(persian));
+  if (has("iPhone") || has("iPad")) return std::string(st::kIosApp.pick(persian));
+  if (has("Windows")) return std::string(st::kWindowsWeb.pick(persian));
+  return std::string(st::kWebBrowser.pick(persian));
 }
 
 bool is_this_device(const VeltoApp& app, const ActiveSessionDto& session) {
@@ -192,24 +192,24 @@ Element appearance_card(const PageState& s) {
   }
   const bool dark = prefs.theme_mode == ThemeMode::Dark;
   Element modes = chip_row(0.375f)
-                      .child(ui_chip_static("st-light", std::string(t::kLight.pick(fa)), !dark, p)
+                      .child(ui_chip_static("st-light", std::string(st::kLight.pick(fa)), !dark, p)
                                  .on_press(on_theme_light_click(s.self)))
-                      .child(ui_chip_static("st-dark", std::string(t::kDark.pick(fa)), dark, p)
+                      .child(ui_chip_static("st-dark", std::string(st::kDark.pick(fa)), dark, p)
                                  .on_press(on_theme_dark_click(s.self)));
   Element accents = chip_row(0.5f);
   for (std::size_t i = 0; i < kAccents.size(); ++i)
     accents = std::move(accents).child(accent_chip(s, kAccents[i], i));
 
   return card(p)
-      .child(card_title(p, std::string(t::kAppearanceTitle.pick(fa))))
-      .child(labelled_row(mirrored_row(fa), p, std::string(t::kDesignStyle.pick(fa)), std::move(styles)))
-      .child(labelled_row(mirrored_row(fa), p, std::string(t::kColorMode.pick(fa)), std::move(modes)))
+      .child(card_title(p, std::string(st::kAppearanceTitle.pick(fa))))
+      .child(labelled_row(mirrored_row(fa), p, std::string(st::kDesignStyle.pick(fa)), std::move(styles)))
+      .child(labelled_row(mirrored_row(fa), p, std::string(st::kColorMode.pick(fa)), std::move(modes)))
       .child(div()
                  .flex_col()
                  .gap(rem(0.5))
-                 .child(row_label(p, std::string(t::kAccentPalette.pick(fa))))
+                 .child(row_label(p, std::string(st::kAccentPalette.pick(fa))))
                  .child(std::move(accents)))
-      .child(labelled_row(mirrored_row(fa), p, std::string(t::kBackdrop.pick(fa)), mica_switch(s)));
+      .child(labelled_row(mirrored_row(fa), p, std::string(st::kBackdrop.pick(fa)), mica_switch(s)));
 }
 
 Element language_card(const PageState& s) {
@@ -219,15 +219,15 @@ Element language_card(const PageState& s) {
 
   Element languages =
       chip_row(0.375f)
-          .child(ui_chip_static("st-fa", std::string(t::kPersianChip), prefs.locale == Locale::Fa, p)
+          .child(ui_chip_static("st-fa", std::string(st::kPersianChip), prefs.locale == Locale::Fa, p)
                      .on_press(on_settings_persian_click(s.self)))
-          .child(ui_chip_static("st-en", std::string(t::kEnglishChip), prefs.locale == Locale::En, p)
+          .child(ui_chip_static("st-en", std::string(st::kEnglishChip), prefs.locale == Locale::En, p)
                      .on_press(on_settings_english_click(s.self)));
   Element calendars = chip_row(0.375f)
-                          .child(ui_chip_static("st-jal", std::string(t::kJalali.pick(fa)),
+                          .child(ui_chip_static("st-jal", std::string(st::kJalali.pick(fa)),
                                                 prefs.calendar_system == CalendarSystem::Jalali, p)
                                      .on_press(on_settings_jalali_click(s.self)))
-                          .child(ui_chip_static("st-greg", std::string(t::kGregorian.pick(fa)),
+                          .child(ui_chip_static("st-greg", std::string(st::kGregorian.pick(fa)),
                                                 prefs.calendar_system == CalendarSystem::Gregorian, p)
                                      .on_press(on_settings_gregorian_click(s.self)));
   Element capacities = chip_row(0.25f);
@@ -246,21 +246,21 @@ Element language_card(const PageState& s) {
                                        .on_press(on_use_case_chip_click(s.self, choice.use_case)));
   }
   const std::string hours_text =
-      std::string(t::kHoursMode.pick(fa)) + ": " + std::string(use_case_label(prefs.use_case).pick(fa));
+      std::string(st::kHoursMode.pick(fa)) + ": " + std::string(use_case_label(prefs.use_case).pick(fa));
 
   return card(p)
-      .child(card_title(p, std::string(t::kLanguageTitle.pick(fa))))
-      .child(labelled_row(div().flex_row(), p, std::string(t::kLanguage.pick(fa)), std::move(languages)))
-      .child(labelled_row(div().flex_row(), p, std::string(t::kCalendar.pick(fa)), std::move(calendars)))
+      .child(card_title(p, std::string(st::kLanguageTitle.pick(fa))))
+      .child(labelled_row(div().flex_row(), p, std::string(st::kLanguage.pick(fa)), std::move(languages)))
+      .child(labelled_row(div().flex_row(), p, std::string(st::kCalendar.pick(fa)), std::move(calendars)))
       .child(
-          labelled_row(div().flex_row(), p, std::string(t::kDailyCapacity.pick(fa)), std::move(capacities)))
+          labelled_row(div().flex_row(), p, std::string(st::kDailyCapacity.pick(fa)), std::move(capacities)))
       .child(div()
                  .flex_row()
                  .items_center()
                  .justify_between()
                  .gap(rem(0.5))
                  .child(row_label(p, hours_text))
-                 .child(ui_primary_button_static("st-open-hours", std::string(t::kEditHours.pick(fa)), p)
+                 .child(ui_primary_button_static("st-open-hours", std::string(st::kEditHours.pick(fa)), p)
                             .on_press(on_open_daily_hours(s.self))))
       .child(std::move(use_cases));
 }
@@ -271,9 +271,9 @@ Element devices_card(const PageState& s) {
   const bool fa = s.persian;
 
   Element header = mirrored_row(fa).items_center().justify_between().child(
-      card_title(p, std::string(t::kDevicesTitle.pick(fa))));
+      card_title(p, std::string(st::kDevicesTitle.pick(fa))));
   if (s.signed_in) {
-    header = std::move(header).child(ui_button_static("st-ref-sess", std::string(t::kRefresh.pick(fa)), p)
+    header = std::move(header).child(ui_button_static("st-ref-sess", std::string(st::kRefresh.pick(fa)), p)
                                          .on_press(run_op(s.self, load_active_sessions)));
   }
   Element out = card(p).child(std::move(header));
@@ -281,26 +281,26 @@ Element devices_card(const PageState& s) {
     return div().text_size(12.5f).text_color(p.text_secondary).child(text(std::string(line.pick(fa))));
   };
   if (!s.signed_in) {
-    out = std::move(out).child(note(t::kGuestDevices));
+    out = std::move(out).child(note(st::kGuestDevices));
   } else if (app.active_sessions.empty()) {
-    out = std::move(out).child(note(app.sessions_loading ? t::kLoadingDevices : t::kNoDevicesLoaded));
+    out = std::move(out).child(note(app.sessions_loading ? st::kLoadingDevices : st::kNoDevicesLoaded));
   } else {
     for (const auto& session : app.active_sessions) out = std::move(out).child(device_row(s, session));
   }
 
   Element about = div()
                       .flex_col()
-                      .child(muted_line(p, std::string(t::kDatabasePrefix) + app.store.db_path().string()))
-                      .child(muted_line(p, std::string(t::kVersionLine.pick(fa))));
+                      .child(muted_line(p, std::string(st::kDatabasePrefix) + app.store.db_path().string()))
+                      .child(muted_line(p, std::string(st::kVersionLine.pick(fa))));
   Element buttons =
       chip_row(0.5f)
-          .child(ui_button_static("st-replay-onboarding", std::string(t::kReplayOnboarding.pick(fa)), p)
+          .child(ui_button_static("st-replay-onboarding", std::string(st::kReplayOnboarding.pick(fa)), p)
                      .on_press(run_op(s.self, restart_onboarding)))
-          .child(ui_button_static("st-import-ics", std::string(t::kImportIcs.pick(fa)), p)
+          .child(ui_button_static("st-import-ics", std::string(st::kImportIcs.pick(fa)), p)
                      .on_press(on_ics_import_click(s.self)))
-          .child(ui_button_static("st-export-ics", std::string(t::kExportIcs.pick(fa)), p)
+          .child(ui_button_static("st-export-ics", std::string(st::kExportIcs.pick(fa)), p)
                      .on_press(on_ics_export_click(s.self)))
-          .child(ui_button_static("st-export-json", std::string(t::kExportJson.pick(fa)), p)
+          .child(ui_button_static("st-export-json", std::string(st::kExportJson.pick(fa)), p)
                      .on_press(run_op(s.self, export_backup)));
   return std::move(out).child(div()
                                   .flex_row()

@@ -21,7 +21,7 @@ namespace velto::ui {
 
 namespace {
 
-namespace t = wrapup_texts;
+namespace wt = wrapup_texts;
 
 // Shows another week: the form takes that week's saved review.
 void move_week(VeltoApp& app, AppContext& cx, int64_t days) {
@@ -59,7 +59,7 @@ Element labelled_field(std::string_view caption, const Entity<TextInput>& input,
 
 Element wrapup_save_row(bool persian, const Palette& palette, const WeakEntity<VeltoApp>& self) {
   return div().flex_row().justify_end().child(
-      ui_primary_button_static("wu-save-btn", std::string(t::kSave.pick(persian)), palette)
+      ui_primary_button_static("wu-save-btn", std::string(wt::kSave.pick(persian)), palette)
           .on_press(run_op(self, [](VeltoApp& a, AppContext& cx) { save_weekly_wrapup(a, cx); })));
 }
 
@@ -116,7 +116,7 @@ Element wrapup_mood_chips_next(const VeltoApp& app, int32_t n, const Palette& pa
                                const WeakEntity<VeltoApp>& self) {
   const bool persian = app.prefs.locale != Locale::En;
   return ui_chip("mood-" + std::to_string(n),
-                 std::string(t::kMoods[static_cast<std::size_t>(n - 1)].pick(persian)), app.wrapup_mood == n,
+                 std::string(wt::kMoods[static_cast<std::size_t>(n - 1)].pick(persian)), app.wrapup_mood == n,
                  palette)
       .on_press(run_op(self, [n](VeltoApp& a, AppContext& cx) {
         a.wrapup_mood = n;
@@ -142,7 +142,7 @@ Element render_weekly_wrapup(const VeltoApp& app, const Palette& palette, const 
                   .id("wu-title")
                   .flex_col()
                   .items(persian ? Align::End : Align::Start)
-                  .child(label(t::kTitle.pick(persian), 22, 800, palette.text))
+                  .child(label(wt::kTitle.pick(persian), 22, 800, palette.text))
                   .child(div()
                              .id("wu-range")
                              .child(label(format_week_range(f.first_date, f.last_date, prefs.calendar_system,
@@ -151,18 +151,18 @@ Element render_weekly_wrapup(const VeltoApp& app, const Palette& palette, const 
           .child(div()
                      .flex_row()
                      .gap(rem(0.5f))
-                     .child(ui_button_static("wu-prev", std::string(t::kPrevArrow.pick(persian)), palette)
+                     .child(ui_button_static("wu-prev", std::string(wt::kPrevArrow.pick(persian)), palette)
                                 .on_press(
                                     run_op(self, [](VeltoApp& a, AppContext& cx) { move_week(a, cx, -7); })))
-                     .child(ui_button_static("wu-cur", std::string(t::kThisWeek.pick(persian)), palette)
+                     .child(ui_button_static("wu-cur", std::string(wt::kThisWeek.pick(persian)), palette)
                                 .on_press(
                                     run_op(self, [](VeltoApp& a, AppContext& cx) { move_week(a, cx, 0); })))
-                     .child(ui_button_static("wu-next", std::string(t::kNextArrow.pick(persian)), palette)
+                     .child(ui_button_static("wu-next", std::string(wt::kNextArrow.pick(persian)), palette)
                                 .on_press(
                                     run_op(self, [](VeltoApp& a, AppContext& cx) { move_week(a, cx, 7); }))));
 
   const std::string figure_line = number_text(f.done, prefs) + " / " + number_text(f.total, prefs) + " " +
-                                  std::string(t::kTasksCompleted.pick(persian)) + " (" +
+                                  std::string(wt::kTasksCompleted.pick(persian)) + " (" +
                                   number_text(f.percent, prefs) + "%)";
   const std::string minutes = format_duration_long(f.done_minutes, prefs.locale, prefs.numeral_system) +
                               " / " +
@@ -201,7 +201,7 @@ Element render_weekly_wrapup(const VeltoApp& app, const Palette& palette, const 
   Element heading_row = div().flex_row().items_center().justify_between().gap(rem(0.5f)).child(
       div()
           .id("wu-unfinished-heading")
-          .child(label(std::string(t::kUnfinishedHeading.pick(persian)) + " (" +
+          .child(label(std::string(wt::kUnfinishedHeading.pick(persian)) + " (" +
                            number_text(unfinished_count, prefs) + ")",
                        14.5f, 800, palette.text)));
   Element unfinished =
@@ -209,7 +209,7 @@ Element render_weekly_wrapup(const VeltoApp& app, const Palette& palette, const 
   if (unfinished_count > 0) {
     heading_row = std::move(heading_row)
                       .child(ui_primary_button_static("wu-carry-over",
-                                                      std::string(t::kCarryOver.pick(persian)), palette)
+                                                      std::string(wt::kCarryOver.pick(persian)), palette)
                                  .no_shrink()
                                  .on_press(run_op(self, [](VeltoApp& a, AppContext& cx) {
                                    carry_over_unfinished_items(a, cx);
@@ -226,7 +226,7 @@ Element render_weekly_wrapup(const VeltoApp& app, const Palette& palette, const 
             .child(std::move(heading_row))
             .child(div()
                        .id("wu-all-done")
-                       .child(label(t::kNothingUnfinished.pick(persian), 12.5f, 700, palette.success)));
+                       .child(label(wt::kNothingUnfinished.pick(persian), 12.5f, 700, palette.success)));
   }
 
   Element moods = div()
@@ -234,7 +234,7 @@ Element render_weekly_wrapup(const VeltoApp& app, const Palette& palette, const 
                       .flex_row()
                       .items_center()
                       .gap(rem(0.375f))
-                      .child(label(t::kMood.pick(persian), 12, 700, palette.text_secondary));
+                      .child(label(wt::kMood.pick(persian), 12, 700, palette.text_secondary));
   for (int32_t n = 1; n <= 5; ++n)
     moods = std::move(moods).child(wrapup_mood_chips_next(app, n, palette, self));
 
@@ -247,11 +247,11 @@ Element render_weekly_wrapup(const VeltoApp& app, const Palette& palette, const 
           .child(div()
                      .flex_col()
                      .items(persian ? Align::End : Align::Start)
-                     .child(label(t::kReflection.pick(persian), 15, 800, palette.text)))
+                     .child(label(wt::kReflection.pick(persian), 15, 800, palette.text)))
           .child(std::move(moods))
-          .child(labelled_field(t::kWins.pick(persian), app.wins_input, persian, palette))
-          .child(labelled_field(t::kBlockers.pick(persian), app.blockers_input, persian, palette))
-          .child(labelled_field(t::kNextFocus.pick(persian), app.next_focus_input, persian, palette))
+          .child(labelled_field(wt::kWins.pick(persian), app.wins_input, persian, palette))
+          .child(labelled_field(wt::kBlockers.pick(persian), app.blockers_input, persian, palette))
+          .child(labelled_field(wt::kNextFocus.pick(persian), app.next_focus_input, persian, palette))
           .child(wrapup_save_row(persian, palette, self));
 
   return div()

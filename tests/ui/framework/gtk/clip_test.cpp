@@ -7,6 +7,7 @@
 #include "gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/framework/testing.hpp"
+#include "ui/framework/gtk/test_colors.hpp"
 
 namespace velto::ui::gtk {
 namespace {
@@ -14,9 +15,6 @@ namespace {
 using test::near;
 using test::rgba8;
 
-const Hsla kPage = rgb_hex(0xF6F4EF);
-const Hsla kRed = rgb_hex(0xFF0000);
-const Hsla kBlue = rgb_hex(0x0000FF);
 const Hsla kGreen = rgb_hex(0x00A000);
 
 class GtkClip : public ::testing::Test {

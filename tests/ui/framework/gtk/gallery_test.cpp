@@ -10,6 +10,7 @@
 #include "ui/framework/element.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/framework/testing.hpp"
+#include "ui/framework/gtk/test_colors.hpp"
 
 namespace velto::ui::gtk {
 namespace {
@@ -17,7 +18,6 @@ namespace {
 using test::near;
 using test::rgba8;
 
-const Hsla kPage = rgb_hex(0xF6F4EF);
 const Hsla kInk = rgb_hex(0x1F1B2E);
 const Hsla kSolid = rgb_hex(0x58CC02);
 const Hsla kTrack = rgb_hex(0xE4E0D8);

@@ -7,6 +7,7 @@
 
 #include "gtk_fixture.hpp"
 #include "ui/framework/gtk/snapshot_paint.hpp"
+#include "ui/framework/gtk/test_colors.hpp"
 
 namespace velto::ui::gtk {
 namespace {
@@ -15,8 +16,6 @@ using test::near;
 using test::render_snapshot;
 using test::rgba8;
 
-const Hsla kRed = rgb_hex(0xFF0000);
-const Hsla kBlue = rgb_hex(0x0000FF);
 const Hsla kBlack = rgb_hex(0x000000);
 constexpr Pixels::Rgba8 kClear{0, 0, 0, 0};
 

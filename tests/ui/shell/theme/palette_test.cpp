@@ -7,6 +7,7 @@
 #include <string>
 
 #include "records/app_preferences.hpp"
+#include "ui/shell/theme/theme_styles.hpp"
 
 namespace velto::ui {
 namespace {
@@ -239,8 +240,6 @@ const SwatchRow kSwatchRows[] = {
       {0.1225, 1.0000, 0.7706, 1},
       {0.1202, 0.9641, 0.5627, 1}}},
 };
-
-constexpr ThemeStyle kStyles[] = {ThemeStyle::Playful, ThemeStyle::Pinterest, ThemeStyle::Classic};
 
 AppPreferences prefs(ThemeMode mode, ThemeStyle style, AccentPreset accent = AccentPreset::Coral,
                      bool mica = false) {

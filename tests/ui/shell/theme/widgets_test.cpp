@@ -7,11 +7,10 @@
 #include <string>
 
 #include "ui/framework/testing.hpp"
+#include "ui/shell/theme/theme_styles.hpp"
 
 namespace velto::ui {
 namespace {
-
-constexpr ThemeStyle kStyles[] = {ThemeStyle::Playful, ThemeStyle::Pinterest, ThemeStyle::Classic};
 
 Palette palette_of(ThemeStyle style, ThemeMode mode = ThemeMode::Light,
                    AccentPreset accent = AccentPreset::Coral) {

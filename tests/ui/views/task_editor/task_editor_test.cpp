@@ -12,7 +12,6 @@ namespace velto::test {
 namespace {
 
 // Today by the fixture's clock: Saturday 2025-12-06.
-constexpr const char* kToday = "2025-12-06";
 
 void english(AppPreferences& p) {
   p.locale = Locale::En;

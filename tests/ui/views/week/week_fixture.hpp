@@ -16,8 +16,6 @@
 
 namespace velto::test {
 
-inline constexpr std::string_view kToday = "2025-12-06";
-
 inline PlannerItem item_on(std::string id, std::string date, int32_t minutes = 45) {
   PlannerItem it;
   it.id = std::move(id);
