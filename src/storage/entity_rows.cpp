@@ -115,6 +115,14 @@ JsonValue deletion_marker(std::string_view entity_id) {
 
 Status for_each_entity_text(const LocalStore& store, std::string_view entity_type,
                             const std::function<void(std::string_view)>& visit) {
+  return for_each_entity_text_while(store, entity_type, [&](std::string_view text) {
+    visit(text);
+    return true;
+  });
+}
+
+Status for_each_entity_text_while(const LocalStore& store, std::string_view entity_type,
+                                  const std::function<bool(std::string_view)>& visit) {
   return store.with_connection([&](sqlite::Database& db) -> Status {
     auto stmt = db.prepare(kListRows);
     if (!stmt) return std::unexpected(stmt.error());
@@ -125,7 +133,7 @@ Status for_each_entity_text(const LocalStore& store, std::string_view entity_typ
       if (!*row) return {};
       auto text = stmt->column_text(0);
       if (!text || !is_valid_utf8(*text)) continue;  // unreadable row: left alone, skipped
-      visit(*text);
+      if (!visit(*text)) return {};
     }
   });
 }

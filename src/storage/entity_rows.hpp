@@ -75,6 +75,9 @@ JsonValue deletion_marker(std::string_view entity_id);
 // skipped. One transaction.
 Status for_each_entity_text(const LocalStore& store, std::string_view entity_type,
                             const std::function<void(std::string_view)>& visit);
+// The same walk, stopping after the first row for which `visit` answers false.
+Status for_each_entity_text_while(const LocalStore& store, std::string_view entity_type,
+                                  const std::function<bool(std::string_view)>& visit);
 
 // The list load: every row of `entity_type` that `reader` (text -> expected<T, E>)
 // accepts, oldest-saved first; rows it rejects are skipped without a report.

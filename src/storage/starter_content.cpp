@@ -154,9 +154,14 @@ Status seed_demo_data(const LocalStore& store) {
     if (!mark) return std::unexpected(std::move(mark.error()));
     if (*mark) return {};
 
-    auto items = load_planner_items(store);
-    if (!items) return std::unexpected(std::move(items.error()));
-    if (!items->empty()) return meta_set(store, kMetaSeeded, "1");
+    // A plan with one readable item is not empty; rows that do not read are not items.
+    bool has_items = false;
+    auto scan = for_each_entity_text_while(store, entity_type::kPlannerItems, [&](std::string_view text) {
+      has_items = planner_item_from_text(text).has_value();
+      return !has_items;
+    });
+    if (!scan) return scan;
+    if (has_items) return meta_set(store, kMetaSeeded, "1");
 
     auto prefs = load_prefs(store);
     if (!prefs) return std::unexpected(std::move(prefs.error()));

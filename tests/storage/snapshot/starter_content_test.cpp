@@ -163,6 +163,28 @@ TEST_F(StarterContentTest, StoreThatAlreadyHasItemsOnlyGetsTheMark) {
   EXPECT_EQ(single(store(), "SELECT value FROM meta_kv WHERE key = 'seeded_v1'"), "1");
 }
 
+// Only rows that read as items make a plan non-empty, wherever they stand among the others.
+TEST_F(StarterContentTest, RowsThatDoNotReadAsItemsLeaveThePlanEmpty) {
+  exec(store(),
+       "INSERT INTO entities (entity_type, entity_id, payload_json, version, updated_at) VALUES "
+       "('planner_items', 'broken', '{\"id\": 5}', 1, 1)");
+  ASSERT_TRUE(seed_demo_data(store()));
+  EXPECT_GT(std::stoi(single(store(), "SELECT COUNT(*) FROM entities")), 1) << "starter content written";
+
+  // An unreadable row before a readable item.
+  exec(store(), "DELETE FROM entities; DELETE FROM meta_kv WHERE key = 'seeded_v1'");
+  exec(store(),
+       "INSERT INTO entities (entity_type, entity_id, payload_json, version, updated_at) VALUES "
+       "('planner_items', 'broken', '{\"id\": 5}', 1, 1)");
+  PlannerItem mine;
+  mine.id = "mine";
+  mine.title = "Mine";
+  ASSERT_TRUE(save_planner_item(store(), mine.id, mine, 1, false));
+  ASSERT_TRUE(seed_demo_data(store()));
+  EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM entities"), "2");
+  EXPECT_EQ(single(store(), "SELECT value FROM meta_kv WHERE key = 'seeded_v1'"), "1");
+}
+
 TEST_F(StarterContentTest, TomorrowCrossesIntoTheNextMonth) {
   clock_.set(1'738'324'800'000);  // 2025-01-31 12:00 UTC
   LocalSnapshot s = seed_and_load();

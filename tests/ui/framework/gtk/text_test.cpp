@@ -79,14 +79,9 @@ TEST_F(GtkText, FamiliesAndWeightsResolveToTheEmbeddedFaces) {
     int expected;
   };
   // 800 has no face of its own: the heaviest file, Bold, serves it.
-  for (const Case& c : std::vector<Case>{{"Inter", 400, 400},
-                                         {"Inter", 500, 500},
-                                         {"Inter", 600, 600},
-                                         {"Inter", 700, 700},
-                                         {"Inter", 800, 700},
-                                         {"Vazirmatn", 400, 400},
-                                         {"Vazirmatn", 600, 600},
-                                         {"Vazirmatn", 800, 700}}) {
+  for (const Case& c : std::vector<Case>{{"Inter", 400, 400}, {"Inter", 500, 500}, {"Inter", 600, 600},
+                                         {"Inter", 700, 700}, {"Inter", 800, 700}, {"Vazirmatn", 400, 400},
+                                         {"Vazirmatn", 600, 600}, {"Vazirmatn", 800, 700}}) {
     std::string sample = c.family == "Inter" ? "Weekly plan" : "برنامه هفتگی";
     auto used = fonts_used(sample, style(c.family, 14, c.weight));
     ASSERT_FALSE(used.empty());
@@ -94,8 +89,7 @@ TEST_F(GtkText, FamiliesAndWeightsResolveToTheEmbeddedFaces) {
     EXPECT_EQ(used.front().second, c.expected) << c.family << " " << c.weight;
   }
   // 800 measures like 700 and unlike 400.
-  TextStyle bold = style("Inter", 20, 700), heavy = style("Inter", 20, 800),
-            regular = style("Inter", 20, 400);
+  TextStyle bold = style("Inter", 20, 700), heavy = style("Inter", 20, 800), regular = style("Inter", 20, 400);
   EXPECT_FLOAT_EQ(text_.measure("Velto planner", heavy, std::nullopt).width,
                   text_.measure("Velto planner", bold, std::nullopt).width);
   EXPECT_NE(text_.measure("Velto planner", regular, std::nullopt).width,
@@ -108,8 +102,7 @@ TEST_F(GtkText, SymbolsAndEmojiFallBackToSystemFonts) {
   EXPECT_TRUE(families.count("Inter"));
   EXPECT_TRUE(families.count("Noto Color Emoji"));
   // Persian digits and the Arabic-script letters shape in Vazirmatn without missing glyphs.
-  for (auto& [family, weight] : fonts_used("۱۲ تا ۱۸ آذر ۱۴۰۵", style("Vazirmatn")))
-    EXPECT_EQ(family, "Vazirmatn");
+  for (auto& [family, weight] : fonts_used("۱۲ تا ۱۸ آذر ۱۴۰۵", style("Vazirmatn"))) EXPECT_EQ(family, "Vazirmatn");
 }
 
 TEST_F(GtkText, MeasuresFractionalSizesWrapsAndCuts) {
@@ -217,8 +210,7 @@ TEST_F(GtkText, ShapesRightToLeftAndMixedLines) {
   // Every character start of the line is the source of some glyph.
   std::set<size_t> sources;
   for (const ShapedGlyph& g : line.glyphs) sources.insert(g.index);
-  for (size_t i = 0; i < mixed.size();
-       i = static_cast<size_t>(g_utf8_next_char(mixed.data() + i) - mixed.data()))
+  for (size_t i = 0; i < mixed.size(); i = static_cast<size_t>(g_utf8_next_char(mixed.data() + i) - mixed.data()))
     EXPECT_TRUE(sources.count(i)) << "byte " << i;
 }
 
@@ -234,10 +226,7 @@ TEST_F(GtkText, PaintsColourAlphaAlignmentAndUnderlines) {
     persian.color = black();
     text_.paint_text(snap, "سلام دنیا", persian, {0, 30, 300, 30});
     TextRun runs[3] = {{.length = 3, .family = "Inter", .weight = 400, .color = black()},
-                       {.length = 5,
-                        .family = "Inter",
-                        .weight = 400,
-                        .color = rgb_hex(0x0000FF),
+                       {.length = 5, .family = "Inter", .weight = 400, .color = rgb_hex(0x0000FF),
                         .underline = Underline{1, rgb_hex(0x0000FF)}},
                        {.length = 5, .family = "Inter", .weight = 400, .color = black()}};
     ShapedLine line = text_.shape_line("ab composing!", 18, runs);
