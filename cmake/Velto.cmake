@@ -115,6 +115,31 @@ endfunction()
 option(VELTO_UNITY "Compile the files of each target joined in batches" ON)
 set(VELTO_UNITY_BATCH 16 CACHE STRING "Files per joined batch of a unity build")
 
+# Optimisation level of the tests' own code in an optimised build. The code under test (the
+# libraries and the program) keeps the build type's level; when this is set, the files of the
+# test programs and their helpers are compiled at it instead. `make test` asks for 1: the test
+# files then compile in about half the time of -O2 and are still optimised.
+set(VELTO_TEST_CODE_OPT "" CACHE STRING "Optimisation level (-O<level>) of the tests' own files; empty keeps the build type's")
+
+# velto_test_code_level(<folder>): applies VELTO_TEST_CODE_OPT to every target made in <folder>
+# and below.
+function(velto_test_code_level folder)
+  if(VELTO_TEST_CODE_OPT STREQUAL "" OR NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    return()
+  endif()
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      target_compile_options(${t} PRIVATE -O${VELTO_TEST_CODE_OPT})
+    endif()
+  endforeach()
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subfolders)
+    velto_test_code_level(${sub})
+  endforeach()
+endfunction()
+
 # velto_unity(<target>): compile the target's files joined when unity builds are on (the
 # libraries and test programs made by the functions below get this themselves).
 function(velto_unity target)

@@ -5,8 +5,9 @@
 #   scripts/run-tests.sh release    only the normal build
 #   scripts/run-tests.sh asan       only the sanitizer build
 #
-# For speed: each build builds only what it runs (no benchmarks; no app in the sanitizer and
-# fuzz builds), objects carry no debug information (-g0: stack traces name functions; set
+# For speed: the normal build compiles the tests' own files at -O1 (the code under test at the
+# build type's -O2), each build builds only what it runs (no benchmarks; no app in the
+# sanitizer and fuzz builds), objects carry no debug information (-g0: stack traces name functions; set
 # VELTO_DEBUG_LEVEL=1 in a build folder for files and lines), and in the full run the normal
 # build's tests run while the sanitizer build compiles and the fuzz targets compile while the
 # sanitizer tests run; their output is shown once they finish and a failure still fails the run.
@@ -27,7 +28,7 @@ with_display() {
 }
 
 common=(-G Ninja -DVELTO_BUILD_BENCH=OFF -DVELTO_DEBUG_LEVEL=0)
-release=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+release=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_TEST_CODE_OPT=1)
 asan=(-DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON)
 
 build_suite() {
