@@ -6,6 +6,8 @@
 #include <array>
 #include <mutex>
 
+#include "core/library_symbols.hpp"
+
 namespace velto {
 
 namespace {
@@ -52,12 +54,6 @@ struct Curl {
   decltype(&::curl_url_get) url_get;
   decltype(&::curl_url_set) url_set;
 };
-
-template <class F>
-bool look_up(void* library, const char* name, F& out) {
-  out = reinterpret_cast<F>(dlsym(library, name));
-  return out != nullptr;
-}
 
 Curl g_curl{};
 

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "core/library_symbols.hpp"
+
 namespace velto {
 
 namespace {
@@ -40,12 +42,6 @@ struct Vips {
   decltype(&::vips_cast_uchar) cast_uchar;
   decltype(&::vips_jpegsave_buffer) jpegsave_buffer;
 };
-
-template <class F>
-bool look_up(void* library, const char* name, F& out) {
-  out = reinterpret_cast<F>(dlsym(library, name));
-  return out != nullptr;
-}
 
 // libvips is set up once per process. Its operation cache is switched off, so nothing decoded for
 // one picture is kept for the next, and loaders libvips itself marks as unsafe stay blocked. None
