@@ -244,6 +244,18 @@ function(velto_fuzz name)
   set_property(GLOBAL APPEND PROPERTY VELTO_FUZZ_TARGETS ${name})
 endfunction()
 
+# velto_versioned_soname(<out var> <library file>): the name a library is opened by at run time
+# ("libcurl.so.4"), read from the file the development link points to.
+function(velto_versioned_soname out library)
+  get_filename_component(real "${library}" REALPATH)
+  get_filename_component(file "${real}" NAME)
+  string(REGEX MATCH "^lib[^.]+\\.so\\.[0-9]+" soname "${file}")
+  if(NOT soname)
+    message(FATAL_ERROR "cannot tell the versioned name of ${real}")
+  endif()
+  set(${out} "${soname}" PARENT_SCOPE)
+endfunction()
+
 # Adds every listed subfolder of the calling folder that has a CMakeLists.txt.
 function(velto_add_present_subdirs)
   foreach(dir IN LISTS ARGN)
