@@ -96,7 +96,10 @@ inline bool plain_string(Cursor& c, std::string_view& out) {
     const uint64_t flagged =
         ((quote - kOnes) & ~quote) | ((solidus - kOnes) & ~solidus) | ((w - kOnes * 0x20) & ~w);
     if ((flagged & kHigh) != 0) {
-      q += __builtin_ctzll(flagged & kHigh) / 8;
+      // The bytes before the first flagged one are string bytes too.
+      const uint64_t first = flagged & kHigh & (~(flagged & kHigh) + 1);
+      c.high |= (w & kHigh & (first - 1)) != 0 ? 0x80 : 0;
+      q += __builtin_ctzll(first) / 8;
       break;
     }
     c.high |= (w & kHigh) != 0 ? 0x80 : 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,12 @@ void expect_agree(const std::string& text, bool quick_expected) {
   SCOPED_TRACE(text);
   auto exact = read_from_text<R>(text);
   R quick{};
-  EXPECT_EQ(read_plain_stored_record(text, quick), quick_expected);
+  bool ascii = false;
+  EXPECT_EQ(read_plain_stored_record(text, quick, &ascii), quick_expected);
   if (quick_expected) {
     ASSERT_TRUE(exact.has_value());
     EXPECT_EQ(quick, *exact);
+    EXPECT_EQ(ascii, std::ranges::none_of(text, [](char b) { return (b & 0x80) != 0; }));
   }
   auto stored = read_stored_record<R>(text);
   ASSERT_EQ(stored.has_value(), exact.has_value());
@@ -85,6 +88,18 @@ TEST(StoredRecordReader, DamagedAndUnusualRowsReadAsTheExactReaderReadsThem) {
        false},
       {with(kItem, R"("title":"Tea")", R"("title":"T\x")"), false},
       {with(kItem, R"("title":"Tea")", R"("title":"\ud800")"), false},
+      // Bytes outside ASCII in every place of an eight-byte word, ahead of the closing quote
+      // (ill-formed UTF-8 among them: the store rejects such rows after this pass).
+      {with(kItem, R"("title":"Tea")",
+            "\"title\":\"T\x98"
+            "a\""),
+       true},
+      {with(kItem, R"("title":"Tea")", "\"title\":\"Teapot \xd8\""), true},
+      {with(kItem, R"("title":"Tea")",
+            "\"title\":\"\xd8\xb1"
+            "123456\""),
+       true},
+      {with(kItem, R"("title":"Tea")", "\"title\":\"1234567\xd8\xb1\""), true},
       {kItem + " x", false},
       {kItem + "}", false},
       {kItem.substr(0, kItem.size() - 1), false},
@@ -131,6 +146,9 @@ TEST_F(StoredRowsTest, ALoadOfDamagedRowsEqualsALoadWithTheExactReader) {
       with(kItem, R"("version":1)", R"("version":1,"later":[true])"),
       kItem + " x",
       "\xff\xfe",
+      with(kItem, R"("title":"Tea")",
+           "\"title\":\"T\x98"
+           "a\""),
       "not json",
   };
   for (std::size_t i = 0; i < payloads.size(); ++i) {
