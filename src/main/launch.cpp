@@ -11,6 +11,8 @@
 #include "ui/framework/gtk/file_chooser.hpp"
 #include "ui/framework/gtk/fonts.hpp"
 #include "ui/framework/gtk/startup.hpp"
+#include "ui/framework/gtk/text_system.hpp"
+#include "ui/shell/first_screen_fonts.hpp"
 #include "ui/shell/root_render.hpp"
 #include "ui/text_input/text_input.hpp"
 
@@ -35,6 +37,11 @@ ui::gtk::WindowBackdrop backdrop_from_store(const LocalStore& store) {
   auto prefs = load_prefs(store);
   if (!prefs || !prefs->native_mica_backdrop) return ui::gtk::WindowBackdrop::Opaque;
   return ui::gtk::WindowBackdrop::Blurred;
+}
+
+Locale interface_locale_from_store(const LocalStore& store) {
+  auto prefs = load_prefs(store);
+  return prefs ? prefs->locale : AppPreferences{}.locale;
 }
 
 std::function<Result<LocalSnapshot>()> begin_first_snapshot(const LocalStore& store) {
@@ -65,6 +72,9 @@ ui::gtk::WindowOptions main_window_options(std::optional<ui::Bounds> primary_dis
 void launch_main_window(ui::gtk::Application& application, const StartupServices& services) {
   // Without the embedded fonts the text falls back to the system's; start-up goes on.
   (void)ui::register_embedded_fonts();
+  // The first screen's fonts load on a worker thread while the window opens.
+  ui::gtk::PangoTextSystem::prepare_fonts(ui::first_screen_text_styles(services.interface_locale),
+                                          ui::first_screen_sample(services.interface_locale));
   ui::register_text_input_keys(application.keymap());
 
   const auto options = main_window_options(application.primary_display_bounds(), services.backdrop);

@@ -25,6 +25,8 @@ struct StartupServices {
   // The plan's first load, begun before the window system started (see
   // `begin_first_snapshot`); empty: the window's state loads it.
   std::function<Result<LocalSnapshot>()> first_snapshot;
+  // The stored interface language, whose fonts are made ready while the window opens.
+  Locale interface_locale = Locale::Fa;
 };
 
 // Starts reading the plan (`load_snapshot`) on a worker thread, so that it overlaps the window
@@ -37,6 +39,10 @@ ui::StartVariables start_variables_from_environment();
 
 // The backdrop the stored preferences ask for; opaque when they cannot be read.
 ui::gtk::WindowBackdrop backdrop_from_store(const LocalStore& store);
+
+// The interface language the stored preferences ask for; the built-in one when they cannot be
+// read.
+Locale interface_locale_from_store(const LocalStore& store);
 
 // The window options of the main window on a display with the given bounds (none: no display).
 // The window stays on the display: on a display smaller than 1240 × 800 it takes the display's

@@ -20,6 +20,8 @@ int main() {
       // The process's protection, which lives as long as the program.
       std::shared_ptr<const SessionProtection>(&session_protection(), [](const SessionProtection*) {}),
       start_variables_from_environment()};
+  // The stored language only chooses which fonts start loading early (see launch_main_window).
+  services.interface_locale = interface_locale_from_store(services.store);
   // The plan is read while GTK starts; the window's state waits for it, and a plan that cannot
   // be read still ends start-up there.
   services.first_snapshot = begin_first_snapshot(services.store);

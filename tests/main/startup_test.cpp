@@ -147,6 +147,20 @@ TEST_F(Backdrop, FollowsTheStoredPreferenceAndIsOpaqueWhenItCannotBeRead) {
   EXPECT_EQ(backdrop_from_store(*store), ui::gtk::WindowBackdrop::Opaque);
 }
 
+TEST_F(Backdrop, InterfaceLanguageIsTheStoredOneOrTheBuiltInOne) {
+  auto store = open_store(dir_ / "velto.db");
+  ASSERT_TRUE(store) << store.error().full_text();
+  EXPECT_EQ(interface_locale_from_store(*store), Locale::Fa);  // no preferences row
+
+  AppPreferences prefs;
+  prefs.locale = Locale::En;
+  ASSERT_TRUE(save_prefs(*store, prefs));
+  EXPECT_EQ(interface_locale_from_store(*store), Locale::En);
+
+  ASSERT_TRUE(meta_set(*store, kMetaAppPrefs, "{not json"));
+  EXPECT_EQ(interface_locale_from_store(*store), Locale::Fa);
+}
+
 // The plan read on a worker thread at start is the plan as it is stored; a plan that cannot be
 // read hands over the error for start-up to end with.
 TEST_F(Backdrop, FirstSnapshotReadEarlyIsTheStoredPlanOrItsError) {

@@ -1,5 +1,6 @@
 #include "ui/shell/root_render.hpp"
 
+#include "ui/shell/first_screen_fonts.hpp"
 #include "ui/shell/shell_regions.hpp"
 #include "ui/shell/splash_screen.hpp"
 #include "ui/shell/theme/palette.hpp"
@@ -21,7 +22,7 @@ Element velto_app_render(const VeltoApp& app, Window& window, const WeakEntity<V
                      .border(1)
                      .border_color(palette.border_strong)
                      .text_color(palette.text)
-                     .font_family(persian ? "Vazirmatn" : "Inter");
+                     .font_family(interface_font_family(app.prefs.locale));
 
   switch (app.stage) {
     case AppStage::Splash:

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "ui/framework/gtk/bidi_isolation.hpp"
@@ -104,29 +108,90 @@ size_t PangoTextSystem::KeyHash::operator()(const Key& k) const {
   return h;
 }
 
-PangoTextSystem::PangoTextSystem() {
-  PangoFontMap* map = pango_cairo_font_map_get_default();
-  context_ = pango_font_map_create_context(map);
+namespace {
+
+PangoContext* new_context(PangoFontMap* map) {
+  PangoContext* context = pango_font_map_create_context(map);
   // Fractional sizes and positions: metrics are not hinted and glyphs are not snapped to
   // whole pixels, so a measured width is the painted width.
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
   cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  pango_cairo_context_set_font_options(context_, options);
+  pango_cairo_context_set_font_options(context, options);
   cairo_font_options_destroy(options);
-  pango_context_set_round_glyph_positions(context_, FALSE);
-  pango_context_set_base_dir(context_, PANGO_DIRECTION_LTR);
+  pango_context_set_round_glyph_positions(context, FALSE);
+  pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
+  return context;
 }
+
+// Makes a new font map ready for `styles`: Pango matches each style's fonts, loads them and
+// works out their metrics, as laying out `sample` in that style with a line height needs. Runs
+// on a worker thread; no other thread uses the map until the worker hands it over.
+PangoFontMap* prepared_font_map(const std::vector<TextStyle>& styles, const std::string& sample) {
+  PangoFontMap* map = pango_cairo_font_map_new();
+  PangoContext* context = new_context(map);
+  for (const TextStyle& style : styles) {
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_text(layout, sample.data(), static_cast<int>(sample.size()));
+    PangoFontDescription* desc = font_description(style.family, style.size, style.weight);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_line_height_new_absolute(to_pango(style.line_height_px())));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+  }
+  g_object_unref(context);
+  return map;
+}
+
+std::mutex prepared_mutex;
+std::future<PangoFontMap*>* prepared_fonts = nullptr;  // until a text system takes it
+
+}  // namespace
+
+void PangoTextSystem::prepare_fonts(std::vector<TextStyle> styles, std::string sample) {
+  std::lock_guard lock(prepared_mutex);
+  if (prepared_fonts != nullptr) return;
+  prepared_fonts = new std::future<PangoFontMap*>(
+      std::async(std::launch::async, [styles = std::move(styles), sample = std::move(sample)] {
+        return prepared_font_map(styles, sample);
+      }));
+}
+
+PangoTextSystem::PangoTextSystem() = default;
 
 PangoTextSystem::~PangoTextSystem() {
   for (auto& [key, entry] : cache_) g_object_unref(entry.layout);
-  g_object_unref(context_);
+  if (context_ != nullptr) g_object_unref(context_);
+}
+
+PangoContext* PangoTextSystem::context() const {
+  if (context_ != nullptr) return context_;
+  std::unique_ptr<std::future<PangoFontMap*>> prepared;
+  {
+    std::lock_guard lock(prepared_mutex);
+    prepared.reset(std::exchange(prepared_fonts, nullptr));
+  }
+  if (prepared) {
+    PangoFontMap* map = prepared->get();
+    // The thread's own text (GTK's included) uses the prepared fonts from now on.
+    pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));
+    context_ = new_context(map);
+    g_object_unref(map);
+  } else {
+    context_ = new_context(pango_cairo_font_map_get_default());
+  }
+  return context_;
 }
 
 PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyle& style,
                                            std::optional<float> width) const {
-  PangoLayout* layout = pango_layout_new(context_);
+  PangoLayout* layout = pango_layout_new(context());
   // Paths, dates and Latin words inside Persian text keep their own order.
   const std::string shown = isolate_left_to_right_runs(text);
   pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
@@ -288,7 +353,7 @@ ShapedLine PangoTextSystem::shape_line(std::string_view text, float font_size,
   line.rtl = rtl_paragraph(text);
 
   auto native = std::make_shared<NativeLine>();
-  PangoLayout* layout = pango_layout_new(context_);
+  PangoLayout* layout = pango_layout_new(context());
   native->layout = layout;
   pango_layout_set_single_paragraph_mode(layout, TRUE);
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));

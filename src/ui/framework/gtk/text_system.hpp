@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "ui/framework/geometry.hpp"
 #include "ui/framework/text.hpp"
@@ -42,7 +43,16 @@ class PangoTextSystem final : public TextSystem {
   void end_frame();
   size_t cached_layouts() const { return cache_.size(); }
 
-  PangoContext* context() const { return context_; }
+  // The Pango context, made on first use (from the prepared fonts when there are some).
+  PangoContext* context() const;
+
+  // Starts making fonts ready on a worker thread: for each style, the fonts Pango matches to
+  // its family, size and weight are loaded with their metrics, and the glyphs of `sample` are
+  // shaped and drawn in them. The next text system to lay out text takes that font map (waiting
+  // for the worker when it is not done yet), so a first frame in those styles finds its fonts
+  // ready; other styles load as they would have. Call once the fonts are registered; later
+  // calls while one is pending do nothing.
+  static void prepare_fonts(std::vector<TextStyle> styles, std::string sample);
 
  private:
   struct Key {
@@ -70,7 +80,7 @@ class PangoTextSystem final : public TextSystem {
   // (the whole of it when it has none).
   float unwrapped_width(std::string_view piece, const TextStyle& style, std::string_view text);
 
-  PangoContext* context_ = nullptr;
+  mutable PangoContext* context_ = nullptr;
   std::unordered_map<Key, Entry, KeyHash> cache_;
   std::unordered_map<Key, float, KeyHash> min_widths_;
   std::unordered_map<Key, float, KeyHash> piece_widths_;  // words measured for min_widths_

@@ -79,9 +79,14 @@ TEST_F(GtkText, FamiliesAndWeightsResolveToTheEmbeddedFaces) {
     int expected;
   };
   // 800 has no face of its own: the heaviest file, Bold, serves it.
-  for (const Case& c : std::vector<Case>{{"Inter", 400, 400}, {"Inter", 500, 500}, {"Inter", 600, 600},
-                                         {"Inter", 700, 700}, {"Inter", 800, 700}, {"Vazirmatn", 400, 400},
-                                         {"Vazirmatn", 600, 600}, {"Vazirmatn", 800, 700}}) {
+  for (const Case& c : std::vector<Case>{{"Inter", 400, 400},
+                                         {"Inter", 500, 500},
+                                         {"Inter", 600, 600},
+                                         {"Inter", 700, 700},
+                                         {"Inter", 800, 700},
+                                         {"Vazirmatn", 400, 400},
+                                         {"Vazirmatn", 600, 600},
+                                         {"Vazirmatn", 800, 700}}) {
     std::string sample = c.family == "Inter" ? "Weekly plan" : "برنامه هفتگی";
     auto used = fonts_used(sample, style(c.family, 14, c.weight));
     ASSERT_FALSE(used.empty());
@@ -89,7 +94,8 @@ TEST_F(GtkText, FamiliesAndWeightsResolveToTheEmbeddedFaces) {
     EXPECT_EQ(used.front().second, c.expected) << c.family << " " << c.weight;
   }
   // 800 measures like 700 and unlike 400.
-  TextStyle bold = style("Inter", 20, 700), heavy = style("Inter", 20, 800), regular = style("Inter", 20, 400);
+  TextStyle bold = style("Inter", 20, 700), heavy = style("Inter", 20, 800),
+            regular = style("Inter", 20, 400);
   EXPECT_FLOAT_EQ(text_.measure("Velto planner", heavy, std::nullopt).width,
                   text_.measure("Velto planner", bold, std::nullopt).width);
   EXPECT_NE(text_.measure("Velto planner", regular, std::nullopt).width,
@@ -102,7 +108,8 @@ TEST_F(GtkText, SymbolsAndEmojiFallBackToSystemFonts) {
   EXPECT_TRUE(families.count("Inter"));
   EXPECT_TRUE(families.count("Noto Color Emoji"));
   // Persian digits and the Arabic-script letters shape in Vazirmatn without missing glyphs.
-  for (auto& [family, weight] : fonts_used("۱۲ تا ۱۸ آذر ۱۴۰۵", style("Vazirmatn"))) EXPECT_EQ(family, "Vazirmatn");
+  for (auto& [family, weight] : fonts_used("۱۲ تا ۱۸ آذر ۱۴۰۵", style("Vazirmatn")))
+    EXPECT_EQ(family, "Vazirmatn");
 }
 
 TEST_F(GtkText, MeasuresFractionalSizesWrapsAndCuts) {
@@ -210,7 +217,8 @@ TEST_F(GtkText, ShapesRightToLeftAndMixedLines) {
   // Every character start of the line is the source of some glyph.
   std::set<size_t> sources;
   for (const ShapedGlyph& g : line.glyphs) sources.insert(g.index);
-  for (size_t i = 0; i < mixed.size(); i = static_cast<size_t>(g_utf8_next_char(mixed.data() + i) - mixed.data()))
+  for (size_t i = 0; i < mixed.size();
+       i = static_cast<size_t>(g_utf8_next_char(mixed.data() + i) - mixed.data()))
     EXPECT_TRUE(sources.count(i)) << "byte " << i;
 }
 
@@ -226,7 +234,10 @@ TEST_F(GtkText, PaintsColourAlphaAlignmentAndUnderlines) {
     persian.color = black();
     text_.paint_text(snap, "سلام دنیا", persian, {0, 30, 300, 30});
     TextRun runs[3] = {{.length = 3, .family = "Inter", .weight = 400, .color = black()},
-                       {.length = 5, .family = "Inter", .weight = 400, .color = rgb_hex(0x0000FF),
+                       {.length = 5,
+                        .family = "Inter",
+                        .weight = 400,
+                        .color = rgb_hex(0x0000FF),
                         .underline = Underline{1, rgb_hex(0x0000FF)}},
                        {.length = 5, .family = "Inter", .weight = 400, .color = black()}};
     ShapedLine line = text_.shape_line("ab composing!", 18, runs);
@@ -267,6 +278,31 @@ TEST_F(GtkText, BrokenFontDataIsReportedAndSkipped) {
   EXPECT_NE(s.error().text().find("empty.ttf"), std::string::npos);
   // The embedded families are still there.
   EXPECT_EQ(fonts_used("Still here", style()).front().first, "Inter");
+}
+
+// Fonts made ready on a worker thread are the ones the next text system lays out with, and
+// they measure text exactly as fonts loaded on first use do, in the prepared styles and others.
+TEST_F(GtkText, FontsPreparedOnAWorkerMeasureAsFontsLoadedOnFirstUse) {
+  PangoFontMap* before = pango_context_get_font_map(text_.context());
+  std::vector<TextStyle> prepared_styles = {style("Vazirmatn", 13, 700), style("Inter", 11.5f, 400)};
+  PangoTextSystem::prepare_fonts(prepared_styles, "\u0628 \u06F1 a 1");
+  PangoTextSystem prepared;
+  PangoFontMap* taken = pango_context_get_font_map(prepared.context());
+  EXPECT_NE(taken, before);
+  EXPECT_EQ(taken, pango_cairo_font_map_get_default()) << "the thread's other text uses it too";
+
+  const std::vector<TextStyle> styles = {prepared_styles[0], prepared_styles[1], style("Inter", 17, 600)};
+  for (const TextStyle& s : styles) {
+    for (std::string_view text : {"Plan the week · \u06F1\u06F2:\u06F3\u06F0",
+                                  "\u0628\u0631\u0646\u0627\u0645\u0647 \u06F1\u06F4\u06F0\u06F5"}) {
+      SCOPED_TRACE(std::string(text) + " in " + s.family + " " + std::to_string(s.size));
+      const TextMetrics plain = text_.measure(text, s, 90.0f);
+      const TextMetrics early = prepared.measure(text, s, 90.0f);
+      EXPECT_FLOAT_EQ(early.width, plain.width);
+      EXPECT_FLOAT_EQ(early.height, plain.height);
+      EXPECT_EQ(early.lines, plain.lines);
+    }
+  }
 }
 
 }  // namespace
