@@ -6,8 +6,15 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
+#include <functional>
+
 namespace velto {
 
 void watch_first_frame(GtkWindow* window);
+
+// Calls `then` once on the UI thread: after the window's first frame is painted, or once
+// `latest` has passed without one (a window that is never shown).
+void after_first_frame(GtkWindow* window, std::function<void()> then, std::chrono::milliseconds latest);
 
 }  // namespace velto

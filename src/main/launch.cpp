@@ -1,6 +1,7 @@
 #include "main/launch.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <future>
 #include <utility>
@@ -88,10 +89,16 @@ void launch_main_window(ui::gtk::Application& application, const StartupServices
   std::shared_ptr<ui::FilePrompts> prompts = scripted_prompts;
   if (!prompts) prompts = std::make_shared<ui::gtk::GtkFilePrompts>((*host)->gtk_window());
 
+  // Background work (the first requests to the service, pictures) waits for the window's first
+  // frame, so that it neither slows that frame down nor loads its libraries before it.
+  application.app().background().hold();
+  after_first_frame((*host)->gtk_window(), [&application] { application.app().background().resume(); },
+                    std::chrono::seconds(2));
+
   // The window's state; building it loads the plan, and a store that cannot be read ends
   // start-up here.
-  ui::AppServices app_services{services.store,      services.api,       services.data_dir,
-                               services.protection, std::move(prompts), services.start,
+  ui::AppServices app_services{services.store,         services.api,       services.data_dir,
+                               services.protection,    std::move(prompts), services.start,
                                services.first_snapshot};
   auto state = ui::velto_app_new(application.app(), std::move(app_services));
   if (!state) ui::gtk::fatal_startup("load initial sqlite snapshot", &state.error());

@@ -80,6 +80,7 @@ struct BackgroundExecutor::State {
   size_t min_threads = 8;
   size_t max_threads = 64;
   bool stopping = false;
+  bool held = false;
 };
 
 namespace {
@@ -88,7 +89,8 @@ void worker_loop(const std::shared_ptr<BackgroundExecutor::State>& s);
 
 }  // namespace
 
-BackgroundExecutor::BackgroundExecutor(size_t min_threads, size_t max_threads) : state_(std::make_shared<State>()) {
+BackgroundExecutor::BackgroundExecutor(size_t min_threads, size_t max_threads)
+    : state_(std::make_shared<State>()) {
   state_->min_threads = std::max<size_t>(1, min_threads);
   state_->max_threads = std::max(state_->min_threads, max_threads);
 }
@@ -120,6 +122,7 @@ void BackgroundExecutor::spawn(std::function<void()> job) {
     std::lock_guard lock(state_->mutex);
     if (state_->stopping) return;
     state_->queue.push_back(std::move(job));
+    if (state_->held) return;
     // Every queued job gets a thread of its own while the pool may grow: jobs block.
     if (state_->idle_threads < state_->queue.size() && state_->threads.size() < state_->max_threads) {
       auto s = state_;
@@ -127,6 +130,27 @@ void BackgroundExecutor::spawn(std::function<void()> job) {
     }
   }
   state_->work_ready.notify_one();
+}
+
+void BackgroundExecutor::hold() {
+  std::lock_guard lock(state_->mutex);
+  state_->held = true;
+}
+
+void BackgroundExecutor::resume() {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->held) return;
+    state_->held = false;
+    if (state_->stopping) return;
+    // The jobs that waited get a thread each, as when they were spawned.
+    while (state_->threads.size() - state_->running < state_->queue.size() &&
+           state_->threads.size() < state_->max_threads) {
+      auto s = state_;
+      state_->threads.emplace_back([s] { worker_loop(s); });
+    }
+  }
+  state_->work_ready.notify_all();
 }
 
 size_t BackgroundExecutor::outstanding() const {
@@ -145,7 +169,7 @@ void worker_loop(const std::shared_ptr<BackgroundExecutor::State>& s) {
   std::unique_lock lock(s->mutex);
   for (;;) {
     ++s->idle_threads;
-    s->work_ready.wait(lock, [&] { return s->stopping || !s->queue.empty(); });
+    s->work_ready.wait(lock, [&] { return s->stopping || (!s->held && !s->queue.empty()); });
     --s->idle_threads;
     if (s->stopping) return;
     auto job = std::move(s->queue.front());

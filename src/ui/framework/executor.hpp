@@ -63,6 +63,10 @@ class BackgroundExecutor {
   BackgroundExecutor& operator=(const BackgroundExecutor&) = delete;
 
   void spawn(std::function<void()> job);
+  // While held, jobs queue up and no thread starts; resume() starts them. For a program that
+  // wants its window drawn before any background work competes with it.
+  void hold();
+  void resume();
   // Jobs queued or running.
   size_t outstanding() const;
   // Waits until no job is queued or running; false when the deadline passed first.

@@ -1,8 +1,12 @@
 // The launch step binds the text field's keys for the main window.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "main/launch.hpp"
@@ -43,6 +47,55 @@ TEST(Launch, MainWindowHasTheTextFieldKeys) {
     EXPECT_EQ(keys,
               (std::vector<std::string>{"backspace", "delete", "left", "right", "shift-left", "shift-right",
                                         "ctrl-a", "ctrl-v", "ctrl-c", "ctrl-x", "home", "end", "enter"}));
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Background work started while the window is built waits for the window's first frame, then
+// runs.
+TEST(Launch, BackgroundWorkWaitsForTheFirstFrame) {
+  g_setenv("GTK_A11Y", "none", FALSE);
+  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velto-tests-no-bus", TRUE);
+  if (!gtk_init_check()) GTEST_SKIP() << "no display";
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("velto-launch-hold-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  {
+    auto store = open_store(dir / "velto.db");
+    ASSERT_TRUE(store) << store.error().full_text();
+    StartupServices services{std::move(*store), api_client_new("http://127.0.0.1:9")};
+    services.data_dir = dir;
+    ui::gtk::Application application("app.velto.LaunchHoldTest");
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    bool ran_before_loop = true;
+    application.run([&](ui::gtk::Application& a) {
+      launch_main_window(a, services);
+      a.app().spawn_detached([ran] { ran->store(true); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ran_before_loop = ran->load();
+      // Polls until the job ran (or ten seconds passed), then closes the window.
+      struct Poll {
+        ui::gtk::Application* app;
+        std::shared_ptr<std::atomic<bool>> ran;
+        int left = 1000;
+      };
+      g_timeout_add_full(
+          G_PRIORITY_DEFAULT, 10,
+          +[](gpointer data) -> gboolean {
+            auto* poll = static_cast<Poll*>(data);
+            if (!poll->ran->load() && --poll->left > 0) return G_SOURCE_CONTINUE;
+            GtkApplication* gtk_app = poll->app->gtk_application();
+            while (GList* windows = gtk_application_get_windows(gtk_app))
+              gtk_window_destroy(GTK_WINDOW(windows->data));
+            poll->app->quit();
+            return G_SOURCE_REMOVE;
+          },
+          new Poll{&a, ran}, +[](gpointer data) { delete static_cast<Poll*>(data); });
+    });
+    EXPECT_FALSE(ran_before_loop);
+    EXPECT_TRUE(ran->load());
   }
   std::filesystem::remove_all(dir);
 }

@@ -228,6 +228,45 @@ TEST(Executors, EightBlockingJobsRunAtOnce) {
   EXPECT_EQ(e.read().done, 8);
 }
 
+// Held jobs wait without a thread; on resume each gets one, as if spawned then. Jobs still held
+// when the App goes are dropped.
+TEST(Executors, HeldJobsWaitUntilResumedThenRunAtOnce) {
+  TestApp t;
+  auto e = t.app().new_entity(Job{});
+  auto gate = std::make_shared<std::atomic<int>>(0);
+  t.app().background().hold();
+  e.update([&](Job&, Context<Job>& cx) {
+    for (int i = 0; i < 8; ++i) {
+      cx.spawn_background([gate] {
+        gate->fetch_add(1);
+        auto until = std::chrono::steady_clock::now() + 5s;
+        while (gate->load() < 8 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+        return gate->load() >= 8;
+      }, [](Job& j, bool all, Context<Job>&) { j.done += all ? 1 : 0; });
+    }
+  });
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(gate->load(), 0);
+  EXPECT_EQ(t.app().background().outstanding(), 8u);
+
+  t.app().background().resume();
+  ASSERT_TRUE(t.run_until_parked());
+  EXPECT_EQ(e.read().done, 8);
+
+  auto later = std::make_shared<std::atomic<bool>>(false);
+  t.app().spawn_detached([later] { later->store(true); });
+  ASSERT_TRUE(t.run_until_parked());
+  EXPECT_TRUE(later->load());
+
+  auto never = std::make_shared<std::atomic<bool>>(false);
+  {
+    TestApp held;
+    held.app().background().hold();
+    held.app().spawn_detached([never] { never->store(true); });
+  }
+  EXPECT_FALSE(never->load());
+}
+
 TEST(Executors, DetachedJobRunsAndResultIsIgnored) {
   TestApp t;
   auto ran = std::make_shared<std::atomic<int>>(0);
