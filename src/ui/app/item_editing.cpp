@@ -35,7 +35,7 @@ void change_editor(VeltoApp& app, AppContext& cx, F&& change) {
 std::string clock_time_text(int32_t minute) {
   if (minute >= 1440) return "24:00";
   minute = std::max(minute, int32_t{0});
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(minute / 60), static_cast<int>(minute % 60));
   return text;
 }

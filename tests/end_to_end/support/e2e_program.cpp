@@ -283,7 +283,8 @@ void Program::scroll_into_view(std::string_view id, std::string_view area) {
       return;
     }
     // Wholly inside, or taller than the area and filling it.
-    const bool above = b->y<a->y, below = b->bottom()> a->bottom();
+    const bool above = b->y < a->y;
+    const bool below = b->bottom() > a->bottom();
     if (!above && !below) return;
     if (above && below) return;
     const ui::Point centre = a->center();

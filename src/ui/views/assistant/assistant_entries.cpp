@@ -2,12 +2,12 @@
 // change, with the proposed time slots as small cards of their own.
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "calendar/labels.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/assistant_proposals.hpp"
+#include "ui/app/item_editing.hpp"
 #include "ui/shell/theme/drawings.hpp"
 #include "ui/shell/theme/widgets.hpp"
 #include "ui/views/assistant/assistant_texts.hpp"
@@ -199,13 +199,7 @@ Element action_card(const ChatEntry& entry, const AssistantAction& action, std::
 
 }  // namespace
 
-std::string slot_time_text(int32_t start_minute) {
-  if (start_minute >= 1440) return "24:00";
-  const int32_t minute = std::max(start_minute, 0);
-  char out[8];
-  std::snprintf(out, sizeof out, "%02d:%02d", minute / 60, minute % 60);
-  return out;
-}
+std::string slot_time_text(int32_t start_minute) { return clock_time_text(start_minute); }
 
 float slot_load_fraction(int32_t load_percent) {
   return static_cast<float>(std::clamp(load_percent, 0, 100)) / 100.0f;

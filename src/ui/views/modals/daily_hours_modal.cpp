@@ -13,6 +13,7 @@
 #include "calendar/time_blocks.hpp"
 #include "records/daily_time_block.hpp"
 #include "ui/app/daily_hours.hpp"
+#include "ui/app/item_editing.hpp"
 #include "ui/shell/theme/drawings.hpp"
 #include "ui/shell/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
@@ -284,10 +285,7 @@ void toggle_block_weekday(std::vector<uint8_t>& weekdays, uint8_t weekday) {
 }
 
 std::string block_clock_text(int32_t minute, Locale locale, NumeralSystem numerals) {
-  const int32_t m = std::clamp(minute, 0, 1440);
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02d:%02d", m / 60, m % 60);
-  return apply_digit_rule(buffer, locale, numerals);
+  return apply_digit_rule(clock_time_text(minute), locale, numerals);
 }
 
 MouseListener on_schedule_close(WeakEntity<VeltoApp> self) {

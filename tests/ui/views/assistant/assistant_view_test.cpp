@@ -65,7 +65,9 @@ TEST_P(AssistantEmptyState, ShowsGreetingAndTheBuiltInCardsInOrder) {
     const std::string id = "ai-sug-" + starters[i].id;
     EXPECT_EQ(text(id), starters[i].label + "\n" + starters[i].prompt);
     EXPECT_EQ(bounds(id).width, 320);
-    if (i > 0) EXPECT_TRUE(before(bounds("ai-sug-" + starters[i - 1].id), bounds(id), fa)) << id;
+    if (i > 0) {
+      EXPECT_TRUE(before(bounds("ai-sug-" + starters[i - 1].id), bounds(id), fa)) << id;
+    }
   }
   EXPECT_EQ(text("ai-send-btn"), fa ? "ارسال به کوالی" : "Ask Quoli");
   // The greeting sits beside the owl: right of the text in English, left of it in Persian.
@@ -266,8 +268,8 @@ TEST_F(AssistantConversation, SlotLoadAndStartMinuteTables) {
     EXPECT_EQ(background(card + "/load"), c.high ? p.danger_soft : p.accent_soft);
     EXPECT_EQ(text_color(card + "/load"), c.high ? p.danger : p.accent);
     EXPECT_EQ(background(card + "/load-track/load-fill"), c.high ? p.danger : p.accent);
-    EXPECT_NEAR(bounds(card + "/load-track/load-fill").width,
-                bounds(card + "/load-track").width * c.fill, 0.5f);
+    EXPECT_NEAR(bounds(card + "/load-track/load-fill").width, bounds(card + "/load-track").width * c.fill,
+                0.5f);
     EXPECT_EQ(text(card + "/when"), c.when);
     EXPECT_EQ(text(card + "/free"), c.free);
   }

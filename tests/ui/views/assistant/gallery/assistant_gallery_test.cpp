@@ -97,8 +97,8 @@ TEST_P(AssistantGallery, EmptyAndConversation) {
 INSTANTIATE_TEST_SUITE_P(Looks, AssistantGallery,
                          ::testing::Values(Look{Locale::En, ThemeMode::Light, "en-light"},
                                            Look{Locale::Fa, ThemeMode::Dark, "fa-dark"}),
-                         [](const auto& info) {
-                           return info.param.name == "en-light" ? "EnglishLight" : "PersianDark";
+                         [](const auto& look) {
+                           return look.param.name == "en-light" ? "EnglishLight" : "PersianDark";
                          });
 
 }  // namespace

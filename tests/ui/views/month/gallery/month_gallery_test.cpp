@@ -128,7 +128,7 @@ TEST_P(MonthGallery, DailyHoursDialogScrolledToItsFooter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, MonthGallery, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "PersianDark" : "EnglishLight"; });
+                         [](const auto& look) { return look.param ? "PersianDark" : "EnglishLight"; });
 
 }  // namespace
 }  // namespace velto::test

@@ -119,7 +119,7 @@ class PlanningGallery : public PlanningViewFixture, public ::testing::WithParamI
     build_plain(persian() ? Locale::Fa : Locale::En);
     type_into(app().goal_step_input, persian() ? "تمرین کششی" : "Stretch every morning");
     type_into(app().wins_input, persian() ? "گزارش تمام شد" : "Finished the quarterly report");
-    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.card_form_column = "c1"; });
+    with_app([](ui::VeltoApp& app_state, ui::AppContext&) { app_state.card_form_column = "c1"; });
   }
 
   // The screen as the main shell's content area holds it: the language's font, the content
@@ -207,7 +207,7 @@ TEST_P(PlanningGallery, WrapUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PlanningGallery, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "PersianDark" : "EnglishLight"; });
+                         [](const auto& look) { return look.param ? "PersianDark" : "EnglishLight"; });
 
 }  // namespace
 }  // namespace velto::test

@@ -135,7 +135,7 @@ TEST_P(TaskEditorGallery, ShortWindowScrolledToTheFooter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, TaskEditorGallery, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "PersianDark" : "EnglishLight"; });
+                         [](const auto& look) { return look.param ? "PersianDark" : "EnglishLight"; });
 
 }  // namespace
 }  // namespace velto::test
