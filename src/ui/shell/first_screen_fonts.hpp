@@ -19,7 +19,7 @@ const char* interface_font_family(Locale locale);
 std::vector<TextStyle> first_screen_text_styles(Locale locale);
 
 // Text to make those fonts ready with: a letter and a digit of each script the interface
-// language's text is in.
+// language's text is in, and a mark that comes from the fallback font.
 std::string first_screen_sample(Locale locale);
 
 }  // namespace velto::ui
