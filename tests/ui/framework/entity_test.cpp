@@ -209,14 +209,13 @@ TEST(Executors, ResultForAGoneEntityIsDropped) {
   EXPECT_EQ(applied, 0);
 }
 
-TEST(Executors, EightBlockingJobsRunAtOnce) {
-  TestApp t;
-  auto e = t.app().new_entity(Job{});
-  auto gate = std::make_shared<std::atomic<int>>(0);
+// Spawns eight jobs on `e` that each wait until all eight have started (up to five seconds):
+// a pool that gives them fewer than eight threads at once never finishes them. Each job that saw
+// all eight counts one into Job::done.
+void spawn_eight_waiting_for_each_other(Entity<Job>& e, const std::shared_ptr<std::atomic<int>>& gate) {
   e.update([&](Job&, Context<Job>& cx) {
     for (int i = 0; i < 8; ++i) {
       cx.spawn_background([gate] {
-        // Each job waits until all eight have started: a pool smaller than eight never finishes.
         gate->fetch_add(1);
         auto until = std::chrono::steady_clock::now() + 5s;
         while (gate->load() < 8 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
@@ -224,6 +223,13 @@ TEST(Executors, EightBlockingJobsRunAtOnce) {
       }, [](Job& j, bool all, Context<Job>&) { j.done += all ? 1 : 0; });
     }
   });
+}
+
+TEST(Executors, EightBlockingJobsRunAtOnce) {
+  TestApp t;
+  auto e = t.app().new_entity(Job{});
+  auto gate = std::make_shared<std::atomic<int>>(0);
+  spawn_eight_waiting_for_each_other(e, gate);
   ASSERT_TRUE(t.run_until_parked());
   EXPECT_EQ(e.read().done, 8);
 }
@@ -235,16 +241,7 @@ TEST(Executors, HeldJobsWaitUntilResumedThenRunAtOnce) {
   auto e = t.app().new_entity(Job{});
   auto gate = std::make_shared<std::atomic<int>>(0);
   t.app().background().hold();
-  e.update([&](Job&, Context<Job>& cx) {
-    for (int i = 0; i < 8; ++i) {
-      cx.spawn_background([gate] {
-        gate->fetch_add(1);
-        auto until = std::chrono::steady_clock::now() + 5s;
-        while (gate->load() < 8 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
-        return gate->load() >= 8;
-      }, [](Job& j, bool all, Context<Job>&) { j.done += all ? 1 : 0; });
-    }
-  });
+  spawn_eight_waiting_for_each_other(e, gate);
   std::this_thread::sleep_for(30ms);
   EXPECT_EQ(gate->load(), 0);
   EXPECT_EQ(t.app().background().outstanding(), 8u);

@@ -52,6 +52,23 @@ PangoFontDescription* font_description(const std::string& family, float size, in
   return d;
 }
 
+// A layout of `text` in the style's font.
+PangoLayout* styled_layout(PangoContext* context, std::string_view text, const TextStyle& style) {
+  PangoLayout* layout = pango_layout_new(context);
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  PangoFontDescription* desc = font_description(style.family, style.size, style.weight);
+  pango_layout_set_font_description(layout, desc);
+  pango_font_description_free(desc);
+  return layout;
+}
+
+// New attributes holding the style's line height (the caller adds to them and sets them).
+PangoAttrList* line_height_attributes(const TextStyle& style) {
+  PangoAttrList* attrs = pango_attr_list_new();
+  pango_attr_list_insert(attrs, pango_attr_line_height_new_absolute(to_pango(style.line_height_px())));
+  return attrs;
+}
+
 // Direction of the first strong character (none: left to right).
 bool rtl_paragraph(std::string_view text) {
   const char* p = text.data();
@@ -132,13 +149,8 @@ PangoFontMap* prepared_font_map(const std::vector<TextStyle>& styles, const std:
   PangoFontMap* map = pango_cairo_font_map_new();
   PangoContext* context = new_context(map);
   for (const TextStyle& style : styles) {
-    PangoLayout* layout = pango_layout_new(context);
-    pango_layout_set_text(layout, sample.data(), static_cast<int>(sample.size()));
-    PangoFontDescription* desc = font_description(style.family, style.size, style.weight);
-    pango_layout_set_font_description(layout, desc);
-    pango_font_description_free(desc);
-    PangoAttrList* attrs = pango_attr_list_new();
-    pango_attr_list_insert(attrs, pango_attr_line_height_new_absolute(to_pango(style.line_height_px())));
+    PangoLayout* layout = styled_layout(context, sample, style);
+    PangoAttrList* attrs = line_height_attributes(style);
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
     PangoRectangle logical;
@@ -191,16 +203,11 @@ PangoContext* PangoTextSystem::context() const {
 
 PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyle& style,
                                            std::optional<float> width) const {
-  PangoLayout* layout = pango_layout_new(context());
   // Paths, dates and Latin words inside Persian text keep their own order.
   const std::string shown = isolate_left_to_right_runs(text);
-  pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
-  PangoFontDescription* desc = font_description(style.family, style.size, style.weight);
-  pango_layout_set_font_description(layout, desc);
-  pango_font_description_free(desc);
+  PangoLayout* layout = styled_layout(context(), shown, style);
 
-  PangoAttrList* attrs = pango_attr_list_new();
-  pango_attr_list_insert(attrs, pango_attr_line_height_new_absolute(to_pango(style.line_height_px())));
+  PangoAttrList* attrs = line_height_attributes(style);
   if (style.strikethrough) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
   if (rtl_paragraph(text)) mark_separators(attrs, shown, style.size);
   pango_layout_set_attributes(layout, attrs);
