@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,24 +37,14 @@ long peak_resident_kib() {
   return kib;
 }
 
-void after_paint(GdkFrameClock*, gpointer data) {
+// Writes the probe's line to `fd` and ends the process.
+[[noreturn]] void report_first_frame(int fd) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   const long long ns = static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
   const std::string line = std::to_string(ns) + " " + std::to_string(peak_resident_kib()) + "\n";
-  const int fd = static_cast<int>(reinterpret_cast<intptr_t>(data));
   if (::write(fd, line.data(), line.size()) < 0) _exit(1);
   _exit(0);
-}
-
-void watch_clock(GtkWidget* widget, int fd) {
-  if (GdkFrameClock* clock = gtk_widget_get_frame_clock(widget)) {
-    g_signal_connect(clock, "after-paint", G_CALLBACK(after_paint), reinterpret_cast<gpointer>(intptr_t{fd}));
-  }
-}
-
-void on_realize(GtkWidget* widget, gpointer data) {
-  watch_clock(widget, static_cast<int>(reinterpret_cast<intptr_t>(data)));
 }
 
 // One wait for a window's first frame; it frees itself once it has fired.
@@ -90,17 +79,20 @@ struct FirstFrameWait {
 
 }  // namespace
 
-void after_first_frame(GtkWindow* window, std::function<void()> then, std::chrono::milliseconds latest) {
+void after_first_frame(GtkWindow* window, std::function<void()> then,
+                       std::optional<std::chrono::milliseconds> latest) {
   auto* wait = new FirstFrameWait{std::move(then), GTK_WIDGET(g_object_ref(window))};
-  wait->timer = g_timeout_add(
-      static_cast<guint>(latest.count()),
-      +[](gpointer data) -> gboolean {
-        auto* w = static_cast<FirstFrameWait*>(data);
-        w->timer = 0;  // this source ends with the call
-        w->fire();
-        return G_SOURCE_REMOVE;
-      },
-      wait);
+  if (latest) {
+    wait->timer = g_timeout_add(
+        static_cast<guint>(latest->count()),
+        +[](gpointer data) -> gboolean {
+          auto* w = static_cast<FirstFrameWait*>(data);
+          w->timer = 0;  // this source ends with the call
+          w->fire();
+          return G_SOURCE_REMOVE;
+        },
+        wait);
+  }
   if (gtk_widget_get_realized(wait->widget)) {
     wait->watch_clock();
   } else {
@@ -118,12 +110,8 @@ void after_first_frame(GtkWindow* window, std::function<void()> then, std::chron
 void watch_first_frame(GtkWindow* window) {
   const int fd = probe_fd();
   if (fd < 0 || window == nullptr) return;
-  GtkWidget* widget = GTK_WIDGET(window);
-  if (gtk_widget_get_realized(widget)) {
-    watch_clock(widget, fd);
-  } else {
-    g_signal_connect(widget, "realize", G_CALLBACK(on_realize), reinterpret_cast<gpointer>(intptr_t{fd}));
-  }
+  after_first_frame(
+      window, [fd] { report_first_frame(fd); }, std::nullopt);
 }
 
 }  // namespace velto

@@ -8,13 +8,15 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace velto {
 
 void watch_first_frame(GtkWindow* window);
 
 // Calls `then` once on the UI thread: after the window's first frame is painted, or once
-// `latest` has passed without one (a window that is never shown).
-void after_first_frame(GtkWindow* window, std::function<void()> then, std::chrono::milliseconds latest);
+// `latest` (when given) has passed without one (a window that is never shown).
+void after_first_frame(GtkWindow* window, std::function<void()> then,
+                       std::optional<std::chrono::milliseconds> latest);
 
 }  // namespace velto

@@ -34,15 +34,13 @@ ui::StartVariables start_variables_from_environment() {
           environment_value("VELTO_ONBOARDING_STEP")};
 }
 
-ui::gtk::WindowBackdrop backdrop_from_store(const LocalStore& store) {
+StartupPreferences startup_preferences_from_store(const LocalStore& store) {
+  StartupPreferences out;
   auto prefs = load_prefs(store);
-  if (!prefs || !prefs->native_mica_backdrop) return ui::gtk::WindowBackdrop::Opaque;
-  return ui::gtk::WindowBackdrop::Blurred;
-}
-
-Locale interface_locale_from_store(const LocalStore& store) {
-  auto prefs = load_prefs(store);
-  return prefs ? prefs->locale : AppPreferences{}.locale;
+  if (!prefs) return out;
+  if (prefs->native_mica_backdrop) out.backdrop = ui::gtk::WindowBackdrop::Blurred;
+  out.interface_locale = prefs->locale;
+  return out;
 }
 
 std::function<Result<LocalSnapshot>()> begin_first_snapshot(const LocalStore& store) {

@@ -26,7 +26,7 @@ struct StartupServices {
   // `begin_first_snapshot`); empty: the window's state loads it.
   std::function<Result<LocalSnapshot>()> first_snapshot;
   // The stored interface language, whose fonts are made ready while the window opens.
-  Locale interface_locale = Locale::Fa;
+  Locale interface_locale = AppPreferences{}.locale;
 };
 
 // Starts reading the plan (`load_snapshot`) on a worker thread, so that it overlaps the window
@@ -37,12 +37,14 @@ std::function<Result<LocalSnapshot>()> begin_first_snapshot(const LocalStore& st
 // VELTO_START_STAGE, VELTO_START_VIEW and VELTO_ONBOARDING_STEP as the process received them.
 ui::StartVariables start_variables_from_environment();
 
-// The backdrop the stored preferences ask for; opaque when they cannot be read.
-ui::gtk::WindowBackdrop backdrop_from_store(const LocalStore& store);
-
-// The interface language the stored preferences ask for; the built-in one when they cannot be
-// read.
-Locale interface_locale_from_store(const LocalStore& store);
+// What start-up takes from the stored preferences, read once: the window backdrop, and the
+// interface language, which only chooses the fonts made ready early. Opaque and the built-in
+// language when the preferences cannot be read.
+struct StartupPreferences {
+  ui::gtk::WindowBackdrop backdrop = ui::gtk::WindowBackdrop::Opaque;
+  Locale interface_locale = AppPreferences{}.locale;
+};
+StartupPreferences startup_preferences_from_store(const LocalStore& store);
 
 // The window options of the main window on a display with the given bounds (none: no display).
 // The window stays on the display: on a display smaller than 1240 × 800 it takes the display's

@@ -15,13 +15,14 @@ int main() {
   auto store = open_default_store();
   if (!store) ui::gtk::fatal_startup("open local SQLite database", &store.error());
 
+  const StartupPreferences prefs = startup_preferences_from_store(*store);
   StartupServices services{
-      *store, api_client_new(), backdrop_from_store(*store), app_data_dir(),
+      *store, api_client_new(), prefs.backdrop, app_data_dir(),
       // The process's protection, which lives as long as the program.
       std::shared_ptr<const SessionProtection>(&session_protection(), [](const SessionProtection*) {}),
       start_variables_from_environment()};
   // The stored language only chooses which fonts start loading early (see launch_main_window).
-  services.interface_locale = interface_locale_from_store(services.store);
+  services.interface_locale = prefs.interface_locale;
   // The plan is read while GTK starts; the window's state waits for it, and a plan that cannot
   // be read still ends start-up there.
   services.first_snapshot = begin_first_snapshot(services.store);

@@ -136,29 +136,30 @@ class Backdrop : public ::testing::Test {
 TEST_F(Backdrop, FollowsTheStoredPreferenceAndIsOpaqueWhenItCannotBeRead) {
   auto store = open_store(dir_ / "velto.db");
   ASSERT_TRUE(store) << store.error().full_text();
-  EXPECT_EQ(backdrop_from_store(*store), ui::gtk::WindowBackdrop::Opaque);  // no preferences row
+  EXPECT_EQ(startup_preferences_from_store(*store).backdrop,
+            ui::gtk::WindowBackdrop::Opaque);  // no preferences row
 
   AppPreferences prefs;
   prefs.native_mica_backdrop = true;
   ASSERT_TRUE(save_prefs(*store, prefs));
-  EXPECT_EQ(backdrop_from_store(*store), ui::gtk::WindowBackdrop::Blurred);
+  EXPECT_EQ(startup_preferences_from_store(*store).backdrop, ui::gtk::WindowBackdrop::Blurred);
 
   ASSERT_TRUE(meta_set(*store, kMetaAppPrefs, "{not json"));
-  EXPECT_EQ(backdrop_from_store(*store), ui::gtk::WindowBackdrop::Opaque);
+  EXPECT_EQ(startup_preferences_from_store(*store).backdrop, ui::gtk::WindowBackdrop::Opaque);
 }
 
 TEST_F(Backdrop, InterfaceLanguageIsTheStoredOneOrTheBuiltInOne) {
   auto store = open_store(dir_ / "velto.db");
   ASSERT_TRUE(store) << store.error().full_text();
-  EXPECT_EQ(interface_locale_from_store(*store), Locale::Fa);  // no preferences row
+  EXPECT_EQ(startup_preferences_from_store(*store).interface_locale, Locale::Fa);  // no preferences row
 
   AppPreferences prefs;
   prefs.locale = Locale::En;
   ASSERT_TRUE(save_prefs(*store, prefs));
-  EXPECT_EQ(interface_locale_from_store(*store), Locale::En);
+  EXPECT_EQ(startup_preferences_from_store(*store).interface_locale, Locale::En);
 
   ASSERT_TRUE(meta_set(*store, kMetaAppPrefs, "{not json"));
-  EXPECT_EQ(interface_locale_from_store(*store), Locale::Fa);
+  EXPECT_EQ(startup_preferences_from_store(*store).interface_locale, Locale::Fa);
 }
 
 // The plan read on a worker thread at start is the plan as it is stored; a plan that cannot be

@@ -162,17 +162,16 @@ PangoFontMap* prepared_font_map(const std::vector<TextStyle>& styles, const std:
 }
 
 std::mutex prepared_mutex;
-std::future<PangoFontMap*>* prepared_fonts = nullptr;  // until a text system takes it
+std::future<PangoFontMap*> prepared_fonts;  // valid until a text system takes it
 
 }  // namespace
 
 void PangoTextSystem::prepare_fonts(std::vector<TextStyle> styles, std::string sample) {
   std::lock_guard lock(prepared_mutex);
-  if (prepared_fonts != nullptr) return;
-  prepared_fonts = new std::future<PangoFontMap*>(
-      std::async(std::launch::async, [styles = std::move(styles), sample = std::move(sample)] {
-        return prepared_font_map(styles, sample);
-      }));
+  if (prepared_fonts.valid()) return;
+  prepared_fonts = std::async(std::launch::async, [styles = std::move(styles), sample = std::move(sample)] {
+    return prepared_font_map(styles, sample);
+  });
 }
 
 PangoTextSystem::PangoTextSystem() = default;
@@ -184,13 +183,13 @@ PangoTextSystem::~PangoTextSystem() {
 
 PangoContext* PangoTextSystem::context() const {
   if (context_ != nullptr) return context_;
-  std::unique_ptr<std::future<PangoFontMap*>> prepared;
+  std::future<PangoFontMap*> prepared;
   {
     std::lock_guard lock(prepared_mutex);
-    prepared.reset(std::exchange(prepared_fonts, nullptr));
+    prepared = std::move(prepared_fonts);
   }
-  if (prepared) {
-    PangoFontMap* map = prepared->get();
+  if (prepared.valid()) {
+    PangoFontMap* map = prepared.get();
     // The thread's own text (GTK's included) uses the prepared fonts from now on.
     pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));
     context_ = new_context(map);

@@ -47,8 +47,8 @@ class PangoTextSystem final : public TextSystem {
   PangoContext* context() const;
 
   // Starts making fonts ready on a worker thread: for each style, the fonts Pango matches to
-  // its family, size and weight are loaded with their metrics, and the glyphs of `sample` are
-  // shaped and drawn in them. The next text system to lay out text takes that font map (waiting
+  // its family, size and weight for the text of `sample` are loaded with their metrics. The
+  // next text system to lay out text takes that font map (waiting
   // for the worker when it is not done yet), so a first frame in those styles finds its fonts
   // ready; other styles load as they would have. Call once the fonts are registered; later
   // calls while one is pending do nothing.
