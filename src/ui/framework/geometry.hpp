@@ -35,6 +35,13 @@ struct Bounds {
     float r = std::min(right(), o.right()), b = std::min(bottom(), o.bottom());
     return {l, t, std::max(0.0f, r - l), std::max(0.0f, b - t)};
   }
+  // Whether the two rectangles share a point, edges included (so a line of zero width or height
+  // lying on the other counts).
+  bool overlaps(const Bounds& o) const {
+    return x <= o.right() && o.x <= right() && y <= o.bottom() && o.y <= bottom();
+  }
+  // The rectangle moved out by `d` on every side.
+  Bounds grown(float d) const { return {x - d, y - d, width + 2 * d, height + 2 * d}; }
   // The smallest rectangle holding both; an empty rectangle adds nothing.
   Bounds unite(const Bounds& o) const {
     if (o.empty()) return *this;

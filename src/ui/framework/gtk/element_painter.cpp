@@ -42,7 +42,7 @@ void paint_content(GtkSnapshot* snapshot, const LayoutTree& tree, const LayoutNo
   switch (e.kind()) {
     case ElementKind::Text: {
       TextStyle ts = tree.text_style(n);
-      text.paint_text(snapshot, e.text_content(), ts, content_box(n, s));
+      text.paint_text(snapshot, e.text_content(), ts, content_box(n, s), n.clip);
       break;
     }
     case ElementKind::Canvas:
@@ -52,7 +52,7 @@ void paint_content(GtkSnapshot* snapshot, const LayoutTree& tree, const LayoutNo
       }
       break;
     case ElementKind::Image:
-      if (e.image_source()) {
+      if (e.image_source() && n.bounds.overlaps(n.clip)) {
         GdkTexture* t = images.texture(*e.image_source());
         const RoundedBounds inside = overflow_clip(n.bounds, s);
         paint_texture(snapshot, t, inside.rect, inside.radii);
@@ -68,6 +68,18 @@ void paint_content(GtkSnapshot* snapshot, const LayoutTree& tree, const LayoutNo
     case ElementKind::View:
       break;
   }
+}
+
+// Where a box's shadows, background and border can fall: its border box, and each shadow's
+// shape moved by its offset and grown by its spread and by its blur's reach (under twice the
+// blur radius).
+Bounds box_extent(const Bounds& bounds, const Style& s) {
+  Bounds extent = bounds;
+  for (const BoxShadow& b : s.shadows) {
+    const Bounds shadow{bounds.x + b.offset.x, bounds.y + b.offset.y, bounds.width, bounds.height};
+    extent = extent.unite(shadow.grown(std::max(b.spread, 0.0f) + 2 * std::max(b.blur, 0.0f)));
+  }
+  return extent;
 }
 
 }  // namespace
@@ -198,13 +210,17 @@ void paint_frame(GtkSnapshot* snapshot, Window& window, PangoTextSystem& text, I
         gtk_snapshot_push_opacity(snapshot, s.opacity);
       }
     }
-    if (!s.shadows.empty()) {
-      std::vector<ShadowSpec> shadows;
-      for (const BoxShadow& b : s.shadows) shadows.push_back({b.color, b.offset, b.blur, b.spread});
-      paint_shadows(snapshot, n.bounds, s.corner_radii, shadows);
+    // What lies wholly outside the clips it is painted under is left out of the snapshot: a
+    // long scrolled list adds only the rows in view.
+    if (box_extent(n.bounds, s).overlaps(n.clip)) {
+      if (!s.shadows.empty()) {
+        std::vector<ShadowSpec> shadows;
+        for (const BoxShadow& b : s.shadows) shadows.push_back({b.color, b.offset, b.blur, b.spread});
+        paint_shadows(snapshot, n.bounds, s.corner_radii, shadows);
+      }
+      if (s.background) paint_background(snapshot, n.bounds, s.corner_radii, *s.background);
+      stroke_border(snapshot, n.bounds, s.corner_radii, s.border_widths, s.border_color);
     }
-    if (s.background) paint_background(snapshot, n.bounds, s.corner_radii, *s.background);
-    stroke_border(snapshot, n.bounds, s.corner_radii, s.border_widths, s.border_color);
     paint_content(snapshot, tree, n, s, window, text, images);
     if (s.opacity < 1 && !has_children) gtk_snapshot_pop(snapshot);
     if (s.clips() && has_children) pushes.push_clip(n.end, i);

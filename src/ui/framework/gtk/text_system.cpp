@@ -462,7 +462,7 @@ void PangoTextSystem::paint_line(GtkSnapshot* snapshot, const ShapedLine& line, 
 }
 
 void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style,
-                                 const Bounds& box) {
+                                 const Bounds& box, const Bounds& visible) {
   if (text.empty() || style.color.transparent()) return;
   std::optional<float> width;
   // The box was sized from a measurement; half a pixel of slack keeps float rounding in the
@@ -478,14 +478,19 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
   } else {
     width.reset();
   }
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
   float dx = 0;
   if (!width) {
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
     float w = from_pango(logical.width);
     if (style.align == TextAlign::Center) dx = (box.width - w) / 2;
     if (style.align == TextAlign::Right) dx = box.width - w;
   }
+  // Glyph ink can stand out of the lines' logical boxes (marks above and below, italic
+  // overhangs), but by less than a font size.
+  const Bounds lines{box.x + dx + from_pango(logical.x), box.y + from_pango(logical.y), from_pango(logical.width),
+                     from_pango(logical.height)};
+  if (!lines.grown(style.size).overlaps(visible)) return;
   gtk_snapshot_save(snapshot);
   graphene_point_t at = GRAPHENE_POINT_INIT(box.x + dx, box.y);
   gtk_snapshot_translate(snapshot, &at);

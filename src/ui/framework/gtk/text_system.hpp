@@ -32,8 +32,10 @@ class PangoTextSystem final : public TextSystem {
 
   // Paints a text block laid out in `box` (width is the wrap and ellipsis width), each line
   // centred in the style's line height, aligned as the style says (left and right are literal
-  // edges whatever the paragraph direction).
-  void paint_text(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box);
+  // edges whatever the paragraph direction). Text whose lines lie wholly outside `visible`
+  // (the clip it is painted under) adds nothing to the snapshot.
+  void paint_text(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box,
+                  const Bounds& visible);
   // Paints a line from shape_line with its top left at `origin`, centred in `line_height`;
   // a line shaped elsewhere (no Pango data) paints nothing.
   static void paint_line(GtkSnapshot* snapshot, const ShapedLine& line, Point origin, float line_height);

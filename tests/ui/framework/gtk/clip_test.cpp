@@ -171,6 +171,64 @@ TEST_F(GtkClip, NarrowMainColumnClipsOverflowingDayCards) {
   }
 }
 
+// A long scrolled list adds only what shows: rows wholly outside the list's clip add no nodes,
+// while what reaches into view from outside still paints (a shadow from the row below the view,
+// unwrapped text running out of a box that lies outside).
+TEST_F(GtkClip, WhatLiesOutsideTheClipsAddsNothingToTheFrame) {
+  const Hsla row = rgb_hex(0xD8E0F0);
+  OffscreenWindow offscreen(app_.app(), {300, 200});
+  offscreen.window().set_root([&](Window&) {
+    Element list = div().id("list").absolute().left(px(0)).top(px(0)).w(px(300)).h(px(120)).overflow_y_scroll().flex_col();
+    for (int r = 0; r < 200; ++r) {
+      Element item = div().id("row-" + std::to_string(r)).h(px(40)).no_shrink().bg(row).child(text("Row " + std::to_string(r)));
+      // The first row below the view casts its shadow up into it.
+      if (r == 3) item = std::move(item).shadow({BoxShadow{rgb_hex(0x000000), {0, -12}, 4, 2}});
+      list.child(std::move(item));
+    }
+    return div()
+        .id("root")
+        .relative()
+        .size_full()
+        .bg(kPage)
+        .child(std::move(list))
+        .child(div().id("strip").absolute().left(px(0)).top(px(150)).w(px(300)).h(px(40)).overflow_hidden().child(
+            div().id("outside").absolute().left(px(-120)).top(px(0)).w(px(100)).h(px(40)).nowrap().text_color(kBlue).child(
+                text("Text that runs well past its narrow box"))));
+  });
+  auto rendered = offscreen.render_pixels();
+  ASSERT_TRUE(rendered.has_value()) << rendered.error().full_text();
+  const Pixels& p = *rendered;
+  ASSERT_TRUE(test::save_pixels(p, "clipped_list.png"));
+  Window& w = offscreen.window();
+  ASSERT_EQ(w.bounds_of("row-3"), (Bounds{0, 120, 300, 40}));
+
+  // Three rows show. The text nodes are theirs, the next row's (text counts while it lies within
+  // a font size of the view, for glyphs can stand out of their lines) and the overflowing line's.
+  GskRenderNode* node = frame_node(w, offscreen.text_system(), offscreen.images());
+  ASSERT_NE(node, nullptr);
+  GBytes* bytes = gsk_render_node_serialize(node);
+  gsk_render_node_unref(node);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  const std::string serialized(data, size);
+  g_bytes_unref(bytes);
+  size_t texts = 0, fills = 0;
+  for (size_t at = serialized.find("text {"); at != std::string::npos; at = serialized.find("text {", at + 1)) ++texts;
+  for (size_t at = serialized.find("color {"); at != std::string::npos; at = serialized.find("color {", at + 1)) ++fills;
+  EXPECT_EQ(texts, 5u);
+  EXPECT_LE(fills, 6u);
+
+  // The shadow of the row below the view darkens the bottom of the list.
+  const Pixels::Rgba8 shaded = p.at(150, 117), plain = rgba8(row);
+  EXPECT_LT(int(shaded.r) + shaded.g + shaded.b, int(plain.r) + plain.g + plain.b - 60) << test::describe(shaded);
+  // The overflowing line shows in the strip.
+  int blue = 0;
+  for (int y = 150; y < 190; ++y) {
+    for (int x = 0; x < 300; ++x) blue += p.at(x, y).b > p.at(x, y).r + 80 ? 1 : 0;
+  }
+  EXPECT_GT(blue, 50);
+}
+
 // The splash stage centres the logo; the halos, absolutely positioned without insets, centre on
 // it too.
 TEST_F(GtkClip, SplashHalosAreCentredOnTheLogo) {

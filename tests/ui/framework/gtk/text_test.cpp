@@ -228,11 +228,11 @@ TEST_F(GtkText, PaintsColourAlphaAlignmentAndUnderlines) {
   s.align = TextAlign::Center;
   s.wrap = false;
   Pixels p = test::render_snapshot({300, 90}, [&](GtkSnapshot* snap) {
-    text_.paint_text(snap, "Centred", s, {0, 0, 300, 30});
+    text_.paint_text(snap, "Centred", s, {0, 0, 300, 30}, {0, 0, 300, 60});
     TextStyle persian = style("Vazirmatn", 20);
     persian.wrap = true;  // laid out at the box width; Left means the left edge
     persian.color = black();
-    text_.paint_text(snap, "سلام دنیا", persian, {0, 30, 300, 30});
+    text_.paint_text(snap, "سلام دنیا", persian, {0, 30, 300, 30}, {0, 0, 300, 60});
     TextRun runs[3] = {{.length = 3, .family = "Inter", .weight = 400, .color = black()},
                        {.length = 5,
                         .family = "Inter",
