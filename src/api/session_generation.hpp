@@ -2,12 +2,14 @@
 // Session generations: sign-in and sign-out start a new one, and work begun under an older
 // generation (a sync run, a profile load) must leave no trace once the new one has begun.
 //
-// The controller holds one `SessionGeneration` and bumps it *before* it resets the store or
-// deletes or replaces the session file. A run carries a `SessionGuard` (the shared counter
-// and the generation it started under) and asks it inside each store transaction, and under
-// the session file's lock before writing that file. Since the reset and the file change take
-// those same locks after the bump, a write either lands before them (and is wiped or
-// replaced by them) or sees the bump and writes nothing.
+// The controller holds one `SessionGeneration` and bumps it before it deletes or replaces the
+// session file; a sign-in bumps it inside the store transaction that empties (or hands over)
+// the plan, and takes the bump back when that transaction fails, so a sign-in that does not
+// go ahead leaves the running session's work current. A run carries a `SessionGuard` (the
+// shared counter and the generation it started under) and asks it inside each store
+// transaction, and under the session file's lock before writing that file. Since the reset
+// and the file change hold those same locks around the bump, a write either lands before them
+// (and is wiped or replaced by them) or sees the bump and writes nothing.
 
 #include <atomic>
 #include <cstdint>
@@ -33,6 +35,11 @@ class SessionGeneration {
   uint64_t current() const noexcept { return value_.load(std::memory_order_seq_cst); }
   // Starts a new generation and gives it.
   uint64_t bump() noexcept { return value_.fetch_add(1, std::memory_order_seq_cst) + 1; }
+  // Undoes the bump that gave `bumped` when no other bump came since, so the generation
+  // before it is current again (a change of session that did not go ahead). False otherwise.
+  bool take_back(uint64_t bumped) noexcept {
+    return bumped > 0 && value_.compare_exchange_strong(bumped, bumped - 1, std::memory_order_seq_cst);
+  }
 
  private:
   std::atomic<uint64_t> value_{0};

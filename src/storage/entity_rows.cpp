@@ -92,6 +92,78 @@ Status delete_entity(const LocalStore& store, std::string_view entity_type, std:
   });
 }
 
+namespace {
+
+// The nine types in the order a new account receives them: records before their parts.
+constexpr std::string_view kUploadOrder[] = {
+    entity_type::kPlannerItems, entity_type::kGoals,     entity_type::kBoards,
+    entity_type::kItemSubtasks, entity_type::kGoalSteps, entity_type::kBoardColumns,
+    entity_type::kBusyDays,     entity_type::kWrapUps,   entity_type::kDailyBlocks,
+};
+
+bool has_owner(std::string_view type) {
+  return type == entity_type::kPlannerItems || type == entity_type::kGoals || type == entity_type::kBoards;
+}
+
+constexpr std::string_view kListTypeRows =
+    "SELECT rowid, entity_id, payload_json FROM entities WHERE entity_type = ?1 "
+    "ORDER BY updated_at ASC, rowid ASC";
+constexpr std::string_view kRewritePayload = "UPDATE entities SET payload_json = ?1 WHERE rowid = ?2";
+
+struct PlanRow {
+  int64_t rowid = 0;
+  std::string id;
+  std::string text;
+};
+
+}  // namespace
+
+Status queue_plan_for_new_account(const LocalStore& store, std::string_view owner_id) {
+  return store.with_connection([&](sqlite::Database& db) -> Status {
+    if (auto cleared = db.execute_batch(
+            "DELETE FROM sync_versions;\n"
+            "DELETE FROM sync_outbox;\n"
+            "INSERT OR REPLACE INTO meta_kv (key, value) VALUES ('sync_cursor', '0');\n");
+        !cleared) {
+      return cleared;
+    }
+    const int64_t queued_at = now_unix_ms();
+    for (const std::string_view type : kUploadOrder) {
+      std::vector<PlanRow> rows;
+      {
+        auto stmt = db.prepare(kListTypeRows);
+        if (!stmt) return std::unexpected(stmt.error());
+        if (auto b = stmt->bind_all(type); !b) return b;
+        for (;;) {
+          auto row = stmt->step();
+          if (!row) return std::unexpected(row.error());
+          if (!*row) break;
+          auto id = stmt->column_text(1);
+          auto text = stmt->column_text(2);
+          if (!id || !text || !is_valid_utf8(*text)) continue;
+          rows.push_back({stmt->column_int64(0), std::string(*id), std::string(*text)});
+        }
+      }
+      for (PlanRow& row : rows) {
+        auto payload = parse_json_text(row.text);
+        if (!payload || !payload->is_object()) continue;
+        if (has_owner(type)) {
+          (*payload)["ownerId"] = std::string(owner_id);
+          auto text = storable_text(*payload);
+          if (!text) return std::unexpected(text.error());
+          row.text = std::move(*text);
+          if (auto w = db.execute(kRewritePayload, row.text, row.rowid); !w) return w;
+        }
+        if (auto q = db.execute(kQueueUpsert, new_uuid_string(), type, row.id, int64_t{0}, row.text, queued_at);
+            !q) {
+          return q;
+        }
+      }
+    }
+    return {};
+  });
+}
+
 Status set_sync_version(const LocalStore& store, std::string_view entity_type, std::string_view entity_id,
                         int64_t version) {
   return store.with_connection([&](sqlite::Database& db) -> Status {

@@ -56,6 +56,15 @@ Status upsert_entity(const LocalStore& store, std::string_view entity_type, std:
 Status delete_entity(const LocalStore& store, std::string_view entity_type, std::string_view entity_id,
                      const JsonValue& marker, bool enqueue, std::optional<int64_t> server_version);
 
+// Makes the stored plan the first upload of a new account owned by `owner_id`: the confirmed
+// versions, the queued operations and the pull cursor are dropped (none of them belongs to the
+// new account), every item, goal and board takes `owner_id` as its "ownerId", and every record
+// of the nine types is queued as an "UPSERT" made against version 0, parents before their
+// parts (items, goals and boards before subtasks, steps and columns), each type in saved order.
+// Rows keep their saved order; a row whose text is not a JSON object is left as it is and not
+// queued. One transaction: on failure nothing changed.
+Status queue_plan_for_new_account(const LocalStore& store, std::string_view owner_id);
+
 // Records `version` as the confirmed version of a record.
 Status set_sync_version(const LocalStore& store, std::string_view entity_type, std::string_view entity_id,
                         int64_t version);

@@ -52,28 +52,58 @@ std::string FakeSyncService::next_token(const char* kind) {
   return std::string(kind) + "-" + std::to_string(++tokens_);
 }
 
+FakeSyncService::Session FakeSyncService::open_session(Account& account) {
+  OpenSession open;
+  open.session.user_id = account.user_id;
+  open.session.access_token = next_token("access");
+  open.session.refresh_token = next_token("refresh");
+  open.session.session_id = next_token("session");
+  account.sessions.push_back(open);
+  return open.session;
+}
+
 FakeSyncService::Session FakeSyncService::add_account(const std::string& email, const std::string& password) {
   std::lock_guard lock(mutex_);
-  Account account;
+  const std::string user_id = "user-" + std::to_string(accounts_.size() + 1);
+  Account& account = accounts_[user_id];
+  account.user_id = user_id;
   account.email = email;
   account.password = password;
-  account.session.user_id = "user-" + std::to_string(accounts_.size() + 1);
-  account.session.access_token = next_token("access");
-  account.session.refresh_token = next_token("refresh");
-  account.session.session_id = next_token("session");
-  Session session = account.session;
-  accounts_.emplace(session.user_id, std::move(account));
-  return session;
+  return open_session(account);
+}
+
+FakeSyncService::Session FakeSyncService::add_session(const std::string& user_id) {
+  std::lock_guard lock(mutex_);
+  return open_session(accounts_.at(user_id));
 }
 
 FakeSyncService::Session FakeSyncService::session_of(const std::string& user_id) const {
   std::lock_guard lock(mutex_);
-  return accounts_.at(user_id).session;
+  const Account& account = accounts_.at(user_id);
+  if (account.sessions.empty()) throw std::logic_error("the account has no open session");
+  return account.sessions.front().session;
+}
+
+bool FakeSyncService::revoke_session(const std::string& session_id) {
+  std::lock_guard lock(mutex_);
+  for (auto& [id, account] : accounts_) {
+    for (auto it = account.sessions.begin(); it != account.sessions.end(); ++it) {
+      if (it->session.session_id != session_id) continue;
+      account.sessions.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::size_t FakeSyncService::open_sessions(const std::string& user_id) const {
+  std::lock_guard lock(mutex_);
+  return accounts_.at(user_id).sessions.size();
 }
 
 void FakeSyncService::expire_access_token(const std::string& user_id) {
   std::lock_guard lock(mutex_);
-  accounts_.at(user_id).access_expired = true;
+  accounts_.at(user_id).sessions.at(0).access_expired = true;
 }
 
 void FakeSyncService::set_rotate_refresh_tokens(bool rotate) {
@@ -84,6 +114,11 @@ void FakeSyncService::set_rotate_refresh_tokens(bool rotate) {
 void FakeSyncService::set_schedule(const std::string& user_id, Json daily_blocks) {
   std::lock_guard lock(mutex_);
   accounts_.at(user_id).schedule = std::move(daily_blocks);
+}
+
+FakeSyncService::Json FakeSyncService::schedule(const std::string& user_id) const {
+  std::lock_guard lock(mutex_);
+  return accounts_.at(user_id).schedule;
 }
 
 void FakeSyncService::write_record(Account& account, const std::string& type, const std::string& id,
@@ -139,23 +174,33 @@ int FakeSyncService::refresh_count() const {
   return refreshes_;
 }
 
-FakeAnswer FakeSyncService::auth_answer(Account& account, bool is_new) {
-  Json user{{"id", account.session.user_id}, {"email", account.email}};
-  return json_answer(200, Json{{"accessToken", account.session.access_token},
-                               {"refreshToken", account.session.refresh_token},
-                               {"sessionId", account.session.session_id},
+FakeSyncService::Json FakeSyncService::user_json(const Account& account) const {
+  Json user{{"id", account.user_id}, {"email", account.email}};
+  if (account.display_name) user["displayName"] = *account.display_name;
+  return user;
+}
+
+FakeAnswer FakeSyncService::auth_answer(const Account& account, const Session& session, bool is_new) const {
+  return json_answer(200, Json{{"accessToken", session.access_token},
+                               {"refreshToken", session.refresh_token},
+                               {"sessionId", session.session_id},
                                {"expiresInSec", 900},
-                               {"user", user},
+                               {"user", user_json(account)},
                                {"isNewUser", is_new}});
 }
 
-FakeSyncService::Account* FakeSyncService::account_by_access(const RecordedRequest& request) {
+std::pair<FakeSyncService::Account*, FakeSyncService::OpenSession*> FakeSyncService::by_access(
+    const RecordedRequest& request) {
   auto token = bearer(request);
-  if (!token) return nullptr;
+  if (!token) return {nullptr, nullptr};
   for (auto& [id, account] : accounts_) {
-    if (account.session.access_token == *token) return account.access_expired ? nullptr : &account;
+    for (OpenSession& open : account.sessions) {
+      if (open.session.access_token != *token) continue;
+      if (open.access_expired) return {nullptr, nullptr};
+      return {&account, &open};
+    }
   }
-  return nullptr;
+  return {nullptr, nullptr};
 }
 
 std::optional<FakeAnswer> FakeSyncService::answer(const RecordedRequest& request) {
@@ -174,40 +219,62 @@ std::optional<FakeAnswer> FakeSyncService::answer(const RecordedRequest& request
       if (account.email != email) continue;
       if (path == "/v1/auth/register") return error_answer(409, "email_exists");
       if (account.password != password) return error_answer(401, "invalid_credentials");
-      return auth_answer(account, false);
+      return auth_answer(account, open_session(account), false);
     }
     if (path == "/v1/auth/login") return error_answer(401, "invalid_credentials");
-    Account account;
+    const std::string user_id = "user-" + std::to_string(accounts_.size() + 1);
+    Account& account = accounts_[user_id];
+    account.user_id = user_id;
     account.email = email;
     account.password = password;
-    account.session = {"user-" + std::to_string(accounts_.size() + 1), next_token("access"),
-                       next_token("refresh"), next_token("session")};
-    auto [it, _] = accounts_.emplace(account.session.user_id, std::move(account));
-    return auth_answer(it->second, true);
+    if (body.contains("displayName") && body["displayName"].is_string()) {
+      account.display_name = body["displayName"].get<std::string>();
+    }
+    if (body.contains("dailyBlocks") && body["dailyBlocks"].is_array()) account.schedule = body["dailyBlocks"];
+    return auth_answer(account, open_session(account), true);
   }
   if (request.method == "POST" && path == "/v1/auth/refresh") {
     const std::string token = body.value("refreshToken", "");
     for (auto& [id, account] : accounts_) {
-      if (account.session.refresh_token != token) continue;
-      ++refreshes_;
-      account.session.access_token = next_token("access");
-      if (rotate_refresh_) account.session.refresh_token = next_token("refresh");
-      account.access_expired = false;
-      return auth_answer(account, false);
+      for (OpenSession& open : account.sessions) {
+        if (open.session.refresh_token != token) continue;
+        ++refreshes_;
+        open.session.access_token = next_token("access");
+        if (rotate_refresh_) open.session.refresh_token = next_token("refresh");
+        open.access_expired = false;
+        return auth_answer(account, open.session, false);
+      }
     }
-    return error_answer(401, "refresh_token_invalid");
+    // Worded as a service words it: only the code says what happened.
+    return json_answer(401, Json{{"error", "refresh_token_invalid"}, {"message", "Refresh token is not valid"}});
   }
   if (request.method == "POST" && path == "/v1/auth/logout") return json_answer(200, Json{{"ok", true}});
 
+  constexpr std::string_view kSessionsPrefix = "/v1/auth/sessions/";
+  const bool session_path = request.method == "DELETE" && path.rfind(kSessionsPrefix, 0) == 0;
   const bool known = path == "/v1/auth/me" || path == "/v1/auth/me/schedule" || path == "/v1/sync/push" ||
-                     path == "/v1/sync/pull";
+                     path == "/v1/sync/pull" || session_path;
   if (!known) return std::nullopt;
-  Account* account = account_by_access(request);
+  Account* account = by_access(request).first;
   if (!account) return error_answer(401, "unauthorized");
 
-  if (request.method == "GET" && path == "/v1/auth/me") {
-    return json_answer(200,
-                       Json{{"user", Json{{"id", account->session.user_id}, {"email", account->email}}}});
+  if (request.method == "GET" && path == "/v1/auth/me") return json_answer(200, Json{{"user", user_json(*account)}});
+  if (request.method == "PATCH" && path == "/v1/auth/me") {
+    if (!body.is_object()) return error_answer(400, "invalid_payload");
+    if (body.contains("displayName") && body["displayName"].is_string()) {
+      account->display_name = body["displayName"].get<std::string>();
+    }
+    if (body.contains("dailyBlocks") && body["dailyBlocks"].is_array()) account->schedule = body["dailyBlocks"];
+    return json_answer(200, Json{{"user", user_json(*account)}});
+  }
+  if (session_path) {
+    const std::string id = path.substr(kSessionsPrefix.size());
+    for (auto it = account->sessions.begin(); it != account->sessions.end(); ++it) {
+      if (it->session.session_id != id) continue;
+      account->sessions.erase(it);
+      return json_answer(200, Json{{"ok", true}});
+    }
+    return error_answer(404, "session_not_found");
   }
   if (request.method == "GET" && path == "/v1/auth/me/schedule") {
     return json_answer(200, Json{{"useCase", nullptr},

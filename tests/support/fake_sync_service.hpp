@@ -3,10 +3,19 @@
 // per account, spoken through the sync endpoints the app uses. It plugs into a FakeService
 // as its fallback, so scripted answers still go first and a test can mix both.
 //
-//   POST /v1/auth/register, /v1/auth/login   {email, password, ...} -> a session
-//   POST /v1/auth/refresh                    {refreshToken} -> a new session
+//   POST /v1/auth/register                   {email, password, ..., dailyBlocks?} -> the new
+//                                            account's first session (isNewUser true); the
+//                                            blocks become its schedule
+//   POST /v1/auth/login                      {email, password, ...} -> a new session of the
+//                                            account (one per signed-in device)
+//   POST /v1/auth/refresh                    {refreshToken} -> a new access token for that
+//                                            session; 401 refresh_token_invalid once the
+//                                            session is gone
 //   GET  /v1/auth/me                         the account's user
+//   PATCH /v1/auth/me                        {displayName?, dailyBlocks?, ...} -> the user;
+//                                            the blocks replace the schedule
 //   GET  /v1/auth/me/schedule                the account's daily blocks (empty by default)
+//   DELETE /v1/auth/sessions/<id>            ends a session of the caller's account
 //   POST /v1/sync/push                       accepts an operation whose baseVersion equals
 //                                            the record's version, else answers a conflict
 //                                            with the current copy (null when deleted)
@@ -15,7 +24,7 @@
 //
 // Every record change takes the next number of one global sequence; a deletion leaves a
 // tombstone that pulls as a change with deletedAt. A request with a token that is not the
-// account's current access token gets 401.
+// current access token of one of the account's sessions gets 401 unauthorized.
 
 #include <cstdint>
 #include <map>
@@ -24,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/fake_service.hpp"
 
@@ -57,14 +67,23 @@ class FakeSyncService {
 
   // Makes an account (password "secret" unless given) and gives its first session.
   Session add_account(const std::string& email, const std::string& password = "secret");
-  // The account's session as the service sees it now.
+  // Opens one more session of the account, as another device signing in would.
+  Session add_session(const std::string& user_id);
+  // The account's first session that is still open, as the service sees it now.
   Session session_of(const std::string& user_id) const;
-  // The current access token stops working (refused with 401) until the next refresh.
+  // The session `session_id` ends (signed out from another device): its access and refresh
+  // tokens are refused from now on. False when no open session has that id.
+  bool revoke_session(const std::string& session_id);
+  // The number of the account's open sessions.
+  std::size_t open_sessions(const std::string& user_id) const;
+  // The current access token of the first session stops working (refused with 401) until the
+  // next refresh.
   void expire_access_token(const std::string& user_id);
   // Whether a refresh also replaces the refresh token (the old one is then refused).
   void set_rotate_refresh_tokens(bool rotate);
   // The daily blocks the schedule answer holds.
   void set_schedule(const std::string& user_id, Json daily_blocks);
+  Json schedule(const std::string& user_id) const;
 
   // Writes a record as another device would (next version, next sequence number).
   void put_record(const std::string& user_id, const std::string& type, const std::string& id, Json payload);
@@ -81,17 +100,25 @@ class FakeSyncService {
   std::optional<FakeAnswer> answer(const RecordedRequest& request);
 
  private:
-  struct Account {
-    std::string email;
-    std::string password;
+  struct OpenSession {
     Session session;
     bool access_expired = false;
+  };
+  struct Account {
+    std::string user_id;
+    std::string email;
+    std::string password;
+    std::optional<std::string> display_name;
+    std::vector<OpenSession> sessions;  // open sessions, oldest first
     Json schedule = Json::array();
     std::map<std::pair<std::string, std::string>, Record> records;
   };
 
-  FakeAnswer auth_answer(Account& account, bool is_new);
-  Account* account_by_access(const RecordedRequest& request);
+  Json user_json(const Account& account) const;
+  FakeAnswer auth_answer(const Account& account, const Session& session, bool is_new) const;
+  Session open_session(Account& account);
+  // The account and the open session whose current access token the request carries.
+  std::pair<Account*, OpenSession*> by_access(const RecordedRequest& request);
   FakeAnswer push(Account& account, const Json& body);
   FakeAnswer pull(Account& account, const std::string& query);
   void write_record(Account& account, const std::string& type, const std::string& id, Json payload,

@@ -14,11 +14,15 @@
 
 namespace velto::ui {
 
-void begin_new_session(VeltoApp& app) {
-  app.session_generation->bump();
+void clear_session_work(VeltoApp& app) {
   app.name_saving = false;
   app.sessions_loading = false;
   app.assistant_busy = false;
+}
+
+void begin_new_session(VeltoApp& app) {
+  app.session_generation->bump();
+  clear_session_work(app);
 }
 
 void save_display_name(VeltoApp& app, AppContext& cx) {
@@ -67,9 +71,10 @@ void submit_email_auth(VeltoApp& app, AppContext& cx, bool register_account) {
   }
   app.auth_busy = true;
   app.auth_message.reset();
-  // The account keeps its own schedule: only the style and the use case go with a sign-in.
+  // A new account takes this device's daily blocks; a sign-in keeps the account's schedule.
   submit_email_auth_task(app, cx, register_account, email, password, display_name, app.prefs.theme_style,
-                         app.prefs.use_case, persian);
+                         app.prefs.use_case, register_account ? app.daily_blocks : std::vector<DailyTimeBlock>{},
+                         persian);
   cx.notify();
 }
 

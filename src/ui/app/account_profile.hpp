@@ -13,6 +13,8 @@ namespace velto::ui {
 // Starts a new session generation, so that work begun under the old one leaves no trace, and
 // clears the busy flags of the profile, the device list and the assistant.
 void begin_new_session(VeltoApp& app);
+// Clears those busy flags only: for a caller that bumped the generation itself.
+void clear_session_work(VeltoApp& app);
 
 // Saves the typed display name: for the local guest (or without a session) in the preferences at
 // once, otherwise at the service. A blank name only shows a message.

@@ -26,6 +26,9 @@ inline constexpr std::string_view kNetworkErrorPrefix = "Network error: ";
 // A sign-in that stopped before replacing the device's data (English in both languages).
 inline constexpr std::string_view kSignInBackupError = "Backup error: {}";
 inline constexpr std::string_view kSignInResetError = "Could not clear local data: {}";
+// The notice after a sign-in replaced a plan holding records; "{}" is the backup's file name.
+inline constexpr TextPair kEarlierPlanSaved = {"Your earlier local plan was saved to {}",
+                                               "برنامهٔ محلی قبلی شما در {} ذخیره شد"};
 
 // Profile card
 inline constexpr TextPair kEnterDisplayName = {"Please enter a display name.",

@@ -9,6 +9,7 @@
 #include "calendar/digits.hpp"
 #include "calendar/text_scan.hpp"
 #include "storage/backup.hpp"
+#include "storage/entity_rows.hpp"
 #include "storage/prefs_store.hpp"
 #include "storage/session_file.hpp"
 #include "storage/snapshot.hpp"
@@ -43,27 +44,40 @@ std::string sign_in_error_text(const ApiError& error, bool persian) {
   return api_error_message(text, persian);
 }
 
-bool holds_anything(const LocalSnapshot& s) {
+bool holds_records(const LocalSnapshot& s) {
   return !s.items.empty() || !s.subtasks.empty() || !s.goals.empty() || !s.goal_steps.empty() ||
          !s.boards.empty() || !s.board_columns.empty() || !s.busy_days.empty() || !s.daily_blocks.empty() ||
-         !s.wrap_ups.empty() || s.pending_outbox > 0;
+         !s.wrap_ups.empty();
 }
+
+// What the backup before a sign-in wrote: the file's name (none when the store held nothing)
+// and whether the plan held any record (an outbox alone holds none).
+struct SignInBackup {
+  std::optional<std::string> file_name;
+  bool held_records = false;
+};
 
 // Writes the backup of everything the store holds under the first free pre-sign-in name; a
 // store holding nothing needs none.
-Status write_sign_in_backup(const VeltoApp& app) {
+Result<SignInBackup> write_sign_in_backup(const VeltoApp& app) {
   auto snapshot = load_snapshot(app.store);
-  if (!snapshot) return Status(std::unexpected(std::move(snapshot.error())));
-  if (!holds_anything(*snapshot)) return {};
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  SignInBackup backup;
+  backup.held_records = holds_records(*snapshot);
+  if (!backup.held_records && snapshot->pending_outbox <= 0) return backup;
   const std::string text = snapshot_to_backup_text(*snapshot);
   std::error_code ignored;
   std::filesystem::create_directories(app.data_dir, ignored);
   for (int n = 1; n <= kMaxBackupsPerDay; ++n) {
-    auto written = create_new_file(app.data_dir / sign_in_backup_name(app.today, n), text);
-    if (!written) return Status(std::unexpected(std::move(written.error())));
-    if (*written) return {};
+    std::string name = sign_in_backup_name(app.today, n);
+    auto written = create_new_file(app.data_dir / name, text);
+    if (!written) return std::unexpected(std::move(written.error()));
+    if (*written) {
+      backup.file_name = std::move(name);
+      return backup;
+    }
   }
-  return fail("every backup name of the day is taken");
+  return std::unexpected(Error("every backup name of the day is taken"));
 }
 
 enum class SignInWay { Phone, Email, Registration };
@@ -72,6 +86,28 @@ struct EmailSettings {
   ThemeStyle theme_style = ThemeStyle::Playful;
   std::optional<UseCase> use_case;
 };
+
+// Empties the plan for an existing account, or hands it to a new one (queued for its first
+// upload), and starts the new session generation inside the same store transaction: a write
+// of the old session's work lands before it (and is wiped or handed over with the rest) or
+// sees the new generation and writes nothing. When the transaction fails the bump is taken
+// back, so the session that stays keeps its work.
+Status prepare_store_for(VeltoApp& app, bool keep_plan, const std::string& new_owner) {
+  std::optional<uint64_t> bumped;
+  Status prepared = app.store.transaction([&]() -> Status {
+    Status changed =
+        keep_plan ? queue_plan_for_new_account(app.store, new_owner) : reset_local_data(app.store);
+    if (!changed) return changed;
+    bumped = app.session_generation->bump();
+    return {};
+  });
+  if (!prepared) {
+    if (bumped) (void)app.session_generation->take_back(*bumped);
+    return prepared;
+  }
+  clear_session_work(app);
+  return {};
+}
 
 // The success of a sign-in call, applied in one update.
 void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse response, SignInWay way,
@@ -82,15 +118,19 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     cx.app().spawn_detached(logout_job(app.api, response.refresh_token));
     cx.notify();
   };
-  if (Status backup = write_sign_in_backup(app); !backup) {
+  auto backup = write_sign_in_backup(app);
+  if (!backup) {
     stop(fill_text(kSignInBackupError, backup.error().full_text()));
     return;
   }
-  begin_new_session(app);
-  if (Status reset = reset_local_data(app.store); !reset) {
-    stop(fill_text(kSignInResetError, reset.error().full_text()));
+  // A new account starts from this device's plan; an existing one brings its own.
+  const bool keep_plan = response.is_new_user;
+  if (Status prepared = prepare_store_for(app, keep_plan, response.user.id); !prepared) {
+    stop(fill_text(kSignInResetError, prepared.error().full_text()));
     return;
   }
+  // What a new account receives as its schedule: the blocks as they stand, taken over as they are.
+  const std::vector<DailyTimeBlock> device_blocks = app.daily_blocks;
 
   StoredCredentials session;
   session.access_token = std::move(response.access_token);
@@ -115,6 +155,9 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
   (void)save_prefs(app.store, app.prefs);
   app.stage = AppStage::Main;
   app.auth_message = std::string((way == SignInWay::Phone ? kPhoneSignedIn : kEmailSignedIn).pick(persian));
+  if (!keep_plan && backup->held_records && backup->file_name) {
+    app.notice = fill_text(kEarlierPlanSaved.pick(persian), *backup->file_name);
+  }
   clear_input(way == SignInWay::Phone ? app.otp_input : app.password_input);
 
   if (app.user.avatar_url) {
@@ -123,8 +166,10 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     app.avatar_image.reset();
     delete_cached_photo(app);
   }
-  if (way == SignInWay::Registration) {
-    push_profile_settings(app, cx, email_settings.use_case, email_settings.theme_style, std::nullopt);
+  // The registration carried the style and the use case; the blocks go again as the profile's
+  // schedule, and without blocks there is nothing more to send.
+  if (way == SignInWay::Registration && !device_blocks.empty()) {
+    push_profile_settings(app, cx, email_settings.use_case, email_settings.theme_style, device_blocks);
   }
   start_sync(app, cx, true);
   load_active_sessions(app, cx);
@@ -196,12 +241,14 @@ void verify_phone_otp(VeltoApp& app, AppContext& cx) {
 
 void submit_email_auth_task(VeltoApp& app, AppContext& cx, bool register_account, std::string email,
                             std::string password, std::string display_name, ThemeStyle theme_style,
-                            std::optional<UseCase> use_case, bool persian) {
+                            std::optional<UseCase> use_case, std::vector<DailyTimeBlock> daily_blocks,
+                            bool persian) {
   const EmailSettings settings{theme_style, use_case};
   const SignInWay way = register_account ? SignInWay::Registration : SignInWay::Email;
+  if (!register_account) daily_blocks.clear();
   cx.spawn_background(
       login_or_register_job(app.api, register_account, std::move(email), std::move(password), app.device_id,
-                            std::move(display_name), theme_style, use_case, {}),
+                            std::move(display_name), theme_style, use_case, std::move(daily_blocks)),
       [persian, settings, way](VeltoApp& later, ApiResult<AuthSessionResponse> result, AppContext& later_cx) {
         later.auth_busy = false;
         if (!result) {

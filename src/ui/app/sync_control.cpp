@@ -82,6 +82,14 @@ void apply_refreshed_session(VeltoApp& app, StoredCredentials credentials, const
   }
 }
 
+// The notice of a run the service refused because the session ended (signed out from another
+// device, or expired): the fixed text of the error's code. None for any other failure.
+std::optional<std::string> session_ended_notice(const ApiError& error, bool persian) {
+  const auto code = error.code();
+  if (!code || (*code != "unauthorized" && *code != "refresh_token_invalid")) return std::nullopt;
+  return api_error_message(*code, persian);
+}
+
 void finish_sync(VeltoApp& app, AppContext& cx, const SessionGuard& guard, bool persian, SyncResult result) {
   app.sync_in_flight = false;
   if (guard.is_current()) {
@@ -99,8 +107,10 @@ void finish_sync(VeltoApp& app, AppContext& cx, const SessionGuard& guard, bool 
       app.sync_status = SyncStatus::synced();
       app.last_sync_time = local_time_hhmm(cx.app().clock());
     } else {
-      app.sync_status = SyncStatus::failed(
-          api_error_message(api_error_display_text(result.error().error, persian), persian));
+      const ApiError& error = result.error().error;
+      app.sync_status = SyncStatus::failed(api_error_message(api_error_display_text(error, persian), persian));
+      // The session is over: the banner says so; the plan and the queued changes stay.
+      if (auto notice = session_ended_notice(error, persian)) app.notice = std::move(*notice);
     }
     cx.notify();
   }

@@ -32,8 +32,9 @@ void reload_snapshot(VeltoApp& app, AppContext& cx);
 // generation. Its completion, when the generation is still current, applies a refreshed session
 // (also after a failure) to the state and the session file, then on success reloads the plan,
 // takes the pulled calendar, capacity and week-start settings into the preferences and marks
-// the time; on failure it shows the error's text. A completion from an older generation only
-// ends the in-flight state.
+// the time; on failure it shows the error's text, and when the service refused the session
+// ("unauthorized", "refresh_token_invalid") the notice also says that the session expired. A
+// completion from an older generation only ends the in-flight state.
 void start_sync(VeltoApp& app, AppContext& cx, bool full);
 
 }  // namespace velto::ui

@@ -275,5 +275,61 @@ TEST_F(EntityRowsTest, PayloadThatIsNotUtf8IsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(outbox_rows(), (Rows{{"g", "UPSERT", "0", R"({"id":"g","title":"good"})"}}));
 }
 
+TEST_F(EntityRowsTest, PlanForANewAccountIsOwnedByItAndQueuedWholeParentsFirst) {
+  // A plan that was synced with an earlier account: confirmed versions, a queued change, a
+  // queued deletion and a cursor, none of which the new account knows.
+  auto put = [&](std::string_view type, std::string_view id, JsonValue payload, bool enqueue) {
+    tick();
+    ASSERT_TRUE(upsert_entity(store(), type, id, payload, 3, clock_.now_unix_ms(), enqueue).has_value());
+  };
+  put("item_subtasks", "sub-1", JsonValue{{"id", "sub-1"}, {"itemId", "item-2"}}, false);
+  put("planner_items", "item-2", JsonValue{{"id", "item-2"}, {"ownerId", "old-user"}}, true);
+  put("planner_items", "item-1", JsonValue{{"id", "item-1"}}, false);
+  put("daily_blocks", "block-1", JsonValue{{"id", "block-1"}}, false);
+  put("boards", "board-1", JsonValue{{"id", "board-1"}}, false);
+  put("goals", "goal-1", JsonValue{{"id", "goal-1"}}, false);
+  ASSERT_TRUE(remove("goal-gone", true).has_value());
+  exec(store(), "INSERT INTO entities VALUES ('wrap_ups', 'wrap-bad', '[1,2]', 1, 1)");
+  ASSERT_TRUE(set_sync_cursor(store(), 42).has_value());
+  const Rows saved_order = query(store(), "SELECT entity_type, entity_id, updated_at FROM entities ORDER BY rowid");
+
+  ASSERT_TRUE(queue_plan_for_new_account(store(), "new-user").has_value());
+
+  EXPECT_TRUE(query(store(), "SELECT * FROM sync_versions").empty());
+  EXPECT_EQ(*get_sync_cursor(store()), 0);
+  EXPECT_EQ(query(store(), "SELECT entity_type, entity_id, updated_at FROM entities ORDER BY rowid"), saved_order);
+  std::vector<std::pair<std::string, std::string>> queued;
+  for (const OutboxOp& op : list(-1)) {
+    queued.emplace_back(op.entity_type, op.entity_id);
+    EXPECT_EQ(op.operation, "UPSERT");
+    EXPECT_EQ(op.base_version, 0);
+    const bool owned = op.entity_type == "planner_items" || op.entity_type == "goals" || op.entity_type == "boards";
+    EXPECT_EQ(op.payload.contains("ownerId"), owned) << op.entity_id;
+    if (owned) EXPECT_EQ(op.payload.at("ownerId"), "new-user");
+  }
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"planner_items", "item-2"}, {"planner_items", "item-1"}, {"goals", "goal-1"},
+      {"boards", "board-1"},       {"item_subtasks", "sub-1"},  {"daily_blocks", "block-1"}};
+  EXPECT_EQ(queued, expected);
+  // The rows themselves carry the new owner.
+  EXPECT_EQ(query(store(), "SELECT payload_json FROM entities WHERE entity_id = 'item-2'"),
+            (Rows{{R"({"id":"item-2","ownerId":"new-user"})"}}));
+}
+
+TEST_F(EntityRowsTest, PlanForANewAccountThatFailsChangesNothing) {
+  ASSERT_TRUE(save("goal-1", 2, false).has_value());
+  ASSERT_TRUE(save("goal-2", 2, true).has_value());
+  const Rows entities = query(store(), "SELECT * FROM entities ORDER BY rowid");
+  const Rows versions = query(store(), "SELECT * FROM sync_versions ORDER BY rowid");
+  const Rows queued = outbox_rows();
+  exec(store(),
+       "CREATE TEMP TRIGGER refuse BEFORE INSERT ON sync_outbox WHEN NEW.entity_id = 'goal-2' "
+       "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  EXPECT_FALSE(queue_plan_for_new_account(store(), "new-user").has_value());
+  EXPECT_EQ(query(store(), "SELECT * FROM entities ORDER BY rowid"), entities);
+  EXPECT_EQ(query(store(), "SELECT * FROM sync_versions ORDER BY rowid"), versions);
+  EXPECT_EQ(outbox_rows(), queued);
+}
+
 }  // namespace
 }  // namespace velto

@@ -7,7 +7,13 @@
 
 #include <fstream>
 #include <iterator>
+#include <chrono>
+#include <functional>
+#include <set>
+#include <thread>
 
+#include "records/daily_time_block.hpp"
+#include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
 #include "storage/session_file.hpp"
 #include "support/test_files.hpp"
@@ -53,6 +59,16 @@ class SignIn : public PlanOpsFixture {
                 {"user", user},
                 {"isNewUser", false}}
         .dump();
+  }
+
+  // Asks `done` every few milliseconds until it holds; false after a generous deadline.
+  static bool eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
   }
 
   std::filesystem::path backup(int n) const { return data_dir() / ui::sign_in_backup_name(kToday, n); }
@@ -218,6 +234,8 @@ TEST_F(SignIn, PhoneSignInReplacesTheGuestDataAfterABackup) {
   EXPECT_EQ(app().max_sessions, 3);
   EXPECT_EQ(fake_.requests_to("GET", "/v1/ai/assistant/status").size(), 1u);
   EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
+  // The notice says where the plan that gave way went.
+  EXPECT_EQ(app().notice, "برنامهٔ محلی قبلی شما در " + ui::sign_in_backup_name(kToday, 1) + " ذخیره شد");
 }
 
 TEST_F(SignIn, EmailSignInAndRegistrationMessagesAndPush) {
@@ -233,28 +251,120 @@ TEST_F(SignIn, EmailSignInAndRegistrationMessagesAndPush) {
   EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
 
   act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
-  // A registration pushes the style and use case, never the device's blocks.
+  // The account's empty plan left no daily blocks: the registration carries the style and the
+  // use case, and there is nothing more to push.
+  ASSERT_TRUE(app().daily_blocks.empty());
   with_app([](ui::VeltoApp& a, ui::AppContext&) {
     a.prefs.use_case = UseCase::Work;
     a.prefs.theme_style = ThemeStyle::Pinterest;
     a.prefs.locale = Locale::En;
   });
-  fake_.script("PATCH", "/v1/auth/me", FakeAnswer::json(200, R"({"id":"user-2","displayName":"New"})"));
   type_into(app().email_input, "new@example.com");
   type_into(app().password_input, " ");
   act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_email_auth(a, cx, true); });
   EXPECT_EQ(app().auth_message, "Signed in! Cloud sync started ✓");
   const auto registered = fake_.requests_to("POST", "/v1/auth/register");
   ASSERT_EQ(registered.size(), 1u);
-  EXPECT_FALSE(Json::parse(registered[0].body).contains("dailyBlocks"));
-  const auto pushes = fake_.requests_to("PATCH", "/v1/auth/me");
-  ASSERT_EQ(pushes.size(), 1u);
-  const Json body = Json::parse(pushes[0].body);
+  const Json body = Json::parse(registered[0].body);
   EXPECT_EQ(body.at("useCase"), "work");
   EXPECT_EQ(body.at("themeStyle"), "pinterest");
   EXPECT_FALSE(body.contains("dailyBlocks"));
-  EXPECT_FALSE(body.contains("displayName"));
-  EXPECT_EQ(app().user.display_name, "New");
+  EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
+}
+
+// Every record of the plan as (entity type, id).
+std::set<std::pair<std::string, std::string>> plan_keys(const ui::VeltoApp& a) {
+  std::set<std::pair<std::string, std::string>> keys;
+  auto add = [&](const char* type, const auto& list) {
+    for (const auto& r : list) keys.emplace(type, r.id);
+  };
+  add("planner_items", a.items);
+  add("item_subtasks", a.subtasks);
+  add("goals", a.goals);
+  add("goal_steps", a.goal_steps);
+  add("boards", a.boards);
+  add("board_columns", a.board_columns);
+  add("busy_days", a.busy_days);
+  add("daily_blocks", a.daily_blocks);
+  add("wrap_ups", a.wrap_ups);
+  return keys;
+}
+
+TEST_F(SignIn, NewAccountKeepsTheDevicesPlanAndUploadsItWithTheBlocks) {
+  build_guest_in(Locale::En);
+  // A plan of every kind: the starter content and a goal, a board and a wrap-up of the guest.
+  ASSERT_FALSE(app().items.empty());
+  ASSERT_FALSE(app().daily_blocks.empty());
+  Goal goal;
+  goal.id = "goal-1";
+  goal.title = "Read twelve books";
+  ASSERT_TRUE(save_goal(*store_, goal.id, goal, 1, false).has_value());
+  Board board;
+  board.id = "board-1";
+  board.title = "Home";
+  ASSERT_TRUE(save_board(*store_, board.id, board, 1, false).has_value());
+  WrapUp wrap;
+  wrap.id = "wrap-1";
+  wrap.period_start_date = "2025-12-01";
+  wrap.period_end_date = "2025-12-07";
+  ASSERT_TRUE(save_wrap_up(*store_, wrap.id, wrap, 1, false).has_value());
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  const auto before = plan_keys(app());
+  const auto blocks = app().daily_blocks;
+
+  type_into(app().email_input, "new@example.com");
+  type_into(app().password_input, "pw");
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_email_auth(a, cx, true); });
+
+  ASSERT_EQ(app().auth_message, "Signed in! Cloud sync started ✓");
+  const std::string user = app().user.id;
+  ASSERT_NE(user, "guest-local");
+  // Nothing vanished, and the backup was written all the same.
+  EXPECT_EQ(plan_keys(app()), before);
+  EXPECT_TRUE(std::filesystem::exists(backup(1)));
+  EXPECT_FALSE(app().notice.has_value());
+  for (const auto& item : app().items) EXPECT_EQ(item.owner_id, user) << item.id;
+  for (const auto& g : app().goals) EXPECT_EQ(g.owner_id, user) << g.id;
+  for (const auto& b : app().boards) EXPECT_EQ(b.owner_id, user) << b.id;
+
+  // The full sync uploaded every record and left nothing queued.
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Synced>());
+  EXPECT_EQ(app().pending_outbox, 0);
+  std::set<std::pair<std::string, std::string>> uploaded;
+  for (const auto& [key, payload] : sync_.live_records(user)) uploaded.insert(key);
+  EXPECT_EQ(uploaded, before);
+  EXPECT_EQ(sync_.live_records(user).at({"goals", "goal-1"}).value("ownerId", ""), user);
+
+  // The registration and the profile push carried the device's blocks.
+  const Json sent = daily_blocks_to_value(blocks);
+  const auto registered = fake_.requests_to("POST", "/v1/auth/register");
+  ASSERT_EQ(registered.size(), 1u);
+  EXPECT_EQ(Json::parse(registered[0].body).at("dailyBlocks"), sent);
+  const auto pushes = fake_.requests_to("PATCH", "/v1/auth/me");
+  ASSERT_EQ(pushes.size(), 1u);
+  EXPECT_EQ(Json::parse(pushes[0].body).at("dailyBlocks"), sent);
+  EXPECT_EQ(app().daily_blocks, blocks);
+}
+
+TEST_F(SignIn, PhoneCodeForANewNumberKeepsThePlanToo) {
+  build_guest_in(Locale::Fa);
+  const auto before = plan_keys(app());
+  ASSERT_FALSE(before.empty());
+  // The service opens the account on the code's check.
+  const auto account = sync_.add_account("09123456789@phone");
+  Json answer = Json::parse(session_answer(sync_.session_of(account.user_id), Json::object()));
+  answer["isNewUser"] = true;
+  fake_.script("POST", "/v1/auth/otp/verify", FakeAnswer::json(200, answer.dump()));
+  type_into(app().phone_input, "09123456789");
+  type_into(app().otp_input, "123456");
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::verify_phone_otp(a, cx); });
+
+  EXPECT_EQ(app().user.id, account.user_id);
+  EXPECT_EQ(plan_keys(app()), before);
+  EXPECT_EQ(sync_.live_records(account.user_id).size(), before.size());
+  EXPECT_EQ(app().pending_outbox, 0);
+  // A phone sign-in pushes no profile.
+  EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
 }
 
 TEST_F(SignIn, EmailFormChecksAndServiceErrors) {
@@ -305,6 +415,7 @@ TEST_F(SignIn, TwoSignInsOnOneDayKeepTwoBackupsAndNeverReplaceOne) {
   const std::string second = read_file(backup(2));
   EXPECT_NE(second.find("Written after the first sign-in"), std::string::npos);
   EXPECT_EQ(app().stage, ui::AppStage::Main);
+  EXPECT_EQ(app().notice, "Your earlier local plan was saved to " + ui::sign_in_backup_name(kToday, 2));
 }
 
 TEST_F(SignIn, NothingToBackUpWritesNoFile) {
@@ -316,6 +427,21 @@ TEST_F(SignIn, NothingToBackUpWritesNoFile) {
   sign_in_by_phone(sync_.session_of(account.user_id));
   EXPECT_EQ(app().stage, ui::AppStage::Main);
   EXPECT_FALSE(std::filesystem::exists(backup(1)));
+  EXPECT_FALSE(app().notice.has_value());
+}
+
+TEST_F(SignIn, QueuedWorkWithoutRecordsIsBackedUpButNamesNoPlan) {
+  build_guest_in(Locale::En);
+  ASSERT_TRUE(reset_local_data(*store_).has_value());
+  // Only a deletion waits in the outbox.
+  ASSERT_TRUE(delete_entity(*store_, "planner_items", "gone", deletion_marker("gone"), true, std::nullopt)
+                  .has_value());
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  const auto account = sync_.add_account("sara@example.com");
+  sign_in_by_phone(sync_.session_of(account.user_id));
+  EXPECT_EQ(app().stage, ui::AppStage::Main);
+  EXPECT_TRUE(std::filesystem::exists(backup(1)));
+  EXPECT_FALSE(app().notice.has_value());
 }
 
 class SignInStops : public SignIn {
@@ -350,6 +476,50 @@ TEST_F(SignInStops, WhenTheBackupCannotBeWritten) {
   // The data folder is a path below a regular file: nothing can be written there.
   with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.data_dir = data_dir() / "velto.db" / "inside"; });
   expect_sign_in_stops("Backup error: ");
+}
+
+TEST_F(SignInStops, SignInThatCannotClearTheDataLeavesTheRunningSessionsSyncCurrent) {
+  build_signed_in();
+  settle_start();
+  const std::string user = account_.user_id;
+  // The running session's sync refreshes its tokens and then waits for its page.
+  sync_.expire_access_token(user);
+  sync_.set_rotate_refresh_tokens(true);
+  fake_.on("GET", "/v1/sync/pull", [this](const RecordedRequest& r) {
+    FakeAnswer a = *sync_.answer(r);
+    a.hold = true;
+    return a;
+  });
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::start_sync(a, cx, false); });
+  ASSERT_TRUE(eventually([&] { return !fake_.requests_to("GET", "/v1/sync/pull").empty(); }));
+
+  // A sign-in into another account meanwhile, whose emptying of the data fails.
+  fail_record_writes();
+  const auto other = sync_.add_account("other@example.com");
+  fake_.script("POST", "/v1/auth/otp/verify",
+               FakeAnswer::json(200, session_answer(sync_.session_of(other.user_id), Json::object())));
+  type_into(app().phone_input, "09123456789");
+  type_into(app().otp_input, "123456");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::verify_phone_otp(a, cx); });
+  ASSERT_TRUE(eventually([&] {
+    harness_.run_until_parked(std::chrono::milliseconds(50));
+    return !app().auth_busy;
+  }));
+  ASSERT_TRUE(app().auth_message.has_value());
+  EXPECT_TRUE(app().auth_message->starts_with("Could not clear local data: ")) << *app().auth_message;
+
+  // The run ends as the running session's: its status and its refreshed tokens are kept.
+  fake_.release();
+  ASSERT_TRUE(harness_.run_until_parked());
+  const auto now = sync_.session_of(user);
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Synced>());
+  EXPECT_FALSE(app().sync_in_flight);
+  EXPECT_EQ(app().user.id, user);
+  ASSERT_TRUE(app().credentials.has_value());
+  EXPECT_EQ(app().credentials->refresh_token, now.refresh_token);
+  auto stored = load_credentials(data_dir(), *protection_);
+  ASSERT_TRUE(stored.has_value() && stored->has_value());
+  EXPECT_EQ((*stored)->refresh_token, now.refresh_token);
 }
 
 TEST_F(SignInStops, WhenTheLocalDataCannotBeCleared) {

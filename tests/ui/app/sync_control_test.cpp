@@ -6,6 +6,8 @@
 
 #include <thread>
 
+#include "storage/entity_savers.hpp"
+#include "storage/outbox.hpp"
 #include "storage/prefs_store.hpp"
 #include "storage/session_file.hpp"
 #include "support/fake_sync_service.hpp"
@@ -137,10 +139,56 @@ TEST_F(StartSync, FailureShowsTheServiceTextAndChangesNothingElse) {
   EXPECT_EQ(app().sync_status, SyncStatus::failed("Sync pull failed (500)"));
   EXPECT_FALSE(app().last_sync_time.has_value());
   EXPECT_FALSE(has_item("item-remote"));
+  EXPECT_FALSE(app().notice.has_value());  // only an ended session has a notice
   // The next start runs again.
   start(false);
   EXPECT_EQ(app().sync_status, SyncStatus::syncing());
   ASSERT_TRUE(harness_.run_until_parked());
+}
+
+TEST_F(StartSync, SessionEndedOnAnotherDeviceSaysSoAndKeepsThePlanAndTheQueue) {
+  struct Case {
+    Locale locale;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {Locale::En, "Your session expired. Please sign in again."},
+      {Locale::Fa, "نشست شما منقضی شده است. لطفاً دوباره وارد شوید."},
+  };
+  signed_in();
+  ASSERT_TRUE(harness_.run_until_parked());
+  start(false);
+  ASSERT_TRUE(harness_.run_until_parked());
+  ASSERT_TRUE(has_item("item-remote"));
+  // A change made here waits in the outbox; then the account signs this device out.
+  PlannerItem mine;
+  mine.id = "item-mine";
+  mine.title = "Written here";
+  ASSERT_TRUE(save_planner_item(*store_, mine.id, mine, 1, true).has_value());
+  ASSERT_TRUE(sync_.revoke_session(account_.session_id));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notice);
+    entity_.update([&](ui::VeltoApp& a, ui::AppContext& cx) {
+      a.prefs.locale = c.locale;
+      a.notice.reset();
+      ui::reload_snapshot(a, cx);
+    });
+    const auto session = *app().credentials;
+    start(false);
+    ASSERT_TRUE(harness_.run_until_parked());
+    // The push was refused, and so was the refresh that followed.
+    EXPECT_EQ(app().notice, c.notice);
+    EXPECT_TRUE(app().sync_status.is<SyncStatus::Failed>());
+    EXPECT_EQ(*app().credentials, session);
+    EXPECT_TRUE(has_item("item-remote"));
+    EXPECT_TRUE(has_item("item-mine"));
+    EXPECT_EQ(app().pending_outbox, 1);
+    auto queued = list_outbox(*store_, -1);
+    ASSERT_TRUE(queued.has_value());
+    ASSERT_EQ(queued->size(), 1u);
+    EXPECT_EQ(queued->front().entity_id, "item-mine");
+  }
+  EXPECT_TRUE(sync_.record(account_.user_id, "planner_items", "item-mine") == std::nullopt);
 }
 
 TEST_F(StartSync, RefreshedSessionIsAppliedAndWrittenOnSuccess) {
