@@ -98,6 +98,38 @@ TEST_F(ShellGallery, EveryViewAtTheMinimumSize) {
   }
 }
 
+// The account notices with their longest texts: the backup's name after a sign-in replaced the
+// plan, and the ended session beside the failed pill, in both window sizes.
+TEST_F(ShellGallery, AccountNoticesInBothSizes) {
+  for (const bool persian : {false, true}) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+    });
+    if (persian) {
+      build_guest();
+    } else {
+      build_signed_in();
+    }
+    const std::string language = persian ? "_fa_dark" : "_en_light";
+    change([&](ui::VeltoApp& a) {
+      a.notice = persian ? "برنامهٔ محلی قبلی شما در velto-backup-2025-12-06-before-sign-in-12.json ذخیره شد"
+                         : "Your earlier local plan was saved to velto-backup-2025-12-06-before-sign-in-12.json";
+    });
+    shoot("notice_backup" + language + ".png");
+    shoot("notice_backup_960" + language + ".png", {960, 640});
+    change([&](ui::VeltoApp& a) {
+      a.sync_status = ui::SyncStatus::failed(persian ? "نشست شما منقضی شده است. لطفاً دوباره وارد شوید."
+                                                     : "Your session expired. Please sign in again.");
+      a.notice = persian ? "نشست شما منقضی شده است. لطفاً دوباره وارد شوید."
+                         : "Your session expired. Please sign in again.";
+    });
+    shoot("notice_session_ended" + language + ".png");
+    shoot("notice_session_ended_960" + language + ".png", {960, 640});
+  }
+}
+
 TEST_F(ShellGallery, SplashAt300msLightAndDark) {
   for (const bool dark : {false, true}) {
     change_prefs([&](AppPreferences& p) {

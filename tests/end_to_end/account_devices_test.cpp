@@ -1,0 +1,219 @@
+// One account on two computers, against the (loopback) service: a guest who registers takes
+// the plan and the daily hours into the new account, and a second computer signed into it finds
+// them there; a computer whose session another device ended says so, and keeps its plan and the
+// change it could not send.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "end_to_end/support/e2e_store.hpp"
+#include "end_to_end/support/phone_account.hpp"
+#include "end_to_end/support/scenario_kit.hpp"
+#include "storage/session_file.hpp"
+
+namespace velto::test::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kNewEmail = "new@example.com";
+constexpr std::string_view kPassword = "pw-123456";
+
+// Every record of a plan as (entity type, id).
+std::set<std::pair<std::string, std::string>> record_keys(const LocalSnapshot& s) {
+  std::set<std::pair<std::string, std::string>> keys;
+  auto add = [&](const char* type, const auto& list) {
+    for (const auto& r : list) keys.emplace(type, r.id);
+  };
+  add("planner_items", s.items);
+  add("item_subtasks", s.subtasks);
+  add("goals", s.goals);
+  add("goal_steps", s.goal_steps);
+  add("boards", s.boards);
+  add("board_columns", s.board_columns);
+  add("busy_days", s.busy_days);
+  add("daily_blocks", s.daily_blocks);
+  add("wrap_ups", s.wrap_ups);
+  return keys;
+}
+
+// What a person sees of a daily block: its hours, days and kind.
+auto block_hours(const std::vector<DailyTimeBlock>& blocks) {
+  std::set<std::tuple<std::string, std::string, int32_t, int32_t, std::vector<uint8_t>>> out;
+  for (const auto& b : blocks) out.emplace(b.id, b.title, b.start_minute, b.end_minute, b.weekdays);
+  return out;
+}
+
+// The e-mail form's fields lie above its button, one field height and a gap apart.
+ui::Point field_above(const ui::Bounds& button, int fields_up) {
+  return {button.center().x, button.y - fields_up * (8 + kFieldHeight) + kFieldHeight / 2};
+}
+
+class AccountDevices : public ::testing::TestWithParam<Language> {
+ protected:
+  void SetUp() override {
+    if (!display_available()) GTEST_SKIP() << "needs an X display with XTEST";
+  }
+
+  // A profile with the language chosen and onboarding done for the study use case, so the
+  // first start writes the starter plan with its daily hours.
+  void prepare(const ProgramHome& home) {
+    AppPreferences prefs;
+    prefs.locale = GetParam().locale;
+    prefs.calendar_system = GetParam().persian() ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+    prefs.onboarding_completed = true;
+    prefs.use_case = UseCase::Study;
+    store_prefs(home, prefs);
+  }
+
+  // Opens the settings page's e-mail form (the sign-in or the registration tab), fills it and
+  // presses its button; returns once the sidebar offers the sync button (signed in).
+  void use_email_form(Program& p, bool register_account) {
+    p.click("sb-signin-btn");
+    const std::string tab = register_account ? "auth-tab-reg" : "auth-tab-login";
+    const std::string button = register_account ? "btn-do-reg" : "btn-do-login";
+    ASSERT_TRUE(p.wait_for(tab));
+    p.click(tab);
+    ASSERT_TRUE(p.wait_for(button));
+    const auto at = p.bounds(button);
+    ASSERT_TRUE(at);
+    type_at(p, field_above(*at, 2), kNewEmail);
+    type_at(p, field_above(*at, 1), kPassword);
+    p.click(button);
+    ASSERT_TRUE(p.wait_for("sb-sync-btn", 20s)) << "the sign-in did not finish";
+  }
+
+  // The name of the day's first backup written before a sign-in.
+  std::string first_backup_name() const { return "velto-backup-" + today_ + "-before-sign-in.json"; }
+
+  std::string expired_text() const {
+    return GetParam().persian() ? "نشست شما منقضی شده است. لطفاً دوباره وارد شوید."
+                                : "Your session expired. Please sign in again.";
+  }
+
+  FakeService service_;
+  FakeSyncService sync_{service_};
+  const std::string today_ = today_text();
+};
+
+TEST_P(AccountDevices, RegistrationTakesThePlanAndTheHoursToASecondComputer) {
+  const Language lang = GetParam();
+  ProgramHome first;
+  prepare(first);
+  std::vector<std::string> rows_shown;
+  {
+    Program p(first, main_stage(service_.base_url()));
+    ASSERT_TRUE(p.running());
+    ASSERT_TRUE(p.wait_for("week-view"));
+    rows_shown = record_ids(p, "row-");
+    ASSERT_FALSE(rows_shown.empty()) << "the starter plan shows no item this week";
+    use_email_form(p, true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(service_.requests_to("POST", "/v1/auth/register").size(), 1u);
+    // The plan is still here, and the whole of it reached the new account.
+    p.click("nav-Week");
+    ASSERT_TRUE(p.wait_for("week-view"));
+    EXPECT_EQ(record_ids(p, "row-"), rows_shown);
+    EXPECT_EQ(notice_text(p), "");
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 20s));
+    EXPECT_FALSE(p.exists("tb-conn-pill"));
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  const auto kept = read_store(first);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->pending_outbox, 0);
+  ASSERT_FALSE(kept->daily_blocks.empty());
+  ASSERT_FALSE(kept->items.empty());
+  ASSERT_TRUE(kept->items.front().owner_id.has_value());
+  const std::string user = *kept->items.front().owner_id;
+  std::set<std::pair<std::string, std::string>> uploaded;
+  for (const auto& [key, payload] : sync_.live_records(user)) uploaded.insert(key);
+  EXPECT_EQ(uploaded, record_keys(*kept));
+  // The guest's plan was backed up before it went to the account.
+  EXPECT_TRUE(std::filesystem::exists(first.data_dir / first_backup_name()));
+
+  // A second computer, with its own starter plan, signs into the account.
+  ProgramHome second;
+  prepare(second);
+  {
+    Program p(second, main_stage(service_.base_url()));
+    ASSERT_TRUE(p.running());
+    ASSERT_TRUE(p.wait_for("week-view"));
+    use_email_form(p, false);
+    ASSERT_FALSE(HasFatalFailure());
+    // Its own plan gave way to the account's, and the notice says where it was saved.
+    const std::string backup = first_backup_name();
+    EXPECT_TRUE(wait_notice(p,
+                            lang.persian() ? "برنامهٔ محلی قبلی شما در " + backup + " ذخیره شد"
+                                           : "Your earlier local plan was saved to " + backup,
+                            20s))
+        << notice_text(p);
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 20s));
+    p.click("nav-Week");
+    ASSERT_TRUE(p.wait_for("week-view"));
+    EXPECT_TRUE(eventually([&] { return record_ids(p, "row-") == rows_shown; }, 20s));
+    p.screenshot(std::string("second-computer-after-sign-in-") + lang.name);
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  const auto arrived = read_store(second);
+  ASSERT_TRUE(arrived);
+  EXPECT_EQ(record_keys(*arrived), record_keys(*kept));
+  EXPECT_EQ(block_hours(arrived->daily_blocks), block_hours(kept->daily_blocks));
+  EXPECT_EQ(arrived->pending_outbox, 0);
+}
+
+TEST_P(AccountDevices, SessionEndedFromAnotherDeviceSaysSoAndKeepsTheWork) {
+  const Language lang = GetParam();
+  PhoneAccount account(service_, sync_);
+  ProgramHome home;
+  store_start_preferences(home, lang.locale);
+  std::string letter;
+  {
+    Program p(home, main_stage(service_.base_url()));
+    ASSERT_TRUE(p.running());
+    sign_in_with_phone(p, lang);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 20s));
+
+    // This computer's session is ended from the account's other device.
+    const std::string mine = sync_.session_of(account.user_id()).session_id;
+    sync_.add_session(account.user_id());
+    ASSERT_TRUE(sync_.revoke_session(mine));
+    ASSERT_EQ(sync_.open_sessions(account.user_id()), 1u);
+
+    // A task written now cannot leave: the push and the refresh are refused.
+    p.click("nav-Week");
+    ASSERT_TRUE(p.wait_for("week-view"));
+    const auto before = record_ids(p, "row-");
+    ASSERT_TRUE(p.wait_for("quick-capture-field"));
+    p.click("quick-capture-field");
+    p.type(lang.persian() ? "نامه به بانک" : "Letter to the bank");
+    p.key("Return");
+    letter = wait_new_record(p, "row-", before);
+    ASSERT_FALSE(letter.empty());
+    EXPECT_TRUE(wait_notice(p, expired_text(), 20s)) << notice_text(p);
+    EXPECT_TRUE(p.wait_for("tb-conn-pill"));
+    EXPECT_TRUE(p.exists("sb-sync-btn"));  // still this account's computer
+    EXPECT_TRUE(p.exists(std::string("row-") + letter));
+    p.screenshot(std::string("session-ended-") + lang.name);
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  const auto kept = read_store(home);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(std::any_of(kept->items.begin(), kept->items.end(),
+                          [&](const PlannerItem& i) { return i.id == letter; }));
+  EXPECT_GE(kept->pending_outbox, 1);
+  EXPECT_TRUE(std::filesystem::exists(home.data_dir / kSessionFileName));
+  EXPECT_FALSE(sync_.record(account.user_id(), "planner_items", letter).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AccountDevices, ::testing::Values(kEnglish, kPersian), language_name);
+
+}  // namespace
+}  // namespace velto::test::e2e
