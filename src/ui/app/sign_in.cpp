@@ -129,7 +129,7 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     stop(fill_text(kSignInResetError, prepared.error().full_text()));
     return;
   }
-  // What a new account receives as its schedule: the blocks as they stand, taken over as they are.
+  // The device's daily blocks, which a registration gives the new account as its schedule.
   const std::vector<DailyTimeBlock> device_blocks = app.daily_blocks;
 
   StoredCredentials session;
