@@ -268,14 +268,22 @@ TEST_F(RealProgram, UnopenableStoreEndsBeforeAnyWindow) {
   struct Case {
     const char* what;
     void (*make)(const std::filesystem::path&);
+    bool names_the_folder;  // the cause is the data folder's path
   };
   const Case cases[] = {
-      {"a folder", [](const std::filesystem::path& db) { std::filesystem::create_directories(db); }},
+      {"a folder", [](const std::filesystem::path& db) { std::filesystem::create_directories(db); }, false},
       {"not a database",
        [](const std::filesystem::path& db) {
          std::filesystem::create_directories(db.parent_path());
          std::ofstream(db) << std::string(8192, 'x');
-       }},
+       },
+       false},
+      {"a data folder that is a file",
+       [](const std::filesystem::path& db) {
+         std::filesystem::create_directories(db.parent_path().parent_path());
+         std::ofstream(db.parent_path()) << "not a folder";
+       },
+       true},
   };
   for (const Case& c : cases) {
     TempDir home("velto-program-store");
@@ -288,6 +296,11 @@ TEST_F(RealProgram, UnopenableStoreEndsBeforeAnyWindow) {
     EXPECT_EQ(*status, 1) << c.what;
     EXPECT_EQ(p.error_output().rfind("open local SQLite database: ", 0), 0u)
         << c.what << ": " << p.error_output();
+    if (c.names_the_folder) {
+      const auto folder = home.path() / "data" / "Velto";
+      EXPECT_EQ(p.error_output(),
+                "open local SQLite database: cannot create the folder " + folder.string() + ": Not a directory\n");
+    }
   }
 }
 
