@@ -208,6 +208,10 @@ TEST_F(RealProgram, WindowTitleSizeAndPlaceThenItsCloseButtonEndsTheProgram) {
   const auto status = p.wait_exit(20s);
   ASSERT_TRUE(status) << "the program did not end";
   EXPECT_EQ(*status, 0) << p.error_output();
+  // Nothing on the way out is worth a warning (GLib writes them as "Domain-WARNING **: ...").
+  const std::string logged = p.error_output();
+  EXPECT_EQ(logged.find("-WARNING **"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("-CRITICAL **"), std::string::npos) << logged;
 }
 
 TEST_F(RealProgram, FreshStoreGoesFromTheSplashToOnboarding) {
