@@ -168,7 +168,9 @@ TEST_F(BadSurroundings, DamagedDatabaseEndsTheStartWithItsStepAndIsLeftAsItWas) 
     EXPECT_EQ(occurrences(ended.error_output, "\n"), 1u) << ended.error_output;
     // Nothing was written over the damaged file, so whatever can be saved of it still can.
     EXPECT_EQ(file_bytes(home.database()), damaged);
-    if (!damaged_log.empty()) EXPECT_EQ(file_bytes(log), damaged_log);
+    if (!damaged_log.empty()) {
+      EXPECT_EQ(file_bytes(log), damaged_log);
+    }
   }
 }
 

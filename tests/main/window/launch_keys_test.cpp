@@ -21,23 +21,26 @@
 namespace velto {
 namespace {
 
-// Every warning or critical message GLib, GTK and the rest log in this process; they still go
-// to standard error as usual.
+// Every warning or critical message GLib and the toolkit (GTK, GDK, GSK) log in this process;
+// they still go to standard error as usual. (Desktop services such as dconf may complain about
+// the test machine; they are left out.)
 std::mutex g_logged_mutex;
 std::vector<std::string> g_logged_warnings;
 
 GLogWriterOutput record_warnings(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
   if ((level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0) {
-    std::string text;
+    std::string_view domain, message;
     for (gsize i = 0; i < count; ++i) {
+      if (fields[i].length >= 0) continue;  // not text
       const std::string_view key = fields[i].key;
-      if ((key == "GLIB_DOMAIN" || key == "MESSAGE") && fields[i].length < 0) {
-        text += text.empty() ? "" : ": ";
-        text += static_cast<const char*>(fields[i].value);
-      }
+      if (key == "GLIB_DOMAIN") domain = static_cast<const char*>(fields[i].value);
+      if (key == "MESSAGE") message = static_cast<const char*>(fields[i].value);
     }
-    std::lock_guard lock(g_logged_mutex);
-    g_logged_warnings.push_back(std::move(text));
+    const bool ours_to_check = domain.starts_with("GLib") || domain == "Gtk" || domain == "Gdk" || domain == "Gsk";
+    if (ours_to_check) {
+      std::lock_guard lock(g_logged_mutex);
+      g_logged_warnings.push_back(std::string(domain) + ": " + std::string(message));
+    }
   }
   return g_log_writer_default(level, fields, count, nullptr);
 }
