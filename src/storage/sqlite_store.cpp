@@ -124,14 +124,15 @@ bool is_open_failure(int extended_code) {
 
 // Runs the layout check on `db` and gives the error as start-up shows it: a file that
 // cannot be read at all, or one this version must not write to, under the open context; a
-// file that is not a database (or is damaged) with SQLite's own error.
-Status judge_schema(sqlite::Database& db, const std::filesystem::path& path) {
+// file that is not a database (or is damaged) with SQLite's own error. `result_code` receives
+// the extended code of a SQLite error.
+Status judge_schema(sqlite::Database& db, const std::filesystem::path& path, int* result_code = nullptr) {
   int code = SQLITE_OK;
-  if (auto ok = check_schema_compatible(db, &code); !ok) {
-    if (code == SQLITE_OK || is_open_failure(code)) return fail(open_context(path), ok.error());
-    return std::unexpected(ok.error());
-  }
-  return {};
+  auto ok = check_schema_compatible(db, &code);
+  if (result_code != nullptr) *result_code = code;
+  if (ok) return {};
+  if (code == SQLITE_OK || is_open_failure(code)) return fail(open_context(path), ok.error());
+  return std::unexpected(ok.error());
 }
 
 // `path` as an SQLite URI ("file:" and the path with every byte that could end it or start
@@ -178,15 +179,12 @@ Status inspect_existing_database(const std::filesystem::path& path) {
   sqlite3_busy_timeout(db->handle(), kStoreBusyTimeoutMs);
 
   int code = SQLITE_OK;
-  if (auto ok = check_schema_compatible(*db, &code); !ok) {
-    // An interrupted transaction of a file without a log (never one of ours, which always
-    // has its log) must be rolled back before the file can be read; the connection that
-    // writes does that and then checks again.
-    if (code == SQLITE_READONLY_ROLLBACK) return {};
-    if (code == SQLITE_OK || is_open_failure(code)) return fail(open_context(path), ok.error());
-    return std::unexpected(ok.error());
-  }
-  return {};
+  auto judged = judge_schema(*db, path, &code);
+  // An interrupted transaction of a file in rollback-journal mode (never one of ours, which
+  // keeps a write-ahead log) must be rolled back before the file can be read; the connection
+  // that writes does that and then checks again.
+  if (!judged && code == SQLITE_READONLY_ROLLBACK) return {};
+  return judged;
 }
 
 std::atomic<uint64_t> g_connection_serial{0};
