@@ -9,7 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <utility>
 
 namespace velto {
 namespace {
@@ -47,71 +46,12 @@ long peak_resident_kib() {
   _exit(0);
 }
 
-// One wait for a window's first frame; it frees itself once it has fired.
-struct FirstFrameWait {
-  std::function<void()> then;
-  GtkWidget* widget = nullptr;  // kept alive by a reference while waiting
-  GdkFrameClock* clock = nullptr;
-  gulong realize_handler = 0;
-  gulong paint_handler = 0;
-  guint timer = 0;
-
-  void fire() {
-    if (realize_handler != 0) g_signal_handler_disconnect(widget, realize_handler);
-    if (paint_handler != 0) g_signal_handler_disconnect(clock, paint_handler);
-    if (timer != 0) g_source_remove(timer);
-    auto run = std::move(then);
-    if (clock != nullptr) g_object_unref(clock);
-    g_object_unref(widget);
-    delete this;
-    run();
-  }
-
-  void watch_clock() {
-    clock = gtk_widget_get_frame_clock(widget);
-    if (clock == nullptr) return;
-    g_object_ref(clock);
-    paint_handler = g_signal_connect(
-        clock, "after-paint",
-        G_CALLBACK(+[](GdkFrameClock*, gpointer data) { static_cast<FirstFrameWait*>(data)->fire(); }), this);
-  }
-};
-
 }  // namespace
 
-void after_first_frame(GtkWindow* window, std::function<void()> then,
-                       std::optional<std::chrono::milliseconds> latest) {
-  auto* wait = new FirstFrameWait{std::move(then), GTK_WIDGET(g_object_ref(window))};
-  if (latest) {
-    wait->timer = g_timeout_add(
-        static_cast<guint>(latest->count()),
-        +[](gpointer data) -> gboolean {
-          auto* w = static_cast<FirstFrameWait*>(data);
-          w->timer = 0;  // this source ends with the call
-          w->fire();
-          return G_SOURCE_REMOVE;
-        },
-        wait);
-  }
-  if (gtk_widget_get_realized(wait->widget)) {
-    wait->watch_clock();
-  } else {
-    wait->realize_handler =
-        g_signal_connect(wait->widget, "realize", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                           auto* w = static_cast<FirstFrameWait*>(data);
-                           g_signal_handler_disconnect(w->widget, w->realize_handler);
-                           w->realize_handler = 0;
-                           w->watch_clock();
-                         }),
-                         wait);
-  }
-}
-
-void watch_first_frame(GtkWindow* window) {
+std::function<void()> first_frame_report() {
   const int fd = probe_fd();
-  if (fd < 0 || window == nullptr) return;
-  after_first_frame(
-      window, [fd] { report_first_frame(fd); }, std::nullopt);
+  if (fd < 0) return {};
+  return [fd] { report_first_frame(fd); };
 }
 
 }  // namespace velto

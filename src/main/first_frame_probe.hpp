@@ -4,19 +4,19 @@
 // "<CLOCK_MONOTONIC nanoseconds> <peak resident set size in KiB>", and ends the process at once
 // (status 0). Without the variable nothing is watched.
 
-#include <gtk/gtk.h>
-
-#include <chrono>
 #include <functional>
-#include <optional>
+#include <utility>
+
+#include "ui/framework/gtk/first_frame.hpp"
 
 namespace velto {
 
-void watch_first_frame(GtkWindow* window);
+// The probe's report when VELTO_FIRST_FRAME_FD names an open descriptor: it writes the line and
+// ends the process. None otherwise.
+std::function<void()> first_frame_report();
 
-// Calls `then` once on the UI thread: after the window's first frame is painted, or once
-// `latest` (when given) has passed without one (a window that is never shown).
-void after_first_frame(GtkWindow* window, std::function<void()> then,
-                       std::optional<std::chrono::milliseconds> latest);
+inline void watch_first_frame(ui::gtk::HostWindow& window) {
+  if (auto report = first_frame_report()) ui::gtk::after_first_frame(window, std::move(report), std::nullopt);
+}
 
 }  // namespace velto

@@ -10,6 +10,7 @@
 #include "main/inspection_channel.hpp"
 #include "storage/prefs_store.hpp"
 #include "ui/framework/gtk/file_chooser.hpp"
+#include "ui/framework/gtk/first_frame.hpp"
 #include "ui/framework/gtk/fonts.hpp"
 #include "ui/framework/gtk/startup.hpp"
 #include "ui/framework/gtk/text_system.hpp"
@@ -90,8 +91,8 @@ void launch_main_window(ui::gtk::Application& application, const StartupServices
   // Background work (the first requests to the service, pictures) waits for the window's first
   // frame, so that it neither slows that frame down nor loads its libraries before it.
   application.app().background().hold();
-  after_first_frame((*host)->gtk_window(), [&application] { application.app().background().resume(); },
-                    std::chrono::seconds(2));
+  ui::gtk::after_first_frame(
+      **host, [&application] { application.app().background().resume(); }, std::chrono::seconds(2));
 
   // The window's state; building it loads the plan, and a store that cannot be read ends
   // start-up here.
@@ -103,7 +104,7 @@ void launch_main_window(ui::gtk::Application& application, const StartupServices
   ui::mount_velto_app((*host)->window(), *state);
   (*host)->window().request_redraw();
 
-  watch_first_frame((*host)->gtk_window());
+  watch_first_frame(**host);
   if (inspect_fd) open_inspection_channel(*inspect_fd, **host, std::move(scripted_prompts));
   application.activate();
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/utf8.hpp"
+
 namespace velto {
 
 const std::string_view kSchemaBatch =
@@ -60,6 +62,46 @@ const std::array<TableLayout, 4>& layouts() {
   return kLayouts;
 }
 
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// SQLite keeps names case-insensitively (ASCII only), and reserves every name that starts
+// with "sqlite_" for its own tables.
+bool is_own_table(std::string_view name) {
+  if (name.size() >= 7 && ascii_iequal(name.substr(0, 7), "sqlite_")) return true;
+  for (const TableLayout& table : layouts()) {
+    if (ascii_iequal(name, table.name)) return true;
+  }
+  return false;
+}
+
+// A table name as a message shows it: one line of UTF-8, at most about 60 bytes.
+std::string shown_name(std::string_view raw) {
+  constexpr std::size_t kMaxBytes = 60;
+  const std::string text = make_valid_utf8(raw.substr(0, kMaxBytes * 2));
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t bad = 0;
+    std::size_t n = utf8_well_formed_length(text, i, bad);
+    if (n == 0) n = bad > 0 ? bad : 1;  // cannot happen after the repair; keeps the loop finite
+    if (out.size() + n > kMaxBytes) return out + "…";
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (n == 1 && (c < 0x20 || c == 0x7f)) {
+      out += '?';
+    } else {
+      out.append(text, i, n);
+    }
+    i += n;
+  }
+  return raw.size() > kMaxBytes * 2 ? out + "…" : out;
+}
+
 }  // namespace
 
 Status check_schema_compatible(sqlite::Database& db, int* result_code) {
@@ -76,6 +118,22 @@ Status check_schema_compatible(sqlite::Database& db, int* result_code) {
   if (user_version != kSchemaUserVersion) {
     return fail("the database was written by a newer version of Velto (format " +
                 std::to_string(user_version) + ") and is left unchanged");
+  }
+
+  // A table that is neither ours nor SQLite's belongs to another program: the file is not ours.
+  {
+    auto stmt = db.prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
+    if (!stmt) return sqlite_fail(stmt.error());
+    for (;;) {
+      auto next = stmt->step();
+      if (!next) return sqlite_fail(next.error());
+      if (!*next) break;
+      const std::string_view name = stmt->column_text(0).value_or(std::string_view());
+      if (!is_own_table(name)) {
+        return fail("the database holds a table that is not Velto's (" + shown_name(name) +
+                    "): it belongs to another program and is left unchanged");
+      }
+    }
   }
 
   for (const TableLayout& table : layouts()) {

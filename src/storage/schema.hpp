@@ -17,7 +17,8 @@ extern const std::string_view kSchemaBatch;
 inline constexpr int64_t kSchemaUserVersion = 0;
 
 // Checks, without writing, that the database at `db` can be used: its `user_version` is
-// ours and every table of ours that exists has exactly our columns. SQLite errors (for
+// ours, it holds no table but ours and SQLite's own, and every table of ours that exists has
+// exactly our columns. SQLite errors (for
 // example a file that is not a database) are returned as they are; a foreign layout gives
 // an error naming what is wrong. `result_code` receives the extended code of a SQLite error.
 Status check_schema_compatible(sqlite::Database& db, int* result_code);

@@ -122,6 +122,71 @@ bool is_open_failure(int extended_code) {
   }
 }
 
+// Runs the layout check on `db` and gives the error as start-up shows it: a file that
+// cannot be read at all, or one this version must not write to, under the open context; a
+// file that is not a database (or is damaged) with SQLite's own error. `result_code` receives
+// the extended code of a SQLite error.
+Status judge_schema(sqlite::Database& db, const std::filesystem::path& path, int* result_code = nullptr) {
+  int code = SQLITE_OK;
+  auto ok = check_schema_compatible(db, &code);
+  if (result_code != nullptr) *result_code = code;
+  if (ok) return {};
+  if (code == SQLITE_OK || is_open_failure(code)) return fail(open_context(path), ok.error());
+  return std::unexpected(ok.error());
+}
+
+// `path` as an SQLite URI ("file:" and the path with every byte that could end it or start
+// a parameter escaped), for opening it with parameters.
+std::string file_uri(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  // An absolute path goes after an empty authority ("file:///..."), so that a path starting
+  // with two slashes is not read as a host name.
+  std::string out = !path.empty() && path[0] == '/' ? "file://" : "file:";
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+// Looks at a database file that is already there, on a connection that cannot write: a
+// database this version must not use is refused before any connection that could write
+// (and so recover, roll back or checkpoint a leftover log) is opened. With a -wal beside the
+// file the committed pages in it count, so the log is read read-only (SQLite may build its
+// shared-memory index, which holds no data); without one (nor a rollback journal) the file
+// alone is the database and is read as it is, so that no -wal or -shm file appears beside it.
+Status inspect_existing_database(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::is_regular_file(status)) return {};  // made or refused by the open
+  const std::string path_text = path.string();
+  const bool has_log = std::filesystem::exists(path_text + "-wal", ec) && !ec;
+  const bool has_journal = std::filesystem::exists(path_text + "-journal", ec) && !ec;
+
+  constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  const std::string name = file_uri(path_text) + (has_log || has_journal ? "" : "?immutable=1");
+  auto db = sqlite::Database::open(name, kReadOnlyFlags);
+  if (!db) return fail(open_context(path), db.error());
+  sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_busy_timeout(db->handle(), kStoreBusyTimeoutMs);
+
+  int code = SQLITE_OK;
+  auto judged = judge_schema(*db, path, &code);
+  // An interrupted transaction of a file in rollback-journal mode (never one of ours, which
+  // keeps a write-ahead log) must be rolled back before the file can be read; the connection
+  // that writes does that and then checks again.
+  if (!judged && code == SQLITE_READONLY_ROLLBACK) return {};
+  return judged;
+}
+
 std::atomic<uint64_t> g_connection_serial{0};
 
 void note_row(EntityRowChanges& changes, sqlite3_int64 rowid) {
@@ -149,13 +214,18 @@ Result<LocalStore> open_store(const std::filesystem::path& path) {
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return fail(ec.message());
+    if (ec) {
+      return fail("cannot create the folder " + make_valid_utf8(path.parent_path().string()), Error(ec.message()));
+    }
   }
 
   const std::string path_text = path.string();
   if (path_text.find('\0') != std::string::npos)
     return fail(open_context(path), Error("path holds a NUL character"));
   if (!is_valid_utf8(path_text)) return fail(open_context(path), Error("path is not valid Unicode"));
+
+  // A file that is there is judged before anything may write to it.
+  if (auto judged = inspect_existing_database(path); !judged) return std::unexpected(judged.error());
 
   auto db = sqlite::Database::open(path_text, kStoreOpenFlags);
   if (!db) return fail(open_context(path), db.error());
@@ -164,11 +234,12 @@ Result<LocalStore> open_store(const std::filesystem::path& path) {
     return fail(open_context(path), Error("the database file is read-only; nothing was written"));
   }
 
-  int code = SQLITE_OK;
-  if (auto ok = check_schema_compatible(*db, &code); !ok) {
-    if (code == SQLITE_OK || is_open_failure(code)) return fail(open_context(path), ok.error());
-    return std::unexpected(ok.error());  // not a database, corrupt, ...
-  }
+  // The same check again on the connection that will write (the file may have changed since,
+  // or held an interrupted transaction the read-only look could not see past). Until it
+  // passes, closing this connection must not move the write-ahead log into the file.
+  sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  if (auto ok = judge_schema(*db, path); !ok) return std::unexpected(ok.error());
+  sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   if (auto batch = db->execute_batch(kSchemaBatch); !batch) return std::unexpected(batch.error());
 
   LocalStore store;

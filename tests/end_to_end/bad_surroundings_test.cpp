@@ -1,7 +1,9 @@
 // Bad surroundings: a data folder that cannot be written, a damaged database file, and a
 // service that answers 500 or junk. The program says so in its own words and loses nothing.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +64,35 @@ class UnwritableFolder {
   bool ok_ = false;
 };
 
+std::size_t occurrences(const std::string& text, std::string_view part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+void overwrite_second_half(const fs::path& db) {
+  const auto size = fs::file_size(db);
+  std::fstream f(db, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(static_cast<std::streamoff>(size / 2));
+  f << std::string(size - size / 2, '\x5a');
+}
+
+// Commits a change to the database from a process that then dies without closing it, so the
+// change stays in the write-ahead log beside the file.
+void leave_a_log(const fs::path& db) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sqlite3* conn = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) _exit(1);
+    const char* sql = "INSERT OR REPLACE INTO meta_kv (key, value) VALUES ('sync_cursor', '5')";
+    _exit(sqlite3_exec(conn, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 2);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_GT(fs::file_size(db.string() + "-wal"), 0u);
+}
+
 class BadSurroundings : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -109,12 +140,12 @@ TEST_F(BadSurroundings, DamagedDatabaseEndsTheStartWithItsStepAndIsLeftAsItWas) 
          f.seekp(0);
          f << std::string(100, '\x5a');
        }},
-      {"its last pages overwritten", "load initial sqlite snapshot: ",
+      {"its last pages overwritten", "load initial sqlite snapshot: ", overwrite_second_half},
+      // A program killed after a write leaves its log beside the file.
+      {"its last pages overwritten, with a log", "load initial sqlite snapshot: ",
        [](const fs::path& db) {
-         const auto size = fs::file_size(db);
-         std::fstream f(db, std::ios::binary | std::ios::in | std::ios::out);
-         f.seekp(static_cast<std::streamoff>(size / 2));
-         f << std::string(size - size / 2, '\x5a');
+         leave_a_log(db);
+         overwrite_second_half(db);
        }},
   };
   for (const Case& c : cases) {
@@ -123,12 +154,23 @@ TEST_F(BadSurroundings, DamagedDatabaseEndsTheStartWithItsStepAndIsLeftAsItWas) 
     use_once(home, Locale::Fa);
     ASSERT_FALSE(HasFatalFailure());
     c.damage(home.database());
+    const fs::path log = home.database().string() + "-wal";
     const std::string damaged = file_bytes(home.database());
+    const std::string damaged_log = fs::exists(log) ? file_bytes(log) : "";
     const EndedStart ended = start_expecting_end(home);
     EXPECT_EQ(ended.status, 1);
     EXPECT_EQ(ended.error_output.rfind(c.step, 0), 0u) << ended.error_output;
+    // One line that names its step once.
+    EXPECT_EQ(occurrences(ended.error_output, "open local SQLite database") +
+                  occurrences(ended.error_output, "load initial sqlite snapshot"),
+              1u)
+        << ended.error_output;
+    EXPECT_EQ(occurrences(ended.error_output, "\n"), 1u) << ended.error_output;
     // Nothing was written over the damaged file, so whatever can be saved of it still can.
     EXPECT_EQ(file_bytes(home.database()), damaged);
+    if (!damaged_log.empty()) {
+      EXPECT_EQ(file_bytes(log), damaged_log);
+    }
   }
 }
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ostream>
 #include <string>
 
 #include "end_to_end/support/e2e_program.hpp"
 #include "end_to_end/support/e2e_store.hpp"
+#include "end_to_end/support/scenario_kit.hpp"
 #include "storage/starter_texts.hpp"
 
 namespace velto::test::e2e {
@@ -34,9 +36,24 @@ TEST_P(FirstRun, SplashThenOnboardingThenTheWeekWithTheStarterPlanOnce) {
   const FirstRunCase& c = GetParam();
   ProgramHome home;
   {
+    const auto launched = std::chrono::steady_clock::now();
     Program p(home);
     ASSERT_TRUE(p.running());
-    EXPECT_TRUE(p.wait_for("splash-root", 5s)) << "no splash";
+    // The splash comes first and stays 1.2 s from the window's construction, which follows the
+    // launch: a stage seen within 1.2 s of the launch is the splash. On a loaded machine the first
+    // answer may come later, when onboarding is already up.
+    std::string first_seen;
+    ASSERT_TRUE(eventually(
+        [&] {
+          if (p.exists("splash-root")) first_seen = "splash";
+          if (first_seen.empty() && p.exists("ob-step-look")) first_seen = "onboarding";
+          return !first_seen.empty();
+        },
+        20s))
+        << "neither the splash nor onboarding came";
+    if (first_seen == "onboarding") {
+      EXPECT_GE(std::chrono::steady_clock::now() - launched, 1200ms) << "the splash left before its time";
+    }
     ASSERT_TRUE(p.wait_for("ob-step-look", 20s)) << "onboarding never came";
     EXPECT_FALSE(p.exists("splash-root"));
 

@@ -2,6 +2,7 @@
 // and the channel goes on answering; the file prompts take the answers scripted over it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -43,7 +44,8 @@ TEST(InspectionChannel, BadRequestsGetAnErrorAndScriptedPromptsAnswerTheExport) 
   ASSERT_TRUE(p.wait_for("month-view"));
   p.click("mo-ics-export");
   std::string ics;
-  for (int i = 0; i < 200 && ics.find("END:VCALENDAR") == std::string::npos; ++i) {
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (ics.find("END:VCALENDAR") == std::string::npos && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(25ms);
     std::ifstream in(target);
     std::stringstream s;

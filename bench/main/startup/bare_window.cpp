@@ -3,6 +3,8 @@
 
 #include <gtk/gtk.h>
 
+#include <utility>
+
 #include "main/first_frame_probe.hpp"
 
 namespace {
@@ -13,7 +15,8 @@ void on_activate(GtkApplication* app, gpointer) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1240, 800);
   gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
   gtk_window_present(GTK_WINDOW(window));
-  velto::watch_first_frame(GTK_WINDOW(window));
+  if (auto report = velto::first_frame_report())
+    velto::ui::gtk::after_first_frame(GTK_WINDOW(window), std::move(report), std::nullopt);
 }
 
 }  // namespace

@@ -123,9 +123,9 @@ void schedule_day_change_redraw(AppContext& cx) {
 Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
   const LocalStore& store = services.store;
 
-  // The plan; a store that cannot be read ends start-up.
+  // The plan; a store that cannot be read ends start-up (which names the step).
   auto first = services.first_snapshot ? services.first_snapshot() : load_snapshot(store);
-  if (!first) return fail("load initial sqlite snapshot", std::move(first.error()));
+  if (!first) return std::unexpected(std::move(first.error()));
   LocalSnapshot snapshot = std::move(*first);
 
   // The stored session; one that cannot be read counts as none. A stored session means the

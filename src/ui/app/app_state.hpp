@@ -326,7 +326,7 @@ void clear_input(const Entity<TextInput>& input);
 // ---- Building ----
 
 // Builds the window's state (see app_build.cpp for the steps). The only failure is the first
-// snapshot load ("load initial sqlite snapshot"), after which the program must end.
+// snapshot load, whose error is given unchanged; the program must then end.
 Result<Entity<VeltoApp>> velto_app_new(App& app, AppServices services);
 
 // Pushes the preferences into the text inputs: the palette's colours into all 25, the

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,14 +21,53 @@
 namespace velto {
 namespace {
 
-// A display, a fresh store in a folder of its own and the start-up services over it.
-class Launch : public ::testing::Test {
- protected:
-  void SetUp() override {
+// Every warning or critical message GLib and the toolkit (GTK, GDK, GSK) log in this process;
+// they still go to standard error as usual. (Desktop services such as dconf may complain about
+// the test machine; they are left out.)
+std::mutex g_logged_mutex;
+std::vector<std::string> g_logged_warnings;
+
+GLogWriterOutput record_warnings(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+  if ((level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0) {
+    std::string_view domain, message;
+    for (gsize i = 0; i < count; ++i) {
+      if (fields[i].length >= 0) continue;  // not text
+      const std::string_view key = fields[i].key;
+      if (key == "GLIB_DOMAIN") domain = static_cast<const char*>(fields[i].value);
+      if (key == "MESSAGE") message = static_cast<const char*>(fields[i].value);
+    }
+    const bool ours_to_check = domain.starts_with("GLib") || domain == "Gtk" || domain == "Gdk" || domain == "Gsk";
+    if (ours_to_check) {
+      std::lock_guard lock(g_logged_mutex);
+      g_logged_warnings.push_back(std::string(domain) + ": " + std::string(message));
+    }
+  }
+  return g_log_writer_default(level, fields, count, nullptr);
+}
+
+// Starts GTK once for the process: a failed start must not be tried again, since GTK then
+// claims to be ready without a display.
+bool display_ready() {
+  static const bool ready = [] {
     g_setenv("GTK_A11Y", "none", FALSE);
     if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
       g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velto-tests-no-bus", TRUE);
-    if (!gtk_init_check()) GTEST_SKIP() << "no display";
+    g_log_set_writer_func(record_warnings, nullptr, nullptr);
+    return gtk_init_check() != FALSE;
+  }();
+  return ready;
+}
+
+// A display, a fresh store in a folder of its own and the start-up services over it. Nothing
+// the test does, closing the window included, may log a warning.
+class Launch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display_ready()) GTEST_SKIP() << "no display";
+    {
+      std::lock_guard lock(g_logged_mutex);
+      g_logged_warnings.clear();
+    }
     dir_ = std::filesystem::temp_directory_path() /
            ("velto-launch-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -40,6 +81,8 @@ class Launch : public ::testing::Test {
   void TearDown() override {
     services_.reset();
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    std::lock_guard lock(g_logged_mutex);
+    for (const std::string& warning : g_logged_warnings) ADD_FAILURE() << "logged: " << warning;
   }
 
   static void close_windows(ui::gtk::Application& a) {

@@ -118,6 +118,19 @@ TEST(OpenStore, RefusesWhatItCannotSafelyWriteAndLeavesTheFileAsItWas) {
        "CREATE TABLE entities (entity_type TEXT, entity_id TEXT, payload_json TEXT, version INTEGER, "
        "updated_at INTEGER, owner TEXT); INSERT INTO entities VALUES ('goals', 'g', '{}', 1, 1, 'x');",
        "", true, "table entities"},
+      // Another program's file: its own tables, format 0, nothing of ours.
+      {"another program's file",
+       "CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT); CREATE TABLE notes (body TEXT);"
+       "INSERT INTO contacts (name) VALUES ('Sara'); INSERT INTO notes VALUES ('call back');",
+       "", true, "not Velto's (contacts)"},
+      // Our four tables, and one more that another program added.
+      {"our tables beside another program's",
+       std::string(kSchemaBatch) + "CREATE TABLE Entities_Archive (x); INSERT INTO Entities_Archive VALUES (1);",
+       "", true, "not Velto's (Entities_Archive)"},
+      // A table name is shown on one line and cut short.
+      {"another program's table with a long name",
+       "CREATE TABLE \"line\nbreak" + std::string(300, 'n') + "\" (x);", "", true,
+       "not Velto's (line?break" + std::string(50, 'n') + "…)"},
   };
   for (const Case& c : cases) {
     TempDir tmp;
@@ -135,17 +148,112 @@ TEST(OpenStore, RefusesWhatItCannotSafelyWriteAndLeavesTheFileAsItWas) {
     EXPECT_NE(store.error().full_text().find(c.detail), std::string::npos)
         << c.name << ": " << store.error().full_text();
     EXPECT_EQ(read_file_bytes(path), before) << c.name << ": file changed";
+    EXPECT_FALSE(fs::exists(path.string() + "-wal")) << c.name;
+    EXPECT_FALSE(fs::exists(path.string() + "-journal")) << c.name;
   }
+}
+
+// SQLite's own tables (statistics, AUTOINCREMENT counters) may sit beside ours.
+TEST(OpenStore, SqlitesOwnTablesBesideOursAreAccepted) {
+  TempDir tmp;
+  const fs::path path = tmp.path() / "velto.db";
+  {
+    auto store = open_store(path);
+    ASSERT_TRUE(store.has_value());
+    ASSERT_TRUE(upsert_entity(*store, "goals", "g1", JsonValue::parse(R"({"id":"g1"})"), 1, 1, false));
+    exec(*store, "ANALYZE");
+    ASSERT_EQ(single(*store, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'sqlite_stat1'"), "1");
+  }
+  auto again = open_store(path);
+  ASSERT_TRUE(again.has_value()) << again.error().full_text();
+  EXPECT_EQ(single(*again, "SELECT entity_id FROM entities"), "g1");
+}
+
+// A database a killed program left with committed pages still in its write-ahead log: what
+// the log says counts, and a refusal leaves both files exactly as they were (no recovery
+// written back, no checkpoint, the log not deleted).
+TEST(OpenStore, RefusalWithALeftoverLogKeepsTheFileAndItsLogByteForByte) {
+  struct Case {
+    const char* name;
+    bool ours_first;  // the file was one of ours before the change in the log
+    const char* sql;  // run by the program that is killed
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"marked by a later version", true, "PRAGMA user_version = 7;", "newer version"},
+      {"another program's table", true, "CREATE TABLE contacts (name TEXT); INSERT INTO contacts VALUES ('x');",
+       "not Velto's (contacts)"},
+      {"a column this version does not know", true,
+       "ALTER TABLE entities ADD COLUMN owner TEXT; UPDATE entities SET owner = 'o';", "table entities"},
+      {"another program's file", false,
+       "PRAGMA journal_mode = WAL; CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('keep me');",
+       "not Velto's (notes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    const fs::path path = tmp.path() / "velto.db";
+    const fs::path log = path.string() + "-wal";
+    if (c.ours_first) {
+      auto store = open_store(path);
+      ASSERT_TRUE(store.has_value());
+      ASSERT_TRUE(upsert_entity(*store, "goals", "g1", JsonValue::parse(R"({"id":"g1"})"), 1, 1, false));
+    }
+    // The writer commits, then dies without closing its connection.
+    const int status = run_in_child([&] {
+      sqlite3* db = nullptr;
+      if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        return 1;
+      if (sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr) != SQLITE_OK) return 2;
+      _exit(0);
+    });
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(fs::exists(log));
+    ASSERT_GT(fs::file_size(log), 0u);
+    const std::string file_before = read_file_bytes(path);
+    const std::string log_before = read_file_bytes(log);
+
+    auto store = open_store(path);
+    ASSERT_FALSE(store.has_value());
+    EXPECT_TRUE(has_open_context(store.error(), path)) << store.error().full_text();
+    EXPECT_NE(store.error().full_text().find(c.detail), std::string::npos) << store.error().full_text();
+    ASSERT_TRUE(fs::exists(log)) << "the log was checkpointed away";
+    EXPECT_EQ(read_file_bytes(path), file_before) << "the file changed";
+    EXPECT_EQ(read_file_bytes(log), log_before) << "the log changed";
+  }
+}
+
+// A killed writer of our own leaves its log; the next open takes its committed pages in.
+TEST(OpenStore, OwnLeftoverLogIsTakenIn) {
+  TempDir tmp;
+  const fs::path path = tmp.path() / "velto.db";
+  {
+    auto store = open_store(path);
+    ASSERT_TRUE(store.has_value());
+  }
+  const int status = run_in_child([&] {
+    auto store = open_store(path);
+    if (!store) return 1;
+    if (!upsert_entity(*store, "goals", "g1", JsonValue::parse(R"({"id":"g1"})"), 1, 1, false)) return 2;
+    _exit(0);
+  });
+  ASSERT_EQ(status, 0);
+  ASSERT_GT(fs::file_size(path.string() + "-wal"), 0u);
+  auto store = open_store(path);
+  ASSERT_TRUE(store.has_value()) << store.error().full_text();
+  EXPECT_EQ(single(*store, "SELECT entity_id FROM entities"), "g1");
 }
 
 TEST(OpenStore, UnusablePathsFail) {
   TempDir tmp;
   std::ofstream(tmp.path() / "file") << "x";
-  // A parent folder that cannot be made: the I/O error alone.
-  auto under_file = open_store(tmp.path() / "file" / "sub" / "velto.db");
-  ASSERT_FALSE(under_file.has_value());
-  EXPECT_NE(under_file.error().text().rfind("failed to open", 0), 0u);
-  EXPECT_FALSE(under_file.error().text().empty());
+  // A folder that cannot be made, because a file stands where it or a folder above it should
+  // be: the message names the folder and the system's reason.
+  for (const fs::path& folder : {tmp.path() / "file", tmp.path() / "file" / "sub"}) {
+    auto under_file = open_store(folder / "velto.db");
+    ASSERT_FALSE(under_file.has_value());
+    EXPECT_EQ(under_file.error().full_text(), "cannot create the folder " + folder.string() + ": Not a directory");
+  }
 
   // A name that is not valid Unicode, and a folder given as the database.
   const fs::path bad_name = tmp.path() / std::string("velto-\xff.db");

@@ -67,7 +67,7 @@ Result<HostWindow*> Application::open_window(const WindowOptions& options,
                                              const std::function<void(Window&)>& build_root) {
   if (!bridge_) bridge_ = std::make_unique<MainLoopBridge>(*app_);
   auto host = HostWindow::open(*bridge_, gtk_app_, options, build_root);
-  if (!host) return std::unexpected(host.error().wrap("cannot open the main window"));
+  if (!host) return std::unexpected(host.error());
   attach_keyboard(**host);
   (*host)->window().input().set_keymap(keymap_);
   return host;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "ui/framework/gtk/element_painter.hpp"
+#include "ui/framework/gtk/first_frame.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/framework/gtk/x11_support.hpp"
 
@@ -463,6 +464,11 @@ bool HostWindow::on_event(GdkEvent* event) {
     default: break;
   }
   return false;
+}
+
+void after_first_frame(HostWindow& window, std::function<void()> then,
+                       std::optional<std::chrono::milliseconds> latest) {
+  after_first_frame(window.gtk_window(), std::move(then), latest);
 }
 
 }  // namespace velto::ui::gtk

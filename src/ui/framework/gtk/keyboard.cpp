@@ -212,20 +212,23 @@ class GtkInputMethod final : public InputMethod {
     gtk_widget_add_controller(canvas_, GTK_EVENT_CONTROLLER(g_object_ref(focus_)));
     if (gtk_widget_has_focus(canvas_)) gtk_im_context_focus_in(im_);
 
-    // After each paint the candidate window follows the caret.
+    // After each paint the candidate window follows the caret. The frame clock belongs to the
+    // window's surface, which goes (and takes its handlers with it) when the canvas is
+    // unrealized: the clock is let go then and taken again at the next realize.
     realize_ = g_signal_connect_swapped(
         canvas_, "realize",
         G_CALLBACK(+[](gpointer self) { static_cast<GtkInputMethod*>(self)->hook_frame_clock(); }), this);
+    unrealize_ = g_signal_connect_swapped(
+        canvas_, "unrealize",
+        G_CALLBACK(+[](gpointer self) { static_cast<GtkInputMethod*>(self)->unhook_frame_clock(); }), this);
     hook_frame_clock();
   }
 
   ~GtkInputMethod() override {
     for (auto& [object, id] : handlers_) g_signal_handler_disconnect(object, id);
     g_signal_handler_disconnect(canvas_, realize_);
-    if (clock_ != nullptr) {
-      g_signal_handler_disconnect(clock_, after_paint_);
-      g_object_unref(clock_);
-    }
+    g_signal_handler_disconnect(canvas_, unrealize_);
+    unhook_frame_clock();
     gtk_widget_remove_controller(canvas_, GTK_EVENT_CONTROLLER(keys_));
     gtk_widget_remove_controller(canvas_, GTK_EVENT_CONTROLLER(focus_));
     g_object_unref(keys_);
@@ -262,16 +265,21 @@ class GtkInputMethod final : public InputMethod {
   void hook_frame_clock() {
     GdkFrameClock* clock = gtk_widget_get_frame_clock(canvas_);
     if (clock == nullptr || clock == clock_) return;
-    if (clock_ != nullptr) {
-      g_signal_handler_disconnect(clock_, after_paint_);
-      g_object_unref(clock_);
-    }
+    unhook_frame_clock();
     clock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
     after_paint_ =
         g_signal_connect_swapped(clock_, "after-paint", G_CALLBACK(+[](gpointer self) {
                                    static_cast<GtkInputMethod*>(self)->window_.input().frame_painted();
                                  }),
                                  this);
+  }
+
+  void unhook_frame_clock() {
+    if (clock_ == nullptr) return;
+    g_signal_handler_disconnect(clock_, after_paint_);
+    g_object_unref(clock_);
+    clock_ = nullptr;
+    after_paint_ = 0;
   }
 
   Window& window_;
@@ -282,6 +290,7 @@ class GtkInputMethod final : public InputMethod {
   GdkFrameClock* clock_ = nullptr;
   gulong after_paint_ = 0;
   gulong realize_ = 0;
+  gulong unrealize_ = 0;
   std::vector<std::pair<GObject*, gulong>> handlers_;
 };
 

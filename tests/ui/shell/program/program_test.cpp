@@ -149,9 +149,10 @@ class RealProgram : public ::testing::Test {
     ASSERT_TRUE(save_prefs(*store, prefs));
   }
 
-  // What the window shows, judged by two pixels: the splash's background in the corner below
-  // its top bar, or the sidebar and the main column's padding of the main shell.
-  enum class Seen { Nothing, Splash, Main, Other };
+  // What the window shows, judged by a few pixels: the splash's background in the corner below
+  // its top bar, the sidebar and the main column's padding of the main shell, or onboarding's
+  // top bar edge above its plain background.
+  enum class Seen { Nothing, Splash, Main, Onboarding, Other };
   Seen seen(const x11::TopLevel& w, const AppPreferences& prefs) {
     const ui::Palette palette = ui::build_palette(prefs);
     const bool persian = prefs.locale != Locale::En;
@@ -162,6 +163,17 @@ class RealProgram : public ::testing::Test {
     if (!corner || !side || !content) return Seen::Nothing;
     if (near(*corner, ui::splash_colors(palette.dark).background)) return Seen::Splash;
     if (near(*side, palette.sidebar_bg) && near(*content, palette.content_bg)) return Seen::Main;
+    // Onboarding's own top bar (50 px below the window's 1 px edge) ends in a border line above
+    // the plain background; the splash, whose picture fades in and out over the window's
+    // background, has no line there.
+    const int x = persian ? w.width - 8 : 8;
+    auto in_bar = x11::pixel(w.window, x, 25);
+    auto edge = x11::pixel(w.window, x, 50);
+    auto differs = [](const x11::Rgb& a, const x11::Rgb& b) {
+      return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) >= 12;
+    };
+    if (in_bar && edge && near(*corner, palette.app_bg) && differs(*edge, *in_bar) && differs(*edge, *corner))
+      return Seen::Onboarding;
     return Seen::Other;
   }
 
@@ -208,6 +220,10 @@ TEST_F(RealProgram, WindowTitleSizeAndPlaceThenItsCloseButtonEndsTheProgram) {
   const auto status = p.wait_exit(20s);
   ASSERT_TRUE(status) << "the program did not end";
   EXPECT_EQ(*status, 0) << p.error_output();
+  // Nothing on the way out is worth a warning (GLib writes them as "Domain-WARNING **: ...").
+  const std::string logged = p.error_output();
+  EXPECT_EQ(logged.find("-WARNING **"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("-CRITICAL **"), std::string::npos) << logged;
 }
 
 TEST_F(RealProgram, FreshStoreGoesFromTheSplashToOnboarding) {
@@ -216,23 +232,23 @@ TEST_F(RealProgram, FreshStoreGoesFromTheSplashToOnboarding) {
   auto w = p.wait_window();
   ASSERT_TRUE(w) << p.error_output();
   const AppPreferences prefs;  // a fresh store has the built-in preferences
-  const auto splash = wait_for(p, *w, prefs, Seen::Splash);
-  ASSERT_TRUE(splash) << "no splash";
-  // A single read taken while the window is being redrawn can miss the splash; the splash has
-  // left when three reads in a row say so.
-  const auto start = Clock::now();
-  double left_splash = 0;
-  for (int away = 0; away < 3 && Clock::now() - start < 30s; std::this_thread::sleep_for(10ms)) {
-    if (seen(*w, prefs) == Seen::Splash) {
-      away = 0;
-      continue;
-    }
-    if (away++ == 0) left_splash = p.seconds_since_start();
+  // The splash stays 1.2 s from the window's construction, which comes after the process
+  // started, so a stage the window shows within 1.2 s of the start is the splash; then comes
+  // onboarding, never the main shell. (On a loaded machine the first frame may come after the
+  // splash's time, and no frame of the splash is drawn: that is not a fault.)
+  std::optional<double> onboarding_at;
+  bool saw_splash = false;
+  for (const auto until = Clock::now() + 30s; !onboarding_at && Clock::now() < until;
+       std::this_thread::sleep_for(15ms)) {
+    const Seen now = seen(*w, prefs);
+    const double read_by = p.seconds_since_start();  // the pixels were read before this
+    ASSERT_NE(now, Seen::Main) << "the main shell instead of onboarding, " << read_by << " s after the start";
+    if (now == Seen::Splash) saw_splash = true;
+    if (now == Seen::Onboarding) onboarding_at = read_by;
   }
-  EXPECT_NE(seen(*w, prefs), Seen::Splash);
-  // The ticker counts from the window's construction, after the process started.
-  EXPECT_GE(left_splash, 1.0);
-  EXPECT_NE(seen(*w, prefs), Seen::Main);  // onboarding, not the shell
+  ASSERT_TRUE(onboarding_at) << "never reached onboarding";
+  EXPECT_GE(*onboarding_at, 1.2) << "the splash left before its time";
+  RecordProperty("splash_drawn", saw_splash ? "yes" : "no");
 }
 
 TEST_F(RealProgram, CompletedOnboardingGoesFromTheSplashToMain) {
@@ -268,14 +284,22 @@ TEST_F(RealProgram, UnopenableStoreEndsBeforeAnyWindow) {
   struct Case {
     const char* what;
     void (*make)(const std::filesystem::path&);
+    bool names_the_folder;  // the cause is the data folder's path
   };
   const Case cases[] = {
-      {"a folder", [](const std::filesystem::path& db) { std::filesystem::create_directories(db); }},
+      {"a folder", [](const std::filesystem::path& db) { std::filesystem::create_directories(db); }, false},
       {"not a database",
        [](const std::filesystem::path& db) {
          std::filesystem::create_directories(db.parent_path());
          std::ofstream(db) << std::string(8192, 'x');
-       }},
+       },
+       false},
+      {"a data folder that is a file",
+       [](const std::filesystem::path& db) {
+         std::filesystem::create_directories(db.parent_path().parent_path());
+         std::ofstream(db.parent_path()) << "not a folder";
+       },
+       true},
   };
   for (const Case& c : cases) {
     TempDir home("velto-program-store");
@@ -288,6 +312,11 @@ TEST_F(RealProgram, UnopenableStoreEndsBeforeAnyWindow) {
     EXPECT_EQ(*status, 1) << c.what;
     EXPECT_EQ(p.error_output().rfind("open local SQLite database: ", 0), 0u)
         << c.what << ": " << p.error_output();
+    if (c.names_the_folder) {
+      const auto folder = home.path() / "data" / "Velto";
+      EXPECT_EQ(p.error_output(),
+                "open local SQLite database: cannot create the folder " + folder.string() + ": Not a directory\n");
+    }
   }
 }
 

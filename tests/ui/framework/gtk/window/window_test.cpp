@@ -246,8 +246,7 @@ TEST_F(GtkWindowPointer, DragRegionMovesTheWindow) {
         auto frame = x11::surface_frame(surface);
         return frame && frame->x == static_cast<int>(origin_.x) + 50 &&
                frame->y == static_cast<int>(origin_.y) + 30;
-      },
-      std::chrono::seconds(3)));
+      }));
   EXPECT_EQ(root_presses_, 0);
 }
 
