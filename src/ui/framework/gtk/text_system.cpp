@@ -115,7 +115,7 @@ constexpr size_t kShortText = 1024;
 // must wrap; shorter ones are left to Pango, whose cost grows with the square of a run's length.
 constexpr size_t kLongRun = 48;
 // The start of a long text its narrowest width is taken from.
-constexpr size_t kMinContentScan = 2048;
+constexpr size_t kMinContentScan = 512;
 constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";
 
 // The largest character boundary at or before `n`.
@@ -168,6 +168,35 @@ void add_advances(Characters& c, PangoLayout* layout) {
     }
   } while (pango_layout_iter_next_run(it));
   pango_layout_iter_free(it);
+}
+
+// The narrowest width the characters wrap to: the widest piece between two break
+// opportunities (trailing white space left out), where a piece too long to be a word (a run
+// that wraps at graphemes) counts only its widest grapheme.
+float narrowest_width(const Characters& c, std::string_view text) {
+  float widest = 0, piece = 0, trailing = 0, grapheme = 0, widest_grapheme = 0;
+  size_t chars = 0;
+  auto end_piece = [&] {
+    widest_grapheme = std::max(widest_grapheme, grapheme);
+    widest = std::max(widest, chars > kLongRun ? widest_grapheme : piece - trailing);
+    piece = trailing = grapheme = widest_grapheme = 0;
+    chars = 0;
+  };
+  for (size_t ch = 0; ch < c.count(); ++ch) {
+    if (ch > 0 && (c.attrs[ch].is_line_break || c.attrs[ch].is_mandatory_break)) end_piece();
+    if (c.attrs[ch].is_cursor_position) {
+      widest_grapheme = std::max(widest_grapheme, grapheme);
+      grapheme = 0;
+    }
+    const char b = text[c.starts[ch]];
+    const bool space = b == ' ' || b == '\t' || b == '\n' || b == '\r';
+    piece += c.advances[ch];
+    grapheme += c.advances[ch];
+    trailing = space ? trailing + c.advances[ch] : 0;
+    ++chars;
+  }
+  end_piece();
+  return widest;
 }
 
 // Whether the text holds letters of a script whose letters join (Arabic, Persian and their
@@ -475,8 +504,8 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     return isolate_left_to_right_runs(wraps ? with_run_breaks(piece, style, *width) : std::string(piece));
   };
   const float line_height = std::max(style.line_height_px(), 1.0f);
-  const int max_lines = width && style.ellipsis ? 1 : std::max(1, static_cast<int>(kMaxShownExtent / line_height));
-  const float across = width ? *width : kMaxShownExtent;
+  const int max_lines = width && style.ellipsis ? 1 : std::max(1, static_cast<int>(kMaxShownHeight / line_height));
+  const float across = width ? *width : kMaxShownWidth;
   // More lines than can be shown, or wider than can be shown when there is no width.
   auto overflows = [&](PangoLayout* l) {
     if (width && style.ellipsis) return pango_layout_is_ellipsized(l) != FALSE;
@@ -484,7 +513,7 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     if (width) return false;
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
-    return from_pango(logical.width) > kMaxShownExtent;
+    return from_pango(logical.width) > kMaxShownWidth;
   };
   // Cuts the layout to what can be shown: without a width each paragraph keeps one line, cut
   // at the widest that can be shown; wrapped, the lines that can be shown are kept. The last
@@ -493,7 +522,7 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     if (width && style.ellipsis) return;
     pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_END);
     if (!width) {
-      pango_layout_set_width(l, to_pango(kMaxShownExtent));
+      pango_layout_set_width(l, to_pango(kMaxShownWidth));
     } else if (paragraphs) {
       // A height in lines counts each paragraph's own; this counts them all.
       pango_layout_set_height(l, to_pango(static_cast<float>(max_lines) * line_height));
@@ -514,7 +543,7 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
   size_t budget = text.size();
   if (text.size() > kShortText && wraps) {
     // As many bytes as the lines take at the average advance of the text's start.
-    const std::string_view sample = text.substr(0, char_floor(text, 512));
+    const std::string_view sample = text.substr(0, char_floor(text, 256));
     PangoLayout* l = configured_layout(std::string(sample), text, style, std::nullopt);
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
@@ -639,7 +668,17 @@ float PangoTextSystem::min_content_width(std::string_view text, const TextStyle&
   for (std::string_view piece : pieces) {
     size_t keep = piece.find_last_not_of(" \t\n\r");
     if (keep == std::string_view::npos) continue;
-    widest = std::max(widest, unwrapped_width(piece.substr(0, keep + 1), style, text));
+    piece = piece.substr(0, keep + 1);
+    if (static_cast<size_t>(g_utf8_strlen(piece.data(), static_cast<gssize>(piece.size()))) > kLongRun) {
+      // Too long for a word: it wraps at graphemes, so only its widest one counts.
+      Characters c = characters_of(piece);
+      PangoLayout* plain = styled_layout(context(), piece, style);
+      add_advances(c, plain);
+      g_object_unref(plain);
+      widest = std::max(widest, narrowest_width(c, piece));
+    } else {
+      widest = std::max(widest, unwrapped_width(piece, style, text));
+    }
   }
   min_widths_.emplace(std::move(key), widest);
   return widest;
@@ -670,23 +709,14 @@ float PangoTextSystem::unwrapped_width(std::string_view piece, const TextStyle& 
 }
 
 float PangoTextSystem::long_min_content_width(std::string_view text, const TextStyle& style) {
-  // What can be shown of a long text starts within its first few thousand characters, and no
-  // piece is wider than can be shown.
+  // What can be shown of a long text starts within its first characters, and no piece is wider
+  // than can be shown.
   const std::string_view scan = text.substr(0, char_floor(text, kMinContentScan));
   Characters c = characters_of(scan);
   PangoLayout* plain = styled_layout(context(), scan, style);
   add_advances(c, plain);
   g_object_unref(plain);
-  float widest = 0, piece = 0, trailing = 0;
-  for (size_t ch = 0; ch < c.count(); ++ch) {
-    if (ch > 0 && (c.attrs[ch].is_line_break || c.attrs[ch].is_mandatory_break)) piece = trailing = 0;
-    const char b = scan[c.starts[ch]];
-    const bool space = b == ' ' || b == '\t' || b == '\n' || b == '\r';
-    piece += c.advances[ch];
-    trailing = space ? trailing + c.advances[ch] : 0;
-    widest = std::max(widest, piece - trailing);
-  }
-  return std::min(widest, kMaxShownExtent);
+  return std::min(narrowest_width(c, scan), kMaxShownWidth);
 }
 
 ShapedLine PangoTextSystem::shape_line(std::string_view text, float font_size,

@@ -41,9 +41,10 @@ class PangoTextSystem final : public TextSystem {
   static void paint_line(GtkSnapshot* snapshot, const ShapedLine& line, Point origin, float line_height);
 
   // Text of any length is laid out only as far as it can be seen: no layout is wider (without a
-  // width) or taller (wrapped) than this many pixels, and the text beyond is cut with an
-  // ellipsis. The text itself is never changed.
-  static constexpr float kMaxShownExtent = 2048;
+  // width) than kMaxShownWidth, nor taller (wrapped) than kMaxShownHeight (about a window), and
+  // the text beyond is cut with an ellipsis. The text itself is never changed.
+  static constexpr float kMaxShownWidth = 4096;
+  static constexpr float kMaxShownHeight = 1024;
 
   // Layouts are cached by text, style and width; call after each frame to drop those that
   // were not used in the last two frames.
@@ -82,7 +83,7 @@ class PangoTextSystem final : public TextSystem {
   };
 
   PangoLayout* layout_for(std::string_view text, const TextStyle& style, std::optional<float> width);
-  // The layout of as much of `text` as the lines it can show need (see kMaxShownExtent).
+  // The layout of as much of `text` as the lines it can show need (see kMaxShownHeight).
   PangoLayout* build_layout(std::string_view text, const TextStyle& style, std::optional<float> width) const;
   // A layout of `shown` (a prefix of `text`, made ready to lay out) with the style's attributes.
   PangoLayout* configured_layout(const std::string& shown, std::string_view text, const TextStyle& style,

@@ -60,12 +60,25 @@ class GtkLongText : public ::testing::Test {
   TestApp app_;
 };
 
+// A piece too long for a word counts only its widest grapheme in the narrowest width, in a short
+// text as in a long one; words keep theirs.
+TEST_F(GtkLongText, NarrowestWidthOfARunIsItsWidestGrapheme) {
+  PangoTextSystem text;
+  const TextStyle s = style("Inter");
+  const float letters = text.measure("WW", s, std::nullopt).width;
+  const float word = text.measure("extraordinarily", s, std::nullopt).width;
+  EXPECT_LT(text.min_content_width("a " + repeated("W", 300) + " b", s), letters);
+  EXPECT_LT(text.min_content_width(repeated("W", 3000), s), letters);
+  EXPECT_FLOAT_EQ(text.min_content_width("a extraordinarily " + repeated("W", 300), s), word);
+  EXPECT_NEAR(text.min_content_width(repeated("W", 600) + " extraordinarily", s), word, 0.5f);
+}
+
 // Every kind of long text, at a day column's width and a dialog's: a wrapping box shows as many
 // lines as can be shown and no line wider than the box; a one-line box cuts it with an ellipsis;
 // nothing is drawn outside the two boxes; the element still holds the whole text.
 TEST_F(GtkLongText, IsDrawnCutToItsBoxAndKeptWhole) {
   const float kLine = 19.5f;
-  const int kMostLines = static_cast<int>(PangoTextSystem::kMaxShownExtent / kLine);
+  const int kMostLines = static_cast<int>(PangoTextSystem::kMaxShownHeight / kLine);
   for (const Kind& kind : kKinds) {
     for (size_t characters : {size_t{10'000}, size_t{1'000'000}}) {
       const std::string title = repeated(kind.unit, characters);
@@ -101,14 +114,14 @@ TEST_F(GtkLongText, IsDrawnCutToItsBoxAndKeptWhole) {
         const Bounds wrapped = *w.bounds_of("wrapped");
         const Bounds cut = *w.bounds_of("cut");
         EXPECT_EQ(wrapped.width, width);
-        EXPECT_LE(wrapped.height, PangoTextSystem::kMaxShownExtent);
+        EXPECT_LE(wrapped.height, PangoTextSystem::kMaxShownHeight);
         EXPECT_EQ(cut.height, kLine);
         const TextMetrics m = offscreen.text_system().measure(title, style(kind.family), width);
         EXPECT_LE(m.width, width + 0.5f);
         if (characters == 1'000'000) EXPECT_EQ(m.lines, kMostLines);
         EXPECT_FLOAT_EQ(m.height, wrapped.height);
-        EXPECT_LE(offscreen.text_system().min_content_width(title, style(kind.family)),
-                  PangoTextSystem::kMaxShownExtent);
+        // A run too long for a word wraps at graphemes: the box may be as narrow as a word.
+        EXPECT_LT(offscreen.text_system().min_content_width(title, style(kind.family)), 100.0f);
 
         // Ink inside each box (a pixel of antialiasing aside), and only there.
         const test::InkBox in_wrapped = test::ink_box(p, {0, 0, 690, 500});
