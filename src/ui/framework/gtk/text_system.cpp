@@ -116,6 +116,9 @@ constexpr size_t kShortText = 1024;
 constexpr size_t kLongRun = 48;
 // The start of a long text its narrowest width is taken from.
 constexpr size_t kMinContentScan = 512;
+// However little of it can be seen, no more of a text than this is shaped for a layout: text
+// that fills no width (a megabyte of spaces, or of joiners) is cut here.
+constexpr size_t kMostShaped = 64 * 1024;
 constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";
 
 // The largest character boundary at or before `n`.
@@ -453,13 +456,13 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
     // final and initial forms, wider than the forms inside a word.
     const float slack = joins_letters(shaped) ? style.size * 0.75f : 1.0f;
     const std::vector<size_t> starts = line_starts(c, std::max(width - slack, 0.0f), max_lines + 2);
-    if (!whole && starts.size() <= max_lines) {
+    if (!whole && starts.size() <= max_lines && n < kMostShaped) {
       // Too little text for the lines: take more, at the rate these lines took it.
       const double per_line = static_cast<double>(n) / static_cast<double>(std::max<size_t>(starts.size() - 1, 1));
       budget = std::max(budget * 2, static_cast<size_t>(per_line * static_cast<double>(max_lines + 2) * 1.25));
       continue;
     }
-    const bool cut = starts.size() > max_lines;
+    const bool cut = starts.size() > max_lines || !whole;
     const size_t kept = std::min(starts.size(), max_lines);
     auto byte_of = [&](size_t line) { return line < starts.size() ? c.starts[starts[line]] : shaped.size(); };
     auto without_break = [](std::string_view s) {
@@ -569,6 +572,10 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     const bool over = overflows(layout);
     if (over) cut(layout, has_paragraph_break(text.substr(0, n)));
     if (over || n >= text.size()) return layout;
+    if (n >= kMostShaped) {
+      cut(layout, has_paragraph_break(text.substr(0, n)));
+      return layout;
+    }
     g_object_unref(layout);
     budget = std::max(budget * 2, n + 1);
   }

@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,24 @@ TEST_F(GtkLongText, IsDrawnCutToItsBoxAndKeptWhole) {
         }
         EXPECT_EQ(held, 2u);
       }
+    }
+  }
+}
+
+// Text that fills no width (spaces, joiners, marks on one letter) still lays out at a bounded
+// cost, on one line or cut, and measures within what can be shown.
+TEST_F(GtkLongText, TextThatFillsNoWidthIsCutToo) {
+  PangoTextSystem text;
+  TextStyle cut = style("Inter");
+  cut.ellipsis = true;
+  for (const std::string& unit : {std::string(" "), std::string("\u200D"), std::string("a\u0301\u0301")}) {
+    SCOPED_TRACE(unit.size());
+    const std::string title = repeated(unit, 1'000'000);
+    for (std::optional<float> width : {std::optional<float>(), std::optional<float>(72.0f)}) {
+      const TextMetrics m = text.measure(title, style("Inter"), width);
+      EXPECT_LE(m.height, PangoTextSystem::kMaxShownHeight);
+      EXPECT_LE(m.width, PangoTextSystem::kMaxShownWidth);
+      EXPECT_EQ(text.measure(title, cut, width).lines, 1);
     }
   }
 }
