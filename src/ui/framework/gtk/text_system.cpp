@@ -611,7 +611,8 @@ void PangoTextSystem::end_frame() {
 }
 
 PangoLayout* PangoTextSystem::unwrapped_if_fits(std::string_view text, const TextStyle& style, float width) {
-  if (has_paragraph_break(text)) return nullptr;
+  // A long text is laid out at the width: it is not worth looking for one that fits.
+  if (text.size() > kShortText || has_paragraph_break(text)) return nullptr;
   PangoLayout* whole = layout_for(text, style, std::nullopt);
   PangoRectangle logical;
   pango_layout_get_extents(whole, nullptr, &logical);
