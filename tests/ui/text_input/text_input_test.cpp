@@ -689,7 +689,9 @@ TEST_F(TextField, AMegabyteIsEditedWhileOnlyItsStartIsShaped) {
     const size_t at = field().caret();
     EXPECT_GT(at, 0u);
     EXPECT_LT(at, field().last_line->text.size());
-    if (unit == "A") EXPECT_LT(at, 32u);
+    if (unit == "A") {
+      EXPECT_LT(at, 32u);
+    }
     input_.update([](TextInput& t, TextInputContext& cx) { text_input_replace_text_in_range(t, cx, std::nullopt, "x"); });
     frame();
     EXPECT_EQ(field().content.size(), text.size() + 1);

@@ -111,15 +111,25 @@ bool has_paragraph_break(std::string_view text) {
 // Texts up to this many bytes are laid out whole and keyed whole; longer ones are laid out as
 // far as they can be seen (their start), known by a digest, and measured from one shaping.
 constexpr size_t kShortText = 1024;
-// A run without a break opportunity longer than this many characters is broken by us where it
-// must wrap; shorter ones are left to Pango, whose cost grows with the square of a run's length.
+// A text that may hold a run without a break opportunity longer than this many characters has
+// its lines broken by us; Pango's cost grows with the square of such a run's length.
 constexpr size_t kLongRun = 48;
 // The start of a long text its narrowest width is taken from.
 constexpr size_t kMinContentScan = 512;
 // However little of it can be seen, no more of a text than this is shaped for a layout: text
 // that fills no width (a megabyte of spaces, or of joiners) is cut here.
 constexpr size_t kMostShaped = 64 * 1024;
-constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";
+
+// Whether the text may hold a run without a break opportunity longer than kLongRun characters
+// (a run is no longer in characters than in bytes, and a space or a line feed ends one).
+bool has_long_run(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find_first_of(" \n", at), text.size());
+    if (end - at > kLongRun) return true;
+    at = end + 1;
+  }
+  return false;
+}
 
 // The largest character boundary at or before `n`.
 size_t char_floor(std::string_view text, size_t n) {
@@ -390,57 +400,6 @@ PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, std::s
   return layout;
 }
 
-std::string PangoTextSystem::with_run_breaks(std::string_view piece, const TextStyle& style, float width) const {
-  // A run of characters is no longer than its bytes, and a space ends one.
-  size_t longest = 0;
-  for (size_t at = 0; at < piece.size() && longest <= kLongRun;) {
-    const size_t space = std::min(piece.find_first_of(" \n", at), piece.size());
-    longest = std::max(longest, space - at);
-    at = space + 1;
-  }
-  if (longest <= kLongRun) return std::string(piece);
-  Characters c = characters_of(piece);
-  const size_t n = c.count();
-  bool long_run = false;
-  for (size_t ch = 1, run_start = 0; ch <= n && !long_run; ++ch) {
-    if (c.attrs[ch].is_line_break || c.attrs[ch].is_mandatory_break || ch == n) {
-      long_run = ch - run_start > kLongRun;
-      run_start = ch;
-    }
-  }
-  if (!long_run) return std::string(piece);
-
-  PangoLayout* plain = styled_layout(context(), piece, style);
-  add_advances(c, plain);
-  g_object_unref(plain);
-
-  // Each run is cut into pieces that fit the width on a line of their own (at least one
-  // grapheme each); a little room is left for kerning that differs where a piece ends.
-  const float room = std::max(width - 1.0f, 0.0f);
-  std::string out;
-  out.reserve(piece.size() + piece.size() / 8);
-  size_t copied = 0;
-  float x = 0;
-  for (size_t ch = 0; ch < n;) {
-    size_t next = ch + 1;
-    while (next < n && !c.attrs[next].is_cursor_position) ++next;
-    float grapheme = 0;
-    for (size_t k = ch; k < next; ++k) grapheme += c.advances[k];
-    if (ch > 0 && (c.attrs[ch].is_line_break || c.attrs[ch].is_mandatory_break)) {
-      x = 0;  // a break opportunity of the text's own: Pango breaks here if it must
-    } else if (x > 0 && x + grapheme > room) {
-      out.append(piece.substr(copied, c.starts[ch] - copied));
-      out.append(kZeroWidthSpace);
-      copied = c.starts[ch];
-      x = 0;
-    }
-    x += grapheme;
-    ch = next;
-  }
-  out.append(piece.substr(copied));
-  return out;
-}
-
 PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const TextStyle& style, float width,
                                                   size_t max_lines, size_t budget) const {
   for (;;) {
@@ -478,8 +437,7 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
     for (size_t k = 0; k < kept; ++k) {
       const std::string_view line = std::string_view(shaped).substr(byte_of(k), byte_of(k + 1) - byte_of(k));
       if (k == 0 || c.attrs[starts[k]].is_mandatory_break) {
-        const PangoDirection dir = pango_find_base_dir(line.data(), static_cast<int>(line.size()));
-        mark = dir == PANGO_DIRECTION_RTL ? "\u200F" : dir == PANGO_DIRECTION_LTR ? "\u200E" : "";
+        mark = rtl_paragraph(line) ? "\u200F" : "\u200E";  // right-to-left or left-to-right mark
       } else {
         shown += '\n';
         shown += mark;
@@ -502,10 +460,6 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
 PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyle& style,
                                            std::optional<float> width) const {
   const bool wraps = width && !style.ellipsis;
-  // Paths, dates and Latin words inside Persian text keep their own order.
-  auto prepare = [&](std::string_view piece) {
-    return isolate_left_to_right_runs(wraps ? with_run_breaks(piece, style, *width) : std::string(piece));
-  };
   const float line_height = std::max(style.line_height_px(), 1.0f);
   const int max_lines = width && style.ellipsis ? 1 : std::max(1, static_cast<int>(kMaxShownHeight / line_height));
   const float across = width ? *width : kMaxShownWidth;
@@ -544,7 +498,10 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
   }
 
   size_t budget = text.size();
-  if (text.size() > kShortText && wraps) {
+  if (wraps && text.size() <= kShortText && has_long_run(text)) {
+    return wrapped_long_layout(text, style, *width, static_cast<size_t>(max_lines), text.size());
+  }
+  if (wraps && text.size() > kShortText) {
     // As many bytes as the lines take at the average advance of the text's start.
     const std::string_view sample = text.substr(0, char_floor(text, 256));
     PangoLayout* l = configured_layout(std::string(sample), text, style, std::nullopt);
@@ -568,7 +525,8 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
   }
   for (;;) {
     const size_t n = char_floor(text, budget);
-    PangoLayout* layout = configured_layout(prepare(text.substr(0, n)), text, style, width);
+    // Paths, dates and Latin words inside Persian text keep their own order.
+    PangoLayout* layout = configured_layout(isolate_left_to_right_runs(text.substr(0, n)), text, style, width);
     const bool over = overflows(layout);
     if (over) cut(layout, has_paragraph_break(text.substr(0, n)));
     if (over || n >= text.size()) return layout;

@@ -88,12 +88,10 @@ class PangoTextSystem final : public TextSystem {
   // A layout of `shown` (a prefix of `text`, made ready to lay out) with the style's attributes.
   PangoLayout* configured_layout(const std::string& shown, std::string_view text, const TextStyle& style,
                                  std::optional<float> width) const;
-  // `piece` with a zero-width break where an unbroken run must wrap at `width`, at grapheme
-  // boundaries, from one shaping of the piece: left to itself, Pango shapes the rest of such a
-  // run again for every line it breaks.
-  std::string with_run_breaks(std::string_view piece, const TextStyle& style, float width) const;
-  // A long text wrapped at `width`: we break its lines from one shaping of as much of it as
-  // fills the lines that can be shown, and hand Pango each line as a paragraph of its own.
+  // A long text, or one holding a long unbroken run, wrapped at `width`: we break its lines
+  // (an unbroken run at grapheme boundaries) from one shaping of as much of it as fills the
+  // lines that can be shown, and hand Pango each line as a paragraph of its own. Left to
+  // itself, Pango shapes the rest of a paragraph again for every line it breaks.
   PangoLayout* wrapped_long_layout(std::string_view text, const TextStyle& style, float width, size_t max_lines,
                                    size_t budget) const;
   // The narrowest width of a long text, from one shaping of the start that can be shown.

@@ -119,7 +119,9 @@ TEST_F(GtkLongText, IsDrawnCutToItsBoxAndKeptWhole) {
         EXPECT_EQ(cut.height, kLine);
         const TextMetrics m = offscreen.text_system().measure(title, style(kind.family), width);
         EXPECT_LE(m.width, width + 0.5f);
-        if (characters == 1'000'000) EXPECT_EQ(m.lines, kMostLines);
+        if (characters == 1'000'000) {
+          EXPECT_EQ(m.lines, kMostLines);
+        }
         EXPECT_FLOAT_EQ(m.height, wrapped.height);
         // A run too long for a word wraps at graphemes: the box may be as narrow as a word.
         EXPECT_LT(offscreen.text_system().min_content_width(title, style(kind.family)), 100.0f);
