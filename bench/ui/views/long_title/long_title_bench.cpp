@@ -30,6 +30,7 @@
 #include "ui/framework/prompts.hpp"
 #include "ui/framework/testing.hpp"
 #include "ui/shell/root_render.hpp"
+#include "ui/text_input/text_input.hpp"
 
 namespace velto::ui {
 namespace {
@@ -189,6 +190,45 @@ BENCHMARK(BM_FirstFrameWithLongTitle)
     ->UseManualTime()
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond);
+
+// A keystroke in the task editor's title field holding the title (range(0): 0 short, 1 a
+// megabyte of Latin letters): the letter is typed at the caret, the change reaches the app, and
+// the window draws and paints the next frame. The field shapes only the start it shows, so the
+// time stays near the short title's; what is left grows with the text's length (copies of it),
+// not with its square.
+void BM_KeystrokeInTitleField(benchmark::State& state) {
+  (void)gtk_init_check();
+  (void)register_embedded_fonts();
+  TestApp t;
+  Plan plan;
+  build_plan(t, plan);
+  set_title(plan, state.range(0) == 0 ? std::string(kShortTitle) : long_title(0), MainView::Settings);
+  gtk::OffscreenWindow offscreen(t.app(), {1240, 800});
+  mount_velto_app(offscreen.window(), *plan.app);
+  auto frame = [&] {
+    const LayoutTree& tree = offscreen.window().draw();
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gtk::paint_frame(snapshot, offscreen.window(), offscreen.text_system(), offscreen.images());
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    benchmark::DoNotOptimize(tree.nodes.data());
+    if (node != nullptr) gsk_render_node_unref(node);
+    offscreen.text_system().end_frame();
+  };
+  frame();
+  for (auto _ : state) {
+    plan.app->update([](VeltoApp& app, AppContext&) {
+      app.item_title_input.update([](TextInput& input, TextInputContext& icx) {
+        text_input_replace_text_in_range(input, icx, std::nullopt, "x");
+      });
+    });
+    t.run_until_parked();
+    frame();
+  }
+  state.counters["title_bytes"] = static_cast<double>(text_input_text(plan.app->read().item_title_input.read()).size());
+  plan.app.reset();
+  std::filesystem::remove_all(plan.dir);
+}
+BENCHMARK(BM_KeystrokeInTitleField)->Arg(0)->Arg(1)->ArgNames({"megabyte"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velto::ui
