@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <string_view>
+#include <vector>
 #include <utility>
 
 namespace velto::ui {
@@ -463,6 +466,35 @@ Quad fill(Bounds b, Hsla color) {
   return q;
 }
 
+// A long text is shaped only as far as its start reaches past the field's width, so that a
+// frame of a field holding a megabyte costs what one holding a sentence does. The line starts
+// at the field's left edge as a line of the whole text would; a right-to-left one shows the
+// end of the shaped start there. Positions past the shaped start lie at its end.
+ShapedLine shape_shown(TextSystem& text_system, std::string_view text, float font_size,
+                       std::span<const TextRun> runs, float width) {
+  constexpr size_t kShapedWhole = 1024;
+  if (text.size() <= kShapedWhole) return text_system.shape_line(text, font_size, runs);
+  // Four bytes for each narrowest character the width holds; each try that falls short takes
+  // four times as much.
+  size_t budget = std::max(kShapedWhole, static_cast<size_t>(width / std::max(font_size * 0.25f, 1.0f)) * 4);
+  for (;;) {
+    size_t n = std::min(budget, text.size());
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    std::vector<TextRun> cut;
+    size_t left = n;
+    for (const TextRun& run : runs) {
+      if (left == 0) break;
+      TextRun r = run;
+      r.length = std::min(r.length, left);
+      left -= r.length;
+      cut.push_back(std::move(r));
+    }
+    ShapedLine line = text_system.shape_line(text.substr(0, n), font_size, cut);
+    if (n == text.size() || line.width > width) return line;
+    budget *= 4;
+  }
+}
+
 class TextElement final : public CustomElement {
  public:
   explicit TextElement(WeakEntity<TextInput> input) : input_(std::move(input)) {}
@@ -501,7 +533,7 @@ class TextElement final : public CustomElement {
       runs.push_back(base);
     }
     PreparedFrame f;
-    f.line = window.text_system().shape_line(text, text_style_.size, runs);
+    f.line = shape_shown(window.text_system(), text, text_style_.size, runs, b.width);
     f.shift = text_input_line_shift(f.line, b.width);
 
     const size_t start = display_offset(t, t.selection.start);

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "calendar/ics.hpp"
+#include "storage/entity_savers.hpp"
+#include "ui/app/item_editing.hpp"
+#include "ui/app/quick_capture.hpp"
 #include "ui/shell/shell_fixture.hpp"
 #include "ui/shell/theme/palette.hpp"
 #include "ui/shell/view_slots.hpp"
@@ -138,6 +142,49 @@ TEST_F(ShellLayout, EachViewHasItsSlotInTheMainColumn) {
     ASSERT_NE(window().find("velto-root/main-row/main-scroll-viewport/" + slot_id), nullptr)
         << static_cast<int>(view);
   }
+}
+
+// A title of a megabyte without a space, captured, is drawn on every screen and in the task
+// editor, and stays whole in the app, in the store and in a calendar export.
+TEST_F(ShellLayout, ATitleOfAMegabyteIsDrawnEverywhereAndKeptWhole) {
+  build_guest();
+  mount();
+  const std::string title(1'000'000, 'A');
+  change([&](VeltoApp& a) {
+    a.quick_capture_input.update([&](ui::TextInput& input, ui::TextInputContext& icx) {
+      ui::text_input_set_text(input, icx, title);
+    });
+  });
+  entity_.update([](VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+  ASSERT_TRUE(harness_.run_until_parked());
+  std::string id;
+  for (const auto& item : app().items) {
+    if (item.title.size() == title.size()) id = item.id;
+  }
+  ASSERT_FALSE(id.empty());
+  for (const MainView view : {MainView::Week, MainView::Month, MainView::Assistant, MainView::Goals,
+                              MainView::Boards, MainView::WrapUp}) {
+    change([view](VeltoApp& a) { a.view = view; });
+  }
+  entity_.update([&](VeltoApp& a, ui::AppContext& cx) {
+    a.view = MainView::Week;
+    for (const auto& item : a.items) {
+      if (item.id == id) ui::open_item_editor(a, cx, item);
+    }
+  });
+  window().draw();
+  ASSERT_TRUE(shown("task-modal-card"));
+  EXPECT_EQ(text_input_text(app().item_title_input.read()), title);
+
+  const auto stored = load_planner_items(*store_);
+  ASSERT_TRUE(stored.has_value());
+  size_t whole = 0;
+  for (const auto& item : *stored) whole += item.id == id && item.title == title ? 1 : 0;
+  EXPECT_EQ(whole, 1u);
+  const std::vector<PlannerItem> exported = import_ics(build_ics_calendar(*stored), std::nullopt);
+  whole = 0;
+  for (const auto& item : exported) whole += item.title == title ? 1 : 0;
+  EXPECT_EQ(whole, 1u);
 }
 
 TEST_F(ShellLayout, SplashAndOnboardingDrawNothingOfTheShell) {

@@ -660,6 +660,51 @@ TEST_F(TextField, PlatformHandlerRanges) {
   EXPECT_EQ(field().content, "z");
 }
 
+// A field holding a megabyte shapes only the start it shows, in every frame, and edits the whole
+// text: presses land in the start, typing and deleting change the text kept.
+TEST_F(TextField, AMegabyteIsEditedWhileOnlyItsStartIsShaped) {
+  struct Case {
+    std::string unit;
+    size_t last_char_bytes;
+  } cases[] = {{"A", 1}, {kSalam, 2}, {kEmoji, 4}};
+  for (const auto& [unit, last_char_bytes] : cases) {
+    SCOPED_TRACE(unit);
+    std::string text;
+    while (text.size() < 1'000'000) text += unit;
+    set(text, {text.size(), text.size()});
+    frame();
+    ASSERT_TRUE(field().last_line.has_value());
+    EXPECT_LT(field().last_line->text.size(), 16'384u);
+    EXPECT_TRUE(text.starts_with(field().last_line->text));
+    EXPECT_GT(field().last_line->width, text_bounds().width);
+    EXPECT_EQ(field().content, text);
+
+    focus();
+    const Bounds b = text_bounds();
+    const float mid = b.y + b.height / 2;
+    ASSERT_TRUE(w_->pointer_down({b.x + 17, mid}, MouseButton::Left));
+    w_->pointer_up({b.x + 17, mid}, MouseButton::Left);
+    // The press lands on a character drawn there: near the start of a left-to-right line; in
+    // a right-to-left line wider than the field, whose left edge shows, near the shaped start's end.
+    const size_t at = field().caret();
+    EXPECT_GT(at, 0u);
+    EXPECT_LT(at, field().last_line->text.size());
+    if (unit == "A") {
+      EXPECT_LT(at, 32u);
+    }
+    input_.update([](TextInput& t, TextInputContext& cx) { text_input_replace_text_in_range(t, cx, std::nullopt, "x"); });
+    frame();
+    EXPECT_EQ(field().content.size(), text.size() + 1);
+    EXPECT_EQ(field().content.substr(at, 1), "x");
+    EXPECT_LT(field().last_line->text.size(), 16'384u);
+    key("end");
+    key("backspace");
+    frame();
+    EXPECT_EQ(field().content.size(), text.size() + 1 - last_char_bytes);
+    take_events();
+  }
+}
+
 TEST_F(TextField, BoundsAndIndexForPointFollowTheDrawnLine) {
   set("abcd", {0, 0});
   input_.update([](TextInput& t, TextInputContext&) {

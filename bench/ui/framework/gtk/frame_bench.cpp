@@ -106,6 +106,41 @@ void BM_MeasureUncached(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureUncached)->Unit(benchmark::kMicrosecond);
 
+// A title without a space, laid out for the first time as a day column (72 px) or a dialog
+// (600 px) lays it out: its narrowest and natural widths, its height at the width, and its
+// painting. What is laid out follows what can be shown, so the time stays flat as the run
+// grows from 1,000 characters to 100,000 and a million; Pango left to itself shapes the rest of
+// the run again for every line, and a 100,000-letter run took minutes.
+void BM_UnbrokenRunFirstLayout(benchmark::State& state) {
+  static Fixture fixture;
+  const auto letters = static_cast<size_t>(state.range(0));
+  const auto width = static_cast<float>(state.range(1));
+  const std::string unit = state.range(2) == 0 ? "A" : "\u0628";  // Latin A, Persian beh
+  std::string title;
+  title.reserve(letters * unit.size());
+  for (size_t i = 0; i < letters; ++i) title += unit;
+  TextStyle style;
+  style.family = state.range(2) == 0 ? "Inter" : "Vazirmatn";
+  style.size = 12.5f;
+  style.line_height = line_height_px(18);
+  for (auto _ : state) {
+    PangoTextSystem text;  // nothing cached
+    benchmark::DoNotOptimize(text.min_content_width(title, style));
+    benchmark::DoNotOptimize(text.measure(title, style, std::nullopt));
+    const TextMetrics m = text.measure(title, style, width);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    text.paint_text(snapshot, title, style, {0, 0, width, m.height}, {0, 0, 1240, 800});
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    benchmark::DoNotOptimize(node);
+    if (node != nullptr) gsk_render_node_unref(node);
+    state.counters["lines"] = m.lines;
+  }
+}
+BENCHMARK(BM_UnbrokenRunFirstLayout)
+    ->ArgsProduct({{1'000, 100'000, 1'000'000}, {72, 600}, {0, 1}})
+    ->ArgNames({"letters", "width", "persian"})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace velto::ui::gtk
 

@@ -108,12 +108,183 @@ bool has_paragraph_break(std::string_view text) {
          text.find("\xE2\x80\xA9") != std::string_view::npos;  // U+2029 paragraph separator
 }
 
+// Texts up to this many bytes are laid out whole and keyed whole; longer ones are laid out as
+// far as they can be seen (their start), known by a digest, and measured from one shaping.
+constexpr size_t kShortText = 1024;
+// A text that may hold a run without a break opportunity longer than this many characters has
+// its lines broken by us; Pango's cost grows with the square of such a run's length.
+constexpr size_t kLongRun = 48;
+// The start of a long text its narrowest width is taken from.
+constexpr size_t kMinContentScan = 512;
+// However little of it can be seen, no more of a text than this is shaped for a layout: text
+// that fills no width (a megabyte of spaces, or of joiners) is cut here.
+constexpr size_t kMostShaped = 64 * 1024;
+
+// Whether the text may hold a run without a break opportunity longer than kLongRun characters
+// (a run is no longer in characters than in bytes, and a space or a line feed ends one).
+bool has_long_run(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find_first_of(" \n", at), text.size());
+    if (end - at > kLongRun) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// The largest character boundary at or before `n`.
+size_t char_floor(std::string_view text, size_t n) {
+  if (n >= text.size()) return text.size();
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+// The characters of a text: where each starts (and the end), Pango's break attributes and
+// the width each adds to an unwrapped line.
+struct Characters {
+  std::vector<size_t> starts;
+  std::vector<PangoLogAttr> attrs;  // one more than characters
+  std::vector<float> advances;
+  size_t count() const { return starts.size() - 1; }
+};
+
+Characters characters_of(std::string_view text) {
+  Characters c;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    c.starts.push_back(static_cast<size_t>(p - text.data()));
+    const char* next = g_utf8_find_next_char(p, end);
+    p = next == nullptr ? end : next;
+  }
+  c.starts.push_back(text.size());
+  c.attrs.resize(c.starts.size());
+  pango_get_log_attrs(text.data(), static_cast<int>(text.size()), -1, pango_language_get_default(),
+                      c.attrs.data(), static_cast<int>(c.attrs.size()));
+  return c;
+}
+
+// Adds each glyph's advance in `layout` (of the same text, without a width) to the character
+// its cluster starts at.
+void add_advances(Characters& c, PangoLayout* layout) {
+  c.advances.assign(c.count(), 0.0f);
+  if (c.count() == 0) return;
+  PangoLayoutIter* it = pango_layout_get_iter(layout);
+  do {
+    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+    if (run == nullptr) continue;
+    const PangoGlyphString* gs = run->glyphs;
+    for (int i = 0; i < gs->num_glyphs; ++i) {
+      const auto byte = static_cast<size_t>(run->item->offset + gs->log_clusters[i]);
+      auto at = std::upper_bound(c.starts.begin(), c.starts.end() - 1, byte);
+      const size_t ch = static_cast<size_t>(at - c.starts.begin()) - 1;
+      c.advances[std::min(ch, c.count() - 1)] += static_cast<float>(gs->glyphs[i].geometry.width) / PANGO_SCALE;
+    }
+  } while (pango_layout_iter_next_run(it));
+  pango_layout_iter_free(it);
+}
+
+// The narrowest width the characters wrap to: the widest piece between two break
+// opportunities (trailing white space left out), where a piece too long to be a word (a run
+// that wraps at graphemes) counts only its widest grapheme.
+float narrowest_width(const Characters& c, std::string_view text) {
+  float widest = 0, piece = 0, trailing = 0, grapheme = 0, widest_grapheme = 0;
+  size_t chars = 0;
+  auto end_piece = [&] {
+    widest_grapheme = std::max(widest_grapheme, grapheme);
+    widest = std::max(widest, chars > kLongRun ? widest_grapheme : piece - trailing);
+    piece = trailing = grapheme = widest_grapheme = 0;
+    chars = 0;
+  };
+  for (size_t ch = 0; ch < c.count(); ++ch) {
+    if (ch > 0 && (c.attrs[ch].is_line_break || c.attrs[ch].is_mandatory_break)) end_piece();
+    if (c.attrs[ch].is_cursor_position) {
+      widest_grapheme = std::max(widest_grapheme, grapheme);
+      grapheme = 0;
+    }
+    const char b = text[c.starts[ch]];
+    const bool space = b == ' ' || b == '\t' || b == '\n' || b == '\r';
+    piece += c.advances[ch];
+    grapheme += c.advances[ch];
+    trailing = space ? trailing + c.advances[ch] : 0;
+    ++chars;
+  }
+  end_piece();
+  return widest;
+}
+
+// Whether the text holds letters of a script whose letters join (Arabic, Persian and their
+// neighbours), whose forms change where a line breaks a word.
+bool joins_letters(std::string_view text) {
+  for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p)) {
+    if (static_cast<unsigned char>(*p) < 0x80) continue;
+    switch (g_unichar_get_script(g_utf8_get_char(p))) {
+      case G_UNICODE_SCRIPT_ARABIC:
+      case G_UNICODE_SCRIPT_SYRIAC:
+      case G_UNICODE_SCRIPT_NKO:
+      case G_UNICODE_SCRIPT_MONGOLIAN:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// Where lines start (character indices) when the characters are wrapped at `width` as Pango
+// wraps them: after the last break opportunity that fits, or, for a run too wide for a line of
+// its own, after the last grapheme that fits (one at least). Stops at `most` lines.
+std::vector<size_t> line_starts(const Characters& c, float width, size_t most) {
+  std::vector<size_t> starts{0};
+  const size_t n = c.count();
+  size_t start = 0;
+  size_t candidate = 0;  // the last break opportunity inside the line (0: none)
+  float x = 0;
+  for (size_t ch = 0; ch < n && starts.size() < most; ++ch) {
+    if (ch > start && c.attrs[ch].is_mandatory_break) {
+      starts.push_back(ch);
+      start = ch;
+      candidate = 0;
+      x = 0;
+    } else if (ch > start && c.attrs[ch].is_line_break) {
+      candidate = ch;
+    }
+    x += c.advances[ch];
+    if (c.attrs[ch].is_white || x <= width || ch == start) continue;
+    size_t at = candidate;
+    if (at == 0) {
+      at = ch;
+      while (at > start && !c.attrs[at].is_cursor_position) --at;
+      if (at == start) {  // one grapheme wider than the line keeps it to itself
+        at = ch + 1;
+        while (at < n && !c.attrs[at].is_cursor_position) ++at;
+      }
+    }
+    if (at >= n) break;
+    starts.push_back(at);
+    start = at;
+    candidate = 0;
+    x = 0;
+    for (size_t k = at; k <= ch; ++k) x += c.advances[k];
+    if (at > ch) ch = at - 1;
+  }
+  return starts;
+}
+
 void hash_mix(size_t& h, size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); }
 
 }  // namespace
 
+PangoTextSystem::Key PangoTextSystem::key_of(std::string_view text, const TextStyle& style, int32_t width) {
+  Key key{std::string(text.substr(0, kShortText)), style, width, text.size(), 0};
+  if (text.size() > kShortText) key.digest = std::hash<std::string_view>{}(text);
+  key.style.color = black();  // colour is applied when painting
+  return key;
+}
+
 size_t PangoTextSystem::KeyHash::operator()(const Key& k) const {
   size_t h = std::hash<std::string>{}(k.text);
+  hash_mix(h, k.length);
+  hash_mix(h, k.digest);
   const TextStyle& s = k.style;
   hash_mix(h, std::hash<std::string>{}(s.family));
   hash_mix(h, std::hash<float>{}(s.size));
@@ -200,10 +371,8 @@ PangoContext* PangoTextSystem::context() const {
   return context_;
 }
 
-PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyle& style,
-                                           std::optional<float> width) const {
-  // Paths, dates and Latin words inside Persian text keep their own order.
-  const std::string shown = isolate_left_to_right_runs(text);
+PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, std::string_view text,
+                                                const TextStyle& style, std::optional<float> width) const {
   PangoLayout* layout = styled_layout(context(), shown, style);
 
   PangoAttrList* attrs = line_height_attributes(style);
@@ -231,10 +400,148 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
   return layout;
 }
 
+PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const TextStyle& style, float width,
+                                                  size_t max_lines, size_t budget) const {
+  for (;;) {
+    const size_t n = char_floor(text, budget);
+    const bool whole = n >= text.size();
+    // Paths, dates and Latin words inside Persian text keep their own order.
+    const std::string shaped = isolate_left_to_right_runs(text.substr(0, n));
+    Characters c = characters_of(shaped);
+    PangoLayout* plain = configured_layout(shaped, text, style, std::nullopt);
+    add_advances(c, plain);
+    g_object_unref(plain);
+    // Room for what changes where a line ends: kerning, and in joining scripts the letters'
+    // final and initial forms, wider than the forms inside a word.
+    const float slack = joins_letters(shaped) ? style.size * 0.75f : 1.0f;
+    const std::vector<size_t> starts = line_starts(c, std::max(width - slack, 0.0f), max_lines + 2);
+    if (!whole && starts.size() <= max_lines && n < kMostShaped) {
+      // Too little text for the lines: take more, at the rate these lines took it.
+      const double per_line = static_cast<double>(n) / static_cast<double>(std::max<size_t>(starts.size() - 1, 1));
+      budget = std::max(budget * 2, static_cast<size_t>(per_line * static_cast<double>(max_lines + 2) * 1.25));
+      continue;
+    }
+    const bool cut = starts.size() > max_lines || !whole;
+    const size_t kept = std::min(starts.size(), max_lines);
+    auto byte_of = [&](size_t line) { return line < starts.size() ? c.starts[starts[line]] : shaped.size(); };
+    auto without_break = [](std::string_view s) {
+      while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+      if (s.ends_with("\xE2\x80\xA9")) s.remove_suffix(3);
+      return s;
+    };
+    // Each line a paragraph of its own, so that Pango shapes each once; a line that continues
+    // a paragraph starts with a mark of that paragraph's direction.
+    std::string shown;
+    shown.reserve(byte_of(kept + 1) + kept * 4);
+    std::string_view mark;
+    for (size_t k = 0; k < kept; ++k) {
+      const std::string_view line = std::string_view(shaped).substr(byte_of(k), byte_of(k + 1) - byte_of(k));
+      if (k == 0 || c.attrs[starts[k]].is_mandatory_break) {
+        mark = rtl_paragraph(line) ? "\u200F" : "\u200E";  // right-to-left or left-to-right mark
+      } else {
+        shown += '\n';
+        shown += mark;
+      }
+      if (k + 1 == kept && cut) {
+        // The next line's text runs past the last one, which then ends in an ellipsis.
+        shown += without_break(line);
+        shown += ' ';
+        shown += without_break(std::string_view(shaped).substr(byte_of(k + 1), byte_of(k + 2) - byte_of(k + 1)));
+      } else {
+        shown += line;
+      }
+    }
+    PangoLayout* layout = configured_layout(shown, text, style, width);
+    if (cut) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    return layout;
+  }
+}
+
+PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyle& style,
+                                           std::optional<float> width) const {
+  const bool wraps = width && !style.ellipsis;
+  const float line_height = std::max(style.line_height_px(), 1.0f);
+  const int max_lines = width && style.ellipsis ? 1 : std::max(1, static_cast<int>(kMaxShownHeight / line_height));
+  const float across = width ? *width : kMaxShownWidth;
+  // More lines than can be shown, or wider than can be shown when there is no width.
+  auto overflows = [&](PangoLayout* l) {
+    if (width && style.ellipsis) return pango_layout_is_ellipsized(l) != FALSE;
+    if (pango_layout_get_line_count(l) > max_lines) return true;
+    if (width) return false;
+    PangoRectangle logical;
+    pango_layout_get_extents(l, nullptr, &logical);
+    return from_pango(logical.width) > kMaxShownWidth;
+  };
+  // Cuts the layout to what can be shown: without a width each paragraph keeps one line, cut
+  // at the widest that can be shown; wrapped, the lines that can be shown are kept. The last
+  // line kept ends in an ellipsis.
+  auto cut = [&](PangoLayout* l, bool paragraphs) {
+    if (width && style.ellipsis) return;
+    pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_END);
+    if (!width) {
+      pango_layout_set_width(l, to_pango(kMaxShownWidth));
+    } else if (paragraphs) {
+      // A height in lines counts each paragraph's own; this counts them all.
+      pango_layout_set_height(l, to_pango(static_cast<float>(max_lines) * line_height));
+    } else {
+      pango_layout_set_height(l, -max_lines);
+    }
+  };
+  // Paragraphs after the last line that can be shown are never laid out.
+  if (!(width && style.ellipsis)) {
+    size_t at = 0;
+    for (int k = 0; k < max_lines && at != std::string_view::npos; ++k) {
+      at = text.find('\n', at);
+      if (at != std::string_view::npos) ++at;
+    }
+    if (at != std::string_view::npos) text = text.substr(0, at);
+  }
+
+  size_t budget = text.size();
+  if (wraps && text.size() <= kShortText && has_long_run(text)) {
+    return wrapped_long_layout(text, style, *width, static_cast<size_t>(max_lines), text.size());
+  }
+  if (wraps && text.size() > kShortText) {
+    // As many bytes as the lines take at the average advance of the text's start.
+    const std::string_view sample = text.substr(0, char_floor(text, 256));
+    PangoLayout* l = configured_layout(std::string(sample), text, style, std::nullopt);
+    PangoRectangle logical;
+    pango_layout_get_extents(l, nullptr, &logical);
+    const double sample_width = std::max(from_pango(logical.width), 1.0f) * std::max(pango_layout_get_line_count(l), 1);
+    g_object_unref(l);
+    const double bytes_per_px = static_cast<double>(sample.size()) / sample_width;
+    budget = static_cast<size_t>(bytes_per_px * *width * static_cast<double>(max_lines + 2) * 1.15) + 64;
+    return wrapped_long_layout(text, style, *width, static_cast<size_t>(max_lines), budget);
+  }
+  if (text.size() > kShortText) {
+    // A first guess at the bytes that fill the lines, from the characters' average size and
+    // a narrow advance; each try that falls short doubles it.
+    const std::string_view head = text.substr(0, char_floor(text, 4096));
+    const double chars = std::max<double>(1, static_cast<double>(g_utf8_strlen(head.data(), static_cast<gssize>(head.size()))));
+    const double bytes_per_char = static_cast<double>(head.size()) / chars;
+    const double per_line = across / std::max(style.size * 0.4f, 1.0f) + 2;
+    const double lines = width && !style.ellipsis ? max_lines + 1 : 1;
+    budget = static_cast<size_t>(bytes_per_char * per_line * lines) + 64;
+  }
+  for (;;) {
+    const size_t n = char_floor(text, budget);
+    // Paths, dates and Latin words inside Persian text keep their own order.
+    PangoLayout* layout = configured_layout(isolate_left_to_right_runs(text.substr(0, n)), text, style, width);
+    const bool over = overflows(layout);
+    if (over) cut(layout, has_paragraph_break(text.substr(0, n)));
+    if (over || n >= text.size()) return layout;
+    if (n >= kMostShaped) {
+      cut(layout, has_paragraph_break(text.substr(0, n)));
+      return layout;
+    }
+    g_object_unref(layout);
+    budget = std::max(budget * 2, n + 1);
+  }
+}
+
 PangoLayout* PangoTextSystem::layout_for(std::string_view text, const TextStyle& style,
                                          std::optional<float> width) {
-  Key key{std::string(text), style, width ? std::max(to_pango(*width), 0) : -1};
-  key.style.color = black();  // colour is applied when painting
+  Key key = key_of(text, style, width ? std::max(to_pango(*width), 0) : -1);
   if (!width) key.style.align = TextAlign::Left;
   auto it = cache_.find(key);
   if (it != cache_.end()) {
@@ -262,11 +569,15 @@ void PangoTextSystem::end_frame() {
 }
 
 PangoLayout* PangoTextSystem::unwrapped_if_fits(std::string_view text, const TextStyle& style, float width) {
-  if (has_paragraph_break(text)) return nullptr;
+  // A long text is laid out at the width: it is not worth looking for one that fits.
+  if (text.size() > kShortText || has_paragraph_break(text)) return nullptr;
   PangoLayout* whole = layout_for(text, style, std::nullopt);
   PangoRectangle logical;
   pango_layout_get_extents(whole, nullptr, &logical);
-  if (pango_layout_get_line_count(whole) != 1 || logical.width > std::max(to_pango(width), 0)) return nullptr;
+  if (pango_layout_get_line_count(whole) != 1 || logical.width > std::max(to_pango(width), 0) ||
+      pango_layout_is_ellipsized(whole)) {
+    return nullptr;
+  }
   return whole;
 }
 
@@ -287,10 +598,14 @@ TextMetrics PangoTextSystem::measure(std::string_view text, const TextStyle& sty
 
 float PangoTextSystem::min_content_width(std::string_view text, const TextStyle& style) {
   if (!style.wrap || style.ellipsis) return style.ellipsis ? 0.0f : measure(text, style, std::nullopt).width;
-  Key key{std::string(text), style, 0};
-  key.style.color = black();
+  Key key = key_of(text, style, 0);
   auto found = min_widths_.find(key);
   if (found != min_widths_.end()) return found->second;
+  if (text.size() > kShortText) {
+    const float widest = long_min_content_width(text, style);
+    min_widths_.emplace(std::move(key), widest);
+    return widest;
+  }
   // The widest piece between two line-break opportunities, trailing spaces left out.
   std::vector<std::string_view> pieces;
   // Break opportunities of the text itself: the shaped layout may hold added isolate marks.
@@ -319,7 +634,17 @@ float PangoTextSystem::min_content_width(std::string_view text, const TextStyle&
   for (std::string_view piece : pieces) {
     size_t keep = piece.find_last_not_of(" \t\n\r");
     if (keep == std::string_view::npos) continue;
-    widest = std::max(widest, unwrapped_width(piece.substr(0, keep + 1), style, text));
+    piece = piece.substr(0, keep + 1);
+    if (static_cast<size_t>(g_utf8_strlen(piece.data(), static_cast<gssize>(piece.size()))) > kLongRun) {
+      // Too long for a word: it wraps at graphemes, so only its widest one counts.
+      Characters c = characters_of(piece);
+      PangoLayout* plain = styled_layout(context(), piece, style);
+      add_advances(c, plain);
+      g_object_unref(plain);
+      widest = std::max(widest, narrowest_width(c, piece));
+    } else {
+      widest = std::max(widest, unwrapped_width(piece, style, text));
+    }
   }
   min_widths_.emplace(std::move(key), widest);
   return widest;
@@ -335,8 +660,7 @@ float PangoTextSystem::unwrapped_width(std::string_view piece, const TextStyle& 
   }
   // Without a width, alignment, wrapping and ellipsis change nothing: words shared by many
   // texts are shaped once.
-  Key key{std::string(piece), style, -1};
-  key.style.color = black();
+  Key key = key_of(piece, style, -1);
   key.style.align = TextAlign::Left;
   key.style.wrap = false;
   key.style.ellipsis = false;
@@ -348,6 +672,17 @@ float PangoTextSystem::unwrapped_width(std::string_view piece, const TextStyle& 
   const float width = from_pango(logical.width);
   piece_widths_.emplace(std::move(key), width);
   return width;
+}
+
+float PangoTextSystem::long_min_content_width(std::string_view text, const TextStyle& style) {
+  // What can be shown of a long text starts within its first characters, and no piece is wider
+  // than can be shown.
+  const std::string_view scan = text.substr(0, char_floor(text, kMinContentScan));
+  Characters c = characters_of(scan);
+  PangoLayout* plain = styled_layout(context(), scan, style);
+  add_advances(c, plain);
+  g_object_unref(plain);
+  return std::min(narrowest_width(c, scan), kMaxShownWidth);
 }
 
 ShapedLine PangoTextSystem::shape_line(std::string_view text, float font_size,
@@ -469,15 +804,21 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
   // layout from breaking or cutting a line that measured as fitting.
   if (style.wrap || style.ellipsis) width = box.width + 0.5f;
   PangoLayout* layout = nullptr;
+  // A long text measured at the box's own width is drawn as measured: laying it out again
+  // at the slack's width would cost as much again.
+  if (width && text.size() > kShortText) {
+    auto found = cache_.find(key_of(text, style, std::max(to_pango(box.width), 0)));
+    if (found != cache_.end()) {
+      found->second.used = frame_;
+      layout = found->second.layout;
+    }
+  }
   // Left-aligned text running left to right sits at the box's left edge either way.
-  if (width && style.align == TextAlign::Left && !rtl_paragraph(text)) {
+  if (layout == nullptr && width && style.align == TextAlign::Left && !rtl_paragraph(text)) {
     layout = unwrapped_if_fits(text, style, *width);
+    if (layout != nullptr) width.reset();
   }
-  if (layout == nullptr) {
-    layout = layout_for(text, style, width);
-  } else {
-    width.reset();
-  }
+  if (layout == nullptr) layout = layout_for(text, style, width);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
   float dx = 0;

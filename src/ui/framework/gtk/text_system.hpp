@@ -40,6 +40,12 @@ class PangoTextSystem final : public TextSystem {
   // a line shaped elsewhere (no Pango data) paints nothing.
   static void paint_line(GtkSnapshot* snapshot, const ShapedLine& line, Point origin, float line_height);
 
+  // Text of any length is laid out only as far as it can be seen: no layout is wider (without a
+  // width) than kMaxShownWidth, nor taller (wrapped) than kMaxShownHeight (about a window), and
+  // the text beyond is cut with an ellipsis. The text itself is never changed.
+  static constexpr float kMaxShownWidth = 4096;
+  static constexpr float kMaxShownHeight = 1024;
+
   // Layouts are cached by text, style and width; call after each frame to drop those that
   // were not used in the last two frames.
   void end_frame();
@@ -57,12 +63,17 @@ class PangoTextSystem final : public TextSystem {
   static void prepare_fonts(std::vector<TextStyle> styles, std::string sample);
 
  private:
+  // A long text is known by its start, its length and a digest of the whole, so that a key
+  // never copies a megabyte.
   struct Key {
     std::string text;
     TextStyle style;
     int32_t width;  // Pango units, -1 for none
+    size_t length = 0;
+    size_t digest = 0;
     bool operator==(const Key&) const = default;
   };
+  static Key key_of(std::string_view text, const TextStyle& style, int32_t width);
   struct KeyHash {
     size_t operator()(const Key& k) const;
   };
@@ -72,7 +83,19 @@ class PangoTextSystem final : public TextSystem {
   };
 
   PangoLayout* layout_for(std::string_view text, const TextStyle& style, std::optional<float> width);
+  // The layout of as much of `text` as the lines it can show need (see kMaxShownHeight).
   PangoLayout* build_layout(std::string_view text, const TextStyle& style, std::optional<float> width) const;
+  // A layout of `shown` (a prefix of `text`, made ready to lay out) with the style's attributes.
+  PangoLayout* configured_layout(const std::string& shown, std::string_view text, const TextStyle& style,
+                                 std::optional<float> width) const;
+  // A long text, or one holding a long unbroken run, wrapped at `width`: we break its lines
+  // (an unbroken run at grapheme boundaries) from one shaping of as much of it as fills the
+  // lines that can be shown, and hand Pango each line as a paragraph of its own. Left to
+  // itself, Pango shapes the rest of a paragraph again for every line it breaks.
+  PangoLayout* wrapped_long_layout(std::string_view text, const TextStyle& style, float width, size_t max_lines,
+                                   size_t budget) const;
+  // The narrowest width of a long text, from one shaping of the start that can be shown.
+  float long_min_content_width(std::string_view text, const TextStyle& style);
   // The layout without a width when `text` is one paragraph whose natural width fits `width`:
   // wrapping or ellipsizing it there changes nothing, so one shaping serves every such width.
   // Null when it does not fit.

@@ -155,6 +155,64 @@ TEST_F(WeekViewFixture, WeekdayNamesGiveWayInTheSmallestWindow) {
   }
 }
 
+// A title of a megabyte without a space, in English light and Persian dark, in both window sizes:
+// its lines stay inside its day card, as many as about a window holds, and the item keeps it.
+TEST_F(WeekViewFixture, ATitleOfAMegabyteIsDrawnInsideItsDayCard) {
+  if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
+  struct Case {
+    const char* png;
+    Locale locale;
+    ThemeMode mode;
+    ui::Size size;
+  } cases[] = {{"week_long_title_en_light.png", Locale::En, ThemeMode::Light, {1240, 800}},
+               {"week_long_title_fa_dark.png", Locale::Fa, ThemeMode::Dark, {1240, 800}},
+               {"week_long_title_en_light_small.png", Locale::En, ThemeMode::Light, {960, 640}},
+               {"week_long_title_fa_dark_small.png", Locale::Fa, ThemeMode::Dark, {960, 640}}};
+  bool built = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.png);
+    const bool fa = c.locale == Locale::Fa;
+    std::string title;
+    while (title.size() < 1'000'000) title += fa ? "برنامه" : "Aa";
+    if (!built) {
+      put(item_on("short", "2025-12-06", 30));
+      build();
+      built = true;
+    }
+    entity_.update([&](ui::VeltoApp& app, ui::AppContext& cx) {
+      app.prefs.locale = c.locale;
+      app.prefs.theme_mode = c.mode;
+      app.prefs.calendar_system = fa ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      app.prefs.numeral_system = fa ? NumeralSystem::Persian : NumeralSystem::Latin;
+      PlannerItem long_one = item_on("long", "2025-12-07", 60);
+      long_one.title = title;
+      std::erase_if(app.items, [](const PlannerItem& i) { return i.id == "long"; });
+      app.items.push_back(long_one);
+      ui::apply_preferences_to_ui(app, cx);
+    });
+    ui::gtk::OffscreenWindow offscreen(harness_.app(), c.size);
+    ui::Window& w = offscreen.window();
+    ui::TestApp* harness = &harness_;
+    w.set_root_view(entity_, [harness](ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
+      return page_root(app, cx, harness->clock());
+    });
+    w.draw();
+    const std::string edit_path = w.id_path(*w.find("edit-long"));
+    const ui::Bounds edit = *w.bounds_of(edit_path);
+    const ui::Bounds card = *w.bounds_of(w.id_path(*w.find("add-day-2025-12-07")).substr(
+        0, w.id_path(*w.find("add-day-2025-12-07")).rfind('/')));
+    EXPECT_GE(edit.x, card.x);
+    EXPECT_LE(edit.right(), card.right());
+    EXPECT_GT(edit.height, 100.0f);
+    EXPECT_LE(edit.height, ui::gtk::PangoTextSystem::kMaxShownHeight);
+    EXPECT_EQ(w.text_of(edit_path).value_or("").size(), title.size());
+    const std::string path = ui::gtk::test::output_path(c.png);
+    const Status saved = offscreen.save_png(path);
+    ASSERT_TRUE(saved.has_value()) << saved.error().full_text();
+    std::printf("wrote %s\n", path.c_str());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scenes, WeekGallery,
     ::testing::Values(Scene{"week_en_light.png",

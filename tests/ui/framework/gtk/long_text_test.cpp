@@ -1,0 +1,213 @@
+// Text of any length: a title of a megabyte, with or without spaces, in any script, is laid out
+// only as far as it can be seen, drawn inside its box, and never shortened itself.
+#include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gtk_fixture.hpp"
+#include "ui/framework/gtk/screenshot.hpp"
+#include "ui/framework/gtk/text_system.hpp"
+#include "ui/framework/testing.hpp"
+
+namespace velto::ui::gtk {
+namespace {
+
+// `characters` code points taken in turn from `unit` (a whole number of units, then a part).
+std::string repeated(std::string_view unit, size_t characters) {
+  std::vector<std::string_view> points;
+  for (size_t i = 0; i < unit.size();) {
+    size_t n = 1;
+    while (i + n < unit.size() && (static_cast<unsigned char>(unit[i + n]) & 0xC0) == 0x80) ++n;
+    points.push_back(unit.substr(i, n));
+    i += n;
+  }
+  std::string out;
+  out.reserve(characters * 4);
+  for (size_t k = 0; k < characters; ++k) out.append(points[k % points.size()]);
+  return out;
+}
+
+struct Kind {
+  const char* name;
+  const char* unit;
+  const char* family;
+};
+
+const Kind kKinds[] = {
+    {"unbroken Latin", "Aa", "Inter"},
+    {"unbroken Persian", "برنامهریزیهفته", "Vazirmatn"},
+    {"unbroken emoji", "😀👩‍👩‍👧🇮🇷", "Inter"},
+    {"unbroken mixed", "Aب😀۱2", "Vazirmatn"},
+    {"Latin words", "plan the week ", "Inter"},
+    {"Persian words", "برنامه‌ریزی هفته ", "Vazirmatn"},
+};
+
+class GtkLongText : public ::testing::Test {
+ protected:
+  void SetUp() override { test::gtk_ready(); }
+
+  static TextStyle style(const char* family) {
+    TextStyle s;
+    s.family = family;
+    s.size = 13;
+    s.line_height = line_height_px(19.5f);
+    return s;
+  }
+
+  TestApp app_;
+};
+
+// A piece too long for a word counts only its widest grapheme in the narrowest width, in a short
+// text as in a long one; words keep theirs.
+TEST_F(GtkLongText, NarrowestWidthOfARunIsItsWidestGrapheme) {
+  PangoTextSystem text;
+  const TextStyle s = style("Inter");
+  const float letters = text.measure("WW", s, std::nullopt).width;
+  const float word = text.measure("extraordinarily", s, std::nullopt).width;
+  EXPECT_LT(text.min_content_width("a " + repeated("W", 300) + " b", s), letters);
+  EXPECT_LT(text.min_content_width(repeated("W", 3000), s), letters);
+  EXPECT_FLOAT_EQ(text.min_content_width("a extraordinarily " + repeated("W", 300), s), word);
+  EXPECT_NEAR(text.min_content_width(repeated("W", 600) + " extraordinarily", s), word, 0.5f);
+}
+
+// Every kind of long text, at a day column's width and a dialog's: a wrapping box shows as many
+// lines as can be shown and no line wider than the box; a one-line box cuts it with an ellipsis;
+// nothing is drawn outside the two boxes; the element still holds the whole text.
+TEST_F(GtkLongText, IsDrawnCutToItsBoxAndKeptWhole) {
+  const float kLine = 19.5f;
+  const int kMostLines = static_cast<int>(PangoTextSystem::kMaxShownHeight / kLine);
+  for (const Kind& kind : kKinds) {
+    for (size_t characters : {size_t{10'000}, size_t{1'000'000}}) {
+      const std::string title = repeated(kind.unit, characters);
+      for (float width : {72.0f, 600.0f}) {
+        SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(characters) + " characters, width " +
+                     std::to_string(static_cast<int>(width)));
+        OffscreenWindow offscreen(app_.app(), {1400, 500});
+        Window& w = offscreen.window();
+        w.set_root([&](Window&) {
+          return div()
+              .id("root")
+              .size_full()
+              .overflow_hidden()
+              .relative()
+              .font_family(kind.family)
+              .text_size(13)
+              .line_height(line_height_px(kLine))
+              .text_color(black())
+              .child(div().id("wrapped").absolute().left(px(20)).top(px(20)).w(px(width)).child(text(title)))
+              .child(div()
+                         .id("cut")
+                         .absolute()
+                         .left(px(700))
+                         .top(px(20))
+                         .w(px(width))
+                         .ellipsis()
+                         .child(text(title)));
+        });
+        auto rendered = offscreen.render_pixels();
+        ASSERT_TRUE(rendered.has_value()) << rendered.error().full_text();
+        const Pixels& p = *rendered;
+
+        const Bounds wrapped = *w.bounds_of("wrapped");
+        const Bounds cut = *w.bounds_of("cut");
+        EXPECT_EQ(wrapped.width, width);
+        EXPECT_LE(wrapped.height, PangoTextSystem::kMaxShownHeight);
+        EXPECT_EQ(cut.height, kLine);
+        const TextMetrics m = offscreen.text_system().measure(title, style(kind.family), width);
+        EXPECT_LE(m.width, width + 0.5f);
+        if (characters == 1'000'000) {
+          EXPECT_EQ(m.lines, kMostLines);
+        }
+        EXPECT_FLOAT_EQ(m.height, wrapped.height);
+        // A run too long for a word wraps at graphemes: the box may be as narrow as a word.
+        EXPECT_LT(offscreen.text_system().min_content_width(title, style(kind.family)), 100.0f);
+
+        // Ink inside each box (a pixel of antialiasing aside), and only there.
+        const test::InkBox in_wrapped = test::ink_box(p, {0, 0, 690, 500});
+        const test::InkBox in_cut = test::ink_box(p, {690, 0, 710, 500});
+        ASSERT_FALSE(in_wrapped.empty());
+        ASSERT_FALSE(in_cut.empty());
+        EXPECT_GE(in_wrapped.left, 19);
+        EXPECT_LE(in_wrapped.right, 20 + static_cast<int>(width) + 1);
+        EXPECT_GE(in_cut.left, 699);
+        EXPECT_LE(in_cut.right, 700 + static_cast<int>(width) + 1);
+        EXPECT_LE(in_cut.bottom, 20 + static_cast<int>(kLine) + 1);
+
+        // The element was given the whole text and keeps it.
+        size_t held = 0;
+        for (const LayoutNode& n : w.layout().nodes) {
+          if (n.element->kind() != ElementKind::Text) continue;
+          EXPECT_EQ(n.element->text_content().size(), title.size());
+          EXPECT_TRUE(n.element->text_content() == title);
+          ++held;
+        }
+        EXPECT_EQ(held, 2u);
+      }
+    }
+  }
+}
+
+// Text that fills no width (spaces, joiners, marks on one letter) still lays out at a bounded
+// cost, on one line or cut, and measures within what can be shown.
+TEST_F(GtkLongText, TextThatFillsNoWidthIsCutToo) {
+  PangoTextSystem text;
+  TextStyle cut = style("Inter");
+  cut.ellipsis = true;
+  for (const std::string& unit : {std::string(" "), std::string("\u200D"), std::string("a\u0301\u0301")}) {
+    SCOPED_TRACE(unit.size());
+    const std::string title = repeated(unit, 1'000'000);
+    for (std::optional<float> width : {std::optional<float>(), std::optional<float>(72.0f)}) {
+      const TextMetrics m = text.measure(title, style("Inter"), width);
+      EXPECT_LE(m.height, PangoTextSystem::kMaxShownHeight);
+      EXPECT_LE(m.width, PangoTextSystem::kMaxShownWidth);
+      EXPECT_EQ(text.measure(title, cut, width).lines, 1);
+    }
+  }
+}
+
+// Where we break lines ourselves (an unbroken run, or a long text), they break as Pango would
+// break them on its own.
+TEST_F(GtkLongText, RunsBreakWherePangoWouldBreakThem) {
+  PangoTextSystem text;
+  struct Case {
+    std::string text;
+    const char* family;
+    float width;
+  } cases[] = {
+      {repeated("A", 300), "Inter", 72},
+      {repeated("Aa", 300), "Inter", 200},
+      {repeated("برنامه", 300), "Vazirmatn", 72},
+      {repeated("😀", 120), "Inter", 72},
+      {"a short start " + repeated("Aa", 200) + " and words after it", "Inter", 120},
+      // Texts long enough for their lines to be broken by us, not by Pango.
+      {repeated("Aa", 1200), "Inter", 200},
+      {repeated("plan the week ", 120), "Inter", 150},
+      {repeated("برنامه‌ریزی هفته ", 100), "Vazirmatn", 150},
+      {"first line\n" + repeated("second paragraph ", 80) + "\nlast", "Inter", 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const TextStyle s = style(c.family);
+    PangoLayout* layout = pango_layout_new(text.context());
+    pango_layout_set_text(layout, c.text.data(), static_cast<int>(c.text.size()));
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, c.family);
+    pango_font_description_set_absolute_size(d, s.size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+    pango_layout_set_width(layout, static_cast<int>(c.width * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    const int pango_lines = pango_layout_get_line_count(layout);
+    g_object_unref(layout);
+    const TextMetrics m = text.measure(c.text, s, c.width);
+    EXPECT_LE(m.width, c.width);
+    EXPECT_NEAR(m.lines, pango_lines, 1 + pango_lines / 20);
+  }
+}
+
+}  // namespace
+}  // namespace velto::ui::gtk
