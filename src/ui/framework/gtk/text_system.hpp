@@ -18,6 +18,16 @@
 
 namespace velto::ui::gtk {
 
+// A glyph of a laid-out text as it is drawn: its left edge, the byte of the source text it
+// draws, and the face Pango chose for it.
+struct DrawnGlyph {
+  float x = 0;
+  float advance = 0;
+  size_t index = 0;
+  std::string family;
+  bool rtl = false;
+};
+
 class PangoTextSystem final : public TextSystem {
  public:
   PangoTextSystem();
@@ -39,6 +49,10 @@ class PangoTextSystem final : public TextSystem {
   // Paints a line from shape_line with its top left at `origin`, centred in `line_height`;
   // a line shaped elsewhere (no Pango data) paints nothing.
   static void paint_line(GtkSnapshot* snapshot, const ShapedLine& line, Point origin, float line_height);
+
+  // The glyphs of `text` laid out in `style` without a width, in drawn order (left to right,
+  // line by line), as paint_text draws them.
+  std::vector<DrawnGlyph> drawn_glyphs(std::string_view text, const TextStyle& style);
 
   // Layouts are cached by text, style and width; call after each frame to drop those that
   // were not used in the last two frames.
