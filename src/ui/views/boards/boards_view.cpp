@@ -259,7 +259,9 @@ Element render_boards_view(const VeltoApp& app, const Palette& palette, const We
                  .gap(rem(0.5f))
                  .child(label(bt::kTitle.pick(persian), 22, 800, palette.text)))
       .child(std::move(bar))
-      .child(std::move(columns));
+      // Scroll offsets are kept by the path of ids: under a holder named by the board, each
+      // board keeps its own, and a board shown for the first time opens on its first column.
+      .child(div().id("board-cols-" + figures.shown_board.value_or("")).child(std::move(columns)));
 }
 
 }  // namespace velto::ui

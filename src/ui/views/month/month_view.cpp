@@ -211,13 +211,15 @@ Element day_cell(const MonthFrame& f, const MonthCell& cell) {
                   .id("mo-load-" + cell.date)
                   .flex_col()
                   .gap(rem(0.25))
+                  // The hours in their short form ("1.5h", "۱.۵ س"): the spelled-out form does
+                  // not fit a cell of the default window beside the count.
                   .child(ui_pill(count + " · " +
-                                     format_duration_long(load.minutes, prefs.locale, prefs.numeral_system),
+                                     format_duration_short(load.minutes, prefs.locale, prefs.numeral_system),
                                  load.over ? p.danger_soft : p.accent_soft, fill)
                              .id("mo-pill-" + cell.date)
                              .self_align(Align::Start)
-                             // A long Persian duration in a narrow cell is cut rather than spilling
-                             // into the next day.
+                             // In a narrower cell the pill is cut rather than spilling into the
+                             // next day.
                              .max_w(full())
                              .overflow_hidden()
                              .ellipsis())

@@ -235,12 +235,17 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
                        .items_center()
                        .justify_between()
                        .gap(rem(0.25f))
+                       // The full weekday name comes first: when it leaves no room for the
+                       // date beside it, the date moves under it; only a card too narrow for the
+                       // name alone cuts it.
                        .child(page.mirrored_row()
+                                  .flex_wrap()
                                   .items_center()
                                   .gap(rem(0.25f))
+                                  .flex_1()
                                   .min_w(px(0))
-                                  // A long weekday name is cut so it never runs under its date.
                                   .child(div()
+                                             .id("day-name")
                                              .min_w(px(0))
                                              .overflow_hidden()
                                              .ellipsis()
