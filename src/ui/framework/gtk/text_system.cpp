@@ -95,9 +95,15 @@ bool rtl_paragraph(std::string_view text) {
 
 // In Persian the middle dot of " · " is drawn like the digit zero, so "۳ · ۴ ساعت" reads as
 // "۳۰۴ ساعت". The separator is drawn fainter and with room on both sides; the text is unchanged.
+// A dot inside a Latin run ("C++ · GTK"), isolated from the Persian around it, is left as it is.
 void mark_separators(PangoAttrList* attrs, std::string_view text, float font_size) {
   constexpr std::string_view kDot = "\u00B7";
+  constexpr std::string_view kLatinStart = "\u2066";
+  constexpr std::string_view kPop = "\u2069";
   for (size_t at = text.find(kDot); at != std::string_view::npos; at = text.find(kDot, at + kDot.size())) {
+    const size_t opened = text.rfind(kLatinStart, at);
+    const size_t closed = text.rfind(kPop, at);
+    if (opened != std::string_view::npos && (closed == std::string_view::npos || closed < opened)) continue;
     const auto start = static_cast<guint>(at);
     const auto end = static_cast<guint>(at + kDot.size());
     PangoAttribute* alpha = pango_attr_foreground_alpha_new(static_cast<guint16>(65535 * 45 / 100));

@@ -103,7 +103,7 @@ TEST_F(ShellGallery, EveryViewAtTheMinimumSize) {
 }
 
 // Texts that end in "…" in the frame: the one-line texts under elements whose id starts with
-// `prefix` that measure wider than the box they were given.
+// `prefix` that measure wider than the box they were given, each with both widths.
 std::vector<std::string> cut_texts(ui::Window& w, std::string_view prefix) {
   std::vector<std::string> out;
   const ui::LayoutTree& tree = w.layout();
@@ -117,7 +117,10 @@ std::vector<std::string> cut_texts(ui::Window& w, std::string_view prefix) {
     const ui::TextStyle style = tree.text_style(n);
     if (!style.ellipsis) continue;
     const float natural = w.text_system().measure(n.element->text_content(), style, std::nullopt).width;
-    if (natural > n.bounds.width + 0.5f) out.push_back(n.element->text_content());
+    if (natural > n.bounds.width + 0.5f) {
+      out.push_back(n.element->text_content() + " (" + std::to_string(natural) + " px in " +
+                    std::to_string(n.bounds.width) + ")");
+    }
   }
   return out;
 }
@@ -166,6 +169,13 @@ TEST_F(ShellGallery, MonthPillsAndWeekdayNamesAreWholeAtTheDefaultSize) {
       if (persian && view != ui::MainView::Week) {
         const char* name = view == ui::MainView::Month ? "shell_fa_month.png" : "shell_fa_settings.png";
         EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path(name)));
+      }
+      if (persian && view == ui::MainView::Settings) {
+        // The page's end, with the version line and the calendar file buttons.
+        const ui::Bounds page = *offscreen.window().bounds_of("main-scroll-viewport");
+        offscreen.window().scroll(page.center(), 0, 100000);
+        offscreen.window().draw();
+        EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path("shell_fa_settings_end.png")));
       }
     }
   }
