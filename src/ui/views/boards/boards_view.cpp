@@ -239,7 +239,8 @@ Element render_boards_view(const VeltoApp& app, const Palette& palette, const We
                         .items_start()
                         .gap(rem(0.75f))
                         .overflow_x_scroll()
-                        .padding_bottom(px(4));
+                        // Room under the columns for the scroll bar.
+                        .padding_bottom(px(12));
   if (figures.shown_board) {
     for (std::size_t i = 0; i < figures.columns.size(); ++i) {
       columns = std::move(columns).child(column_card(app, figures, i, persian, palette, self));

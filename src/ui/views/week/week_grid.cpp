@@ -364,8 +364,14 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
 
 Element week_grid(const Page& page) {
   // Narrower than seven cards, the row itself scrolls sideways; mirrored, it starts at its end.
-  Element grid =
-      page.mirrored_row().id("wk-grid-scroll").w_full().items_start().gap(rem(0.5f)).overflow_x_scroll();
+  // Room under the cards holds its scroll bar.
+  Element grid = page.mirrored_row()
+                     .id("wk-grid-scroll")
+                     .w_full()
+                     .items_start()
+                     .gap(rem(0.5f))
+                     .padding_bottom(px(10))
+                     .overflow_x_scroll();
   for (size_t d = 0; d < page.frame.days.size() && d < page.frame.figures.size(); ++d) {
     grid = std::move(grid).child(day_card(page, page.frame.days[d], page.frame.figures[d]));
   }
