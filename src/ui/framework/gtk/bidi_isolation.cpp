@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace velto::ui::gtk {
@@ -34,20 +36,20 @@ enum class Kind : uint8_t {
 
 struct Char {
   gunichar c;
-  size_t begin, end;  // bytes
+  uint32_t begin;  // byte offset; the character ends where the next one begins
   Kind kind;
 };
 
-// The characters of valid UTF-8 `text` with their kinds; characters inside an isolate (its
-// marks included) are stops.
+// The characters of valid UTF-8 `text` (shorter than 4 GiB) with their kinds, and one more
+// entry marking the text's end; characters inside an isolate (its marks included) are stops.
 std::vector<Char> classify(std::string_view text) {
   std::vector<Char> out;
+  out.reserve(text.size() / 2 + 1);
   int depth = 0;
   const char* base = text.data();
   for (const char* p = base; p < base + text.size(); p = g_utf8_next_char(p)) {
     const gunichar c = g_utf8_get_char(p);
-    const size_t begin = static_cast<size_t>(p - base);
-    const size_t end = static_cast<size_t>(g_utf8_next_char(p) - base);
+    const auto begin = static_cast<uint32_t>(p - base);
     Kind kind = Kind::Neutral;
     if (isolate_opener(c)) {
       ++depth;
@@ -65,22 +67,28 @@ std::vector<Char> classify(std::string_view text) {
         kind = Kind::Latin;
       }
     }
-    out.push_back({c, begin, end, kind});
+    out.push_back({c, begin, kind});
   }
+  out.push_back({0, static_cast<uint32_t>(text.size()), Kind::Stop});
   return out;
 }
 
-// Direction of the first strong character outside isolates; false when there is none.
-bool starts_right_to_left(const std::vector<Char>& chars) {
+// Direction of the first strong character outside isolates; false when there is none, or when
+// the text holds an embedding or an override (its order is the writer's own).
+bool starts_right_to_left(std::string_view text) {
   int depth = 0;
-  for (const Char& ch : chars) {
-    if (isolate_opener(ch.c)) ++depth;
-    if (ch.c == kPopIsolate) depth = std::max(depth - 1, 0);
+  std::optional<bool> rtl;
+  for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    if (embedding_or_override(c)) return false;
+    if (rtl) continue;
+    if (isolate_opener(c)) ++depth;
+    if (c == kPopIsolate) depth = std::max(depth - 1, 0);
     if (depth > 0) continue;
-    const FriBidiCharType type = fribidi_get_bidi_type(ch.c);
-    if (FRIBIDI_IS_STRONG(type)) return FRIBIDI_IS_RTL(type);
+    const FriBidiCharType type = fribidi_get_bidi_type(c);
+    if (FRIBIDI_IS_STRONG(type)) rtl = FRIBIDI_IS_RTL(type);
   }
-  return false;
+  return rtl.value_or(false);
 }
 
 bool space(gunichar c) { return g_unichar_isspace(c) != 0; }
@@ -99,13 +107,13 @@ gunichar partner(gunichar c) {
 
 // Grows the run [first, last] (character indexes) over what is stuck to its ends and over
 // brackets whose partners lie inside it.
-void grow(const std::vector<Char>& chars, size_t& first, size_t& last) {
+void grow(const std::vector<Char>& chars, size_t count, size_t& first, size_t& last) {
   while (first > 0) {
     const Char& before = chars[first - 1];
     if (before.kind == Kind::Stop || space(before.c) || one_of(before.c, kLeading)) break;
     --first;
   }
-  while (last + 1 < chars.size()) {
+  while (last + 1 < count) {
     const Char& after = chars[last + 1];
     if (after.kind == Kind::Stop || space(after.c) || one_of(after.c, kTrailing)) break;
     ++last;
@@ -128,7 +136,7 @@ void grow(const std::vector<Char>& chars, size_t& first, size_t& last) {
       chars[first - 1].c != ']' && chars[first - 1].c != '}') {
     --first;
   }
-  if (open > 0 && last + 1 < chars.size() && (chars[last + 1].c == ')' || chars[last + 1].c == ']' ||
+  if (open > 0 && last + 1 < count && (chars[last + 1].c == ')' || chars[last + 1].c == ']' ||
                                                chars[last + 1].c == '}')) {
     ++last;
   }
@@ -137,18 +145,18 @@ void grow(const std::vector<Char>& chars, size_t& first, size_t& last) {
 }  // namespace
 
 std::string isolate_left_to_right_runs(std::string_view text) {
-  if (!g_utf8_validate_len(text.data(), text.size(), nullptr)) return std::string(text);
-  const std::vector<Char> chars = classify(text);
-  if (std::any_of(chars.begin(), chars.end(), [](const Char& ch) { return embedding_or_override(ch.c); }) ||
-      !starts_right_to_left(chars)) {
+  if (text.size() >= UINT32_MAX || !g_utf8_validate_len(text.data(), text.size(), nullptr) ||
+      !starts_right_to_left(text)) {
     return std::string(text);
   }
+  const std::vector<Char> chars = classify(text);
+  const size_t count = chars.size() - 1;  // the last entry marks the end
 
   std::string out;
   out.reserve(text.size() + 16);
   size_t copied = 0;  // bytes of `text` already in `out`
   size_t i = 0;
-  while (i < chars.size()) {
+  while (i < count) {
     if (chars[i].kind != Kind::Latin) {
       ++i;
       continue;
@@ -157,16 +165,16 @@ std::string isolate_left_to_right_runs(std::string_view text) {
     size_t first = i;
     size_t last = i;
     size_t j = i;
-    while (j < chars.size() && chars[j].kind != Kind::Stop) {
+    while (j < count && chars[j].kind != Kind::Stop) {
       if (chars[j].kind == Kind::Latin) last = j;
       ++j;
     }
-    grow(chars, first, last);
+    grow(chars, count, first, last);
     out.append(text.substr(copied, chars[first].begin - copied));
     out += kIsolateStart;
-    out.append(text.substr(chars[first].begin, chars[last].end - chars[first].begin));
+    out.append(text.substr(chars[first].begin, chars[last + 1].begin - chars[first].begin));
     out += kIsolateEnd;
-    copied = chars[last].end;
+    copied = chars[last + 1].begin;
     i = last + 1;
   }
   out.append(text.substr(copied));
