@@ -270,6 +270,8 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
                                   .h(px(22))
                                   .rounded(7)
                                   .no_shrink()
+                                  // Level with the weekday name when the date sits under it.
+                                  .self_align(Align::Start)
                                   .center()
                                   .bg(p.surface_alt)
                                   .text_color(p.text)
