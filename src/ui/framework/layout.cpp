@@ -25,6 +25,56 @@ RoundedBounds overflow_clip(const Bounds& border_box, const Style& style) {
            std::max(r.bottom_left - std::max(w.bottom, w.left), 0.0f)}};
 }
 
+ScrollBars scroll_bars(const LayoutNode& node, bool right_to_left) {
+  ScrollBars bars;
+  const Style& s = node.style();
+  const bool scroll_x = s.overflow_x == Overflow::Scroll, scroll_y = s.overflow_y == Overflow::Scroll;
+  if (!scroll_x && !scroll_y) return bars;
+  const Bounds view = overflow_clip(node.bounds, s).rect;
+  const float max_x = std::max(0.0f, node.content_size.width - view.width);
+  const float max_y = std::max(0.0f, node.content_size.height - view.height);
+  // Less than a pixel to scroll is rounding, not content out of view.
+  const bool across = scroll_x && max_x >= 1;
+  const bool down = scroll_y && max_y >= 1;
+  constexpr float kMinThumb = 24;
+  const float room = kScrollBarThickness + kScrollBarInset;
+  if (down) {
+    ScrollBar bar;
+    const float x = right_to_left ? view.x + kScrollBarInset : view.right() - room;
+    bar.track = {x, view.y + kScrollBarInset, kScrollBarThickness,
+                 std::max(0.0f, view.height - 2 * kScrollBarInset - (across ? room : 0))};
+    const float length = std::min(bar.track.height, std::max(kMinThumb, bar.track.height * view.height /
+                                                                            node.content_size.height));
+    const float at = std::clamp(node.scroll_offset.y / max_y, 0.0f, 1.0f);
+    bar.thumb = {x, bar.track.y + (bar.track.height - length) * at, kScrollBarThickness, length};
+    bar.max_offset = max_y;
+    bars.vertical = bar;
+  }
+  if (across) {
+    ScrollBar bar;
+    bar.horizontal = true;
+    const float y = view.bottom() - room;
+    const float left = view.x + kScrollBarInset + (down && right_to_left ? room : 0);
+    bar.track = {left, y, std::max(0.0f, view.width - 2 * kScrollBarInset - (down ? room : 0)), kScrollBarThickness};
+    const float length =
+        std::min(bar.track.width, std::max(kMinThumb, bar.track.width * view.width / node.content_size.width));
+    float at = std::clamp(node.scroll_offset.x / max_x, 0.0f, 1.0f);
+    if (scrolls_from_end(s)) at = 1 - at;
+    bar.thumb = {bar.track.x + (bar.track.width - length) * at, y, length, kScrollBarThickness};
+    bar.max_offset = max_x;
+    bars.horizontal = bar;
+  }
+  return bars;
+}
+
+float offset_for_thumb(const ScrollBar& bar, float thumb_start, bool from_end) {
+  const float free = bar.horizontal ? bar.track.width - bar.thumb.width : bar.track.height - bar.thumb.height;
+  if (free <= 0) return 0;
+  float at = std::clamp((thumb_start - (bar.horizontal ? bar.track.x : bar.track.y)) / free, 0.0f, 1.0f);
+  if (bar.horizontal && from_end) at = 1 - at;
+  return at * bar.max_offset;
+}
+
 bool LayoutTree::shows(int i, Point p) const {
   const LayoutNode& n = nodes[static_cast<size_t>(i)];
   if (!n.visible().contains(p)) return false;

@@ -6,6 +6,7 @@
 // starting at i + 1 and jumping to each child's `end`.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,41 @@ RoundedBounds border_shape(const Bounds& border_box, const Style& style);
 // Painting and hit testing both clip with this shape.
 RoundedBounds overflow_clip(const Bounds& border_box, const Style& style);
 
+// A scroll area's bar on one axis: the groove it moves along and the thumb that shows which
+// part of the content is in view (window coordinates).
+struct ScrollBar {
+  Bounds track;
+  Bounds thumb;
+  bool horizontal = false;
+  float max_offset = 0;  // the offset that puts the thumb at the far end of the track
+};
+
+struct ScrollBars {
+  std::optional<ScrollBar> vertical;    // at the right edge, or at the left in right-to-left windows
+  std::optional<ScrollBar> horizontal;  // along the bottom edge
+  bool any() const { return vertical || horizontal; }
+};
+
+// How thick a drawn bar is, its gap to the area's edge, and how far beside it a press still
+// takes it.
+inline constexpr float kScrollBarThickness = 6;
+inline constexpr float kScrollBarInset = 2;
+inline constexpr float kScrollBarReach = 4;
+
+// The bars of a scroll area on the axes it scrolls and its content overflows, none otherwise.
+// The thumb's length is the visible share of the content (at least 24 px) and its place the
+// node's scroll offset; an area that scrolls from the end has its thumb at the right at offset 0.
+ScrollBars scroll_bars(const LayoutNode& node, bool right_to_left);
+
+// The scroll offset on the bar's axis that puts the thumb's leading edge (top, or left) at
+// `thumb_start`, clamped to the content.
+float offset_for_thumb(const ScrollBar& bar, float thumb_start, bool from_end);
+
 struct LayoutTree {
   std::vector<LayoutNode> nodes;
   std::vector<TextStyle> text_styles;  // resolved inherited text styles, shared between nodes
   Size viewport;
+  bool right_to_left = false;  // the window reads right to left: vertical bars stand at the left
 
   const TextStyle& text_style(const LayoutNode& n) const { return text_styles[static_cast<size_t>(n.text_style)]; }
   // Index of the topmost node whose visible part contains `p`, or -1. Rounded corners count:

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace velto::ui {
 
@@ -106,6 +108,70 @@ size_t ShapedLine::index_for_x(float x) const {
     if (it->x <= x) return it->index;
   }
   return 0;
+}
+
+std::string isolated(std::string_view text) {
+  if (text.empty()) return {};
+  std::string out;
+  out.reserve(text.size() + 6);
+  out += "\u2068";
+  out += text;
+  out += "\u2069";
+  return out;
+}
+
+namespace {
+
+// The code point starting at text[i] and its length in bytes; broken bytes count as one
+// neutral byte.
+std::pair<uint32_t, size_t> decode(std::string_view text, size_t i) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (n == 0 || i + n > text.size()) return {0xFFFD, 1};
+  uint32_t c = n == 1 ? b : b & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) {
+    const auto cont = static_cast<unsigned char>(text[i + k]);
+    if ((cont & 0xC0) != 0x80) return {0xFFFD, 1};
+    c = (c << 6) | (cont & 0x3F);
+  }
+  return {c, n};
+}
+
+bool rtl_letter(uint32_t c) {
+  return (c >= 0x0590 && c <= 0x05FF) || (c >= 0x0600 && c <= 0x06FF && !(c >= 0x0660 && c <= 0x0669) &&
+                                          !(c >= 0x06F0 && c <= 0x06F9) && !(c >= 0x064B && c <= 0x065F) &&
+                                          c != 0x0670 && !(c >= 0x06D6 && c <= 0x06ED) && c != 0x060C &&
+                                          c != 0x061F && c != 0x066B && c != 0x066C) ||
+         (c >= 0x0700 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+         (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
+// Letters of the left-to-right scripts: ASCII and Latin-1 letters, and the blocks of letters
+// from Latin Extended up to the symbols, and the CJK and Hangul blocks.
+bool ltr_letter(uint32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  if (c < 0x100) return c >= 0xC0 && c != 0xD7 && c != 0xF7;
+  if (c < 0x0590) return !(c >= 0x02B9 && c <= 0x036F);  // modifier letters and combining marks
+  if (c >= 0x0900 && c < 0x2000) return true;
+  if (c >= 0x2C00 && c < 0x2E00) return true;
+  if (c >= 0x3040 && c < 0xFB1D) return c < 0xD800 || c >= 0xF900;
+  return false;
+}
+
+}  // namespace
+
+TextDirection text_direction(std::string_view text) {
+  int depth = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto [c, n] = decode(text, i);
+    i += n;
+    if (c >= 0x2066 && c <= 0x2068) ++depth;
+    if (c == 0x2069 && depth > 0) --depth;
+    if (depth > 0) continue;
+    if (rtl_letter(c)) return TextDirection::RightToLeft;
+    if (ltr_letter(c)) return TextDirection::LeftToRight;
+  }
+  return TextDirection::None;
 }
 
 }  // namespace velto::ui

@@ -4,6 +4,7 @@
 // library; tests use FixedAdvanceTextSystem (testing.hpp).
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -65,6 +66,18 @@ struct ShapedLine {
   // The index of the glyph under x, scanning from the last glyph (index-for-x).
   size_t index_for_x(float x) const;
 };
+
+// Text a person, a file or the service wrote (a title, a name, a note, a chat message), ready
+// to be put into a label: wrapped in a first-strong isolate (U+2068 … U+2069), so it takes its
+// own direction from its first strong letter and neither it nor the label around it is
+// reordered by the other ("Overlaps «مدرسه» (08:00–14:00)" keeps its times after the title).
+// An empty text stays empty.
+std::string isolated(std::string_view text);
+
+// The direction of the first strong letter of `text` (isolated parts skipped): right to left
+// for the Persian, Arabic and Hebrew scripts and their relatives; none when it has no letter.
+enum class TextDirection : uint8_t { None, LeftToRight, RightToLeft };
+TextDirection text_direction(std::string_view text);
 
 class TextSystem {
  public:

@@ -51,6 +51,14 @@ struct Window::Impl {
   std::set<uint64_t> pressed;                  // id paths held by the left button
   std::optional<Point> pointer;
   bool left_held = false;
+  // A scroll bar's thumb held by the left button: the area's id path, the axis, and where on
+  // the thumb it was taken.
+  struct BarDrag {
+    uint64_t area = 0;
+    bool horizontal = false;
+    float grab = 0;
+  };
+  std::optional<BarDrag> bar_drag;
   std::vector<uint64_t> press_paths;  // where the held press began (ids)
   std::vector<int> press_nodes;       // ... and the nodes, valid while the frame is unchanged
   uint64_t generation = 0;
@@ -243,6 +251,7 @@ const LayoutTree& Window::draw() {
   tree_.text_styles.clear();
   tree_.text_styles.emplace_back();
   tree_.viewport = viewport_;
+  tree_.right_to_left = right_to_left_;
   ++im.generation;
 
   im.last_abs.clear();
@@ -334,6 +343,11 @@ const LayoutTree& Window::draw() {
       out.pressed = im.pressed.count(f.id_hash) != 0;
     }
   }
+  // Scroll areas no longer shown lose their offsets: a dialog opened again starts at its top.
+  if (!im.scroll.empty()) {
+    std::erase_if(im.scroll, [&](const auto& kept) { return im.node_of(kept.first) < 0; });
+    if (im.bar_drag && im.node_of(im.bar_drag->area) < 0) im.bar_drag.reset();
+  }
   // What each subtree shows, children before parents (they come later in paint order).
   for (size_t i = n; i-- > 1;) {
     LayoutNode& node = tree_.nodes[i];
@@ -413,10 +427,54 @@ static bool run_listeners(Window& w, App& app, const LayoutTree& tree, const std
   return true;
 }
 
+namespace {
+
+// The bar of a scroll area under `p` (with its reach beside it), innermost area first.
+struct BarHit {
+  int node = -1;
+  ScrollBar bar;
+};
+
+std::optional<BarHit> bar_at(const LayoutTree& tree, const std::vector<int>& path, Point p) {
+  for (int c : path) {
+    const LayoutNode& ln = tree.nodes[static_cast<size_t>(c)];
+    if (ln.id_hash == 0) continue;
+    const ScrollBars bars = scroll_bars(ln, tree.right_to_left);
+    for (const auto& bar : {bars.vertical, bars.horizontal}) {
+      if (!bar) continue;
+      const Bounds reach = bar->track.grown(kScrollBarReach).intersect(ln.visible());
+      if (reach.contains(p)) return BarHit{c, *bar};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool Window::pointer_down(Point p, MouseButton button, Modifiers mods, int click_count) {
   Impl& im = *impl_;
   im.pointer = p;
   const std::vector<int> path = im.chain(tree_, tree_.hit_test(p));
+  if (button == MouseButton::Left) {
+    if (auto hit = bar_at(tree_, path, p)) {
+      const LayoutNode& ln = tree_.nodes[static_cast<size_t>(hit->node)];
+      const ScrollBar& bar = hit->bar;
+      const float at = bar.horizontal ? p.x : p.y;
+      const float start = bar.horizontal ? bar.thumb.x : bar.thumb.y;
+      const float length = bar.horizontal ? bar.thumb.width : bar.thumb.height;
+      float grab = at - start;
+      if (grab < 0 || grab > length) {
+        // Off the thumb: it jumps to centre under the pointer, and is held there.
+        grab = length / 2;
+        Point next = ln.scroll_offset;
+        (bar.horizontal ? next.x : next.y) = offset_for_thumb(bar, at - grab, scrolls_from_end(ln.style()));
+        im.scroll[ln.id_hash] = next;
+        request_redraw();
+      }
+      im.bar_drag = Impl::BarDrag{ln.id_hash, bar.horizontal, grab};
+      return true;
+    }
+  }
   bool changed = false;
   if (button == MouseButton::Left) {
     std::set<uint64_t> now;
@@ -449,6 +507,10 @@ bool Window::pointer_up(Point p, MouseButton button, Modifiers mods) {
   im.pointer = p;
   const std::vector<int> path = im.chain(tree_, tree_.hit_test(p));
   bool changed = false;
+  if (button == MouseButton::Left && im.bar_drag) {
+    im.bar_drag.reset();
+    return true;
+  }
   if (button == MouseButton::Left) {
     im.left_held = false;
     im.press_paths.clear();
@@ -479,6 +541,20 @@ bool Window::pointer_up(Point p, MouseButton button, Modifiers mods) {
 bool Window::pointer_move(Point p, Modifiers mods) {
   Impl& im = *impl_;
   im.pointer = p;
+  if (im.bar_drag) {
+    const int at = im.node_of(im.bar_drag->area);
+    if (at < 0) return false;
+    const LayoutNode& ln = tree_.nodes[static_cast<size_t>(at)];
+    const ScrollBars bars = scroll_bars(ln, tree_.right_to_left);
+    const std::optional<ScrollBar>& bar = im.bar_drag->horizontal ? bars.horizontal : bars.vertical;
+    if (!bar) return false;
+    Point next = im.scroll.count(ln.id_hash) != 0 ? im.scroll[ln.id_hash] : ln.scroll_offset;
+    const float start = (bar->horizontal ? p.x : p.y) - im.bar_drag->grab;
+    (bar->horizontal ? next.x : next.y) = offset_for_thumb(*bar, start, scrolls_from_end(ln.style()));
+    im.scroll[ln.id_hash] = next;
+    request_redraw();
+    return true;
+  }
   std::vector<int> path = im.chain(tree_, tree_.hit_test(p));
   std::set<uint64_t> now;
   for (int c : path) {
@@ -542,6 +618,8 @@ bool Window::scroll(Point p, float dx, float dy, Modifiers mods) {
     // the end.
     if (scroll_x && dx != 0) next.x = std::clamp(scrolls_from_end(s) ? off.x - dx : off.x + dx, 0.0f, max_x);
     if (scroll_y && dy != 0) next.y = std::clamp(off.y + dy, 0.0f, max_y);
+    // A plain wheel over a row that scrolls only sideways moves it on in its reading order.
+    if (scroll_x && !scroll_y && dx == 0 && dy != 0) next.x = std::clamp(off.x + dy, 0.0f, max_x);
     if (next == off) continue;  // cannot move this way: the next area out gets the wheel
     im.scroll[ln.id_hash] = next;
     request_redraw();

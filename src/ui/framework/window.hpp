@@ -79,10 +79,20 @@ class Window {
   bool pointer_leave();
   // Wheel or touchpad: scrolls the innermost scroll area under `p` that can move that way.
   // Positive dy scrolls content up (shows what is below); positive dx shows what lies to the
-  // right, in an area that scrolls from the end too. Shift turns vertical into horizontal.
+  // right, in an area that scrolls from the end too. Shift turns vertical into horizontal. A
+  // plain vertical wheel over an area that scrolls only sideways moves it sideways, forward in
+  // its reading order (leftward in an area that scrolls from the end). Offsets of scroll areas
+  // that a frame no longer shows are forgotten: an area shown again starts at its beginning.
   // The kept offset moves at once, so several wheel events before the next frame add up; the
   // areas and their limits are those of the last frame.
   bool scroll(Point p, float dx, float dy, Modifiers mods = {});
+  // Scroll areas whose content overflows show a thin bar on each axis they scroll (see
+  // scroll_bars in layout.hpp). A left press on a bar takes it: on its thumb the thumb follows
+  // the pointer until the release; elsewhere on the bar the thumb first jumps under the
+  // pointer. A press taken by a bar reaches no listener.
+  // The reading direction of the window: vertical bars stand at the left in right to left.
+  void set_right_to_left(bool rtl) { right_to_left_ = rtl; }
+  bool right_to_left() const { return right_to_left_; }
   // The cursor of the topmost hovered element that sets one.
   Cursor cursor() const;
 
@@ -130,6 +140,7 @@ class Window {
   LayoutTree tree_;
   std::vector<std::string> duplicate_ids_;
   std::shared_ptr<WindowControls> controls_;
+  bool right_to_left_ = false;
   std::unique_ptr<Impl> impl_;
   mutable std::shared_ptr<WindowInput> input_;  // made on first use
 };

@@ -11,6 +11,8 @@ namespace velto::ui {
 Element velto_app_render(const VeltoApp& app, Window& window, const WeakEntity<VeltoApp>& self) {
   const Palette palette = build_palette(app.prefs);
   const bool persian = app.prefs.locale != Locale::En;
+  // Scroll bars stand on the side the reading direction puts them.
+  window.set_right_to_left(persian);
 
   // The positioning container of the dialogs.
   Element root = div()

@@ -451,6 +451,9 @@ class FieldInputHandler final : public PlatformInputHandler {
   WeakEntity<TextInput> input_;
 };
 
+// The caret's width and a gap: how far the placeholder stands from the caret of an empty field.
+constexpr float kPlaceholderGap = 4;
+
 // What the prepaint step makes for the paint step.
 struct PreparedFrame {
   ShapedLine line;
@@ -535,6 +538,9 @@ class TextElement final : public CustomElement {
     PreparedFrame f;
     f.line = shape_shown(window.text_system(), text, text_style_.size, runs, b.width);
     f.shift = text_input_line_shift(f.line, b.width);
+    // The caret of an empty field stands at the line's start edge; the placeholder starts clear
+    // of it, so the caret never covers its first letter.
+    if (empty) f.shift += f.line.rtl ? -kPlaceholderGap : kPlaceholderGap;
 
     const size_t start = display_offset(t, t.selection.start);
     const size_t end = display_offset(t, t.selection.end);

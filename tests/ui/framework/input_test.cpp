@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,186 @@ TEST(Pointer, WheelScrollsTheInnermostAreaThatCanMove) {
   EXPECT_EQ(w.scroll_offset("outer").y, 25);
   // Upwards past the start does nothing to an area already at 0.
   EXPECT_FALSE(w.scroll({250, 250}, 0, 0));
+}
+
+// A plain wheel over a row that scrolls only sideways moves the row on in its reading order;
+// a row that also scrolls vertically, or one already at its end, leaves the wheel to others.
+TEST(Pointer, PlainWheelMovesASidewaysOnlyRowSideways) {
+  struct Case {
+    FlexDirection direction;
+    float wheel;            // positive: down
+    float expected_offset;  // the row's horizontal offset afterwards
+    float page_offset;      // the page's vertical offset afterwards
+  };
+  const Case cases[] = {
+      {FlexDirection::Row, 40, 40, 0},
+      {FlexDirection::RowReverse, 40, 40, 0},  // from the end: moving on is moving left
+      {FlexDirection::Row, -40, 0, 0},         // at its start already: the page is at its top too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.direction));
+    TestApp t;
+    Window& w = t.open_window({300, 200});
+    w.set_root([&](Window&) {
+      Element row = div().id("row").h(px(60)).no_shrink().overflow_x_scroll().direction(c.direction);
+      for (int i = 0; i < 6; ++i) row.child(div().w(px(100)).h(px(60)).no_shrink());
+      return div().id("page").size_full().overflow_y_scroll().flex_col().child(std::move(row)).child(
+          div().h(px(400)).no_shrink());
+    });
+    w.draw();
+    w.scroll({50, 30}, 0, c.wheel);
+    EXPECT_EQ(w.scroll_offset("page/row").x, c.expected_offset);
+    EXPECT_EQ(w.scroll_offset("page").y, c.page_offset);
+  }
+  // A row at its end hands a plain wheel on to the page around it.
+  TestApp t;
+  Window& w = t.open_window({300, 200});
+  w.set_root([](Window&) {
+    Element row = div().id("row").h(px(60)).no_shrink().overflow_x_scroll().flex_row();
+    row.child(div().w(px(400)).h(px(60)).no_shrink());
+    return div().id("page").size_full().overflow_y_scroll().flex_col().child(std::move(row)).child(
+        div().h(px(400)).no_shrink());
+  });
+  w.draw();
+  EXPECT_TRUE(w.scroll({50, 30}, 0, 500));
+  EXPECT_EQ(w.scroll_offset("page/row").x, 100);
+  w.draw();
+  EXPECT_TRUE(w.scroll({50, 30}, 0, 30));
+  EXPECT_EQ(w.scroll_offset("page").y, 30);
+}
+
+// Offsets belong to what is shown: an area that leaves the frame and comes back starts at its
+// beginning (a dialog opened again shows its top).
+TEST(Pointer, AScrollAreaShownAgainStartsAtItsBeginning) {
+  TestApp t;
+  Window& w = t.open_window({200, 200});
+  bool open = true;
+  w.set_root([&](Window&) {
+    Element root = div().id("root").size_full();
+    if (open) {
+      Element card = div().id("card").h(px(100)).overflow_y_scroll().flex_col();
+      card.child(div().h(px(400)).no_shrink());
+      root.child(std::move(card));
+    }
+    return root;
+  });
+  w.draw();
+  EXPECT_TRUE(w.scroll({10, 10}, 0, 120));
+  w.draw();
+  EXPECT_EQ(w.scroll_offset("root/card").y, 120);  // kept while shown
+  open = false;
+  w.draw();
+  open = true;
+  w.draw();
+  EXPECT_EQ(w.scroll_offset("root/card").y, 0);
+  EXPECT_EQ(w.bounds_of("card")->y, 0);
+}
+
+// The bars of a scroll area: where they stand, how long the thumb is and where it sits.
+TEST(ScrollBars, StandOnTheReadingSideAndShowTheVisiblePart) {
+  struct Case {
+    bool rtl;
+    FlexDirection direction;
+    float content_w, content_h;  // of the area's single child
+    Point offset;
+    bool vertical, horizontal;
+    float thumb_x, thumb_y, thumb_w, thumb_h;  // of the bar shown (vertical first)
+  };
+  // The area is 200 × 100 at (0, 0); bars are 6 px thick, 2 px from the edge.
+  const Case cases[] = {
+      // Fits: no bar.
+      {false, FlexDirection::Column, 200, 100, {}, false, false, 0, 0, 0, 0},
+      // Twice as tall: a thumb half the track, at the right, at the top then at the bottom.
+      {false, FlexDirection::Column, 200, 200, {}, true, false, 192, 2, 6, 48},
+      {false, FlexDirection::Column, 200, 200, {0, 100}, true, false, 192, 50, 6, 48},
+      // Right to left: the vertical bar stands at the left.
+      {true, FlexDirection::Column, 200, 200, {}, true, false, 2, 2, 6, 48},
+      // Twice as wide: along the bottom; an area that scrolls from the end starts at the right.
+      {false, FlexDirection::Row, 400, 100, {}, false, true, 2, 92, 98, 6},
+      {false, FlexDirection::RowReverse, 400, 100, {}, false, true, 100, 92, 98, 6},
+      {false, FlexDirection::RowReverse, 400, 100, {200, 0}, false, true, 2, 92, 98, 6},
+      // Ten times as tall: the thumb keeps a length a pointer can take.
+      {false, FlexDirection::Column, 200, 1000, {}, true, false, 192, 2, 6, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rtl << " " << static_cast<int>(c.direction) << " " << c.content_w << "x"
+                                    << c.content_h << " at " << c.offset.x << "," << c.offset.y);
+    TestApp t;
+    Window& w = t.open_window({400, 400});
+    w.set_right_to_left(c.rtl);
+    w.set_root([&](Window&) {
+      Element area = div().id("area").w(px(200)).h(px(100)).direction(c.direction);
+      area = c.direction == FlexDirection::Column ? std::move(area).overflow_y_scroll()
+                                                  : std::move(area).overflow_x_scroll();
+      area.child(div().w(px(c.content_w)).h(px(c.content_h)).no_shrink());
+      return div().id("root").size_full().items_start().child(std::move(area));
+    });
+    w.set_scroll_offset("root/area", c.offset);
+    w.draw();
+    const ScrollBars bars = scroll_bars(*w.find("area"), w.layout().right_to_left);
+    EXPECT_EQ(bars.vertical.has_value(), c.vertical);
+    EXPECT_EQ(bars.horizontal.has_value(), c.horizontal);
+    const std::optional<ScrollBar>& bar = c.vertical ? bars.vertical : bars.horizontal;
+    if (!bar) continue;
+    EXPECT_NEAR(bar->thumb.x, c.thumb_x, 0.01);
+    EXPECT_NEAR(bar->thumb.y, c.thumb_y, 0.01);
+    EXPECT_NEAR(bar->thumb.width, c.thumb_w, 0.01);
+    EXPECT_NEAR(bar->thumb.height, c.thumb_h, 0.01);
+  }
+}
+
+// The thumb follows the pointer that holds it; a press beside the thumb brings it under the
+// pointer. Presses taken by a bar do not reach the content under it.
+TEST(ScrollBars, DraggingTheThumbScrollsTheArea) {
+  TestApp t;
+  Window& w = t.open_window({300, 300});
+  Log log;
+  w.set_root([&](Window&) {
+    Element list = div().id("list").w(px(200)).h(px(100)).overflow_y_scroll().flex_col();
+    for (int i = 0; i < 4; ++i)
+      list.child(div().id(numbered("r", i)).h(px(100)).no_shrink().on_press(log.add(numbered("r", i))));
+    Element row = div().id("row").w(px(200)).h(px(50)).overflow_x_scroll().direction(FlexDirection::RowReverse);
+    row.child(div().w(px(400)).h(px(50)).no_shrink().on_press(log.add("cell")));
+    return div().id("root").size_full().flex_col().items_start().child(std::move(list)).child(std::move(row));
+  });
+  w.draw();
+  // Track 96 px from y 2; thumb 24 px (a quarter): free travel 72 px for 300 px of content.
+  auto thumb = [&] { return scroll_bars(*w.find("list"), false).vertical->thumb; };
+  ASSERT_NEAR(thumb().height, 24, 0.01);
+  const Point grab{195, thumb().y + 10};
+  EXPECT_TRUE(w.pointer_down(grab, MouseButton::Left));
+  EXPECT_TRUE(w.pointer_move({150, grab.y + 36}));  // leaving the bar sideways keeps the hold
+  EXPECT_NEAR(w.scroll_offset("root/list").y, 150, 0.01);
+  w.draw();
+  EXPECT_NEAR(thumb().y, 2 + 36, 0.01);
+  EXPECT_TRUE(w.pointer_move({195, grab.y + 500}));
+  EXPECT_NEAR(w.scroll_offset("root/list").y, 300, 0.01);
+  EXPECT_TRUE(w.pointer_up({195, grab.y + 500}, MouseButton::Left));
+  w.draw();
+  // Released: moving no longer scrolls.
+  w.pointer_move({195, 10});
+  EXPECT_NEAR(w.scroll_offset("root/list").y, 300, 0.01);
+  // A press on the track above the thumb centres the thumb there.
+  EXPECT_TRUE(w.pointer_down({195, 2 + 12 + 36}, MouseButton::Left));
+  EXPECT_NEAR(w.scroll_offset("root/list").y, 150, 0.01);
+  w.pointer_up({195, 50}, MouseButton::Left);
+  EXPECT_TRUE(log.entries.empty());
+
+  // The row scrolls from its end: its thumb starts at the right; dragging it left shows the end.
+  w.draw();
+  const Bounds h = scroll_bars(*w.find("row"), false).horizontal->thumb;
+  EXPECT_NEAR(h.right(), 198, 0.01);
+  const Point take{h.center().x, h.center().y};
+  EXPECT_TRUE(w.pointer_down(take, MouseButton::Left));
+  EXPECT_TRUE(w.pointer_move({take.x - 200, take.y}));
+  EXPECT_NEAR(w.scroll_offset("root/row").x, 200, 0.01);
+  w.pointer_up({take.x - 200, take.y}, MouseButton::Left);
+  EXPECT_TRUE(log.entries.empty());
+  // Away from the bars, presses reach the content as before.
+  w.draw();
+  w.pointer_down({50, 50}, MouseButton::Left);
+  w.pointer_down({50, 110}, MouseButton::Left);
+  EXPECT_EQ(log.entries, (std::vector<std::string>{"r2", "cell"}));  // the list shows 150..250
 }
 
 TEST(Pointer, WheelEventsBeforeTheNextFrameAddUp) {

@@ -742,5 +742,28 @@ TEST(Layout, RandomTreesGiveFiniteSizes) {
   }
 }
 
+// User text put into a label is isolated and takes its direction from its own first strong
+// letter, skipping what is already isolated.
+TEST(TextDirection, FollowsTheFirstStrongLetterOutsideIsolates) {
+  struct Case {
+    std::string text;
+    TextDirection expected;
+  };
+  const Case cases[] = {
+      {"سه زمان خالی. (پیام 1)", TextDirection::RightToLeft},
+      {"(1) «سلام» Sara", TextDirection::RightToLeft},
+      {"12:30 – Deep work", TextDirection::LeftToRight},
+      {"Écrire", TextDirection::LeftToRight},
+      {"שלום", TextDirection::RightToLeft},
+      {"۱۲:۳۰ · 🔒", TextDirection::None},
+      {"", TextDirection::None},
+      {isolated("مدرسه") + " Work", TextDirection::LeftToRight},
+      {"\xff\xfe ok", TextDirection::LeftToRight},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text_direction(c.text), c.expected) << c.text;
+  EXPECT_EQ(isolated("Work"), "\u2068Work\u2069");
+  EXPECT_EQ(isolated(""), "");
+}
+
 }  // namespace
 }  // namespace velto::ui

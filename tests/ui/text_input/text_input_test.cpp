@@ -522,12 +522,15 @@ TEST_F(TextField, PaintDrawsPlaceholderCaretSelectionAndBullets) {
   EXPECT_EQ(p.quads[0].bounds, (Bounds{b.x, b.y + 2, 2, b.height - 4}));
   EXPECT_EQ(p.lines[0].height, 24);  // 16 px text: line height 24
   EXPECT_TRUE(w_->input().input_handler());
+  // The placeholder starts clear of the caret, with a gap.
+  EXPECT_GE(p.lines[0].origin.x, p.quads[0].bounds.right() + 2);
 
-  // A Persian placeholder: the caret ends at the right edge.
+  // A Persian placeholder: the caret ends at the right edge, the placeholder ends left of it.
   input_.update([](TextInput& t, TextInputContext& cx) { text_input_set_placeholder(t, cx, "عنوان"); });
   p = frame();
   ASSERT_EQ(p.quads.size(), 1u);
   EXPECT_FLOAT_EQ(p.quads[0].bounds.right(), b.right());
+  EXPECT_LE(p.lines[0].origin.x + p.lines[0].line.width, p.quads[0].bounds.x - 2);
 
   // A selection is painted also when the field is not focused; the caret only when it is.
   set("abcdef", {1, 3});

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace velto::ui::gtk {
 namespace {
@@ -19,98 +22,162 @@ constexpr std::array<gunichar, 17> kTrailing = {'.', ',',  ';',    ':',    '!', 
 
 bool one_of(gunichar c, const auto& set) { return std::find(set.begin(), set.end(), c) != set.end(); }
 
-bool directional_control(gunichar c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+bool embedding_or_override(gunichar c) { return c >= 0x202A && c <= 0x202E; }
+bool isolate_opener(gunichar c) { return c >= 0x2066 && c <= 0x2068; }
+constexpr gunichar kPopIsolate = 0x2069;
 
-bool separator(char c) { return c == ' ' || c == '\n' || c == '\t'; }
+bool line_break(gunichar c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
 
-struct Word {
-  size_t begin = 0, core_begin = 0, core_end = 0, end = 0;
-  bool latin = false;
+enum class Kind : uint8_t {
+  Latin,    // a left-to-right letter or an ASCII digit: a run starts and ends on these
+  Stop,     // a right-to-left letter, a line break or a character of an isolate: ends a run
+  Neutral,  // anything else: inside a run when Latin lies on both sides of it
 };
 
-Word read_word(std::string_view text, size_t begin, size_t end) {
-  Word w{begin, begin, end, end, false};
+struct Char {
+  gunichar c;
+  uint32_t begin;  // byte offset; the character ends where the next one begins
+  Kind kind;
+};
+
+// The characters of valid UTF-8 `text` (shorter than 4 GiB) with their kinds, and one more
+// entry marking the text's end; characters inside an isolate (its marks included) are stops.
+std::vector<Char> classify(std::string_view text) {
+  std::vector<Char> out;
+  out.reserve(text.size() / 2 + 1);
+  int depth = 0;
   const char* base = text.data();
-  while (w.core_begin < w.core_end) {
-    const char* p = base + w.core_begin;
-    if (!one_of(g_utf8_get_char(p), kLeading)) break;
-    w.core_begin = static_cast<size_t>(g_utf8_next_char(p) - base);
-  }
-  while (w.core_end > w.core_begin) {
-    const char* last = g_utf8_find_prev_char(base + w.core_begin, base + w.core_end);
-    if (last == nullptr) last = base + w.core_begin;
-    if (!one_of(g_utf8_get_char(last), kTrailing)) break;
-    w.core_end = static_cast<size_t>(last - base);
-  }
-  bool ltr = false;
-  bool rtl = false;
-  for (const char* p = base + w.core_begin; p < base + w.core_end; p = g_utf8_next_char(p)) {
+  for (const char* p = base; p < base + text.size(); p = g_utf8_next_char(p)) {
     const gunichar c = g_utf8_get_char(p);
-    const FriBidiCharType type = fribidi_get_bidi_type(c);
-    if (FRIBIDI_IS_STRONG(type) && FRIBIDI_IS_RTL(type)) rtl = true;
-    if ((FRIBIDI_IS_STRONG(type) && !FRIBIDI_IS_RTL(type)) || (c >= '0' && c <= '9')) ltr = true;
+    const auto begin = static_cast<uint32_t>(p - base);
+    Kind kind = Kind::Neutral;
+    if (isolate_opener(c)) {
+      ++depth;
+      kind = Kind::Stop;
+    } else if (c == kPopIsolate) {
+      depth = std::max(depth - 1, 0);
+      kind = Kind::Stop;
+    } else if (depth > 0 || line_break(c)) {
+      kind = Kind::Stop;
+    } else {
+      const FriBidiCharType type = fribidi_get_bidi_type(c);
+      if (FRIBIDI_IS_STRONG(type)) {
+        kind = FRIBIDI_IS_RTL(type) ? Kind::Stop : Kind::Latin;
+      } else if (c >= '0' && c <= '9') {
+        kind = Kind::Latin;
+      }
+    }
+    out.push_back({c, begin, kind});
   }
-  w.latin = ltr && !rtl;
-  return w;
+  out.push_back({0, static_cast<uint32_t>(text.size()), Kind::Stop});
+  return out;
 }
 
-// Direction of the first strong character; false when there is none.
+// Direction of the first strong character outside isolates; false when there is none, or when
+// the text holds an embedding or an override (its order is the writer's own).
 bool starts_right_to_left(std::string_view text) {
+  int depth = 0;
+  std::optional<bool> rtl;
   for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p)) {
-    const FriBidiCharType type = fribidi_get_bidi_type(g_utf8_get_char(p));
-    if (FRIBIDI_IS_STRONG(type)) return FRIBIDI_IS_RTL(type);
+    const gunichar c = g_utf8_get_char(p);
+    if (embedding_or_override(c)) return false;
+    if (rtl) continue;
+    if (isolate_opener(c)) ++depth;
+    if (c == kPopIsolate) depth = std::max(depth - 1, 0);
+    if (depth > 0) continue;
+    const FriBidiCharType type = fribidi_get_bidi_type(c);
+    if (FRIBIDI_IS_STRONG(type)) rtl = FRIBIDI_IS_RTL(type);
   }
-  return false;
+  return rtl.value_or(false);
+}
+
+bool space(gunichar c) { return g_unichar_isspace(c) != 0; }
+
+gunichar partner(gunichar c) {
+  switch (c) {
+    case '(': return ')';
+    case '[': return ']';
+    case '{': return '}';
+    case ')': return '(';
+    case ']': return '[';
+    case '}': return '{';
+    default: return 0;
+  }
+}
+
+// Grows the run [first, last] (character indexes) over what is stuck to its ends and over
+// brackets whose partners lie inside it.
+void grow(const std::vector<Char>& chars, size_t count, size_t& first, size_t& last) {
+  while (first > 0) {
+    const Char& before = chars[first - 1];
+    if (before.kind == Kind::Stop || space(before.c) || one_of(before.c, kLeading)) break;
+    --first;
+  }
+  while (last + 1 < count) {
+    const Char& after = chars[last + 1];
+    if (after.kind == Kind::Stop || space(after.c) || one_of(after.c, kTrailing)) break;
+    ++last;
+  }
+  // Brackets left open or closed inside the run take their partners just outside it.
+  int open = 0;
+  int unopened = 0;
+  for (size_t i = first; i <= last; ++i) {
+    const gunichar c = chars[i].c;
+    if (c == '(' || c == '[' || c == '{') ++open;
+    if (c == ')' || c == ']' || c == '}') {
+      if (open > 0) {
+        --open;
+      } else {
+        ++unopened;
+      }
+    }
+  }
+  if (unopened > 0 && first > 0 && partner(chars[first - 1].c) != 0 && chars[first - 1].c != ')' &&
+      chars[first - 1].c != ']' && chars[first - 1].c != '}') {
+    --first;
+  }
+  if (open > 0 && last + 1 < count && (chars[last + 1].c == ')' || chars[last + 1].c == ']' ||
+                                               chars[last + 1].c == '}')) {
+    ++last;
+  }
 }
 
 }  // namespace
 
 std::string isolate_left_to_right_runs(std::string_view text) {
-  if (!g_utf8_validate_len(text.data(), text.size(), nullptr) || !starts_right_to_left(text)) {
+  if (text.size() >= UINT32_MAX || !g_utf8_validate_len(text.data(), text.size(), nullptr) ||
+      !starts_right_to_left(text)) {
     return std::string(text);
   }
-  for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p)) {
-    if (directional_control(g_utf8_get_char(p))) return std::string(text);
-  }
+  const std::vector<Char> chars = classify(text);
+  const size_t count = chars.size() - 1;  // the last entry marks the end
 
   std::string out;
   out.reserve(text.size() + 16);
-  bool open = false;  // an isolate is open and may take the next word
+  size_t copied = 0;  // bytes of `text` already in `out`
   size_t i = 0;
-  while (i < text.size()) {
-    size_t gap_end = i;
-    while (gap_end < text.size() && separator(text[gap_end])) ++gap_end;
-    const std::string_view gap = text.substr(i, gap_end - i);
-    if (gap_end == text.size()) {
-      if (open) out += kIsolateEnd;
-      open = false;
-      out += gap;
-      break;
+  while (i < count) {
+    if (chars[i].kind != Kind::Latin) {
+      ++i;
+      continue;
     }
-    size_t word_end = gap_end;
-    while (word_end < text.size() && !separator(text[word_end])) ++word_end;
-    const Word w = read_word(text, gap_end, word_end);
-    const bool joins = open && w.latin && gap == " " && w.core_begin == w.begin;
-    if (open && !joins) {
-      out += kIsolateEnd;
-      open = false;
+    // The run: from this Latin character to the last one before the next stop.
+    size_t first = i;
+    size_t last = i;
+    size_t j = i;
+    while (j < count && chars[j].kind != Kind::Stop) {
+      if (chars[j].kind == Kind::Latin) last = j;
+      ++j;
     }
-    out += gap;
-    if (!w.latin) {
-      out += text.substr(w.begin, w.end - w.begin);
-    } else {
-      out += text.substr(w.begin, w.core_begin - w.begin);
-      if (!joins) out += kIsolateStart;
-      out += text.substr(w.core_begin, w.core_end - w.core_begin);
-      open = w.core_end == w.end;
-      if (!open) {
-        out += kIsolateEnd;
-        out += text.substr(w.core_end, w.end - w.core_end);
-      }
-    }
-    i = word_end;
+    grow(chars, count, first, last);
+    out.append(text.substr(copied, chars[first].begin - copied));
+    out += kIsolateStart;
+    out.append(text.substr(chars[first].begin, chars[last + 1].begin - chars[first].begin));
+    out += kIsolateEnd;
+    copied = chars[last + 1].begin;
+    i = last + 1;
   }
-  if (open) out += kIsolateEnd;
+  out.append(text.substr(copied));
   return out;
 }
 

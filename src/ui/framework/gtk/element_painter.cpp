@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -99,7 +100,9 @@ namespace {
 // the other clips (and pushes the group opacities it sits in again) until its subtree ends.
 class PushStack {
  public:
-  PushStack(GtkSnapshot* snapshot, const LayoutTree& tree) : snapshot_(snapshot), tree_(tree) {}
+  // `clip_ends` runs for a clipping node's clip just before it is popped, with the node.
+  PushStack(GtkSnapshot* snapshot, const LayoutTree& tree, std::function<void(int)> clip_ends)
+      : snapshot_(snapshot), tree_(tree), clip_ends_(std::move(clip_ends)) {}
   ~PushStack() { close_before(std::numeric_limits<int>::max()); }
 
   // Ends what closes at or before node `i`.
@@ -108,6 +111,7 @@ class PushStack {
       Entry e = std::move(open_.back());
       open_.pop_back();
       if (e.kind != Kind::Resume) {
+        if (e.kind == Kind::Clip && clip_ends_) clip_ends_(e.node);
         gtk_snapshot_pop(snapshot_);
         continue;
       }
@@ -181,15 +185,29 @@ class PushStack {
 
   GtkSnapshot* snapshot_;
   const LayoutTree& tree_;
+  std::function<void(int)> clip_ends_;
   std::vector<Entry> open_;
 };
+
+// A scroll area's bars over its content, inside its own clip: a grey thumb that reads on light
+// and dark backgrounds alike.
+void paint_scroll_bars(GtkSnapshot* snapshot, const LayoutTree& tree, int node) {
+  const LayoutNode& n = tree.nodes[static_cast<size_t>(node)];
+  if (n.id_hash == 0) return;
+  const ScrollBars bars = scroll_bars(n, tree.right_to_left);
+  const Hsla thumb = rgb(128, 128, 128, 0.6f);
+  const float r = kScrollBarThickness / 2;
+  for (const auto& bar : {bars.vertical, bars.horizontal}) {
+    if (bar) fill_box(snapshot, bar->thumb, {r, r, r, r}, thumb);
+  }
+}
 
 }  // namespace
 
 void paint_frame(GtkSnapshot* snapshot, Window& window, PangoTextSystem& text, ImageCache& images) {
   // Custom elements had their prepaint step when the frame was drawn.
   const LayoutTree& tree = window.layout();
-  PushStack pushes(snapshot, tree);
+  PushStack pushes(snapshot, tree, [&](int node) { paint_scroll_bars(snapshot, tree, node); });
   const int count = static_cast<int>(tree.nodes.size());
   for (int i = 0; i < count; ++i) {
     pushes.close_before(i);

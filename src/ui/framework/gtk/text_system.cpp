@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
@@ -44,9 +45,18 @@ guint16 channel(float v) { return static_cast<guint16>(std::lround(std::clamp(v,
 
 PangoWeight pango_weight(int weight) { return static_cast<PangoWeight>(std::clamp(weight, 100, 1000)); }
 
+// The embedded Latin and Persian faces stand in for each other: a Persian title in the English
+// interface is drawn in Vazirmatn, a Latin word in the Persian one in Inter, rather than in
+// whatever face the system would pick.
+std::string with_fallback(const std::string& family) {
+  if (family.empty() || family == "Inter") return "Inter,Vazirmatn";
+  if (family == "Vazirmatn") return "Vazirmatn,Inter";
+  return family;
+}
+
 PangoFontDescription* font_description(const std::string& family, float size, int weight) {
   PangoFontDescription* d = pango_font_description_new();
-  pango_font_description_set_family(d, family.empty() ? "Inter" : family.c_str());
+  pango_font_description_set_family(d, with_fallback(family).c_str());
   pango_font_description_set_absolute_size(d, std::max(size, 0.1f) * PANGO_SCALE);
   pango_font_description_set_weight(d, pango_weight(weight));
   return d;
@@ -85,9 +95,15 @@ bool rtl_paragraph(std::string_view text) {
 
 // In Persian the middle dot of " · " is drawn like the digit zero, so "۳ · ۴ ساعت" reads as
 // "۳۰۴ ساعت". The separator is drawn fainter and with room on both sides; the text is unchanged.
+// A dot inside a Latin run ("C++ · GTK"), isolated from the Persian around it, is left as it is.
 void mark_separators(PangoAttrList* attrs, std::string_view text, float font_size) {
   constexpr std::string_view kDot = "\u00B7";
+  constexpr std::string_view kLatinStart = "\u2066";
+  constexpr std::string_view kPop = "\u2069";
   for (size_t at = text.find(kDot); at != std::string_view::npos; at = text.find(kDot, at + kDot.size())) {
+    const size_t opened = text.rfind(kLatinStart, at);
+    const size_t closed = text.rfind(kPop, at);
+    if (opened != std::string_view::npos && (closed == std::string_view::npos || closed < opened)) continue;
     const auto start = static_cast<guint>(at);
     const auto end = static_cast<guint>(at + kDot.size());
     PangoAttribute* alpha = pango_attr_foreground_alpha_new(static_cast<guint16>(65535 * 45 / 100));
@@ -685,6 +701,48 @@ float PangoTextSystem::long_min_content_width(std::string_view text, const TextS
   return std::min(narrowest_width(c, scan), kMaxShownWidth);
 }
 
+std::vector<DrawnGlyph> PangoTextSystem::drawn_glyphs(std::string_view text, const TextStyle& style) {
+  PangoLayout* layout = layout_for(text, style, std::nullopt);
+  const char* shown = pango_layout_get_text(layout);
+  // Bytes of the shaped text back to bytes of `text`: the shaped text is `text` with isolate
+  // marks added, whose glyphs get the index text.size().
+  const std::string_view laid(shown, std::strlen(shown));
+  std::vector<size_t> source(laid.size() + 1, text.size());
+  for (size_t i = 0, j = 0; i < laid.size();) {
+    const size_t n = static_cast<size_t>(g_utf8_next_char(laid.data() + i) - (laid.data() + i));
+    const bool added = j >= text.size() || laid.compare(i, n, text.substr(j, n)) != 0;
+    for (size_t k = 0; k < n; ++k) source[i + k] = added ? text.size() : j + k;
+    if (!added) j += n;
+    i += n;
+  }
+  std::vector<DrawnGlyph> out;
+  PangoLayoutIter* it = pango_layout_get_iter(layout);
+  do {
+    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+    if (run == nullptr) continue;
+    PangoRectangle run_logical;
+    pango_layout_iter_get_run_extents(it, nullptr, &run_logical);
+    PangoFontDescription* used = pango_font_describe(run->item->analysis.font);
+    const char* family = pango_font_description_get_family(used);
+    int x = run_logical.x;
+    const PangoGlyphString* gs = run->glyphs;
+    for (int i = 0; i < gs->num_glyphs; ++i) {
+      const auto index = static_cast<size_t>(run->item->offset + gs->log_clusters[i]);
+      DrawnGlyph g;
+      g.x = from_pango(x);
+      g.advance = from_pango(gs->glyphs[i].geometry.width);
+      g.index = index < source.size() ? source[index] : text.size();
+      g.family = family != nullptr ? family : "";
+      g.rtl = (run->item->analysis.level & 1) != 0;
+      x += gs->glyphs[i].geometry.width;
+      out.push_back(std::move(g));
+    }
+    pango_font_description_free(used);
+  } while (pango_layout_iter_next_run(it));
+  pango_layout_iter_free(it);
+  return out;
+}
+
 ShapedLine PangoTextSystem::shape_line(std::string_view text, float font_size,
                                        std::span<const TextRun> runs) {
   ShapedLine line;
@@ -715,7 +773,7 @@ ShapedLine PangoTextSystem::shape_line(std::string_view text, float font_size,
       pango_attr_list_insert(attrs, a);
     };
     Rgba c = run.color.to_rgba();
-    add(pango_attr_family_new(run.family.empty() ? "Inter" : run.family.c_str()));
+    add(pango_attr_family_new(with_fallback(run.family).c_str()));
     add(pango_attr_weight_new(pango_weight(run.weight)));
     add(pango_attr_foreground_new(channel(c.r), channel(c.g), channel(c.b)));
     add(pango_attr_foreground_alpha_new(std::max<guint16>(channel(c.a), 1)));

@@ -18,6 +18,16 @@
 
 namespace velto::ui::gtk {
 
+// A glyph of a laid-out text as it is drawn: its left edge, the byte of the source text it
+// draws, and the face Pango chose for it.
+struct DrawnGlyph {
+  float x = 0;
+  float advance = 0;
+  size_t index = 0;
+  std::string family;
+  bool rtl = false;
+};
+
 class PangoTextSystem final : public TextSystem {
  public:
   PangoTextSystem();
@@ -45,6 +55,10 @@ class PangoTextSystem final : public TextSystem {
   // the text beyond is cut with an ellipsis. The text itself is never changed.
   static constexpr float kMaxShownWidth = 4096;
   static constexpr float kMaxShownHeight = 1024;
+
+  // The glyphs of `text` laid out in `style` without a width, in drawn order (left to right,
+  // line by line), as paint_text draws them.
+  std::vector<DrawnGlyph> drawn_glyphs(std::string_view text, const TextStyle& style);
 
   // Layouts are cached by text, style and width; call after each frame to drop those that
   // were not used in the last two frames.

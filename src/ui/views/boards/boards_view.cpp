@@ -239,7 +239,8 @@ Element render_boards_view(const VeltoApp& app, const Palette& palette, const We
                         .items_start()
                         .gap(rem(0.75f))
                         .overflow_x_scroll()
-                        .padding_bottom(px(4));
+                        // Room under the columns for the scroll bar.
+                        .padding_bottom(px(12));
   if (figures.shown_board) {
     for (std::size_t i = 0; i < figures.columns.size(); ++i) {
       columns = std::move(columns).child(column_card(app, figures, i, persian, palette, self));
@@ -259,7 +260,9 @@ Element render_boards_view(const VeltoApp& app, const Palette& palette, const We
                  .gap(rem(0.5f))
                  .child(label(bt::kTitle.pick(persian), 22, 800, palette.text)))
       .child(std::move(bar))
-      .child(std::move(columns));
+      // Scroll offsets are kept by the path of ids: under a holder named by the board, each
+      // board keeps its own, and a board shown for the first time opens on its first column.
+      .child(div().id("board-cols-" + figures.shown_board.value_or("")).child(std::move(columns)));
 }
 
 }  // namespace velto::ui

@@ -191,7 +191,7 @@ Element start_time_row(const ModalData& d) {
 }
 
 Element overlap_warning(const ModalData& d, const DailyTimeBlock& block) {
-  const std::string line = "🔒 " + std::string(d.pick(tt::kOverlaps)) + " «" + block.title + "» (" +
+  const std::string line = "🔒 " + std::string(d.pick(tt::kOverlaps)) + " «" + isolated(block.title) + "» (" +
                            d.digits(clock_time_text(block.start_minute)) + "–" +
                            d.digits(clock_time_text(block.end_minute)) + ")";
   return div()

@@ -211,13 +211,17 @@ Element day_cell(const MonthFrame& f, const MonthCell& cell) {
                   .id("mo-load-" + cell.date)
                   .flex_col()
                   .gap(rem(0.25))
+                  // The hours in their short form ("1.5h", "۱.۵ س") and the pill's sides
+                  // narrower: the spelled-out form, or the usual sides, do not leave a cell of
+                  // the default window room for the count and the hours.
                   .child(ui_pill(count + " · " +
-                                     format_duration_long(load.minutes, prefs.locale, prefs.numeral_system),
+                                     format_duration_short(load.minutes, prefs.locale, prefs.numeral_system),
                                  load.over ? p.danger_soft : p.accent_soft, fill)
                              .id("mo-pill-" + cell.date)
+                             .padding_x(rem(0.25f))
                              .self_align(Align::Start)
-                             // A long Persian duration in a narrow cell is cut rather than spilling
-                             // into the next day.
+                             // In a narrower cell the pill is cut rather than spilling into the
+                             // next day.
                              .max_w(full())
                              .overflow_hidden()
                              .ellipsis())

@@ -235,12 +235,17 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
                        .items_center()
                        .justify_between()
                        .gap(rem(0.25f))
+                       // The full weekday name comes first: when it leaves no room for the
+                       // date beside it, the date moves under it; only a card too narrow for the
+                       // name alone cuts it.
                        .child(page.mirrored_row()
+                                  .flex_wrap()
                                   .items_center()
                                   .gap(rem(0.25f))
+                                  .flex_1()
                                   .min_w(px(0))
-                                  // A long weekday name is cut so it never runs under its date.
                                   .child(div()
+                                             .id("day-name")
                                              .min_w(px(0))
                                              .overflow_hidden()
                                              .ellipsis()
@@ -265,6 +270,8 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
                                   .h(px(22))
                                   .rounded(7)
                                   .no_shrink()
+                                  // Level with the weekday name when the date sits under it.
+                                  .self_align(Align::Start)
                                   .center()
                                   .bg(p.surface_alt)
                                   .text_color(p.text)
@@ -359,8 +366,14 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
 
 Element week_grid(const Page& page) {
   // Narrower than seven cards, the row itself scrolls sideways; mirrored, it starts at its end.
-  Element grid =
-      page.mirrored_row().id("wk-grid-scroll").w_full().items_start().gap(rem(0.5f)).overflow_x_scroll();
+  // Room under the cards holds its scroll bar.
+  Element grid = page.mirrored_row()
+                     .id("wk-grid-scroll")
+                     .w_full()
+                     .items_start()
+                     .gap(rem(0.5f))
+                     .padding_bottom(px(10))
+                     .overflow_x_scroll();
   for (size_t d = 0; d < page.frame.days.size() && d < page.frame.figures.size(); ++d) {
     grid = std::move(grid).child(day_card(page, page.frame.days[d], page.frame.figures[d]));
   }

@@ -30,10 +30,21 @@ TEST(BidiIsolation, WrapsLatinRunsOnlyInsideRightToLeftText) {
        "فایل تقویم ([.ics]) ذخیره شد: [/home/sara/Downloads/velto.ics]"},
       // A date after a Persian word, the full stop outside.
       {"مثلاً 2025-01-05.", "مثلاً [2025-01-05]."},
-      // Neighbouring Latin words share one isolate; brackets around them stay outside.
-      {"ولتو دسکتاپ (C++ · GTK 4) v1.0.0", "ولتو دسکتاپ ([C++] · [GTK 4]) [v1.0.0]"},
+      // A Latin phrase is one isolate, its separators and its own brackets included;
+      // brackets around it and punctuation after it stay outside.
+      {"ولتو دسکتاپ (C++ · GTK 4) v1.0.0", "ولتو دسکتاپ [(C++ · GTK 4) v1.0.0]"},
+      {"جلوه شیشه\u200cای Windows 11 Mica / Acrylic", "جلوه شیشه\u200cای [Windows 11 Mica / Acrylic]"},
       {"سلام Sara Rahimi!", "سلام [Sara Rahimi]!"},
+      {"سلام (Sara Rahimi)", "سلام ([Sara Rahimi])"},
+      {"سلام Sara (Rahimi) و", "سلام [Sara (Rahimi)] و"},
+      {"نسخه (C++).", "نسخه ([C++])."},
       {"ورود .ics", "ورود [.ics]"},
+      {"خروجی .ics.", "خروجی [.ics]."},
+      // Persian words between Latin ones end the run; a line break does too.
+      {"از Mon تا Fri", "از [Mon] تا [Fri]"},
+      {"فایل a.ics\nفایل b.ics", "فایل [a.ics]\nفایل [b.ics]"},
+      // Isolates already in the text stay as they are; Latin text outside them is isolated.
+      {"«\u2068Deep work\u2069» با Sara", "«\u2068Deep work]» با [Sara]"},
       // Persian digits and separators alone are left to the bidi algorithm.
       {"۲ · ۴ ساعت", "۲ · ۴ ساعت"},
       {"۰۹:۰۰ – ۱۷:۰۰", "۰۹:۰۰ – ۱۷:۰۰"},
@@ -41,6 +52,7 @@ TEST(BidiIsolation, WrapsLatinRunsOnlyInsideRightToLeftText) {
       {"Backup error: disk full", "Backup error: disk full"},
       {"JPG / PNG · حداکثر", "JPG / PNG · حداکثر"},
       {"فایل \u2066a/b\u2069", "فایل [a/b]"},
+      {"فایل \u202Ba.ics\u202C", "فایل \u202Ba.ics\u202C"},
       {"", ""},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,8 @@
 
 #include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "gtk_fixture.hpp"
 #include "ui/framework/gtk/embedded_files.hpp"
@@ -220,6 +222,75 @@ TEST_F(GtkText, ShapesRightToLeftAndMixedLines) {
   for (size_t i = 0; i < mixed.size();
        i = static_cast<size_t>(g_utf8_next_char(mixed.data() + i) - mixed.data()))
     EXPECT_TRUE(sources.count(i)) << "byte " << i;
+}
+
+// Mixed-direction labels as the views build them, checked on the glyphs Pango draws: each
+// piece lies wholly left of the next one in the list, and the listed pieces are drawn in the
+// listed face.
+TEST_F(GtkText, MixedDirectionLabelsAreDrawnInReadingOrderInTheEmbeddedFaces) {
+  struct Case {
+    std::string text;
+    const char* family;                     // the interface's family
+    std::vector<std::string> left_to_right;  // pieces, by their first occurrence in the text
+    std::vector<std::string> in_vazirmatn;   // pieces drawn in the embedded Persian face
+  };
+  const Case cases[] = {
+      // Persian buttons: the extension keeps its full stop in front.
+      {"ورود .ics", "Vazirmatn", {".", "ics", "ورود"}, {"ورود"}},
+      {"خروجی .ics", "Vazirmatn", {".", "ics", "خروجی"}, {}},
+      // A Latin phrase with separators inside Persian text keeps its order.
+      {"جلوه شیشه\u200cای Windows 11 Mica / Acrylic",
+       "Vazirmatn",
+       {"Windows", "11", "Mica", "/", "Acrylic", "شیشه", "جلوه"},
+       {}},
+      {"ولتو دسکتاپ، نسخه بومی ویندوز (C++ · GTK 4) v1.0.0",
+       "Vazirmatn",
+       {"(", "C++", "·", "GTK", "4", ")", "v1.0.0", "ویندوز", "ولتو"},
+       {}},
+      // An English label holding a Persian block title: the title reads right to left and the
+      // times stay after it, in their own order.
+      {"🔒 Overlaps fixed block «" + isolated("مدرسه / دانشگاه") + "» (08:00–14:00)",
+       "Inter",
+       {"Overlaps", "«", "دانشگاه", "/", "مدرسه", "»", "08:00", "–", "14:00"},
+       {"مدرسه", "دانشگاه"}},
+      // A Persian chat message in the English interface: a right-to-left paragraph, its full
+      // stop and closing note at its left end, in the Persian face.
+      {"سه زمان خالی پیدا کردم. (پیام 1)", "Inter", {"1", "پیام", ".", "کردم", "خالی", "سه"}, {"پیام", "کردم", "سه"}},
+      // Persian goal and step titles in the English interface.
+      {"یادگیری زبان", "Inter", {"زبان", "یادگیری"}, {"یادگیری", "زبان"}},
+      // An English title in the Persian interface keeps its order after a Persian word.
+      {"هدف: " + isolated("Learn Go / Rust"), "Vazirmatn", {"Learn", "Go", "/", "Rust", "هدف"}, {"هدف"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<DrawnGlyph> glyphs = text_.drawn_glyphs(c.text, style(c.family, 13, 700));
+    ASSERT_FALSE(glyphs.empty());
+    auto span_of = [&](const std::string& piece) {
+      const size_t begin = c.text.find(piece);
+      EXPECT_NE(begin, std::string::npos) << piece;
+      const size_t end = begin + piece.size();
+      float left = 1e9f, right = -1e9f;
+      std::set<std::string> families;
+      for (const DrawnGlyph& g : glyphs) {
+        if (g.index < begin || g.index >= end) continue;
+        left = std::min(left, g.x);
+        right = std::max(right, g.x + g.advance);
+        families.insert(g.family);
+      }
+      EXPECT_LT(left, right) << "no glyph draws " << piece;
+      return std::tuple{left, right, families};
+    };
+    for (size_t i = 1; i < c.left_to_right.size(); ++i) {
+      const auto [left_a, right_a, fa] = span_of(c.left_to_right[i - 1]);
+      const auto [left_b, right_b, fb] = span_of(c.left_to_right[i]);
+      EXPECT_LE(right_a, left_b + 0.5f) << "'" << c.left_to_right[i - 1] << "' should be left of '"
+                                        << c.left_to_right[i] << "'";
+    }
+    for (const std::string& piece : c.in_vazirmatn) {
+      const auto [left, right, families] = span_of(piece);
+      EXPECT_EQ(families, std::set<std::string>{"Vazirmatn"}) << piece;
+    }
+  }
 }
 
 TEST_F(GtkText, PaintsColourAlphaAlignmentAndUnderlines) {

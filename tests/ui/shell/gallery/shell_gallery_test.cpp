@@ -2,6 +2,10 @@
 // light and dark, rendered offscreen to PNGs for review, with pixel checks of the regions.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
@@ -127,6 +131,85 @@ TEST_F(ShellGallery, AccountNoticesInBothSizes) {
     });
     shoot("notice_session_ended" + language + ".png");
     shoot("notice_session_ended_960" + language + ".png", {960, 640});
+  }
+}
+
+// Texts that end in "…" in the frame: the one-line texts under elements whose id starts with
+// `prefix` that measure wider than the box they were given, each with both widths.
+std::vector<std::string> cut_texts(ui::Window& w, std::string_view prefix) {
+  std::vector<std::string> out;
+  const ui::LayoutTree& tree = w.layout();
+  for (const ui::LayoutNode& n : tree.nodes) {
+    if (n.element->kind() != ui::ElementKind::Text) continue;
+    bool under = false;
+    for (int up = n.parent; up >= 0 && !under; up = tree.nodes[static_cast<size_t>(up)].parent) {
+      under = tree.nodes[static_cast<size_t>(up)].element->element_id().starts_with(prefix);
+    }
+    if (!under) continue;
+    const ui::TextStyle style = tree.text_style(n);
+    if (!style.ellipsis) continue;
+    const float natural = w.text_system().measure(n.element->text_content(), style, std::nullopt).width;
+    if (natural > n.bounds.width + 0.5f) {
+      out.push_back(n.element->text_content() + " (" + std::to_string(natural) + " px in " +
+                    std::to_string(n.bounds.width) + ")");
+    }
+  }
+  return out;
+}
+
+// At the default size, in both languages: the month cells' load pills and the week's weekday
+// names are whole; the Persian settings page and month view for review.
+TEST_F(ShellGallery, MonthPillsAndWeekdayNamesAreWholeAtTheDefaultSize) {
+  for (const bool persian : {false, true}) {
+    SCOPED_TRACE(persian ? "Persian" : "English");
+    change_prefs([&](AppPreferences& p) {
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      p.numeral_system = persian ? NumeralSystem::Persian : NumeralSystem::Latin;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+    });
+    build_guest();
+    change([&](ui::VeltoApp& a) {
+      // Today with an hour and a half in one item, and a day of the same month with twelve.
+      PlannerItem one;
+      one.id = "one";
+      one.title = persian ? "مطالعه" : "Reading";
+      one.scheduled_date = a.today;
+      one.duration_minutes = 90;
+      a.items.push_back(one);
+      for (int i = 0; i < 12; ++i) {
+        PlannerItem more = one;
+        more.id = "more-" + std::to_string(i);
+        more.scheduled_date = a.today.substr(0, 8) + (a.today.substr(8) == "20" ? "21" : "20");
+        more.duration_minutes = 95;
+        a.items.push_back(more);
+      }
+    });
+    for (const ui::MainView view : {ui::MainView::Month, ui::MainView::Week, ui::MainView::Settings}) {
+      change([&](ui::VeltoApp& a) { a.view = view; });
+      ui::gtk::OffscreenWindow offscreen(harness_.app(), {1240, 800});
+      ui::mount_velto_app(offscreen.window(), entity_);
+      offscreen.window().draw();
+      if (view == ui::MainView::Month) {
+        ASSERT_TRUE(offscreen.window().find("mo-pill-" + app().today));
+        EXPECT_EQ(cut_texts(offscreen.window(), "mo-pill-"), std::vector<std::string>{});
+      }
+      if (view == ui::MainView::Week) {
+        ASSERT_TRUE(offscreen.window().find("day-name"));
+        EXPECT_EQ(cut_texts(offscreen.window(), "day-name"), std::vector<std::string>{});
+      }
+      if (persian && view != ui::MainView::Week) {
+        const char* name = view == ui::MainView::Month ? "shell_fa_month.png" : "shell_fa_settings.png";
+        EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path(name)));
+      }
+      if (persian && view == ui::MainView::Settings) {
+        // The page's end, with the version line and the calendar file buttons.
+        const ui::Bounds page = *offscreen.window().bounds_of("main-scroll-viewport");
+        offscreen.window().scroll(page.center(), 0, 100000);
+        offscreen.window().draw();
+        EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path("shell_fa_settings_end.png")));
+      }
+    }
   }
 }
 

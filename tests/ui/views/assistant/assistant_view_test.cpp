@@ -414,5 +414,36 @@ TEST_F(AssistantView, GreetingUsesTheTrimmedName) {
   EXPECT_EQ(text("ai-greeting-title"), "Hi Sara! I'm Quoli, your Velto planning owl");
 }
 
+// Each line of a message reads in its own direction: in the English interface a Persian line
+// starts at the bubble's right edge and an English line at its left; in the Persian interface
+// the same.
+TEST_F(AssistantView, MessageLinesStartAtTheirOwnReadingSide) {
+  for (Locale locale : {Locale::En, Locale::Fa}) {
+    SCOPED_TRACE(locale == Locale::En ? "English" : "Persian");
+    build_in(locale);
+    with_app([](ui::VeltoApp& a, ui::AppContext&) {
+      a.chat.push_back(ui::ChatEntry{"a1", "assistant", "سه زمان خالی پیدا کردم. (پیام 1)\nDone (1)\n12:30", {}, false});
+    });
+    mount();
+    const ui::LayoutTree& tree = window_->layout();
+    const ui::LayoutNode* message = window_->find("message");
+    ASSERT_NE(message, nullptr);
+    std::vector<ui::Bounds> lines;
+    const auto first = static_cast<size_t>(message - tree.nodes.data());
+    for (size_t i = first + 1; i < static_cast<size_t>(message->end); ++i) {
+      if (tree.nodes[i].element->kind() == ui::ElementKind::Text) lines.push_back(tree.nodes[i].bounds);
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NEAR(lines[0].right(), message->bounds.right(), 0.5);  // Persian: at the right
+    EXPECT_NEAR(lines[1].x, message->bounds.x, 0.5);              // English: at the left
+    // A line without letters follows the interface.
+    if (locale == Locale::En) {
+      EXPECT_NEAR(lines[2].x, message->bounds.x, 0.5);
+    } else {
+      EXPECT_NEAR(lines[2].right(), message->bounds.right(), 0.5);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velto::test

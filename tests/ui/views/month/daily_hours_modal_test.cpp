@@ -278,6 +278,12 @@ TEST_F(DailyHoursDialog, AtNineSixtyBySixFortyTheFooterScrollsIntoViewAndSaves) 
   press("save-sched");
   EXPECT_FALSE(app().daily_hours.has_value());
   EXPECT_EQ(load_prefs(*store_)->use_case, UseCase::Both);
+
+  // Opened again, the dialog starts at its top: its title and close button are in view.
+  change([](ui::VeltoApp& a, ui::AppContext& cx) { ui::open_daily_hours_modal(a, cx); });
+  EXPECT_EQ(window_->scroll_offset("root/sched-modal-backdrop/sched-modal-card").y, 0);
+  const ui::Bounds again = box("sched-modal-card");
+  EXPECT_GE(box("close-sched-modal").y, again.y);
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST_F(MonthView, LoadTurnsFromAccentToDangerOneMinutePastTheCapacity) {
   EXPECT_NEAR(box("mo-fill-2025-12-10").width, box("mo-bar-2025-12-10").width, 0.01);
 
   plan({item_on("a", "2025-12-10", 80), item_on("b", "2025-12-10", 80), item_on("c", "2025-12-10", 81)});
-  EXPECT_EQ(text("mo-pill-2025-12-10"), "3 · 4h 1m");
+  EXPECT_EQ(text("mo-pill-2025-12-10"), "3 · 4h");  // the short form: 4.0 hours
   EXPECT_EQ(std::get<Hsla>(*style("mo-pill-2025-12-10").background), p.danger_soft);
   EXPECT_EQ(std::get<Hsla>(*style("mo-fill-2025-12-10").background), p.danger);
 
@@ -226,7 +226,7 @@ TEST_F(MonthView, CancelledItemsAreLeftOutAndDoneItemsStayStruckThrough) {
   plan({item_on("x", "2025-12-06", 60, ItemStatus::Cancelled),
         item_on("d", "2025-12-06", 90, ItemStatus::Done), item_on("t", "2025-12-06", 30)});
   // Latin digits with Persian texts.
-  EXPECT_EQ(text("mo-pill-2025-12-06"), "2 · 2 ساعت");
+  EXPECT_EQ(text("mo-pill-2025-12-06"), "2 · 2 س");
   EXPECT_FALSE(shown("mo-empty"));
   EXPECT_FALSE(shown("mo-item-x"));
   EXPECT_EQ(text("mo-chk-d"), "✓");
@@ -291,7 +291,7 @@ TEST_F(MonthViewFiles, ImportAndExportRunThroughTheFilePrompts) {
   ASSERT_EQ(prompts_->requests().size(), 1u);
   EXPECT_EQ(prompts_->requests()[0].title, "Choose iCalendar (.ics) file");
   EXPECT_EQ(app().notice, "Imported 2 events from .ics file ✓");
-  EXPECT_EQ(text("mo-pill-2025-12-09"), "2 · 1h 30m");
+  EXPECT_EQ(text("mo-pill-2025-12-09"), "2 · 1.5h");
 
   const auto target = dir_.path() / "out.ics";
   prompts_->script(std::optional<std::filesystem::path>(target));

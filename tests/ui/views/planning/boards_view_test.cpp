@@ -289,5 +289,40 @@ TEST_F(BoardsView, EveryOfSixColumnsCanBeScrolledToAndUsed) {
   }
 }
 
+// A board's sideways scroll is its own: after one board was scrolled to its end, another board
+// (chosen, or arrived by sync) opens on its first column, in both reading directions.
+TEST_F(BoardsView, EachBoardOpensOnItsFirstColumn) {
+  for (const char* board : {"b1", "b2"}) {
+    store_board(board, std::string("Board ") + board, false, board[1] - '0');
+    for (int i = 0; i < 6; ++i) store_column(std::string(board) + "c" + std::to_string(i), board, i);
+  }
+  for (Locale locale : {Locale::En, Locale::Fa}) {
+    SCOPED_TRACE(locale == Locale::En ? "English" : "Persian");
+    if (locale == Locale::En) {
+      build_plain(locale);
+    } else {
+      with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
+        a.prefs.locale = Locale::Fa;
+        cx.notify();
+      });
+    }
+    mount(Screen::Boards);
+    const ui::Bounds area = bounds("boards-cols-scroll");
+    auto first_in_view = [&](const std::string& board) {
+      const ui::Bounds first = bounds("bcol-" + board + "c0");
+      return locale == Locale::En ? std::abs(first.x - area.x) < 1 : std::abs(first.right() - area.right()) < 1;
+    };
+    EXPECT_TRUE(first_in_view("b1"));
+    for (int i = 0; i < 10; ++i) window().scroll(area.center(), 0, 400);  // a plain wheel, to the end
+    draw();
+    EXPECT_FALSE(first_in_view("b1"));
+    press("brd-b2");
+    EXPECT_EQ(ui::board_figures(app()).shown_board, "b2");
+    EXPECT_TRUE(first_in_view("b2"));
+    press("brd-b1");
+    EXPECT_TRUE(first_in_view("b1"));
+  }
+}
+
 }  // namespace
 }  // namespace velto::test

@@ -125,14 +125,14 @@ TEST_F(TaskEditor, OverlapWarningWithFixedBlocks) {
       {{block("a", true, true, {1}, 540, 1020)},
        "16:30",
        60,
-       "🔒 Overlaps fixed block «Work a» (09:00–17:00)"},
+       "🔒 Overlaps fixed block «\u2068Work a\u2069» (09:00–17:00)"},
       {{block("a", true, true, {1}, 540, 1020)}, "17:00", 60, std::nullopt},  // starts as the block ends
       {{block("a", true, true, {1}, 540, 1020)}, "08:00", 60, std::nullopt},  // ends as the block starts
       {{block("a", true, true, {1}, 540, 1020)},
        "08:00",
        61,
-       "🔒 Overlaps fixed block «Work a» (09:00–17:00)"},
-      {{block("a", true, true, {1}, 540, 1020)}, "08:50", 5, "🔒 Overlaps fixed block «Work a» (09:00–17:00)"},
+       "🔒 Overlaps fixed block «\u2068Work a\u2069» (09:00–17:00)"},
+      {{block("a", true, true, {1}, 540, 1020)}, "08:50", 5, "🔒 Overlaps fixed block «\u2068Work a\u2069» (09:00–17:00)"},
       {{block("a", true, true, {1}, 540, 1020)}, "08:40", 5, std::nullopt},    // 15 minutes end at 08:55
       {{block("a", true, true, {2}, 540, 1020)}, "10:00", 60, std::nullopt},   // another weekday
       {{block("a", false, true, {1}, 540, 1020)}, "10:00", 60, std::nullopt},  // not fixed
@@ -140,11 +140,11 @@ TEST_F(TaskEditor, OverlapWarningWithFixedBlocks) {
       {{block("a", true, true, {1}, 540, 1020), block("b", true, true, {1}, 600, 1440)},
        "nonsense",
        60,
-       "🔒 Overlaps fixed block «Work a» (09:00–17:00)"},  // unreadable time counts as 16:00
+       "🔒 Overlaps fixed block «\u2068Work a\u2069» (09:00–17:00)"},  // unreadable time counts as 16:00
       {{block("b", true, true, {1}, 1380, 1440)},
        "۲۳:۳۰",
        60,
-       "🔒 Overlaps fixed block «Work b» (23:00–24:00)"},
+       "🔒 Overlaps fixed block «\u2068Work b\u2069» (23:00–24:00)"},
   };
   mount(english);
   for (const Case& c : cases) {
@@ -180,9 +180,9 @@ TEST_F(TaskEditor, PersianWarningUsesPersianDigitsUnlessLatin) {
     a.daily_blocks = {b};
   });
   open_stored();
-  EXPECT_EQ(text("modal-overlap"), "🔒 تداخل با زمان ثابت «کار» (۰۹:۰۰–۱۷:۰۰)");
+  EXPECT_EQ(text("modal-overlap"), "🔒 تداخل با زمان ثابت «\u2068کار\u2069» (۰۹:۰۰–۱۷:۰۰)");
   change([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.numeral_system = NumeralSystem::Latin; });
-  EXPECT_EQ(text("modal-overlap"), "🔒 تداخل با زمان ثابت «کار» (09:00–17:00)");
+  EXPECT_EQ(text("modal-overlap"), "🔒 تداخل با زمان ثابت «\u2068کار\u2069» (09:00–17:00)");
 }
 
 TEST_F(TaskEditor, ChecklistRowsShiftAfterARemoval) {

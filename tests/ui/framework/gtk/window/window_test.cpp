@@ -228,6 +228,42 @@ TEST_F(GtkWindowPointer, WheelScrollsTheInnermostScrollArea) {
   EXPECT_LT(host_->window().bounds_of("row-0")->y, host_->window().bounds_of("list")->y + 1);
 }
 
+TEST_F(GtkWindowPointer, PlainWheelMovesASidewaysStripAndBarsAreDrawnAndDragged) {
+  // A plain wheel over the strip, which scrolls only sideways, moves it sideways.
+  move_to(centre("strip"));
+  spin_for(std::chrono::milliseconds(50));
+  test::xtest_click(5);  // wheel down
+  ASSERT_TRUE(spin_until([&] { return host_->window().scroll_offset("root/strip").x > 0; }));
+  EXPECT_EQ(host_->window().scroll_offset("root/list").y, 0);
+
+  // Both areas overflow: each shows its bar's thumb, drawn over the content.
+  ASSERT_TRUE(spin_until([&] { return node("list") != nullptr && node("list")->scroll_offset.y == 0; }));
+  const ScrollBars bars = scroll_bars(*node("list"), false);
+  ASSERT_TRUE(bars.vertical.has_value());
+  const Bounds thumb = bars.vertical->thumb;
+  const std::string path = test::output_path("scroll-bars.png");
+  ASSERT_TRUE(host_->save_screenshot(path).has_value());
+  GError* error = nullptr;
+  GdkTexture* t = gdk_texture_new_from_filename(path.c_str(), &error);
+  ASSERT_NE(t, nullptr) << (error != nullptr ? error->message : "");
+  Pixels shot = read_pixels(t);
+  g_object_unref(t);
+  const Pixels::Rgba8 on_thumb = shot.at(static_cast<int>(thumb.center().x), static_cast<int>(thumb.center().y));
+  const Pixels::Rgba8 beside = shot.at(static_cast<int>(thumb.x - 20), static_cast<int>(thumb.center().y));
+  EXPECT_FALSE(test::near(on_thumb, beside, 20)) << test::describe(on_thumb) << " vs " << test::describe(beside);
+
+  // Dragging the thumb down scrolls the list.
+  move_to(thumb.center());
+  spin_for(std::chrono::milliseconds(50));
+  test::xtest_button(1, true);
+  spin_for(std::chrono::milliseconds(50));
+  move_to({thumb.center().x, thumb.center().y + 60});
+  ASSERT_TRUE(spin_until([&] { return host_->window().scroll_offset("root/list").y > 100; }));
+  test::xtest_button(1, false);
+  EXPECT_EQ(presses_, 0);
+  EXPECT_EQ(root_presses_, 0);
+}
+
 TEST_F(GtkWindowPointer, DragRegionMovesTheWindow) {
   // Without a window manager GDK moves the window itself, following the pointer.
   Point grip = centre("drag");

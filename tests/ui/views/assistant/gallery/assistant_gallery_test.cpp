@@ -94,6 +94,24 @@ TEST_P(AssistantGallery, EmptyAndConversation) {
   render("assistant-" + look.name + "-conversation.png");
 }
 
+// A Persian message in the English interface reads right to left from the bubble's right edge,
+// in the embedded Persian face; an English one in the Persian interface from the left edge.
+TEST_P(AssistantGallery, AMessageInTheOtherLanguage) {
+  const Look& look = GetParam();
+  const bool fa = look.locale == Locale::Fa;
+  change_prefs([&](AppPreferences& p) { p.theme_mode = look.mode; });
+  build_in(look.locale);
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) {
+    a.chat.push_back(ui::ChatEntry{"u1", "user", fa ? "Find time for the gym" : "برای باشگاه وقت پیدا کن", {}, false});
+    a.chat.push_back(ui::ChatEntry{
+        "a1", "assistant",
+        fa ? "I found three open spots this week. (message 1)"
+           : "سه زمان خالی برای باشگاه در این هفته پیدا کردم و روز شلوغ را علامت زدم. (پیام 1)",
+        {}, false});
+  });
+  render("assistant-" + look.name + "-other-language.png");
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, AssistantGallery,
                          ::testing::Values(Look{Locale::En, ThemeMode::Light, "en-light"},
                                            Look{Locale::Fa, ThemeMode::Dark, "fa-dark"}),

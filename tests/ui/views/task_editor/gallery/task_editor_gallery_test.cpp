@@ -134,6 +134,27 @@ TEST_P(TaskEditorGallery, ShortWindowScrolledToTheFooter) {
   EXPECT_TRUE(saved.has_value());
 }
 
+// The English editor warning of a fixed block with a Persian title: the title reads right to
+// left inside its quotes and the times follow it in their own order.
+TEST_F(TaskEditorGallery, EnglishEditorWithAPersianBlockTitle) {
+  build_with(false);
+  entity_.update([](ui::VeltoApp& a, ui::AppContext& cx) {
+    for (DailyTimeBlock& b : a.daily_blocks) {
+      b.title = "مدرسه / دانشگاه";
+      b.start_minute = 480;
+      b.end_minute = 840;
+    }
+    PlannerItem copy = a.items.front();
+    copy.start_minute = 600;
+    ui::open_item_editor(a, cx, copy);
+  });
+  OffscreenWindow offscreen(harness_.app(), {1240, 900});
+  render(offscreen, "task_editor_en_light_persian_block.png");
+  const auto warning = offscreen.window().text_of("modal-overlap");
+  ASSERT_TRUE(warning.has_value());
+  EXPECT_EQ(*warning, "🔒 Overlaps fixed block «\u2068مدرسه / دانشگاه\u2069» (08:00–14:00)");
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, TaskEditorGallery, ::testing::Values(false, true),
                          [](const auto& look) { return look.param ? "PersianDark" : "EnglishLight"; });
 

@@ -109,6 +109,7 @@ TEST_P(WeekGallery, RendersForReview) {
   });
   ui::gtk::OffscreenWindow offscreen(harness_.app(), scene.size);
   ui::Window& w = offscreen.window();
+  w.set_right_to_left(scene.locale == Locale::Fa);  // as the shell's root sets it
   ui::Entity<ui::VeltoApp> root = entity_;
   ui::TestApp* harness = &harness_;
   w.set_root_view(root, [harness](ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
