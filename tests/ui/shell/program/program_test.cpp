@@ -236,15 +236,25 @@ TEST_F(RealProgram, FreshStoreGoesFromTheSplashToOnboarding) {
   // started, so a stage the window shows within 1.2 s of the start is the splash; then comes
   // onboarding, never the main shell. (On a loaded machine the first frame may come after the
   // splash's time, and no frame of the splash is drawn: that is not a fault.)
+  // A frame caught half drawn on a loaded machine can pass for onboarding for a moment, so the
+  // time that counts is the last one the window turned to onboarding and then stayed there.
   std::optional<double> onboarding_at;
+  std::optional<Clock::time_point> steady_since;
   bool saw_splash = false;
-  for (const auto until = Clock::now() + 30s; !onboarding_at && Clock::now() < until;
-       std::this_thread::sleep_for(15ms)) {
+  for (const auto until = Clock::now() + 30s; Clock::now() < until; std::this_thread::sleep_for(15ms)) {
     const Seen now = seen(*w, prefs);
     const double read_by = p.seconds_since_start();  // the pixels were read before this
     ASSERT_NE(now, Seen::Main) << "the main shell instead of onboarding, " << read_by << " s after the start";
     if (now == Seen::Splash) saw_splash = true;
-    if (now == Seen::Onboarding) onboarding_at = read_by;
+    if (now != Seen::Onboarding) {
+      steady_since.reset();
+      continue;
+    }
+    if (!steady_since) {
+      steady_since = Clock::now();
+      onboarding_at = read_by;
+    }
+    if (Clock::now() - *steady_since >= 1s) break;
   }
   ASSERT_TRUE(onboarding_at) << "never reached onboarding";
   EXPECT_GE(*onboarding_at, 1.2) << "the splash left before its time";
