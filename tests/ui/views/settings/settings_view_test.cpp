@@ -192,6 +192,41 @@ TEST_F(SettingsPage, PersianMirrorsOnlyTheHeaderRows) {
   }
 }
 
+// A row is this device's when its device id is ours, or else when it is our stored session,
+// also when the entry carries some other device id.
+TEST_F(SettingsPage, ThisDeviceByDeviceIdOrElseTheStoredSession) {
+  build_signed_in();
+  harness_.run_until_parked();
+  english();
+  const std::string own_device = app().device_id;
+  const std::string own_session = account_.session_id;
+  ASSERT_EQ(app().credentials->session_id, own_session);
+  struct Case {
+    std::string id;
+    std::optional<std::string> device;
+    bool mine;
+  };
+  const Case cases[] = {
+      {"other-1", own_device, true},           // our device id, another session
+      {own_session, std::nullopt, true},       // no device id, our session
+      {own_session, "device-elsewhere", true}, // another device id, but our session
+      {"other-2", "device-elsewhere", false},
+      {"other-3", std::nullopt, false},
+  };
+  std::vector<ActiveSessionDto> rows;
+  for (const auto& c : cases) {
+    ActiveSessionDto s;
+    s.id = c.id;
+    s.device_id = c.device;
+    s.platform = "windows";
+    EXPECT_EQ(ui::is_this_device(app(), s), c.mine) << c.id << " " << c.device.value_or("(none)");
+    rows.push_back(s);
+  }
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.active_sessions = rows; });
+  mount();
+  for (const auto& c : cases) EXPECT_EQ(shows("rev-" + c.id), !c.mine) << c.id;
+}
+
 TEST(SettingsDeviceLabel, FirstMatchingRule) {
   struct Case {
     std::optional<std::string> agent;
