@@ -491,6 +491,19 @@ std::string build_ics_calendar(std::span<const PlannerItem> items) {
   return out;
 }
 
+bool ics_holds_calendar(std::string_view text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t lf = text.find('\n', pos);
+    const size_t end = lf == std::string_view::npos ? text.size() : lf;
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.starts_with("\xef\xbb\xbf")) line.remove_prefix(3);
+    if (iequals(trim(line), "BEGIN:VCALENDAR")) return true;
+  }
+  return false;
+}
+
 std::vector<PlannerItem> import_ics(std::string_view text, const std::optional<std::string>& owner_id) {
   EventReader reader(owner_id, now_unix_ms());
   if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
