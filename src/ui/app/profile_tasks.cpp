@@ -64,10 +64,10 @@ void save_display_name_task(VeltoApp& app, AppContext& cx, std::string name, boo
         if (result) {
           store_returned_user(later, *result);
           const std::string message = fill_text(kProfileNameSaved.pick(persian), name);
-          later.profile_message = message;
+          show_profile_message(later, message, MessageTone::Plain);
           later.notice = message;
         } else {
-          later.profile_message = error_text(result.error(), persian);
+          show_profile_message(later, error_text(result.error(), persian), MessageTone::Failure);
         }
         later_cx.notify();
       });
@@ -146,7 +146,7 @@ void choose_profile_photo_task(const WeakEntity<VeltoApp>& self, PromptAnswer an
   self.update([&](VeltoApp& app, AppContext& cx) {
     const uint64_t call = ++app.profile_call;
     app.name_saving = true;
-    app.profile_message = std::string(kProcessingPhoto.pick(persian));
+    show_profile_message(app, std::string(kProcessingPhoto.pick(persian)), MessageTone::Plain);
     cx.notify();
     cx.spawn_background(
         upload_avatar_job(std::move(session), std::move(path), std::move(client), persian),
@@ -155,7 +155,7 @@ void choose_profile_photo_task(const WeakEntity<VeltoApp>& self, PromptAnswer an
           if (!guard.is_current()) return;
           end_profile_call(later, call);
           if (!result) {
-            later.profile_message = api_error_message(result.error(), persian);
+            show_profile_message(later, api_error_message(result.error(), persian), MessageTone::Failure);
             later_cx.notify();
             return;
           }
@@ -163,7 +163,7 @@ void choose_profile_photo_task(const WeakEntity<VeltoApp>& self, PromptAnswer an
           if (result->user) store_returned_user(later, *result->user);
           if (!image) {
             // Prepared, but not a picture that can be shown: neither cached nor shown.
-            later.profile_message = api_error_message("invalid_image_data", persian);
+            show_profile_message(later, api_error_message("invalid_image_data", persian), MessageTone::Failure);
             later_cx.notify();
             return;
           }
@@ -174,7 +174,7 @@ void choose_profile_photo_task(const WeakEntity<VeltoApp>& self, PromptAnswer an
           const auto name = greeting_name(later);
           const std::string message = name ? fill_text(kPhotoUpdatedFor.pick(persian), *name)
                                            : std::string(kPhotoUpdated.pick(persian));
-          later.profile_message = message;
+          show_profile_message(later, message, MessageTone::Plain);
           later.notice = message;
           later_cx.notify();
         });
@@ -187,7 +187,7 @@ void remove_profile_photo(VeltoApp& app, AppContext& cx) {
   if (!app.credentials || app.user.id == kGuestUserId) {
     delete_cached_photo(app);
     app.avatar_image.reset();
-    app.profile_message = std::string(kPhotoRemoved.pick(persian));
+    show_profile_message(app, std::string(kPhotoRemoved.pick(persian)), MessageTone::Plain);
     cx.notify();
     return;
   }
@@ -201,7 +201,7 @@ void remove_profile_photo(VeltoApp& app, AppContext& cx) {
         if (!guard.is_current()) return;
         end_profile_call(later, call);
         if (!result) {
-          later.profile_message = error_text(result.error(), persian);
+          show_profile_message(later, error_text(result.error(), persian), MessageTone::Failure);
           later_cx.notify();
           return;
         }
@@ -209,7 +209,7 @@ void remove_profile_photo(VeltoApp& app, AppContext& cx) {
         later.avatar_image.reset();
         store_returned_user(later, *result);
         const std::string message(kPhotoRemoved.pick(persian));
-        later.profile_message = message;
+        show_profile_message(later, message, MessageTone::Plain);
         later.notice = message;
         later_cx.notify();
       });
