@@ -184,6 +184,9 @@ struct VeltoApp {
   VeltoUser user;
   std::optional<StoredCredentials> credentials;
   std::shared_ptr<const EncodedImage> avatar_image;
+  // Counts the changes of the shown photo after start, so the cached photo read at start
+  // never replaces a newer one (or brings back a removed one).
+  uint64_t photo_changes = 0;
   AuthTab auth_tab = AuthTab::PhoneOtp;
   std::optional<std::string> auth_message;
   // The sign-in message reports a failure (drawn in the danger colours).
