@@ -210,7 +210,8 @@ void choose_profile_photo_task(const WeakEntity<VeltoApp>& self, PromptAnswer an
           if (result->user) store_returned_user(later, *result->user);
           if (!image) {
             // Prepared, but not a picture that can be shown: neither cached nor shown.
-            show_profile_message(later, api_error_message("invalid_image_data", persian), MessageTone::Failure);
+            show_profile_message(later, api_error_message("invalid_image_data", persian),
+                                 MessageTone::Failure);
             later_cx.notify();
             return;
           }

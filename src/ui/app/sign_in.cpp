@@ -114,7 +114,8 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
   app.prefs.onboarding_completed = true;
   (void)save_prefs(app.store, app.prefs);
   app.stage = AppStage::Main;
-  show_auth_message(app, std::string((way == SignInWay::Phone ? kPhoneSignedIn : kEmailSignedIn).pick(persian)),
+  show_auth_message(app,
+                    std::string((way == SignInWay::Phone ? kPhoneSignedIn : kEmailSignedIn).pick(persian)),
                     MessageTone::Plain);
   clear_input(way == SignInWay::Phone ? app.otp_input : app.password_input);
 

@@ -67,7 +67,8 @@ class CalendarFiles : public AppFixture {
     run(ui::export_calendar_ics);
   }
   void with_app_locale(bool persian) {
-    entity_.update([&](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = persian ? Locale::Fa : Locale::En; });
+    entity_.update(
+        [&](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = persian ? Locale::Fa : Locale::En; });
   }
   void app_notice_reset() {
     entity_.update([](ui::VeltoApp& a, ui::AppContext&) { a.notice.reset(); });

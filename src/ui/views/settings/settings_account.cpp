@@ -152,9 +152,9 @@ Element profile_card(const PageState& s) {
   if (app.profile_message) {
     // A failure in the danger colours, anything else in the mint of a success.
     const bool failed = app.profile_message_failed;
-    out = std::move(out).child(message_box("st-profile-message", *app.profile_message,
-                                           failed ? p.danger : p.mint.ink, failed ? p.danger_soft : p.mint.soft,
-                                           {rem(0.5), rem(0.75), rem(0.5), rem(0.75)}));
+    out = std::move(out).child(
+        message_box("st-profile-message", *app.profile_message, failed ? p.danger : p.mint.ink,
+                    failed ? p.danger_soft : p.mint.soft, {rem(0.5), rem(0.75), rem(0.5), rem(0.75)}));
   }
   return out;
 }

@@ -258,11 +258,11 @@ TEST_F(SettingsPage, ThisDeviceByDeviceIdOrElseTheStoredSession) {
     bool mine;
   };
   const Case cases[] = {
-      {"other-1", own_device, true},           // our device id, another session
-      {own_session, std::nullopt, true},       // no device id, our session
-      {own_session, "device-elsewhere", true}, // another device id, but our session
-      {"other-2", "device-elsewhere", false},
-      {"other-3", std::nullopt, false},
+      {"other-1", own_device, true},            // our device id, another session
+      {own_session, std::nullopt, true},        // no device id, our session
+      {own_session, "device-elsewhere", true},  // another device id, but our session
+      {"other-2", "device-elsewhere", false},   // neither
+      {"other-3", std::nullopt, false},         // no device id, another session
   };
   std::vector<ActiveSessionDto> rows;
   for (const auto& c : cases) {
