@@ -144,8 +144,10 @@ FakeService::FakeService(Scheme scheme, Connections connections)
     // it is immediate, and a client never reuses a connection the fake is about to close.
     server.set_keep_alive_max_count(1);
   } else {
-    // An idle connection is kept this long; stopping the fake waits for it at most as long.
-    server.set_keep_alive_timeout(2);
+    // An idle connection is kept this long, far longer than a test takes between two requests.
+    // A client that still holds one when the fake stops makes the stop wait up to as long, so
+    // clients of this mode end before their fake (and curl then closes its connections).
+    server.set_keep_alive_timeout(20);
   }
 
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
