@@ -491,13 +491,14 @@ std::string build_ics_calendar(std::span<const PlannerItem> items) {
   return out;
 }
 
-std::vector<PlannerItem> import_ics(std::string_view text, const std::optional<std::string>& owner_id) {
-  EventReader reader(owner_id, now_unix_ms());
-  if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
-  reader.reserve(expected_events(text));
+namespace {
 
-  // Physical lines end at LF (a CR before it is dropped); a line that starts with a space
-  // or a tab continues the one before it.
+// Calls `line` with each content line of the text, unfolded: physical lines end at LF (a CR
+// before it is dropped); a line that starts with a space or a tab continues the one before
+// it. A leading byte-order mark is skipped. Stops early when `line` returns false.
+template <class F>
+void for_each_logical_line(std::string_view text, F&& line) {
+  if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
   std::string logical;
   bool have_logical = false;
   size_t pos = 0;
@@ -511,11 +512,32 @@ std::vector<PlannerItem> import_ics(std::string_view text, const std::optional<s
       logical.append(physical.substr(1));
       continue;
     }
-    if (have_logical) reader.line(logical);
+    if (have_logical && !line(std::string_view(logical))) return;
     logical.assign(physical);
     have_logical = true;
   }
-  if (have_logical) reader.line(logical);
+  if (have_logical) line(std::string_view(logical));
+}
+
+}  // namespace
+
+bool ics_holds_calendar(std::string_view text) {
+  bool found = false;
+  for_each_logical_line(text, [&](std::string_view line) {
+    found = iequals(trim(line), "BEGIN:VCALENDAR");
+    return !found;
+  });
+  return found;
+}
+
+std::vector<PlannerItem> import_ics(std::string_view text, const std::optional<std::string>& owner_id) {
+  EventReader reader(owner_id, now_unix_ms());
+  if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
+  reader.reserve(expected_events(text));
+  for_each_logical_line(text, [&](std::string_view line) {
+    reader.line(line);
+    return true;
+  });
   return reader.take();
 }
 

@@ -42,6 +42,11 @@ std::string build_ics_calendar(std::span<const PlannerItem> items);
 // with the process clock's now, read once). Never fails: what cannot be read is skipped.
 std::vector<PlannerItem> import_ics(std::string_view text, const std::optional<std::string>& owner_id);
 
+// Whether the text is a calendar at all: one of its content lines (unfolded, as import_ics
+// reads them) is "BEGIN:VCALENDAR", letter case and blanks around it aside. An empty file or
+// plain text is none, whatever import_ics makes of it.
+bool ics_holds_calendar(std::string_view text);
+
 // Escapes a text value: "\" ";" "," become "\\" "\;" "\,"; CR LF, LF and a lone CR
 // become "\n"; other control characters except tab are dropped.
 std::string ics_escape_text(std::string_view text);

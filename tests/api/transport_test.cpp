@@ -165,3 +165,150 @@ TEST_F(ApiTest, CopiesOfOneClientWorkFromManyThreadsAtOnce) {
 
 }  // namespace
 }  // namespace velto::test
+
+#include "api/client/assistant_calls.hpp"
+#include "api/sync/sync_run.hpp"
+
+namespace velto::test {
+namespace {
+
+// A service that keeps its connections alive, as real ones do: a kept-alive connection can
+// close just as the next request goes out on it.
+class KeptAliveService : public ::testing::Test {
+ protected:
+  FakeService fake{FakeService::Scheme::Http, FakeService::Connections::KeepAlive};
+  ApiClient client = client_for(fake.base_url());
+
+  // One answered request, so that its connection waits in the pool for the next one.
+  void leave_a_connection_open() {
+    fake.script("GET", "/v1/ai/assistant/status", FakeAnswer::json(200, R"({"remaining":1})"));
+    (void)assistant_status(client, "device-1", std::nullopt);
+  }
+};
+
+const char* kOnceUser = R"({"id":"user-1","displayName":"Sara"})";
+const char* kOnceSession = R"({"accessToken":"a","refreshToken":"r","user":{"id":"user-1"}})";
+
+// Every call but the sync's rounds goes out once: when the connection closes before any
+// answer byte, the call fails as a transport error, and the service saw it once. (A second
+// sending would be answered below: a registration as an existing e-mail, a profile read with
+// the user.)
+TEST_F(KeptAliveService, ACallWhoseConnectionClosesUnansweredFailsAndWentOutOnce) {
+  struct Case {
+    const char* method;
+    std::string path;
+    FakeAnswer second;
+    std::function<std::optional<ApiError>()> call;
+  };
+  auto error_of = [](const auto& result) -> std::optional<ApiError> {
+    if (result) return std::nullopt;
+    return result.error();
+  };
+  const std::vector<DailyTimeBlock> no_blocks;
+  AssistantChatRequest chat;
+  chat.message = "hi";
+  const Case cases[] = {
+      {"POST", "/v1/auth/register", FakeAnswer::json(409, R"({"error":"email_exists"})"),
+       [&] {
+         return error_of(login_or_register(client, true, "a@b.c", "secret1", "Sara", "device-1",
+                                           ThemeStyle::Playful, std::nullopt, no_blocks));
+       }},
+      {"POST", "/v1/auth/login", FakeAnswer::json(200, kOnceSession),
+       [&] {
+         return error_of(login_or_register(client, false, "a@b.c", "secret1", std::nullopt, "device-1",
+                                           ThemeStyle::Playful, std::nullopt, no_blocks));
+       }},
+      {"GET", "/v1/auth/me", FakeAnswer::json(200, kOnceUser),
+       [&] { return error_of(fetch_current_user(client, "access", "refresh", std::nullopt)); }},
+      {"POST", "/v1/auth/otp/request", FakeAnswer::json(200, kOtp),
+       [&] { return error_of(request_otp(client, "0912")); }},
+      {"POST", "/v1/auth/otp/verify", FakeAnswer::json(200, kOnceSession),
+       [&] { return error_of(verify_otp(client, "0912", "123456", "device-1", std::nullopt)); }},
+      {"POST", "/v1/auth/refresh", FakeAnswer::json(200, kOnceSession),
+       [&] { return error_of(refresh_session(client, "refresh")); }},
+      {"PATCH", "/v1/auth/me", FakeAnswer::json(200, kOnceUser),
+       [&] {
+         ProfileChanges changes;
+         changes.display_name = "Sara";
+         return error_of(update_profile(client, "access", "device-1", changes));
+       }},
+      {"POST", "/v1/auth/me/avatar", FakeAnswer::json(200, kOnceUser),
+       [&] { return error_of(upload_avatar(client, "access", "data:image/png;base64,AA==")); }},
+      {"DELETE", "/v1/auth/me/avatar", FakeAnswer::json(200, kOnceUser),
+       [&] { return error_of(remove_avatar(client, "access")); }},
+      {"GET", "/v1/auth/sessions", FakeAnswer::json(200, R"({"sessions":[],"maxConcurrentSessions":2})"),
+       [&] { return error_of(list_active_sessions(client, "access")); }},
+      {"DELETE", "/v1/auth/sessions/s-2", FakeAnswer::json(200, "{}"),
+       [&] { return error_of(revoke_session(client, "access", "s-2")); }},
+      {"POST", "/v1/ai/assistant/chat", FakeAnswer::json(200, R"({"reply":"hello"})"),
+       [&] { return error_of(assistant_chat(client, "access", chat)); }},
+      {"GET", "/photos/me.png", FakeAnswer::json(200, "png"),
+       [&] { return error_of(download_avatar(client, "/photos/me.png")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    leave_a_connection_open();
+    fake.clear_log();
+    fake.script(c.method, c.path, FakeAnswer::closed());
+    fake.script(c.method, c.path, c.second);
+    const auto error = c.call();
+    if (!error) {
+      ADD_FAILURE() << "the call succeeded";
+      continue;
+    }
+    EXPECT_TRUE(error->is_transport()) << display(*error);
+    EXPECT_EQ(display(*error), "error sending request for url (" + fake.base_url() + c.path + ")");
+    EXPECT_EQ(fake.requests_to(c.method, c.path).size(), 1u);
+    EXPECT_EQ(fake.request_count(), 1u);  // no refresh either
+  }
+}
+
+std::string pull_answer(int next) {
+  return R"({"changes":[],"nextCursor":")" + std::to_string(next) + R"(","hasMore":false})";
+}
+
+// The sync's rounds keep one connection, and a round whose kept-alive connection closes
+// unanswered goes out again (the service takes a pull or a pushed operation twice without harm).
+TEST_F(KeptAliveService, SyncRoundsShareAConnectionAndGoAgainWhenItClosesUnanswered) {
+  for (int round = 1; round <= 3; ++round) {
+    fake.script("GET", "/v1/sync/pull", FakeAnswer::json(200, pull_answer(round)));
+    auto pulled = sync_pull(client, "access", round - 1, 100);
+    ASSERT_TRUE(pulled) << display(pulled.error());
+  }
+  auto rounds = fake.requests_to("GET", "/v1/sync/pull");
+  ASSERT_EQ(rounds.size(), 3u);
+  EXPECT_EQ(rounds[0].connection_request, 1);
+  EXPECT_EQ(rounds[1].connection_request, 2);
+  EXPECT_EQ(rounds[2].connection_request, 3);
+
+  fake.clear_log();
+  fake.script("GET", "/v1/sync/pull", FakeAnswer::closed());
+  fake.script("GET", "/v1/sync/pull", FakeAnswer::json(200, pull_answer(4)));
+  auto pulled = sync_pull(client, "access", 3, 100);
+  ASSERT_TRUE(pulled) << display(pulled.error());
+  EXPECT_EQ(pulled->next_cursor, "4");
+  EXPECT_EQ(fake.requests_to("GET", "/v1/sync/pull").size(), 2u);
+
+  fake.clear_log();
+  fake.script("POST", "/v1/sync/push", FakeAnswer::closed());
+  fake.script("POST", "/v1/sync/push", FakeAnswer::json(200, R"({"accepted":[],"conflicts":[]})"));
+  auto pushed = sync_push(client, "access", "device-1", {});
+  ASSERT_TRUE(pushed) << display(pushed.error());
+  const auto pushes = fake.requests_to("POST", "/v1/sync/push");
+  ASSERT_EQ(pushes.size(), 2u);
+  EXPECT_EQ(pushes[0].body, pushes[1].body);
+}
+
+// A connection the service closes unanswered on its first request is no kept-alive one:
+// a sync round fails there like any call.
+TEST_F(ApiTest, ARoundOnAFreshConnectionClosedUnansweredFails) {
+  fake.script("GET", "/v1/sync/pull", FakeAnswer::closed());
+  fake.script("GET", "/v1/sync/pull", FakeAnswer::json(200, pull_answer(1)));
+  auto pulled = sync_pull(client, "access", 0, 100);
+  ASSERT_FALSE(pulled);
+  EXPECT_TRUE(pulled.error().is_transport());
+  EXPECT_EQ(fake.requests_to("GET", "/v1/sync/pull").size(), 1u);
+}
+
+}  // namespace
+}  // namespace velto::test

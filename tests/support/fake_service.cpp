@@ -1,9 +1,17 @@
 #include "support/fake_service.hpp"
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 
@@ -40,6 +48,56 @@ RecordedRequest record(const httplib::Request& req) {
   return out;
 }
 
+int port_of(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  return -1;
+}
+
+// The server's socket of the connection between these two ports, or -1. The server library
+// does not hand its sockets to a handler, so they are looked up among the process's files
+// (the client's end, when the client runs in this process, has the ports the other way round).
+int server_socket(int local_port, int remote_port) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  int found = -1;
+  while (dirent* entry = ::readdir(dir)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || fd == ::dirfd(dir)) continue;
+    sockaddr_storage mine{};
+    sockaddr_storage peer{};
+    socklen_t mine_size = sizeof mine;
+    socklen_t peer_size = sizeof peer;
+    if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&mine), &mine_size) != 0) continue;
+    if (::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) continue;
+    if (port_of(mine) == local_port && port_of(peer) == remote_port) {
+      found = static_cast<int>(fd);
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+unsigned long socket_inode(int fd) {
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) return 0;
+  return static_cast<unsigned long>(info.st_ino);
+}
+
+// Ends the connection at once, before a byte of the answer: the peer reads the end of the
+// stream. The descriptor then points at /dev/null, so that the server library's answer goes
+// nowhere and its own close closes that.
+void close_unanswered(int fd) {
+  if (fd < 0) return;
+  ::shutdown(fd, SHUT_RDWR);
+  const int null_file = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null_file < 0) return;
+  ::dup3(null_file, fd, O_CLOEXEC);
+  ::close(null_file);
+}
+
 }  // namespace
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
@@ -63,7 +121,8 @@ struct FakeService::Impl {
   std::unique_ptr<httplib::Server> server;
 };
 
-FakeService::FakeService(Scheme scheme) : scheme_(scheme), impl_(std::make_unique<Impl>()) {
+FakeService::FakeService(Scheme scheme, Connections connections)
+    : scheme_(scheme), connections_(connections), impl_(std::make_unique<Impl>()) {
   if (scheme_ == Scheme::Https) {
     std::string pattern = "/tmp/velto-fake-tls-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("fake service: no temporary folder");
@@ -80,13 +139,31 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme), impl_(std::make_uniqu
   httplib::Server& server = *impl_->server;
   if (!server.is_valid()) throw std::runtime_error("fake service: server could not be set up");
 
-  // One request per connection: the server never sits on an idle connection, so stopping
-  // it is immediate, and a client never reuses a connection the fake is about to close.
-  server.set_keep_alive_max_count(1);
+  if (connections_ == Connections::OneRequest) {
+    // One request per connection: the server never sits on an idle connection, so stopping
+    // it is immediate, and a client never reuses a connection the fake is about to close.
+    server.set_keep_alive_max_count(1);
+  } else {
+    // An idle connection is kept this long, far longer than a test takes between two requests.
+    // A client that still holds one when the fake stops makes the stop wait up to as long, so
+    // clients of this mode end before their fake (and curl then closes its connections).
+    server.set_keep_alive_timeout(20);
+  }
 
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     RecordedRequest rec = record(req);
+    int fd = -1;
+    if (connections_ == Connections::KeepAlive) {
+      fd = server_socket(req.local_port, req.remote_port);
+      std::lock_guard lock(mutex_);
+      rec.connection_request = ++connection_requests_[socket_inode(fd)];
+    }
     FakeAnswer answer = answer_for(rec);
+    if (answer.close_unanswered) {
+      close_unanswered(fd >= 0 ? fd : server_socket(req.local_port, req.remote_port));
+      res.status = 500;  // goes to /dev/null
+      return;
+    }
     wait_before_answer(answer);
     res.status = answer.status;
     for (const auto& [name, value] : answer.headers) res.set_header(name.c_str(), value.c_str());

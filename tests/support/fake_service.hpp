@@ -11,8 +11,12 @@
 //      account service with tokens and versioned records;
 //   3. status 404 with {"error":"not_found"}.
 // A scripted answer can carry any status, raw body bytes and headers, wait before it
-// answers, wait until the test releases it, or drop the connection in the middle of the
-// body.
+// answers, wait until the test releases it, drop the connection in the middle of the body,
+// or close the connection without sending a byte of it.
+//
+// By default a connection serves one request. With `Connections::KeepAlive` it stays open for
+// the next one (the way a real service keeps connections alive), and each logged request
+// tells which request of its connection it was.
 //
 // The HTTPS variant makes its own certificate authority when it starts (a fresh key pair;
 // the server certificate names IP 127.0.0.1); `ca_file()` is the PEM file of that authority.
@@ -42,6 +46,8 @@ struct RecordedRequest {
   std::string query;    // raw, without the "?"; empty when none
   FakeHeaders headers;  // as received, in order
   std::string body;
+  // 1 for the first request of its connection, 2 for the next one on the same connection...
+  int connection_request = 1;
 
   // The first header of that name (compared without letter case).
   std::optional<std::string> header(std::string_view name) const;
@@ -62,11 +68,18 @@ struct FakeAnswer {
   // Announce the whole body's length, send this many bytes of it, then wait until
   // release() (or the end of the fake) and close.
   std::optional<std::size_t> stall_after;
+  // Read the request, then close the connection without sending any byte of an answer.
+  bool close_unanswered = false;
 
   static FakeAnswer json(int status, std::string body) {
     FakeAnswer a;
     a.status = status;
     a.body = std::move(body);
+    return a;
+  }
+  static FakeAnswer closed() {
+    FakeAnswer a;
+    a.close_unanswered = true;
     return a;
   }
   static FakeAnswer redirect(int status, std::string location) {
@@ -81,11 +94,12 @@ struct FakeAnswer {
 class FakeService {
  public:
   enum class Scheme { Http, Https };
+  enum class Connections { OneRequest, KeepAlive };
   using Handler = std::function<FakeAnswer(const RecordedRequest&)>;
   // Returns none to let the 404 answer stand.
   using Fallback = std::function<std::optional<FakeAnswer>(const RecordedRequest&)>;
 
-  explicit FakeService(Scheme scheme = Scheme::Http);
+  explicit FakeService(Scheme scheme = Scheme::Http, Connections connections = Connections::OneRequest);
   ~FakeService();
   FakeService(const FakeService&) = delete;
   FakeService& operator=(const FakeService&) = delete;
@@ -130,6 +144,7 @@ class FakeService {
   void wait_before_answer(const FakeAnswer& answer);
 
   Scheme scheme_;
+  Connections connections_;
   int port_ = 0;
   std::filesystem::path cert_dir_;
   std::filesystem::path ca_file_;
@@ -143,6 +158,7 @@ class FakeService {
   std::map<std::pair<std::string, std::string>, std::vector<FakeAnswer>> scripts_;
   std::map<std::pair<std::string, std::string>, Handler> handlers_;
   Fallback fallback_;
+  std::map<unsigned long, int> connection_requests_;  // socket inode -> requests seen
   bool released_ = false;
   bool stopping_ = false;
 };

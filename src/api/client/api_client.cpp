@@ -95,8 +95,9 @@ HttpHeaders json_content_headers() { return {{"Content-Type", "application/json"
 
 ApiResult<HttpResponse> send_api_request(const ApiClient& client, std::string_view method,
                                          std::string_view path_and_query, HttpHeaders headers,
-                                         const JsonValue* body) {
+                                         const JsonValue* body, Resend resend) {
   HttpRequest request;
+  request.may_resend = resend == Resend::Allowed;
   request.method = std::string(method);
   request.url = client.base_url + std::string(path_and_query);
   request.headers = std::move(headers);

@@ -67,11 +67,16 @@ HttpHeaders request_headers(std::optional<std::string_view> token, bool json);
 // Headers of an endpoint without authorisation: the JSON content type when it sends a body.
 HttpHeaders json_content_headers();
 
+// Whether a request may reach the service a second time when a kept-alive connection closes
+// before any answer byte. Only the sync's rounds allow it (the service de-duplicates pushed
+// operations by id, and a pull is a read); every other call goes out once and fails instead.
+enum class Resend : uint8_t { Never, Allowed };
+
 // Sends one request to base_url + path_and_query, with the JSON body written compactly
 // when given. A failure to build, send or read gives the Transport error.
 ApiResult<HttpResponse> send_api_request(const ApiClient& client, std::string_view method,
                                          std::string_view path_and_query, HttpHeaders headers,
-                                         const JsonValue* body = nullptr);
+                                         const JsonValue* body = nullptr, Resend resend = Resend::Never);
 
 // ---- Judging an answer ----
 //

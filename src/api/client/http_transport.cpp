@@ -346,6 +346,9 @@ std::expected<HttpResponse, TransportError> HttpClient::perform(const HttpReques
   g_curl.easy_setopt(easy, CURLOPT_HEADERDATA, &ex);
   g_curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
   g_curl.easy_setopt(easy, CURLOPT_WRITEDATA, &ex);
+  // curl sends a request again when a reused connection closes before the answer starts;
+  // on a connection of its own a request is never repeated.
+  if (!request.may_resend) g_curl.easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
 
   if (request.body) {
     g_curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));

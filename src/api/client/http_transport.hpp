@@ -4,7 +4,8 @@
 //
 // One `HttpClient` is made at start-up and shared by reference count; every copy of the API
 // client uses it. It holds one curl share handle (connections, DNS answers and TLS sessions,
-// guarded by its own locks), so requests from several threads reuse connections. Each
+// guarded by its own locks), so requests from several threads reuse connections (only those
+// that may be re-sent: every other request opens a connection of its own). Each
 // request runs on the caller's thread with its own easy handle and blocks until its answer
 // has been read whole or has failed.
 //
@@ -45,6 +46,12 @@ struct HttpRequest {
   std::optional<std::size_t> body_limit;
   // With a status outside 200..299 the body is not read: the answer comes back empty.
   bool body_only_on_success = false;
+  // A request goes out once: it takes a connection of its own, so that a kept-alive one
+  // the server closes before any answer byte cannot make curl send it a second time; the
+  // call then fails. Set only for a request the service may receive twice without harm
+  // (a read, or a write it de-duplicates): it may then use a kept-alive connection and
+  // go out again when that connection closes unanswered.
+  bool may_resend = false;
 };
 
 struct HttpResponse {

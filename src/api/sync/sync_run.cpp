@@ -113,7 +113,8 @@ JsonValue sync_push_body(std::string_view device_id, const std::vector<OutboxOp>
 ApiResult<SyncPushResponse> sync_push(const ApiClient& api, std::string_view access_token,
                                       std::string_view device_id, const std::vector<OutboxOp>& ops) {
   const JsonValue body = sync_push_body(device_id, ops);
-  auto answer = send_api_request(api, "POST", "/v1/sync/push", request_headers(access_token, true), &body);
+  auto answer = send_api_request(api, "POST", "/v1/sync/push", request_headers(access_token, true), &body,
+                                 Resend::Allowed);
   if (!answer) return std::unexpected(std::move(answer.error()));
   return check_json_response<SyncPushResponse>(*answer, "Sync push failed", &sync_push_response_from_text);
 }
@@ -122,7 +123,8 @@ ApiResult<SyncPullResponse> sync_pull(const ApiClient& api, std::string_view acc
                                       uint64_t limit) {
   const std::string path = "/v1/sync/pull?cursor=" + std::to_string(std::max<int64_t>(cursor, 0)) +
                            "&limit=" + std::to_string(std::clamp<uint64_t>(limit, 1, kSyncPullLimit));
-  auto answer = send_api_request(api, "GET", path, request_headers(access_token, false));
+  auto answer =
+      send_api_request(api, "GET", path, request_headers(access_token, false), nullptr, Resend::Allowed);
   if (!answer) return std::unexpected(std::move(answer.error()));
   return check_json_response<SyncPullResponse>(*answer, "Sync pull failed", &sync_pull_response_from_text);
 }

@@ -30,7 +30,7 @@ void save_display_name(VeltoApp& app, AppContext& cx) {
   const std::string typed = input_text(app.display_name_input);
   const std::string name(trim_white_space(typed));
   if (name.empty()) {
-    app.profile_message = std::string(kEnterDisplayName.pick(persian));
+    show_profile_message(app, std::string(kEnterDisplayName.pick(persian)), MessageTone::Failure);
     cx.notify();
     return;
   }
@@ -40,12 +40,12 @@ void save_display_name(VeltoApp& app, AppContext& cx) {
     if (save_prefs(app.store, prefs)) {
       app.prefs = std::move(prefs);
       const std::string message = fill_text(kGuestNameSaved.pick(persian), name);
-      app.profile_message = message;
+      show_profile_message(app, message, MessageTone::Plain);
       app.notice = message;
     } else {
       // The name stays typed in the field; nothing claims it was saved.
       const std::string message(kCouldNotSaveNotice.pick(persian));
-      app.profile_message = message;
+      show_profile_message(app, message, MessageTone::Failure);
       app.notice = message;
     }
     cx.notify();
@@ -65,7 +65,7 @@ void submit_email_auth(VeltoApp& app, AppContext& cx, bool register_account) {
   const std::string password = input_text(app.password_input);
   const std::string display_name(trim_white_space(input_text(app.signup_name_input)));
   if (email.empty() || password.empty()) {
-    app.auth_message = std::string(kEnterEmailAndPassword.pick(persian));
+    show_auth_message(app, std::string(kEnterEmailAndPassword.pick(persian)), MessageTone::Failure);
     cx.notify();
     return;
   }
@@ -135,6 +135,7 @@ void sign_out(VeltoApp& app, AppContext& cx) {
   app.active_sessions.clear();
   app.max_sessions = 2;
   app.profile_message.reset();
+  app.auth_message.reset();
   const std::string guest_name = app.prefs.guest_display_name.value_or("");
   app.display_name_input.update(
       [&](TextInput& input, TextInputContext& icx) { text_input_set_text(input, icx, guest_name); });

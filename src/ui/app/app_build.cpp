@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "calendar/schedule_presets.hpp"
@@ -22,7 +20,7 @@
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/app/item_editing.hpp"
-#include "ui/app/profile_photo.hpp"
+#include "ui/app/profile_tasks.hpp"
 #include "ui/app/quick_capture.hpp"
 #include "ui/app/sync_control.hpp"
 #include "ui/shell/theme/palette.hpp"
@@ -30,24 +28,6 @@
 namespace velto::ui {
 
 namespace {
-
-// The cached profile photo when it passes the photo check. A cache that fails it is deleted,
-// so the avatar shows the initial until a good photo arrives; a missing or unreadable file
-// gives none and stays as it is.
-std::shared_ptr<const EncodedImage> load_cached_photo(const std::filesystem::path& data_dir) {
-  const auto path = data_dir / kAvatarCacheFileName;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return nullptr;
-  in.close();
-  auto image = checked_profile_photo(std::move(bytes));
-  if (!image) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-  }
-  return image;
-}
 
 // The quick-capture line redraws the window on every change, for the live preview of what
 // Enter would add; Enter adds it.
@@ -230,7 +210,7 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
     app.subscriptions.push_back(subscribe_text_input(cx, app.display_name_input, on_display_name_event));
 
     // The photo: an account without a photo address has none, whatever is cached.
-    if (!(session && !app.user.avatar_url)) app.avatar_image = load_cached_photo(app.data_dir);
+    if (!(session && !app.user.avatar_url)) load_cached_photo_task(app, cx);
 
     replace_plan(app, std::move(snapshot));
     if (!app.goals.empty()) app.goal_step_form = app.goals.front().id;

@@ -117,6 +117,16 @@ VeltoUser local_guest_user() {
 
 bool is_signed_in(const VeltoApp& app) { return app.credentials.has_value() && app.user.id != kGuestUserId; }
 
+void show_auth_message(VeltoApp& app, std::string text, MessageTone tone) {
+  app.auth_message = std::move(text);
+  app.auth_message_failed = tone == MessageTone::Failure;
+}
+
+void show_profile_message(VeltoApp& app, std::string text, MessageTone tone) {
+  app.profile_message = std::move(text);
+  app.profile_message_failed = tone == MessageTone::Failure;
+}
+
 bool is_persian(const VeltoApp& app) { return app.prefs.locale != Locale::En; }
 
 std::string input_text(const Entity<TextInput>& input) { return text_input_text(input.read()); }

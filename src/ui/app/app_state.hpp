@@ -184,11 +184,18 @@ struct VeltoApp {
   VeltoUser user;
   std::optional<StoredCredentials> credentials;
   std::shared_ptr<const EncodedImage> avatar_image;
+  // Counts the changes of the shown photo after start, so the cached photo read at start
+  // never replaces a newer one (or brings back a removed one).
+  uint64_t photo_changes = 0;
   AuthTab auth_tab = AuthTab::PhoneOtp;
   std::optional<std::string> auth_message;
+  // The sign-in message reports a failure (drawn in the danger colours).
+  bool auth_message_failed = false;
   bool auth_busy = false;
   bool otp_sent = false;
   std::optional<std::string> profile_message;
+  // The profile message reports a failure (drawn in the danger colours).
+  bool profile_message_failed = false;
   bool name_saving = false;
   std::vector<ActiveSessionDto> active_sessions;
   int32_t max_sessions = 2;
@@ -314,6 +321,13 @@ std::string user_display_name(const VeltoApp& app, bool persian);
 // The name used in greetings: a signed-in account's trimmed display name, else the trimmed
 // guestDisplayName of the preferences, else none.
 std::optional<std::string> greeting_name(const VeltoApp& app);
+
+// Whether a message reports what went well (or what is under way) or a failure.
+enum class MessageTone : uint8_t { Plain, Failure };
+
+// The sign-in and profile messages with their tone.
+void show_auth_message(VeltoApp& app, std::string text, MessageTone tone);
+void show_profile_message(VeltoApp& app, std::string text, MessageTone tone);
 
 // The interface speaks Persian (any locale but English).
 bool is_persian(const VeltoApp& app);

@@ -71,6 +71,11 @@ void import_ics_task(const WeakEntity<VeltoApp>& self, const std::optional<std::
       cx.notify();
       return;
     }
+    if (!ics_holds_calendar(*text)) {
+      app.notice = fill_text(kIcsImportErrorNotice, kNoCalendarFileError);
+      cx.notify();
+      return;
+    }
     const std::vector<PlannerItem> items = import_ics(*text, owner);
     const bool queued = is_signed_in(app);
     if (auto saved = save_imported_items(app.store, items, queued); !saved) {

@@ -46,14 +46,16 @@ std::optional<std::string> owner_of_new_record(const VeltoApp& app) {
 }
 
 // What every operation does after its write: the plan is read again, the inputs it read are
-// emptied (only when the write went in, so a refused change keeps what was typed), and a
-// queued change goes out.
+// emptied and a queued change goes out; a refused write keeps what was typed and says that
+// nothing was saved.
 void finish_change(VeltoApp& app, AppContext& cx, const Status& stored, bool queued,
                    std::initializer_list<const Entity<TextInput>*> read_inputs = {}) {
   reload_snapshot(app, cx);
   if (stored) {
     for (const Entity<TextInput>* input : read_inputs) clear_input(*input);
     if (queued) start_sync(app, cx, false);
+  } else {
+    app.notice = std::string(kCouldNotSaveNotice.pick(is_persian(app)));
   }
   cx.notify();
 }

@@ -32,6 +32,12 @@ std::filesystem::path cached_photo_path(const std::filesystem::path& data_dir) {
   return data_dir / kAvatarCacheFileName;
 }
 
+// The shown photo becomes `image` (null: the initial).
+void show_photo(VeltoApp& app, std::shared_ptr<const EncodedImage> image) {
+  app.avatar_image = std::move(image);
+  ++app.photo_changes;
+}
+
 // Clears the profile busy flag when `call` is still the latest profile change.
 void end_profile_call(VeltoApp& app, uint64_t call) {
   if (app.profile_call == call) app.name_saving = false;
@@ -64,10 +70,10 @@ void save_display_name_task(VeltoApp& app, AppContext& cx, std::string name, boo
         if (result) {
           store_returned_user(later, *result);
           const std::string message = fill_text(kProfileNameSaved.pick(persian), name);
-          later.profile_message = message;
+          show_profile_message(later, message, MessageTone::Plain);
           later.notice = message;
         } else {
-          later.profile_message = error_text(result.error(), persian);
+          show_profile_message(later, error_text(result.error(), persian), MessageTone::Failure);
         }
         later_cx.notify();
       });
@@ -118,23 +124,56 @@ void revoke_active_session_task(VeltoApp& app, AppContext& cx, std::string sessi
 
 void fetch_avatar_task(VeltoApp& app, AppContext& cx, std::string address) {
   const SessionGuard guard = current_guard(app);
-  auto slot = std::make_shared<std::optional<ApiResult<std::string>>>();
+  struct Downloaded {
+    std::string body;
+    std::shared_ptr<const EncodedImage> image;  // null: no photo that passes the check
+  };
+  auto slot = std::make_shared<Downloaded>();
   auto job = std::make_shared<DownloadAvatarJob>(download_avatar_job(app.api, std::move(address)));
-  // The cache is written on the UI thread even when the window is gone by then, so the next
-  // start shows the photo; the check and the generation decide first.
-  cx.app().run_in_background([job, slot] { slot->emplace((*job)()); },
-                             [slot, guard, self = cx.weak_entity(), data_dir = app.data_dir] {
-                               if (!guard.is_current() || !*slot || !**slot) return;
-                               std::string& body = ***slot;
-                               auto image =
-                                   checked_profile_photo(std::vector<uint8_t>(body.begin(), body.end()));
-                               if (!image) return;
-                               (void)replace_file(cached_photo_path(data_dir), body);
-                               self.update([&](VeltoApp& later, AppContext& later_cx) {
-                                 later.avatar_image = std::move(image);
-                                 later_cx.notify();
-                               });
-                             });
+  // A large photo takes a good part of a second to decode: the check runs with the download.
+  cx.app().run_in_background(
+      [job, slot] {
+        auto body = (*job)();
+        if (!body) return;
+        slot->image = checked_profile_photo(std::vector<uint8_t>(body->begin(), body->end()));
+        if (slot->image) slot->body = std::move(*body);
+      },
+      // The cache is written on the UI thread even when the window is gone by then, so the next
+      // start shows the photo; the check and the generation decide first.
+      [slot, guard, self = cx.weak_entity(), data_dir = app.data_dir] {
+        if (!guard.is_current() || !slot->image) return;
+        (void)replace_file(cached_photo_path(data_dir), slot->body);
+        self.update([&](VeltoApp& later, AppContext& later_cx) {
+          show_photo(later, std::move(slot->image));
+          later_cx.notify();
+        });
+      });
+}
+
+void load_cached_photo_task(VeltoApp& app, AppContext& cx) {
+  const SessionGuard guard = current_guard(app);
+  const uint64_t changes = app.photo_changes;
+  const std::filesystem::path path = cached_photo_path(app.data_dir);
+  struct Cached {
+    bool read = false;                          // the file was there and could be read
+    std::shared_ptr<const EncodedImage> image;  // null: it fails the photo check
+  };
+  cx.spawn_background(
+      [path]() -> Cached {
+        auto bytes = read_whole_file(path);
+        if (!bytes) return {};
+        return {true, checked_profile_photo(std::vector<uint8_t>(bytes->begin(), bytes->end()))};
+      },
+      [guard, changes, path](VeltoApp& later, Cached cached, AppContext& later_cx) {
+        if (!guard.is_current() || later.photo_changes != changes || !cached.read) return;
+        if (!cached.image) {
+          std::error_code ignored;
+          std::filesystem::remove(path, ignored);
+          return;
+        }
+        show_photo(later, std::move(cached.image));
+        later_cx.notify();
+      });
 }
 
 void choose_profile_photo_task(const WeakEntity<VeltoApp>& self, PromptAnswer answer,
@@ -146,35 +185,44 @@ void choose_profile_photo_task(const WeakEntity<VeltoApp>& self, PromptAnswer an
   self.update([&](VeltoApp& app, AppContext& cx) {
     const uint64_t call = ++app.profile_call;
     app.name_saving = true;
-    app.profile_message = std::string(kProcessingPhoto.pick(persian));
+    show_profile_message(app, std::string(kProcessingPhoto.pick(persian)), MessageTone::Plain);
     cx.notify();
+    struct Uploaded {
+      std::expected<UploadedPhoto, std::string> result;
+      std::shared_ptr<const EncodedImage> image;  // the prepared photo, when it passes the check
+    };
     cx.spawn_background(
-        upload_avatar_job(std::move(session), std::move(path), std::move(client), persian),
-        [guard, call, persian](VeltoApp& later, std::expected<UploadedPhoto, std::string> result,
-                               AppContext& later_cx) {
+        [job = upload_avatar_job(std::move(session), std::move(path), std::move(client), persian)]() mutable {
+          Uploaded out{job(), nullptr};
+          if (out.result) out.image = checked_profile_photo(out.result->bytes);
+          return out;
+        },
+        [guard, call, persian](VeltoApp& later, Uploaded uploaded, AppContext& later_cx) {
           if (!guard.is_current()) return;
           end_profile_call(later, call);
+          auto& result = uploaded.result;
           if (!result) {
-            later.profile_message = api_error_message(result.error(), persian);
+            show_profile_message(later, api_error_message(result.error(), persian), MessageTone::Failure);
             later_cx.notify();
             return;
           }
-          auto image = checked_profile_photo(result->bytes);
+          auto image = std::move(uploaded.image);
           if (result->user) store_returned_user(later, *result->user);
           if (!image) {
             // Prepared, but not a picture that can be shown: neither cached nor shown.
-            later.profile_message = api_error_message("invalid_image_data", persian);
+            show_profile_message(later, api_error_message("invalid_image_data", persian),
+                                 MessageTone::Failure);
             later_cx.notify();
             return;
           }
           const std::string_view bytes(reinterpret_cast<const char*>(result->bytes.data()),
                                        result->bytes.size());
           (void)replace_file(cached_photo_path(later.data_dir), bytes);
-          later.avatar_image = std::move(image);
+          show_photo(later, std::move(image));
           const auto name = greeting_name(later);
           const std::string message = name ? fill_text(kPhotoUpdatedFor.pick(persian), *name)
                                            : std::string(kPhotoUpdated.pick(persian));
-          later.profile_message = message;
+          show_profile_message(later, message, MessageTone::Plain);
           later.notice = message;
           later_cx.notify();
         });
@@ -186,8 +234,8 @@ void remove_profile_photo(VeltoApp& app, AppContext& cx) {
   const bool persian = app.prefs.locale == Locale::Fa;
   if (!app.credentials || app.user.id == kGuestUserId) {
     delete_cached_photo(app);
-    app.avatar_image.reset();
-    app.profile_message = std::string(kPhotoRemoved.pick(persian));
+    show_photo(app, nullptr);
+    show_profile_message(app, std::string(kPhotoRemoved.pick(persian)), MessageTone::Plain);
     cx.notify();
     return;
   }
@@ -201,15 +249,15 @@ void remove_profile_photo(VeltoApp& app, AppContext& cx) {
         if (!guard.is_current()) return;
         end_profile_call(later, call);
         if (!result) {
-          later.profile_message = error_text(result.error(), persian);
+          show_profile_message(later, error_text(result.error(), persian), MessageTone::Failure);
           later_cx.notify();
           return;
         }
         delete_cached_photo(later);
-        later.avatar_image.reset();
+        show_photo(later, nullptr);
         store_returned_user(later, *result);
         const std::string message(kPhotoRemoved.pick(persian));
-        later.profile_message = message;
+        show_profile_message(later, message, MessageTone::Plain);
         later.notice = message;
         later_cx.notify();
       });
@@ -240,7 +288,7 @@ void load_user_profile_task(VeltoApp& app, AppContext& cx) {
           }
         }
         if (!result->user.avatar_url) {
-          later.avatar_image.reset();
+          show_photo(later, nullptr);
           delete_cached_photo(later);
         } else {
           const std::string_view address = trim_white_space(*result->user.avatar_url);

@@ -38,9 +38,16 @@ void load_active_sessions_task(VeltoApp& app, AppContext& cx);
 // Revokes one device session and removes every entry with that id; a failure changes nothing.
 void revoke_active_session_task(VeltoApp& app, AppContext& cx, std::string session_id);
 
-// Downloads the photo. A photo that passes the photo check is cached (also when the window is
-// gone by then) and shown; any other outcome changes nothing.
+// Downloads the photo and checks it, both off the UI thread. A photo that passes the photo
+// check is cached (also when the window is gone by then) and shown; any other outcome
+// changes nothing.
 void fetch_avatar_task(VeltoApp& app, AppContext& cx, std::string address);
+
+// Reads and checks the cached photo off the UI thread, then shows it; a cache that fails the
+// check is deleted, so the avatar shows the initial until a good photo arrives. A missing or
+// unreadable file changes nothing; so does the result when the photo changed meanwhile or
+// the session generation moved on.
+void load_cached_photo_task(VeltoApp& app, AppContext& cx);
 
 // Once the open-file prompt has answered: prepares the chosen picture and, with a session,
 // uploads it; then caches and shows the photo and reports in the profile card and notice. A

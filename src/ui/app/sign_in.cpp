@@ -114,7 +114,7 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
                       bool persian, const EmailSettings& email_settings) {
   follow_today(app, cx.app().clock());
   auto stop = [&](std::string message) {
-    app.auth_message = std::move(message);
+    show_auth_message(app, std::move(message), MessageTone::Failure);
     cx.app().spawn_detached(logout_job(app.api, response.refresh_token));
     cx.notify();
   };
@@ -154,7 +154,9 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
   app.prefs.onboarding_completed = true;
   (void)save_prefs(app.store, app.prefs);
   app.stage = AppStage::Main;
-  app.auth_message = std::string((way == SignInWay::Phone ? kPhoneSignedIn : kEmailSignedIn).pick(persian));
+  show_auth_message(app,
+                    std::string((way == SignInWay::Phone ? kPhoneSignedIn : kEmailSignedIn).pick(persian)),
+                    MessageTone::Plain);
   if (!keep_plan && backup->held_records && backup->file_name) {
     app.notice = fill_text(kEarlierPlanSaved.pick(persian), *backup->file_name);
   }
@@ -190,7 +192,7 @@ void request_phone_otp(VeltoApp& app, AppContext& cx) {
   const bool persian = is_persian(app);
   const std::string phone = trimmed_input(app.phone_input);
   if (count_digits(phone) < kMinPhoneDigits) {
-    app.auth_message = std::string(kPhoneTooShort.pick(persian));
+    show_auth_message(app, std::string(kPhoneTooShort.pick(persian)), MessageTone::Failure);
     cx.notify();
     return;
   }
@@ -202,11 +204,14 @@ void request_phone_otp(VeltoApp& app, AppContext& cx) {
                         later.auth_busy = false;
                         if (result) {
                           later.otp_sent = true;
-                          later.auth_message = result->dev_otp_code
-                                                   ? fill_text(kOtpSentWithDevCode, *result->dev_otp_code)
-                                                   : std::string(kOtpSent.pick(persian));
+                          show_auth_message(later,
+                                            result->dev_otp_code
+                                                ? fill_text(kOtpSentWithDevCode, *result->dev_otp_code)
+                                                : std::string(kOtpSent.pick(persian)),
+                                            MessageTone::Plain);
                         } else {
-                          later.auth_message = sign_in_error_text(result.error(), persian);
+                          show_auth_message(later, sign_in_error_text(result.error(), persian),
+                                            MessageTone::Failure);
                         }
                         later_cx.notify();
                       });
@@ -219,7 +224,7 @@ void verify_phone_otp(VeltoApp& app, AppContext& cx) {
   const std::string code = trimmed_input(app.otp_input);
   std::string display_name = trimmed_input(app.signup_name_input);
   if (count_digits(code) < kMinCodeDigits) {
-    app.auth_message = std::string(kOtpCodeTooShort.pick(persian));
+    show_auth_message(app, std::string(kOtpCodeTooShort.pick(persian)), MessageTone::Failure);
     cx.notify();
     return;
   }
@@ -231,7 +236,7 @@ void verify_phone_otp(VeltoApp& app, AppContext& cx) {
       [persian](VeltoApp& later, ApiResult<AuthSessionResponse> result, AppContext& later_cx) {
         later.auth_busy = false;
         if (!result) {
-          later.auth_message = sign_in_error_text(result.error(), persian);
+          show_auth_message(later, sign_in_error_text(result.error(), persian), MessageTone::Failure);
           later_cx.notify();
           return;
         }
@@ -252,7 +257,7 @@ void submit_email_auth_task(VeltoApp& app, AppContext& cx, bool register_account
       [persian, settings, way](VeltoApp& later, ApiResult<AuthSessionResponse> result, AppContext& later_cx) {
         later.auth_busy = false;
         if (!result) {
-          later.auth_message = sign_in_error_text(result.error(), persian);
+          show_auth_message(later, sign_in_error_text(result.error(), persian), MessageTone::Failure);
           later_cx.notify();
           return;
         }

@@ -334,3 +334,36 @@ TEST_F(IcsImport, ExportThenImportKeepsThePlan) {
 
 }  // namespace
 }  // namespace velto
+
+namespace velto {
+namespace {
+
+// Whether a text is a calendar at all: the sample files and a calendar without events are;
+// an empty file, plain text, bare events and a calendar line inside another line are not.
+TEST(IcsHoldsCalendar, OnlyTextWithACalendarLine) {
+  for (const char* sample : {"web_calendar.ics", "mail_client.ics", "phone_calendar.ics", "export_golden.ics"}) {
+    EXPECT_TRUE(ics_holds_calendar(test::read_file(std::string(VELTO_TEST_DATA_DIR "/") + sample))) << sample;
+  }
+  const std::pair<std::string, bool> cases[] = {
+      {"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n", true},
+      {"\xef\xbb\xbf"
+       "begin:vcalendar\nend:vcalendar\n",
+       true},
+      {"  BEGIN:VCALENDAR \t\r\nEND:VCALENDAR\r\n", true},
+      {"BEGIN:VCAL\r\n ENDAR\r\n", true},              // folded
+      {"PRODID:x\r\n BEGIN:VCALENDAR\r\n", false},     // the rest of the line before
+      {"", false},
+      {"\r\n\r\n", false},
+      {"Shopping list\nmilk\n", false},
+      {"BEGIN:VEVENT\r\nSUMMARY:a\r\nDTSTART:20260310\r\nEND:VEVENT\r\n", false},
+      {"X-NOTE:BEGIN:VCALENDAR\r\n", false},
+      {"BEGIN:VCALENDARS\r\n", false},
+      {std::string(1 << 20, 'a'), false},
+  };
+  for (const auto& [text, calendar] : cases) {
+    EXPECT_EQ(ics_holds_calendar(text), calendar) << text.substr(0, 40);
+  }
+}
+
+}  // namespace
+}  // namespace velto

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "api/test_pictures.hpp"
 #include "calendar/schedule_presets.hpp"
@@ -13,8 +14,10 @@
 #include "storage/outbox.hpp"
 #include "storage/prefs_store.hpp"
 #include "storage/snapshot.hpp"
+#include "ui/app/account_profile.hpp"
 #include "ui/app/app_fixture.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/profile_tasks.hpp"
 #include "ui/app/sync_control.hpp"
 #include "ui/shell/theme/palette.hpp"
 
@@ -310,11 +313,41 @@ class PhotoCache : public AppFixture {
   std::filesystem::path cache() const { return data_dir() / ui::kAvatarCacheFileName; }
 };
 
+// The photo is read and checked off the UI thread (a large one takes a good part of a second
+// to decode): the window is built without it, and it appears once that work is done.
 TEST_F(PhotoCache, GoodPhotoIsShownAndKept) {
   write_file(cache(), encode(solid_image(8, 8, {200, 40, 40}), ".png"));
   build();
+  EXPECT_EQ(app().avatar_image, nullptr);
+  ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_NE(app().avatar_image, nullptr);
   EXPECT_TRUE(std::filesystem::exists(cache()));
+}
+
+// A photo shown or removed before the cached one is read stays: the cache never replaces it,
+// and a cache file written meanwhile is not deleted.
+TEST_F(PhotoCache, ANewerPhotoOrItsRemovalWinsOverTheCachedOne) {
+  write_file(cache(), encode(solid_image(8, 8, {200, 40, 40}), ".png"));
+  build();
+  entity_.update([](ui::VeltoApp& a, ui::AppContext& cx) { ui::remove_profile_photo(a, cx); });
+  EXPECT_FALSE(std::filesystem::exists(cache()));
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(app().avatar_image, nullptr);
+
+  // A download that starts with the window: whichever ends first, the downloaded photo is
+  // shown and cached, and the bad cache is gone.
+  write_file(cache(), std::string("not a photo"));
+  const Bytes png = encode(solid_image(4, 4, {1, 200, 3}), ".png");
+  FakeAnswer photo = FakeAnswer::json(200, std::string(png.begin(), png.end()));
+  photo.content_type = "image/png";
+  fake_.script("GET", "/photos/me.png", photo);
+  build();
+  entity_.update([](ui::VeltoApp& a, ui::AppContext& cx) { ui::fetch_avatar(a, cx, "/photos/me.png"); });
+  ASSERT_TRUE(harness_.run_until_parked());
+  ASSERT_NE(app().avatar_image, nullptr);
+  EXPECT_EQ(app().avatar_image->bytes, png);
+  std::ifstream in(cache(), std::ios::binary);
+  EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), png);
 }
 
 TEST_F(PhotoCache, PhotosThatFailTheCheckAreDeleted) {
@@ -328,6 +361,7 @@ TEST_F(PhotoCache, PhotosThatFailTheCheckAreDeleted) {
   for (const Bytes* bytes : {&truncated, &huge, &not_a_picture, &gif}) {
     write_file(cache(), *bytes);
     build();
+    ASSERT_TRUE(harness_.run_until_parked());
     EXPECT_EQ(app().avatar_image, nullptr);
     EXPECT_FALSE(std::filesystem::exists(cache()));
   }
@@ -337,11 +371,13 @@ TEST_F(PhotoCache, AccountWithoutPhotoAddressShowsNone) {
   write_file(cache(), encode(solid_image(8, 8, {200, 40, 40}), ".png"));
   store_session(session_of("user-7"));
   build();
+  ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_EQ(app().avatar_image, nullptr);
   auto with_photo = session_of("user-7");
   with_photo.user.avatar_url = "https://photos.example/a.png";
   store_session(with_photo);
   build();
+  ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_NE(app().avatar_image, nullptr);
 }
 

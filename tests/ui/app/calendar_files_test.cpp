@@ -66,6 +66,13 @@ class CalendarFiles : public AppFixture {
     prompts_->script(std::move(answer));
     run(ui::export_calendar_ics);
   }
+  void with_app_locale(bool persian) {
+    entity_.update(
+        [&](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = persian ? Locale::Fa : Locale::En; });
+  }
+  void app_notice_reset() {
+    entity_.update([](ui::VeltoApp& a, ui::AppContext&) { a.notice.reset(); });
+  }
   int64_t outbox() const { return *count_outbox(*store_); }
   std::size_t imported() const {
     return std::count_if(app().items.begin(), app().items.end(),
@@ -181,6 +188,30 @@ TEST_F(CalendarFiles, ImportFailuresShowAnErrorAndStoreNothing) {
              "END:VEVENT\r\nEND:VCALENDAR\r\n");
   import_answer(chose(latin1));
   EXPECT_EQ(app().notice, "ICS import error: the file is not UTF-8 text");
+
+  // A file that is no calendar (empty, plain text, events without the calendar around them)
+  // is a failed read, in both languages; the calendar line may differ in case and blanks.
+  const std::pair<const char*, bool> texts[] = {
+      {"", false},
+      {"Shopping list\nmilk\n", false},
+      {"BEGIN:VEVENT\r\nSUMMARY:Event 1\r\nDTSTART:20251201T090000\r\nEND:VEVENT\r\n", false},
+      {"NOTE: BEGIN:VCALENDAR\n", false},
+      {"\xef\xbb\xbf  begin:vcalendar \r\nEND:VCALENDAR\r\n", true},
+  };
+  for (const bool persian : {false, true}) {
+    with_app_locale(persian);
+    for (const auto& [text, calendar] : texts) {
+      const auto file = dir_.path() / "other.ics";
+      write_file(file, text);
+      app_notice_reset();
+      import_answer(chose(file));
+      EXPECT_EQ(app().notice, calendar ? (persian ? "0 رویداد از فایل .ics وارد برنامه شد ✓"
+                                                  : "Imported 0 events from .ics file ✓")
+                                       : "ICS import error: the file holds no calendar")
+          << text;
+    }
+  }
+  with_app_locale(false);
 
   // The third save fails: the whole import is rolled back and reported.
   const auto three = dir_.path() / "three.ics";

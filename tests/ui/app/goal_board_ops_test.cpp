@@ -369,6 +369,44 @@ TEST_F(GoalBoardOps, ARefusedWriteStoresNothingAndKeepsWhatWasTyped) {
   EXPECT_TRUE(outbox().empty());
 }
 
+// A refused add says so in the notice, in the window's language, and keeps the typed text.
+TEST_F(GoalBoardOps, ARefusedAddShowsTheCouldNotSaveNotice) {
+  store_goal_with_steps();
+  build_guest();
+  ASSERT_TRUE(app().selected_board.has_value());
+  const std::string board = *app().selected_board;
+  const std::string column = columns_of(board).front().id;
+  fail_record_writes();
+  struct Case {
+    const char* name;
+    ui::Entity<ui::TextInput> input;
+    std::function<void(ui::VeltoApp&, ui::AppContext&)> add;
+  };
+  const Case cases[] = {
+      {"goal", app().goal_title_input, ui::add_goal},
+      {"goal step", app().goal_step_input,
+       [](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal_step(a, cx, "goal-1"); }},
+      {"board", app().board_name_input, ui::add_board},
+      {"column", app().column_name_input, ui::add_board_column},
+      {"card", app().card_title_input,
+       [&](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_board_card(a, cx, board, column); }},
+  };
+  for (const bool persian : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      with_app([&](ui::VeltoApp& a, ui::AppContext&) {
+        a.prefs.locale = persian ? Locale::Fa : Locale::En;
+        a.notice.reset();
+      });
+      type_into(c.input, "Typed text");
+      with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { c.add(a, cx); });
+      EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(persian)));
+      EXPECT_EQ(text_of(c.input), "Typed text");
+    }
+  }
+  EXPECT_TRUE(outbox().empty());
+}
+
 // Only the later records of an operation are refused: the earlier ones must not stay behind.
 TEST_F(GoalBoardOps, AGoalOrBoardIsNeverStoredHalf) {
   store_goal_with_steps();

@@ -120,12 +120,15 @@ Element render_onboarding_sign_in(const VeltoApp& app, const Palette& palette,
                      .child(tabs(app, persian, palette, self))
                      .child(form(app, persian, palette, self));
   if (app.auth_message) {
-    card = std::move(card).child(div()
-                                     .id("ob-auth-msg")
-                                     .rounded(12)
-                                     .padding(rem(0.625f))
-                                     .bg(palette.accent_soft)
-                                     .child(styled_text(*app.auth_message, 12, 700, palette.accent)));
+    // A failure in the danger colours; a confirmation in the accent.
+    const bool failed = app.auth_message_failed;
+    card = std::move(card).child(
+        div()
+            .id("ob-auth-msg")
+            .rounded(12)
+            .padding(rem(0.625f))
+            .bg(failed ? palette.danger_soft : palette.accent_soft)
+            .child(styled_text(*app.auth_message, 12, 700, failed ? palette.danger : palette.accent)));
   }
   card = std::move(card).child(
       div()

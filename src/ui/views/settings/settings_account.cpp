@@ -42,8 +42,9 @@ bool photo_present(const VeltoApp& app) {
   return app.avatar_image != nullptr || app.user.avatar_url.has_value();
 }
 
-Element message_box(std::string message, Hsla ink, Hsla background, Edges<Length> padding) {
+Element message_box(std::string id, std::string message, Hsla ink, Hsla background, Edges<Length> padding) {
   return div()
+      .id(std::move(id))
       .text_size(12)
       .font_weight(700)
       .text_color(ink)
@@ -149,8 +150,11 @@ Element profile_card(const PageState& s) {
 
   Element out = card(p).child(std::move(header)).child(std::move(identity));
   if (app.profile_message) {
-    out = std::move(out).child(message_box(*app.profile_message, p.mint.ink, p.mint.soft,
-                                           {rem(0.5), rem(0.75), rem(0.5), rem(0.75)}));
+    // A failure in the danger colours, anything else in the mint of a success.
+    const bool failed = app.profile_message_failed;
+    out = std::move(out).child(
+        message_box("st-profile-message", *app.profile_message, failed ? p.danger : p.mint.ink,
+                    failed ? p.danger_soft : p.mint.soft, {rem(0.5), rem(0.75), rem(0.5), rem(0.75)}));
   }
   return out;
 }
@@ -214,8 +218,10 @@ Element account_card(const PageState& s) {
                     .child(std::move(tabs))
                     .child(sign_in_form(s));
   if (app.auth_message) {
-    out = std::move(out).child(
-        message_box(*app.auth_message, p.accent, p.accent_soft, Edges<Length>::all(rem(0.625))));
+    const bool failed = app.auth_message_failed;
+    out = std::move(out).child(message_box("st-auth-message", *app.auth_message, failed ? p.danger : p.accent,
+                                           failed ? p.danger_soft : p.accent_soft,
+                                           Edges<Length>::all(rem(0.625))));
   }
   return out;
 }

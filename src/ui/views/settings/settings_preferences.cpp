@@ -173,7 +173,9 @@ std::string settings_device_label(const ActiveSessionDto& session, bool persian)
 }
 
 bool is_this_device(const VeltoApp& app, const ActiveSessionDto& session) {
-  if (session.device_id) return *session.device_id == app.device_id;
+  // The device id decides when it matches; an entry whose device id differs (another
+  // install's id, or one the service mixed up) is still ours when it is our stored session.
+  if (session.device_id && *session.device_id == app.device_id) return true;
   return app.credentials && app.credentials->session_id && *app.credentials->session_id == session.id;
 }
 

@@ -146,13 +146,18 @@ Element summary_cards(const Page& page) {
   }
 
   const bool failed = page.app.sync_status.failure() != nullptr;
-  Element focus = summary_card(page, p.sky, failed ? t.sync_status : t.focus_today)
-                      .id("kpi-focus-card")
-                      .cursor_pointer()
-                      .on_press(on_focus_card_click(page.self))
-                      .child(card_value(15.5f, failed ? std::string(t.sync_lost)
-                                                      : format_duration_long(f.today.free_for_goals_minutes,
-                                                                             english, page.latin)));
+  Element focus = summary_card(page, p.sky, failed ? t.sync_status : t.focus_today);
+  if (failed) {
+    // A failed sync reads in the danger colours, in every style.
+    focus = std::move(focus).bg(p.danger_soft).text_color(p.danger).border_color(p.danger.with_alpha(0.42f));
+  }
+  focus = std::move(focus)
+              .id("kpi-focus-card")
+              .cursor_pointer()
+              .on_press(on_focus_card_click(page.self))
+              .child(card_value(
+                  15.5f, failed ? std::string(t.sync_lost)
+                                : format_duration_long(f.today.free_for_goals_minutes, english, page.latin)));
 
   return page.mirrored_row()
       .id("wk-summary")

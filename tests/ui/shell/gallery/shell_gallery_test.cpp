@@ -213,6 +213,40 @@ TEST_F(ShellGallery, MonthPillsAndWeekdayNamesAreWholeAtTheDefaultSize) {
   }
 }
 
+// Failures in the danger colours: the sign-in and profile messages of the settings page and
+// a failed sync's card on the week view, in both looks and both window sizes.
+TEST_F(ShellGallery, FailedMessagesInTheDangerColours) {
+  for (const bool persian : {false, true}) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+    });
+    build_guest();
+    change([&](ui::VeltoApp& a) {
+      a.view = ui::MainView::Settings;
+      a.auth_tab = ui::AuthTab::EmailSignIn;
+      ui::show_profile_message(a,
+                               persian ? "لطفاً نام نمایشی خود را وارد کنید." : "Please enter a display name.",
+                               ui::MessageTone::Failure);
+      ui::show_auth_message(a, "error sending request for url (https://api.velto.invalid/v1/auth/login)",
+                            ui::MessageTone::Failure);
+    });
+    const std::string look = persian ? "_fa_dark.png" : "_en_light.png";
+    for (const ui::Size size : {ui::Size{1240, 800}, ui::Size{960, 640}}) {
+      const std::string width = std::to_string(static_cast<int>(size.width));
+      shoot("failed_settings_" + width + look, size);
+    }
+    change([](ui::VeltoApp& a) {
+      a.view = ui::MainView::Week;
+      a.sync_status = ui::SyncStatus::failed("offline");
+    });
+    for (const ui::Size size : {ui::Size{1240, 800}, ui::Size{960, 640}}) {
+      const std::string width = std::to_string(static_cast<int>(size.width));
+      shoot("failed_sync_week_" + width + look, size);
+    }
+  }
+}
+
 TEST_F(ShellGallery, SplashAt300msLightAndDark) {
   for (const bool dark : {false, true}) {
     change_prefs([&](AppPreferences& p) {

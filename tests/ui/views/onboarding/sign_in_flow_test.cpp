@@ -43,6 +43,7 @@ TEST_F(OnboardingSignInFlow, APhoneCodeSignsInAndEndsTheWizard) {
   type(app().phone_input, "0912");
   press("ob-req-otp");
   EXPECT_EQ(text("ob-auth-msg"), "Enter a valid mobile number (e.g. 09123456789).");
+  EXPECT_EQ(fill("ob-auth-msg"), palette().danger_soft);  // a refusal reads as a failure
   EXPECT_TRUE(fake_.requests_to("POST", "/v1/auth/otp/request").empty());
 
   fake_.script("POST", "/v1/auth/otp/request",
@@ -55,12 +56,14 @@ TEST_F(OnboardingSignInFlow, APhoneCodeSignsInAndEndsTheWizard) {
   EXPECT_TRUE(shown("ob-otp"));
   EXPECT_TRUE(shown("ob-ver-otp"));
   EXPECT_EQ(text("ob-auth-msg"), "OTP SMS sent. Please enter the 6-digit code.");
+  EXPECT_EQ(fill("ob-auth-msg"), palette().accent_soft);
 
   // A rejected code keeps the code field and the typed code.
   fake_.script("POST", "/v1/auth/otp/verify", FakeAnswer::json(400, R"({"error":"otp_expired"})"));
   type(app().otp_input, "1111");
   press("ob-ver-otp");
   EXPECT_EQ(text("ob-auth-msg"), "Verification code expired. Please request a new one.");
+  EXPECT_EQ(fill("ob-auth-msg"), palette().danger_soft);
   EXPECT_TRUE(shown("ob-otp"));
   EXPECT_EQ(text_of(app().otp_input), "1111");
   EXPECT_EQ(app().stage, ui::AppStage::Onboarding);
@@ -86,6 +89,7 @@ TEST_F(OnboardingSignInFlow, ARejectedEmailSignInShowsTheServiceMessage) {
   type(app().password_input, "wrong-password");
   press("ob-do-login");
   EXPECT_EQ(text("ob-auth-msg"), "Invalid email or password.");
+  EXPECT_EQ(fill("ob-auth-msg"), palette().danger_soft);
   EXPECT_EQ(app().stage, ui::AppStage::Onboarding);
   EXPECT_EQ(app().user.id, "guest-local");
   // Switching to sign-up keeps the typed address and clears the message.

@@ -192,6 +192,92 @@ TEST_F(SettingsPage, PersianMirrorsOnlyTheHeaderRows) {
   }
 }
 
+// A message that reports a failure is drawn in the danger colours, a success in its own; the
+// texts stay as they are. Signing out leaves no sign-in message behind.
+TEST_F(SettingsPage, FailedMessagesInTheDangerColoursAndSignOutClearsTheSignInMessage) {
+  build_signed_in();
+  harness_.run_until_parked();
+  english();
+  mount();
+  const ui::Palette p = ui::build_palette(app().prefs);
+  auto colours = [&](const char* id) -> std::pair<ui::Background, ui::Hsla> {
+    const ui::Style* style = window_->style_of(id);
+    const auto text_style = window_->text_style_of(id);
+    EXPECT_NE(style, nullptr) << id;
+    if (style == nullptr || !style->background || !text_style) return {};
+    return {*style->background, text_style->color};
+  };
+
+  fake_.script("PATCH", "/v1/auth/me", FakeAnswer::closed());
+  type_into(app().display_name_input, "Mina");
+  press("st-save-name");
+  EXPECT_EQ(window_->text_of("st-profile-message"),
+            "error sending request for url (" + fake_.base_url() + "/v1/auth/me)");
+  EXPECT_EQ(colours("st-profile-message"), std::make_pair(ui::Background(p.danger_soft), p.danger));
+
+  fake_.script("PATCH", "/v1/auth/me",
+               FakeAnswer::json(200, Json{{"id", account_.user_id}, {"displayName", "Mina"}}.dump()));
+  press("st-save-name");
+  EXPECT_EQ(window_->text_of("st-profile-message"), "Hi Mina! Profile name saved ✓");
+  EXPECT_EQ(colours("st-profile-message"), std::make_pair(ui::Background(p.mint.soft), p.mint.ink));
+
+  with_app([](ui::VeltoApp& a, ui::AppContext&) {
+    ui::show_auth_message(a, "Signed in! Cloud sync started ✓", ui::MessageTone::Plain);
+  });
+  press("st-signout");
+  EXPECT_TRUE(shows("auth-tab-otp"));
+  EXPECT_FALSE(app().auth_message.has_value());
+  EXPECT_FALSE(shows("st-auth-message"));
+
+  // The guest's sign-in form: a refusal in the danger colours, a confirmation in the accent.
+  press("auth-tab-login");
+  press("btn-do-login");
+  EXPECT_EQ(window_->text_of("st-auth-message"), "Please enter email and password.");
+  EXPECT_EQ(colours("st-auth-message"), std::make_pair(ui::Background(p.danger_soft), p.danger));
+  fake_.script("POST", "/v1/auth/otp/request",
+               FakeAnswer::json(200, R"({"ok":true,"phone":"x","expiresInSec":120})"));
+  press("auth-tab-otp");
+  type_into(app().phone_input, "09123456789");
+  press("btn-req-otp");
+  EXPECT_EQ(window_->text_of("st-auth-message"), "OTP SMS sent. Please enter the 6-digit code.");
+  EXPECT_EQ(colours("st-auth-message"), std::make_pair(ui::Background(p.accent_soft), p.accent));
+}
+
+// A row is this device's when its device id is ours, or else when it is our stored session,
+// also when the entry carries some other device id.
+TEST_F(SettingsPage, ThisDeviceByDeviceIdOrElseTheStoredSession) {
+  build_signed_in();
+  harness_.run_until_parked();
+  english();
+  const std::string own_device = app().device_id;
+  const std::string own_session = account_.session_id;
+  ASSERT_EQ(app().credentials->session_id, own_session);
+  struct Case {
+    std::string id;
+    std::optional<std::string> device;
+    bool mine;
+  };
+  const Case cases[] = {
+      {"other-1", own_device, true},            // our device id, another session
+      {own_session, std::nullopt, true},        // no device id, our session
+      {own_session, "device-elsewhere", true},  // another device id, but our session
+      {"other-2", "device-elsewhere", false},   // neither
+      {"other-3", std::nullopt, false},         // no device id, another session
+  };
+  std::vector<ActiveSessionDto> rows;
+  for (const auto& c : cases) {
+    ActiveSessionDto s;
+    s.id = c.id;
+    s.device_id = c.device;
+    s.platform = "windows";
+    EXPECT_EQ(ui::is_this_device(app(), s), c.mine) << c.id << " " << c.device.value_or("(none)");
+    rows.push_back(s);
+  }
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.active_sessions = rows; });
+  mount();
+  for (const auto& c : cases) EXPECT_EQ(shows("rev-" + c.id), !c.mine) << c.id;
+}
+
 TEST(SettingsDeviceLabel, FirstMatchingRule) {
   struct Case {
     std::optional<std::string> agent;

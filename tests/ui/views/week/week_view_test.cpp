@@ -169,6 +169,10 @@ TEST_F(WeekViewTest, FocusCardRetriesAFailedSyncElseOpensDailyHours) {
     app.sync_status = ui::SyncStatus::failed("offline");
   });
   EXPECT_EQ(text_of("kpi-focus-card"), "Sync Status\nConnection lost · Retry ↻");
+  // The failure reads in the danger colours.
+  const ui::Palette palette = ui::build_palette(app().prefs);
+  EXPECT_EQ(std::get<ui::Hsla>(*window_->style_of("kpi-focus-card")->background), palette.danger_soft);
+  EXPECT_EQ(window_->text_style_of("kpi-focus-card")->color, palette.danger);
   press("kpi-focus-card");
   EXPECT_FALSE(app().daily_hours);
 }
