@@ -1,15 +1,26 @@
 // Loading the whole plan (the store of support/plan_store: 16,730 rows), at start-up and
 // after every change. Figures that are compared are measured alternately in one run and
-// reported as medians (counters in milliseconds) and their ratio.
+// reported as medians (counters in milliseconds) and their ratio:
+// - a warm load against a raw scan of the rows, and a warm load of the plan against the
+//   same plan with ten times the items (the load should grow with the plan, not faster);
+// - the first load in a fresh process (this program started again with `--first-load PATH`,
+//   which opens the store, loads it once and prints the time) against a warm load of the
+//   same store in this process.
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,14 +57,15 @@ struct BenchStore {
   std::filesystem::path dir;
   std::optional<LocalStore> store;
   PlannerItem edited;
+  int items = 0;
 
-  BenchStore() {
+  explicit BenchStore(int item_count) : items(item_count) {
     char tmpl[] = "/tmp/velto-bench-snapshot-XXXXXX";
     dir = mkdtemp(tmpl);
     auto opened = open_store(dir / "velto.db");
     if (!opened) std::abort();
     store.emplace(*opened);
-    if (!bench::write_bench_plan(*store)) std::abort();
+    if (!bench::write_bench_plan(*store, items)) std::abort();
     edited = bench::plan_item(4242);
   }
   ~BenchStore() {
@@ -63,9 +75,21 @@ struct BenchStore {
   }
 };
 
-BenchStore& bench_store() {
-  static BenchStore s;
-  return s;
+// The store of the plan with `items` items (made once per run).
+BenchStore& bench_store(int items = bench::kPlanItems) {
+  static std::map<int, std::unique_ptr<BenchStore>> stores;
+  auto& s = stores[items];
+  if (!s) s = std::make_unique<BenchStore>(items);
+  return *s;
+}
+
+// One warm load of `b`'s store in milliseconds (the snapshot's teardown not counted).
+double timed_load(BenchStore& b) {
+  const auto t0 = Clock::now();
+  std::optional<Result<LocalSnapshot>> snap(load_snapshot(*b.store));
+  const double t = ms_since(t0);
+  if (!*snap || (*snap)->items.size() != static_cast<std::size_t>(b.items)) std::abort();
+  return t;
 }
 
 // The rows' text as SQLite hands it over, with no parsing: the floor of any load.
@@ -108,7 +132,9 @@ void BM_FreshLoadVsRawScan(benchmark::State& state) {
     load_cpu.push_back(thread_cpu_ms() - c0);
     const double t = ms_since(t0);
     load.push_back(t);
-    if (!*snap || (*snap)->items.size() != bench::kPlanItems) state.SkipWithError("load failed");
+    if (!*snap || (*snap)->items.size() != static_cast<std::size_t>(bench::kPlanItems)) {
+      state.SkipWithError("load failed");
+    }
     state.SetIterationTime(t / 1000);
     t0 = Clock::now();
     snap.reset();
@@ -123,6 +149,76 @@ void BM_FreshLoadVsRawScan(benchmark::State& state) {
   state.counters["load_per_raw_cpu"] = median(load_cpu) / median(raw_cpu);
 }
 BENCHMARK(BM_FreshLoadVsRawScan)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Warm loads of the plan and of the same plan with ten times the items, alternately: the
+// growth should stay near ten.
+void BM_WarmLoadGrowth(benchmark::State& state) {
+  BenchStore& small = bench_store(bench::kPlanItems);
+  BenchStore& large = bench_store(10 * bench::kPlanItems);
+  (void)timed_load(small);
+  (void)timed_load(large);
+  std::vector<double> small_ms, large_ms;
+  for (auto _ : state) {
+    small_ms.push_back(timed_load(small));
+    const double t = timed_load(large);
+    large_ms.push_back(t);
+    state.SetIterationTime(t / 1000);
+  }
+  state.counters["load_10k_ms"] = median(small_ms);
+  state.counters["load_100k_ms"] = median(large_ms);
+  state.counters["growth_for_10x"] = median(large_ms) / median(small_ms);
+}
+BENCHMARK(BM_WarmLoadGrowth)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
+
+// The time a fresh process takes for its first load of the store at `db` (this program started
+// with `--first-load`), in milliseconds; negative when it failed.
+double first_load_in_fresh_process(const std::filesystem::path& db) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string flag = "--first-load";
+  std::string path = db.string();
+  char* argv[] = {self.data(), flag.data(), path.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::atof(text.c_str());
+}
+
+// The first load in a fresh process against a warm load of the same store in this one,
+// alternately (the process's start and the store's opening are not counted).
+void BM_FirstLoadInFreshProcess(benchmark::State& state) {
+  BenchStore& b = bench_store();
+  (void)timed_load(b);
+  std::vector<double> first, warm;
+  for (auto _ : state) {
+    const double t = first_load_in_fresh_process(b.store->db_path());
+    if (t < 0) {
+      state.SkipWithError("the fresh process failed");
+      return;
+    }
+    first.push_back(t);
+    warm.push_back(timed_load(b));
+    state.SetIterationTime(t / 1000);
+  }
+  state.counters["first_load_ms"] = median(first);
+  state.counters["warm_load_ms"] = median(warm);
+  state.counters["first_per_warm"] = median(first) / median(warm);
+}
+BENCHMARK(BM_FirstLoadInFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 // The same load parsing every row with the exact reader alone (no quick pass).
 void BM_LoadSnapshotUncached(benchmark::State& state) {
@@ -158,7 +254,7 @@ void save_then_reload(benchmark::State& state, Edit edit) {
     times.push_back(t);
     state.SetIterationTime(t / 1000);
   }
-  if (snap.items.size() != bench::kPlanItems) state.SkipWithError("wrong item count");
+  if (snap.items.size() != static_cast<std::size_t>(bench::kPlanItems)) state.SkipWithError("wrong item count");
   state.counters["median_ms"] = median(times);
 }
 
@@ -215,4 +311,25 @@ BENCHMARK(BM_OtherConnectionSaveThenReload)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace velto
 
-BENCHMARK_MAIN();
+// `--first-load PATH`: opens the store at PATH, loads it once and prints the load's time in
+// milliseconds (the fresh process of BM_FirstLoadInFreshProcess).
+int first_load_main(const char* path) {
+  auto store = velto::open_store(path);
+  if (!store) return 1;
+  const auto t0 = velto::Clock::now();
+  auto snap = velto::load_snapshot(*store);
+  const double t = velto::ms_since(t0);
+  if (!snap) return 1;
+  std::printf("%.3f\n", t);
+  std::fflush(stdout);
+  std::_Exit(0);  // the process ends here: its teardown is not the load's
+}
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--first-load") == 0) return first_load_main(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
