@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,11 +171,16 @@ void BM_WarmLoadGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_WarmLoadGrowth)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 
-// The time a fresh process takes for its first load of the store at `db` (this program started
-// with `--first-load`), in milliseconds; negative when it failed.
-double first_load_in_fresh_process(const std::filesystem::path& db) {
+struct FirstLoad {
+  double ms = -1;  // negative: the fresh process failed
+  double faults = 0;
+};
+
+// The time (and page faults) of a fresh process's first load of the store at `db` (this
+// program started with `--first-load`).
+FirstLoad first_load_in_fresh_process(const std::filesystem::path& db) {
   int out[2];
-  if (pipe(out) != 0) return -1;
+  if (pipe(out) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -191,11 +197,13 @@ double first_load_in_fresh_process(const std::filesystem::path& db) {
   char buf[256];
   for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
   close(out[0]);
-  if (spawned != 0) return -1;
+  if (spawned != 0) return {};
   int status = 0;
   waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::atof(text.c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  FirstLoad r;
+  if (std::sscanf(text.c_str(), "%lf %lf", &r.ms, &r.faults) != 2) return {};
+  return r;
 }
 
 // The first load in a fresh process against a warm load of the same store in this one,
@@ -203,18 +211,20 @@ double first_load_in_fresh_process(const std::filesystem::path& db) {
 void BM_FirstLoadInFreshProcess(benchmark::State& state) {
   BenchStore& b = bench_store();
   (void)timed_load(b);
-  std::vector<double> first, warm;
+  std::vector<double> first, warm, faults;
   for (auto _ : state) {
-    const double t = first_load_in_fresh_process(b.store->db_path());
-    if (t < 0) {
+    const FirstLoad fresh = first_load_in_fresh_process(b.store->db_path());
+    if (fresh.ms < 0) {
       state.SkipWithError("the fresh process failed");
       return;
     }
-    first.push_back(t);
+    first.push_back(fresh.ms);
+    faults.push_back(fresh.faults);
     warm.push_back(timed_load(b));
-    state.SetIterationTime(t / 1000);
+    state.SetIterationTime(fresh.ms / 1000);
   }
   state.counters["first_load_ms"] = median(first);
+  state.counters["first_load_faults"] = median(faults);
   state.counters["warm_load_ms"] = median(warm);
   state.counters["first_per_warm"] = median(first) / median(warm);
 }
@@ -312,21 +322,35 @@ BENCHMARK(BM_OtherConnectionSaveThenReload)->Unit(benchmark::kMillisecond);
 }  // namespace velto
 
 // `--first-load PATH`: opens the store at PATH, loads it once and prints the load's time in
-// milliseconds (the fresh process of BM_FirstLoadInFreshProcess).
+// milliseconds and its page faults (the fresh process of BM_FirstLoadInFreshProcess).
 int first_load_main(const char* path) {
   auto store = velto::open_store(path);
   if (!store) return 1;
+  rusage r0{}, r1{};
+  getrusage(RUSAGE_SELF, &r0);
   const auto t0 = velto::Clock::now();
   auto snap = velto::load_snapshot(*store);
   const double t = velto::ms_since(t0);
+  getrusage(RUSAGE_SELF, &r1);
   if (!snap) return 1;
-  std::printf("%.3f\n", t);
+  std::printf("%.3f %ld\n", t, r1.ru_minflt - r0.ru_minflt);
   std::fflush(stdout);
   std::_Exit(0);  // the process ends here: its teardown is not the load's
 }
 
+// `--write-store PATH [ITEMS]`: writes the benchmark plan (with ITEMS items) into a new store
+// at PATH, for timing loads from outside.
+int write_store_main(const char* path, int items) {
+  auto store = velto::open_store(path);
+  if (!store || !velto::bench::write_bench_plan(*store, items)) return 1;
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--first-load") == 0) return first_load_main(argv[2]);
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--write-store") == 0) {
+    return write_store_main(argv[2], argc == 4 ? std::atoi(argv[3]) : velto::bench::kPlanItems);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
