@@ -173,6 +173,7 @@ BENCHMARK(BM_WarmLoadGrowth)->UseManualTime()->Unit(benchmark::kMillisecond)->Mi
 
 struct FirstLoad {
   double ms = -1;  // negative: the fresh process failed
+  double cpu_ms = 0;
   double faults = 0;
 };
 
@@ -202,7 +203,7 @@ FirstLoad first_load_in_fresh_process(const std::filesystem::path& db) {
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   FirstLoad r;
-  if (std::sscanf(text.c_str(), "%lf %lf", &r.ms, &r.faults) != 2) return {};
+  if (std::sscanf(text.c_str(), "%lf %lf %lf", &r.ms, &r.cpu_ms, &r.faults) != 3) return {};
   return r;
 }
 
@@ -211,7 +212,7 @@ FirstLoad first_load_in_fresh_process(const std::filesystem::path& db) {
 void BM_FirstLoadInFreshProcess(benchmark::State& state) {
   BenchStore& b = bench_store();
   (void)timed_load(b);
-  std::vector<double> first, warm, faults;
+  std::vector<double> first, warm, faults, first_cpu, warm_cpu;
   for (auto _ : state) {
     const FirstLoad fresh = first_load_in_fresh_process(b.store->db_path());
     if (fresh.ms < 0) {
@@ -220,13 +221,19 @@ void BM_FirstLoadInFreshProcess(benchmark::State& state) {
     }
     first.push_back(fresh.ms);
     faults.push_back(fresh.faults);
+    first_cpu.push_back(fresh.cpu_ms);
+    const double c0 = thread_cpu_ms();
     warm.push_back(timed_load(b));
+    warm_cpu.push_back(thread_cpu_ms() - c0);
     state.SetIterationTime(fresh.ms / 1000);
   }
   state.counters["first_load_ms"] = median(first);
   state.counters["first_load_faults"] = median(faults);
   state.counters["warm_load_ms"] = median(warm);
   state.counters["first_per_warm"] = median(first) / median(warm);
+  state.counters["first_cpu_ms"] = median(first_cpu);
+  state.counters["warm_cpu_ms"] = median(warm_cpu);
+  state.counters["first_per_warm_cpu"] = median(first_cpu) / median(warm_cpu);
 }
 BENCHMARK(BM_FirstLoadInFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
@@ -322,18 +329,21 @@ BENCHMARK(BM_OtherConnectionSaveThenReload)->Unit(benchmark::kMillisecond);
 }  // namespace velto
 
 // `--first-load PATH`: opens the store at PATH, loads it once and prints the load's time in
-// milliseconds and its page faults (the fresh process of BM_FirstLoadInFreshProcess).
+// milliseconds (wall and this thread's CPU) and its page faults (the fresh process of
+// BM_FirstLoadInFreshProcess).
 int first_load_main(const char* path) {
   auto store = velto::open_store(path);
   if (!store) return 1;
   rusage r0{}, r1{};
   getrusage(RUSAGE_SELF, &r0);
   const auto t0 = velto::Clock::now();
+  const double c0 = velto::thread_cpu_ms();
   auto snap = velto::load_snapshot(*store);
+  const double cpu = velto::thread_cpu_ms() - c0;
   const double t = velto::ms_since(t0);
   getrusage(RUSAGE_SELF, &r1);
   if (!snap) return 1;
-  std::printf("%.3f %ld\n", t, r1.ru_minflt - r0.ru_minflt);
+  std::printf("%.3f %.3f %ld\n", t, cpu, r1.ru_minflt - r0.ru_minflt);
   std::fflush(stdout);
   std::_Exit(0);  // the process ends here: its teardown is not the load's
 }
