@@ -1,8 +1,10 @@
-// Input to the next painted frame in the real program: velto started on its main shell over the
-// benchmark plan (10,000 items dated around today, 49 in the shown week), driven with real X
-// input (XTEST) at elements found through its inspection channel. Timed from the input's sending
-// to the moment the channel reports a newly painted frame (its answer's delay counts against
-// velto). Measured, per renderer (the default and GSK_RENDERER=cairo):
+// Input to the painted frame that shows its effect, in the real program: velto started on its
+// main shell over the benchmark plan (10,000 items dated around today, 49 in the shown week),
+// driven with real X input (XTEST) at elements found through its inspection channel. Timed from
+// the input's sending to the moment the channel first answers from a frame that shows the
+// effect (the new week's dates, the new view; for a key press, the next frame) and that was
+// painted after the input; the channel's own delay counts against velto. Measured, per renderer (the
+// default and GSK_RENDERER=cairo):
 // - a key press in quick capture against the same key press in a plain GTK window holding one
 //   text entry (its cursor not blinking), which reports its painted frames itself;
 // - one week step (the next-week arrow) and the switches between the views (month, goals,
@@ -66,16 +68,17 @@ uint64_t painted(Program& p) {
   return answer ? answer->value("painted", uint64_t{0}) : 0;
 }
 
-// Milliseconds from `act` to the first frame painted after it; none when none came in 5 s.
-std::optional<double> to_next_frame(Program& p, const std::function<void()>& act) {
+// Milliseconds from `act` to the first answer of the channel from a frame painted after it in
+// which `shown` holds; none when none came in 5 s.
+std::optional<double> to_frame_showing(Program& p, const std::function<void()>& act,
+                                       const std::function<bool()>& shown) {
   const uint64_t before = painted(p);
   const double t0 = monotonic_ms();
   act();
   for (;;) {
-    auto answer = p.request({{"op", "frame"}});
+    const uint64_t now = painted(p);
     const double t = monotonic_ms();
-    if (!answer) return std::nullopt;
-    if (answer->value("painted", uint64_t{0}) > before) return t - t0;
+    if (now > before && shown()) return t - t0;
     if (t - t0 > 5000) return std::nullopt;
   }
 }
@@ -87,6 +90,11 @@ std::optional<std::pair<int, int>> centre_of(Program& p, const std::string& id) 
   if (!window || !b) return std::nullopt;
   return std::pair{window->value("x", 0) + static_cast<int>(b->x + b->width / 2),
                    window->value("y", 0) + static_cast<int>(b->y + b->height / 2)};
+}
+
+bool fail(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  return false;
 }
 
 struct Figures {
@@ -109,21 +117,28 @@ bool measure_velto(const velto::test::e2e::ProgramHome& home, const std::string&
   x11::click(arrow->first, arrow->second);
   p.settle();
   for (int r = 0; r < rounds; ++r) {
-    auto t = to_next_frame(p, [&] { x11::click(arrow->first, arrow->second); });
-    if (!t) return false;
+    const std::string title = p.text("wk-subtitle").value_or("");
+    auto t = to_frame_showing(p, [&] { x11::click(arrow->first, arrow->second); },
+                              [&] { return p.text("wk-subtitle").value_or(title) != title; });
+    if (!t) return fail("no frame showed the next week");
     out.week_step.push_back(*t);
     p.settle();
   }
   p.click("wk-today");
 
   // View switches, round the views and back to the week.
-  const std::vector<std::string> views = {"nav-Month", "nav-Goals", "nav-Boards", "nav-WrapUp", "nav-Week"};
+  const std::vector<std::pair<std::string, std::string>> views = {{"nav-Month", "month-view"},
+                                                                   {"nav-Goals", "goals-view"},
+                                                                   {"nav-Boards", "boards-view"},
+                                                                   {"nav-WrapUp", "wrapup-view"},
+                                                                   {"nav-Week", "week-view"}};
   for (int r = -1; r < rounds; ++r) {
-    for (const std::string& view : views) {
+    for (const auto& [view, page] : views) {
       auto at = centre_of(p, view);
       if (!at) return false;
-      auto t = to_next_frame(p, [&] { x11::click(at->first, at->second); });
-      if (!t) return false;
+      auto t = to_frame_showing(p, [&] { x11::click(at->first, at->second); },
+                                [&, page = page] { return p.exists(page); });
+      if (!t) return fail("no frame showed " + page);
       if (r >= 0) out.views[view].push_back(*t);  // the first round shows each view for the first time
       p.settle();
     }
@@ -138,8 +153,10 @@ bool measure_velto(const velto::test::e2e::ProgramHome& home, const std::string&
       p.key("ctrl+a");
       p.key("BackSpace");
     }
-    auto t = to_next_frame(p, [] { x11::key("a"); });
-    if (!t) return false;
+    // The line's text is painted by the text field itself, out of the channel's sight; with no
+    // pointer move and no blinking cursor, the frame after the press is the one it asked for.
+    auto t = to_frame_showing(p, [] { x11::key("a"); }, [] { return true; });
+    if (!t) return fail("no frame showed the typed letter");
     out.key.push_back(*t);
     p.settle();
   }
