@@ -5,7 +5,9 @@
 //   same plan with ten times the items (the load should grow with the plan, not faster);
 // - the first load in a fresh process (this program started again with `--first-load PATH`,
 //   which opens the store, loads it once and prints the time) against a warm load of the
-//   same store in this process.
+//   same store in this process (goal: at most 3 times).
+// `--write-store PATH [ITEMS]` writes the plan into a new store, to time loads from outside
+// (`--first-load PATH` under perf stat, for instance).
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
