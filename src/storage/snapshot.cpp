@@ -1,5 +1,7 @@
 #include "storage/snapshot.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -26,6 +28,8 @@ namespace {
 // (ascending updated_at, then row id) in memory, which spares SQLite a sort of the payloads.
 constexpr std::string_view kAllRows =
     "SELECT entity_type, payload_json, updated_at, rowid FROM entities ORDER BY rowid ASC";
+// The rows of each type, from the type index alone (no record text is read).
+constexpr std::string_view kRowsPerType = "SELECT entity_type, count(*) FROM entities GROUP BY entity_type";
 constexpr std::string_view kOneRow =
     "SELECT entity_type, payload_json, updated_at FROM entities WHERE rowid = ?1";
 
@@ -183,13 +187,36 @@ bool read_row(std::string_view text, bool quick, T& out) {
   return true;
 }
 
+// Readies a large fresh block that is about to be written in full: the whole 2 MB pages within
+// it are backed with huge pages where the machine allows it, and all its pages are mapped in
+// one call, instead of one page fault per 4 kB page as the writes first touch them. Nothing
+// changes where the kernel declines.
+void prepare_pages(void* data, std::size_t bytes) {
+  constexpr std::uintptr_t kPage = 4096;
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  if (data == nullptr || bytes < 64 * kPage) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t end = begin + bytes;
+  const std::uintptr_t huge_first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t huge_last = end & ~(kHuge - 1);
+  if (huge_last > huge_first) {
+    (void)madvise(reinterpret_cast<void*>(huge_first), huge_last - huge_first, MADV_HUGEPAGE);
+  }
+  const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t last = end & ~(kPage - 1);
+#ifdef MADV_POPULATE_WRITE
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+}
+
 // One list read from every row, in ascending row id; `state` (when given) learns the rows.
 template <class T, class Order>
 class FreshList {
  public:
   // `expected`: about how many rows the type has (room is made for them up front).
   FreshList(bool quick, ListState* state, std::size_t expected) : quick_(quick), state_(state) {
-    records_.reserve(expected);
+    records_.reserve(expected + 1);
+    prepare_pages(records_.data(), records_.capacity() * sizeof(T));
     ties_.reserve(expected);
     if (state_ != nullptr) state_->rows.reserve(expected);
   }
@@ -209,7 +236,8 @@ class FreshList {
     if (state_ != nullptr) state_->rows.push_back({rowid, readable});
   }
 
-  // Moves the records into `out` in display order.
+  // Puts the records in display order where they stand and hands them to `out`: the list
+  // read from the rows becomes the snapshot's list (no second copy of the records).
   void finish(std::vector<T>& out) {
     using Key = decltype(Order::key(std::declval<const T&>()));
     struct SortRow {
@@ -228,14 +256,30 @@ class FreshList {
       if (x.tie.updated_at != y.tie.updated_at) return x.tie.updated_at < y.tie.updated_at;
       return x.tie.rowid < y.tie.rowid;
     });
-    out.clear();
-    out.reserve(keyed.size());
-    for (const SortRow& k : keyed) out.push_back(std::move(record(k.index)));
     if (state_ != nullptr) {
       state_->shown.clear();
       state_->shown.reserve(keyed.size());
       for (const SortRow& k : keyed) state_->shown.push_back(k.tie);
     }
+    // Position j takes the record read at keyed[j].index: each cycle of that permutation is
+    // walked once, with one record held aside; a placed position is marked by its own index.
+    for (std::size_t start = 0; start < keyed.size(); ++start) {
+      if (keyed[start].index == start) continue;
+      T held = std::move(record(start));
+      std::size_t j = start;
+      for (;;) {
+        const std::size_t from = keyed[j].index;
+        keyed[j].index = static_cast<uint32_t>(j);
+        if (from == start) {
+          record(j) = std::move(held);
+          break;
+        }
+        record(j) = std::move(record(from));
+        j = from;
+      }
+    }
+    records_.resize(count_);  // drops the spare slot
+    out = std::move(records_);
   }
 
  private:
@@ -247,7 +291,7 @@ class FreshList {
 
   bool quick_;
   ListState* state_;
-  std::vector<T> records_;  // the readable records in row order (and one spare)
+  std::vector<T> records_;  // the readable records in row order (and one spare), then the list
   std::size_t count_ = 0;
   std::vector<Tie> ties_;  // parallel to the records
 };
@@ -271,16 +315,47 @@ Status scan_entities(sqlite::Database& db, const std::pair<std::string_view, Lis
   }
 }
 
+// The list types in the order of `fill_lists_fresh`'s lists.
+constexpr std::array<std::string_view, 9> kListTypes = {
+    entity_type::kPlannerItems, entity_type::kItemSubtasks, entity_type::kGoals,
+    entity_type::kGoalSteps,    entity_type::kBoards,       entity_type::kBoardColumns,
+    entity_type::kBusyDays,     entity_type::kDailyBlocks,  entity_type::kWrapUps};
+
+// The rows of each list type now (the sizes a fresh load makes room for at once).
+Result<std::array<std::size_t, 9>> count_rows_per_type(sqlite::Database& db) {
+  std::array<std::size_t, 9> counts{};
+  auto stmt = db.prepare(kRowsPerType);
+  if (!stmt) return std::unexpected(stmt.error());
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return counts;
+    auto type = stmt->column_text(0);
+    if (!type) continue;
+    for (std::size_t i = 0; i < kListTypes.size(); ++i) {
+      if (kListTypes[i] == *type) counts[i] = static_cast<std::size_t>(std::max<int64_t>(0, stmt->column_int64(1)));
+    }
+  }
+}
+
 // Fills the lists of `snap` from every row; `cache` (when given) learns the rows.
 Status fill_lists_fresh(sqlite::Database& db, StoreCache* cache, bool quick, LocalSnapshot& snap) {
-  // The row counts of the cache's last load (when it had one) as the expected sizes.
+  // Room for every row of each type up front, so no list grows (and moves) while it is read:
+  // the row counts of the cache's last load (close to the table's), or else the table's counts.
   std::array<std::size_t, 9> expected{};
+  bool known = false;
   if (cache != nullptr) {
     expected = {
         cache->items.rows.size(),      cache->subtasks.rows.size(),     cache->goals.rows.size(),
         cache->goal_steps.rows.size(), cache->boards.rows.size(),       cache->board_columns.rows.size(),
         cache->busy_days.rows.size(),  cache->daily_blocks.rows.size(), cache->wrap_ups.rows.size()};
+    known = std::any_of(expected.begin(), expected.end(), [](std::size_t n) { return n > 0; });
     cache->forget();
+  }
+  if (!known) {
+    auto counted = count_rows_per_type(db);
+    if (!counted) return std::unexpected(counted.error());
+    expected = *counted;
   }
   auto pick = [&](ListState StoreCache::*member) { return cache != nullptr ? &(cache->*member) : nullptr; };
   FreshList<PlannerItem, ItemOrder> items(quick, pick(&StoreCache::items), expected[0]);

@@ -1,22 +1,28 @@
 #include "support/plan_store/plan_store.hpp"
 
-#include <cstdio>
 #include <string>
 
+#include "calendar/dates.hpp"
 #include "storage/entity_savers.hpp"
 
 namespace velto::bench {
 namespace {
 
+// Day `i` of the plan's span, which starts half the span before today (any `i` wraps into
+// the span).
 std::string day(int i) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "2025-%02d-%02d", 1 + (i / 28) % 12, 1 + i % 28);
-  return buf;
+  static const std::string first = add_days(plan_today(), -kPlanDays / 2);
+  return add_days(first, ((i % kPlanDays) + kPlanDays) % kPlanDays);
 }
 
 std::string id_of(const char* kind, int i) { return std::string(kind) + "-" + std::to_string(100000 + i); }
 
 }  // namespace
+
+const std::string& plan_today() {
+  static const std::string today = today_ymd();
+  return today;
+}
 
 PlannerItem plan_item(int i) {
   PlannerItem item;
@@ -34,14 +40,14 @@ PlannerItem plan_item(int i) {
   return item;
 }
 
-Status write_bench_plan(const LocalStore& s) {
+Status write_bench_plan(const LocalStore& s, int items) {
   return s.transaction([&]() -> Status {
-    for (int i = 0; i < kPlanItems; ++i) {
+    for (int i = 0; i < items; ++i) {
       if (auto r = save_planner_item(s, id_of("item", i), plan_item(i), 1, false); !r) return r;
     }
     for (int i = 0; i < 5000; ++i) {
       ItemSubtask t{id_of("sub", i),
-                    id_of("item", i % kPlanItems),
+                    id_of("item", i % items),
                     "Subtask " + std::to_string(i),
                     i % 2 == 0,
                     i % 5,
@@ -54,7 +60,7 @@ Status write_bench_plan(const LocalStore& s) {
       g.id = id_of("goal", i);
       g.title = "Goal " + std::to_string(i);
       g.description = "Why this goal matters";
-      g.target_date = day(i);
+      g.target_date = day(i * 7);
       g.sort_order = i;
       if (auto r = save_goal(s, g.id, g, 1, false); !r) return r;
     }
@@ -75,7 +81,7 @@ Status write_bench_plan(const LocalStore& s) {
       }
     }
     for (int i = 0; i < 300; ++i) {
-      BusyDay d{id_of("busy", i), day(i), BusyLevel::Reduced, 120, std::nullopt};
+      BusyDay d{id_of("busy", i), day(i * kPlanDays / 300), BusyLevel::Reduced, 120, std::nullopt};
       if (auto r = save_busy_day(s, d.id, d, 1, false); !r) return r;
     }
     for (int i = 0; i < 50; ++i) {
@@ -91,8 +97,8 @@ Status write_bench_plan(const LocalStore& s) {
     for (int i = 0; i < 100; ++i) {
       WrapUp w;
       w.id = id_of("wrap", i);
-      w.period_start_date = day(i * 7);
-      w.period_end_date = day(i * 7 + 6);
+      w.period_start_date = day(kPlanDays / 2 - 7 * (i + 1));  // the 100 weeks before today's
+      w.period_end_date = day(kPlanDays / 2 - 7 * (i + 1) + 6);
       w.wins_note = "Good week";
       w.mood_score = 4;
       if (auto r = save_wrap_up(s, w.id, w, 1, false); !r) return r;

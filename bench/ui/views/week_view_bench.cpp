@@ -1,17 +1,19 @@
 // One main-window frame of the week page over a large plan, on the GTK host without a display:
 // building the page from VeltoApp, layout with Pango and painting into render nodes, in both
-// languages. The plan: 10,000 items (about 70 in the shown week, a third of those with steps),
-// 200 busy days, 8 daily blocks, 10 pinned goals and a typed capture line.
+// languages. The plan: 10,000 items dated around today (49 in the shown week), 200 busy days,
+// 8 daily blocks, 10 pinned goals and a typed capture line. Two frames are timed: the same week
+// drawn again, and a frame that shows a new week (one week step, as the arrow's click makes it),
+// whose texts the text system has not laid out before.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "api/client/api_client.hpp"
+#include "calendar/dates.hpp"
 #include "storage/sqlite_store.hpp"
 #include "support/plan_store/plan_store.hpp"
 #include "ui/app/app_state.hpp"
@@ -27,17 +29,13 @@
 namespace velto::ui {
 namespace {
 
-// The week the page shows: Saturday 2025-03-01 .. Friday 2025-03-07 in the plan's calendar.
-constexpr const char* kWeek[] = {"2025-03-01", "2025-03-02", "2025-03-03", "2025-03-04",
-                                 "2025-03-05", "2025-03-06", "2025-03-07"};
-
 struct Plan {
   std::filesystem::path dir;
   std::optional<Entity<VeltoApp>> app;
 };
 
-// Builds VeltoApp over the benchmark plan, then thins the shown week to about 70 items and
-// trims the other lists to the sizes above (in memory: the page reads nothing else).
+// Builds VeltoApp over the benchmark plan, then trims the other lists to the sizes above (in
+// memory: the page reads nothing else).
 void build_plan(TestApp& t, Plan& plan, Locale locale) {
   char tmpl[] = "/tmp/velto-bench-week-XXXXXX";
   plan.dir = mkdtemp(tmpl);
@@ -59,14 +57,8 @@ void build_plan(TestApp& t, Plan& plan, Locale locale) {
     app.prefs.locale = locale;
     app.prefs.calendar_system = locale == Locale::Fa ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
     app.prefs.numeral_system = locale == Locale::Fa ? NumeralSystem::Persian : NumeralSystem::Latin;
-    app.today = "2025-03-03";
+    app.today = bench::plan_today();
     app.week_anchor = app.today;
-    int n = 0;
-    for (PlannerItem& item : app.items) {
-      const bool in_week =
-          std::find(std::begin(kWeek), std::end(kWeek), *item.scheduled_date) != std::end(kWeek);
-      if (in_week && n++ % 3 != 0) item.scheduled_date = "2026-06-01";
-    }
     if (app.busy_days.size() > 200) app.busy_days.resize(200);
     if (app.daily_blocks.size() > 8) app.daily_blocks.resize(8);
     for (size_t g = 0; g < app.goals.size(); ++g) app.goals[g].is_pinned_to_week = g < 10;
@@ -77,7 +69,10 @@ void build_plan(TestApp& t, Plan& plan, Locale locale) {
   });
 }
 
-void BM_WeekViewFrame(benchmark::State& state) {
+// The frames of the loop: each draws the week of `app.week_anchor`, lays it out and paints
+// it. With `new_week`, the week steps forward before each frame, through the 200 weeks
+// around today (each week's texts are new to the text system until it wraps around).
+void week_frames(benchmark::State& state, bool new_week) {
   (void)gtk_init_check();
   (void)register_embedded_fonts();
   const Locale locale = state.range(0) == 0 ? Locale::En : Locale::Fa;
@@ -105,7 +100,16 @@ void BM_WeekViewFrame(benchmark::State& state) {
                    .child(render_week_view(app, palette, cx.weak_entity())));
   });
   window.draw();
+  int64_t step = 0;
+  double shown_total = 0;
   for (auto _ : state) {
+    if (new_week) {
+      ++step;
+      plan.app->update([&](VeltoApp& app, AppContext& cx) {
+        app.week_anchor = add_days(app.today, 7 * (step % 200 - 100));
+        cx.notify();
+      });
+    }
     const LayoutTree& tree = window.draw();
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gtk::paint_frame(snapshot, window, offscreen.text_system(), offscreen.images());
@@ -114,15 +118,31 @@ void BM_WeekViewFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(node);
     gsk_render_node_unref(node);
     offscreen.text_system().end_frame();
+    if (new_week) {
+      state.PauseTiming();
+      for (const auto& n : window.layout().nodes) shown_total += n.element->element_id().starts_with("row-") ? 1 : 0;
+      state.ResumeTiming();
+    }
   }
   state.counters["elements"] = static_cast<double>(window.layout().nodes.size());
-  int shown = 0;
-  for (const auto& n : window.layout().nodes) shown += n.element->element_id().starts_with("row-") ? 1 : 0;
-  state.counters["week_items"] = shown;
+  if (new_week) {
+    state.counters["week_items"] = state.iterations() > 0 ? shown_total / static_cast<double>(state.iterations()) : 0;
+  } else {
+    int shown = 0;
+    for (const auto& n : window.layout().nodes) shown += n.element->element_id().starts_with("row-") ? 1 : 0;
+    state.counters["week_items"] = shown;
+  }
   plan.app.reset();
   std::filesystem::remove_all(plan.dir);
 }
+
+// The shown week drawn again (nothing changed).
+void BM_WeekViewFrame(benchmark::State& state) { week_frames(state, false); }
 BENCHMARK(BM_WeekViewFrame)->Arg(0)->Arg(1)->ArgNames({"persian"})->Unit(benchmark::kMillisecond);
+
+// A frame showing the next week: the page built, laid out and painted over new items.
+void BM_WeekStepFrame(benchmark::State& state) { week_frames(state, true); }
+BENCHMARK(BM_WeekStepFrame)->Arg(0)->Arg(1)->ArgNames({"persian"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velto::ui

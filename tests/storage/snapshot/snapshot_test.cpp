@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +164,41 @@ TEST_F(SnapshotTest, TiesWithinOneMillisecondKeepWriteOrder) {
   // The clock does not move: every row has the same updated_at.
   for (const char* id : {"c", "a", "b"}) ASSERT_TRUE(save_planner_item(store(), id, item(id, 60, 0), 1, false));
   EXPECT_EQ(ids(load().items), (std::vector<std::string>{"c", "a", "b"}));
+}
+
+// A list far from its display order (many long cycles when its records are put in place),
+// with unreadable rows between readable ones and as the last row, loaded first with no
+// earlier load to size it, then again and after more rows came: each load gives the records
+// in the order a stable sort of the stored order gives.
+TEST_F(SnapshotTest, ShuffledListsWithUnreadableRowsComeOutInDisplayOrder) {
+  LocalSnapshot expected;
+  auto add = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      const int k = static_cast<int>(expected.items.size());
+      PlannerItem it = item("r" + std::to_string(k), std::nullopt, (k * 37) % 11);
+      if ((k * 7919) % 5 != 0) it.start_minute = (k * 7919) % 97;
+      if (k % 3 == 0) it.notes = std::string(40 + k % 50, 'n');  // text beyond the short-string size
+      save(it);
+      expected.items.push_back(it);
+      if (k % 17 == 0) exec(store(), "INSERT INTO entities (entity_type, entity_id, payload_json, version, updated_at) "
+                                      "VALUES ('planner_items', 'bad" + std::to_string(k) + "', 'broken', 1, 1)");
+    }
+    exec(store(), "INSERT INTO entities (entity_type, entity_id, payload_json, version, updated_at) VALUES "
+                  "('planner_items', 'bad-last" + std::to_string(expected.items.size()) + "', '{', 1, 1)");
+  };
+  add(400);
+  order_for_display(expected);
+  ASSERT_EQ(load_snapshot(store()).value_or(LocalSnapshot{}).items, expected.items);
+  ASSERT_EQ(load().items, expected.items);
+  std::vector<PlannerItem> stored;  // the stored order again, then 300 rows more
+  for (int k = 0; k < 400; ++k) {
+    stored.push_back(*std::find_if(expected.items.begin(), expected.items.end(),
+                                   [&](const PlannerItem& r) { return r.id == "r" + std::to_string(k); }));
+  }
+  expected.items = stored;
+  add(300);
+  order_for_display(expected);
+  EXPECT_EQ(load().items, expected.items);
 }
 
 TEST_F(SnapshotTest, UnreadableRowsAreSkippedWithoutAnError) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "ui/framework/gtk/snapshot_paint.hpp"
@@ -85,11 +86,26 @@ Bounds box_extent(const Bounds& bounds, const Style& s) {
 
 }  // namespace
 
+namespace {
+
+// The style a node is painted with: its own, or (hovered or pressed, with a style for that) a
+// copy in `changed` with the change applied. Most nodes are painted from their own style,
+// uncopied.
+const Style& style_to_paint(const LayoutNode& node, std::optional<Style>& changed) {
+  const bool hover = node.hovered && node.element->hover_style() != nullptr;
+  const bool active = node.pressed && node.element->active_style() != nullptr;
+  if (!hover && !active) return node.style();
+  changed.emplace(node.style());
+  if (hover) changed->apply(*node.element->hover_style());
+  if (active) changed->apply(*node.element->active_style());
+  return *changed;
+}
+
+}  // namespace
+
 Style painted_style(const LayoutNode& node) {
-  Style s = node.style();
-  if (node.hovered && node.element->hover_style() != nullptr) s.apply(*node.element->hover_style());
-  if (node.pressed && node.element->active_style() != nullptr) s.apply(*node.element->active_style());
-  return s;
+  std::optional<Style> changed;
+  return style_to_paint(node, changed);
 }
 
 namespace {
@@ -213,7 +229,8 @@ void paint_frame(GtkSnapshot* snapshot, Window& window, PangoTextSystem& text, I
     pushes.close_before(i);
     const LayoutNode& n = tree.nodes[static_cast<size_t>(i)];
     if (n.element == nullptr) continue;
-    Style s = painted_style(n);
+    std::optional<Style> changed;
+    const Style& s = style_to_paint(n, changed);
     if (s.opacity <= 0) {
       // Nothing of the subtree shows: skip to its end.
       i = std::max(n.end, i + 1) - 1;

@@ -1,0 +1,315 @@
+// Input to the painted frame that shows its effect, in the real program: velto started on its
+// main shell over the benchmark plan (10,000 items dated around today, 49 in the shown week),
+// driven with real X input (XTEST) at elements found through its inspection channel. Timed from
+// the input's sending to the moment the channel first answers from a frame that shows the
+// effect (the new week's dates, the new view; for a key press, the next frame) and that was
+// painted after the input; the channel's own delay counts against velto. Measured, per renderer (the
+// default and GSK_RENDERER=cairo):
+// - a key press in quick capture against the same key press in a plain GTK window holding one
+//   text entry (its cursor not blinking), which reports its painted frames itself;
+// - one week step (the next-week arrow) and the switches between the views (month, goals,
+//   boards, wrap-up and back to the week).
+// Prints medians, the key press's ratio, the goals (key press at most 3 times the entry window;
+// week step at most 33 ms and every view switch at most 50 ms under cairo) and the load.
+// Needs a display with XTEST (run it under xvfb-run); pin it with taskset to measure on fixed
+// cores (the programs it starts inherit the cores).
+//
+//   bench_interaction [--rounds N] [--renderer default|cairo]
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "end_to_end/support/e2e_program.hpp"
+#include "storage/sqlite_store.hpp"
+#include "support/plan_store/plan_store.hpp"
+#include "support/program_x11.hpp"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using velto::test::e2e::Program;
+namespace x11 = velto::test::x11;
+
+constexpr double kKeyRatioGoal = 3.0;
+constexpr double kWeekStepGoalMs = 33.0;
+constexpr double kViewSwitchGoalMs = 50.0;
+
+double monotonic_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+uint64_t painted(Program& p) {
+  auto answer = p.request({{"op", "frame"}});
+  return answer ? answer->value("painted", uint64_t{0}) : 0;
+}
+
+// Milliseconds from `act` to the first answer of the channel from a frame painted after it in
+// which `shown` holds; none when none came in 5 s.
+std::optional<double> to_frame_showing(Program& p, const std::function<void()>& act,
+                                       const std::function<bool()>& shown) {
+  const uint64_t before = painted(p);
+  const double t0 = monotonic_ms();
+  act();
+  for (;;) {
+    const uint64_t now = painted(p);
+    const double t = monotonic_ms();
+    if (now > before && shown()) return t - t0;
+    if (t - t0 > 5000) return std::nullopt;
+  }
+}
+
+// The screen position of the centre of an element's visible part.
+std::optional<std::pair<int, int>> centre_of(Program& p, const std::string& id) {
+  auto window = p.request({{"op", "window"}});
+  auto b = p.bounds(id);
+  if (!window || !b) return std::nullopt;
+  return std::pair{window->value("x", 0) + static_cast<int>(b->x + b->width / 2),
+                   window->value("y", 0) + static_cast<int>(b->y + b->height / 2)};
+}
+
+bool fail(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  return false;
+}
+
+struct Figures {
+  std::vector<double> key, week_step;
+  std::map<std::string, std::vector<double>> views;
+};
+
+// Runs the rounds in velto; false when something did not answer.
+bool measure_velto(const velto::test::e2e::ProgramHome& home, const std::string& renderer, int rounds,
+                   Figures& out) {
+  velto::test::e2e::LaunchOptions options;
+  options.env = {{"VELTO_START_STAGE", "main"}, {"GSK_RENDERER", renderer}};
+  Program p(home, options);
+  if (!p.running() || !p.wait_for("wk-next")) return false;
+
+  // Week steps: the pointer rests on the arrow (a first click), so each timed click is the
+  // press alone, with no hover change.
+  auto arrow = centre_of(p, "wk-next");
+  if (!arrow) return false;
+  x11::click(arrow->first, arrow->second);
+  p.settle();
+  for (int r = 0; r < rounds; ++r) {
+    const std::string title = p.text("wk-subtitle").value_or("");
+    auto t = to_frame_showing(p, [&] { x11::click(arrow->first, arrow->second); },
+                              [&] { return p.text("wk-subtitle").value_or(title) != title; });
+    if (!t) return fail("no frame showed the next week");
+    out.week_step.push_back(*t);
+    p.settle();
+  }
+  p.click("wk-today");
+
+  // View switches, round the views and back to the week.
+  const std::vector<std::pair<std::string, std::string>> views = {{"nav-Month", "month-view"},
+                                                                   {"nav-Goals", "goals-view"},
+                                                                   {"nav-Boards", "boards-view"},
+                                                                   {"nav-WrapUp", "wrapup-view"},
+                                                                   {"nav-Week", "week-view"}};
+  for (int r = -1; r < rounds; ++r) {
+    for (const auto& [view, page] : views) {
+      auto at = centre_of(p, view);
+      if (!at) return false;
+      auto t = to_frame_showing(p, [&] { x11::click(at->first, at->second); },
+                                [&, page = page] { return p.exists(page); });
+      if (!t) return fail("no frame showed " + page);
+      if (r >= 0) out.views[view].push_back(*t);  // the first round shows each view for the first time
+      p.settle();
+    }
+  }
+
+  // Key presses in quick capture; the line is emptied every ten keys.
+  if (!p.wait_for("wk-next")) return false;
+  p.scroll_into_view("quick-capture-field");
+  p.click("quick-capture-field");
+  for (int r = 0; r < rounds; ++r) {
+    if (r % 10 == 0) {
+      p.key("ctrl+a");
+      p.key("BackSpace");
+    }
+    // The line's text is painted by the text field itself, out of the channel's sight; with no
+    // pointer move and no blinking cursor, the frame after the press is the one it asked for.
+    auto t = to_frame_showing(p, [] { x11::key("a"); }, [] { return true; });
+    if (!t) return fail("no frame showed the typed letter");
+    out.key.push_back(*t);
+    p.settle();
+  }
+  return true;
+}
+
+// The entry window: started with its painted frames' times on a pipe.
+class EntryWindow {
+ public:
+  explicit EntryWindow(const std::string& renderer) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::string(*e).rfind("GSK_RENDERER=", 0) != 0) env.emplace_back(*e);
+    }
+    if (!renderer.empty()) env.push_back("GSK_RENDERER=" + renderer);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = VELTO_ENTRY_WINDOW_PROGRAM;
+    char* argv[] = {program.data(), nullptr};
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    fd_ = out[0];
+  }
+  ~EntryWindow() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+
+  // The next painted frame's time (ms, CLOCK_MONOTONIC) within `timeout`.
+  std::optional<double> next_frame(std::chrono::milliseconds timeout) {
+    const double until = monotonic_ms() + static_cast<double>(timeout.count());
+    for (;;) {
+      const size_t nl = buffer_.find('\n');
+      if (nl != std::string::npos) {
+        const double ns = std::atof(buffer_.substr(0, nl).c_str());
+        buffer_.erase(0, nl + 1);
+        return ns / 1e6;
+      }
+      const double left = until - monotonic_ms();
+      if (left <= 0) return std::nullopt;
+      pollfd pfd{fd_, POLLIN, 0};
+      if (poll(&pfd, 1, static_cast<int>(left) + 1) <= 0) return std::nullopt;
+      char chunk[512];
+      const ssize_t n = read(fd_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+  // Drops the frames painted so far (waiting `quiet` for late ones).
+  void drain(std::chrono::milliseconds quiet) {
+    while (next_frame(quiet)) {
+    }
+  }
+  int pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+bool measure_entry(const std::string& renderer, int rounds, std::vector<double>& out) {
+  EntryWindow w(renderer);
+  if (w.pid() <= 0 || !w.next_frame(20s)) return false;
+  std::optional<x11::TopLevel> top;
+  for (int i = 0; i < 200 && !(top = x11::window_of(w.pid())); ++i) std::this_thread::sleep_for(50ms);
+  if (!top) return false;
+  x11::click(top->x + top->width / 2, top->y + top->height / 2);
+  w.drain(300ms);
+  for (int r = 0; r < rounds; ++r) {
+    if (r % 10 == 0) {
+      x11::key("ctrl+a");
+      x11::key("BackSpace");
+      w.drain(300ms);
+    }
+    const double t0 = monotonic_ms();
+    x11::key("a");
+    std::optional<double> t;
+    while ((t = w.next_frame(5s)) && *t < t0) {
+    }
+    if (!t) return false;
+    out.push_back(*t - t0);
+    w.drain(100ms);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 15;
+  std::vector<std::string> renderers = {"", "cairo"};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--renderer" && i + 1 < argc) {
+      const std::string r = argv[++i];
+      renderers = {r == "default" ? "" : r};
+    } else {
+      std::fprintf(stderr, "usage: %s [--rounds N] [--renderer default|cairo]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (!x11::available()) {
+    std::fprintf(stderr, "no display with XTEST: run under xvfb-run\n");
+    return 2;
+  }
+  velto::test::e2e::ProgramHome home;
+  {
+    auto store = velto::open_store(home.database());
+    if (!store || !velto::bench::write_bench_plan(*store)) {
+      std::fprintf(stderr, "cannot write the plan\n");
+      return 1;
+    }
+  }
+  int status = 0;
+  for (const std::string& renderer : renderers) {
+    const char* name = renderer.empty() ? "default" : renderer.c_str();
+    Figures f;
+    std::vector<double> entry;
+    if (!measure_velto(home, renderer, rounds, f) || !measure_entry(renderer, rounds, entry)) {
+      std::fprintf(stderr, "renderer %s: a program did not answer\n", name);
+      status = 1;
+      continue;
+    }
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    const bool cairo = renderer == "cairo";
+    const double key_ratio = median(f.key) / median(entry);
+    std::printf("renderer %-7s rounds %d  load %.2f %.2f %.2f\n", name, rounds, load[0], load[1], load[2]);
+    std::printf("  key press: velto %.1f ms, entry window %.1f ms, ratio %.2f (goal <= %.0f: %s)\n", median(f.key),
+                median(entry), key_ratio, kKeyRatioGoal, key_ratio <= kKeyRatioGoal ? "met" : "missed");
+    std::printf("  week step: %.1f ms%s\n", median(f.week_step),
+                cairo ? (median(f.week_step) <= kWeekStepGoalMs ? " (goal <= 33 ms: met)" : " (goal <= 33 ms: missed)")
+                      : "");
+    for (const auto& [view, times] : f.views) {
+      std::printf("  switch to %-10s %.1f ms%s\n", view.c_str() + 4, median(times),
+                  cairo ? (median(times) <= kViewSwitchGoalMs ? " (goal <= 50 ms: met)" : " (goal <= 50 ms: missed)")
+                        : "");
+    }
+    std::fflush(stdout);
+  }
+  return status;
+}
