@@ -39,7 +39,7 @@ void save_display_name(VeltoApp& app, AppContext& cx) {
     prefs.guest_display_name = name;
     if (save_prefs(app.store, prefs)) {
       app.prefs = std::move(prefs);
-      const std::string message = fill_text(kGuestNameSaved.pick(persian), name);
+      const std::string message = fill_text(kGuestNameSaved.pick(persian), isolated(name));
       show_profile_message(app, message, MessageTone::Plain);
       app.notice = message;
     } else {

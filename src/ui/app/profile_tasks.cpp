@@ -69,7 +69,7 @@ void save_display_name_task(VeltoApp& app, AppContext& cx, std::string name, boo
         end_profile_call(later, call);
         if (result) {
           store_returned_user(later, *result);
-          const std::string message = fill_text(kProfileNameSaved.pick(persian), name);
+          const std::string message = fill_text(kProfileNameSaved.pick(persian), isolated(name));
           show_profile_message(later, message, MessageTone::Plain);
           later.notice = message;
         } else {
@@ -220,7 +220,7 @@ void choose_profile_photo_task(const WeakEntity<VeltoApp>& self, PromptAnswer an
           (void)replace_file(cached_photo_path(later.data_dir), bytes);
           show_photo(later, std::move(image));
           const auto name = greeting_name(later);
-          const std::string message = name ? fill_text(kPhotoUpdatedFor.pick(persian), *name)
+          const std::string message = name ? fill_text(kPhotoUpdatedFor.pick(persian), isolated(*name))
                                            : std::string(kPhotoUpdated.pick(persian));
           show_profile_message(later, message, MessageTone::Plain);
           later.notice = message;

@@ -74,7 +74,7 @@ TEST_F(AccountProfile, GuestDisplayName) {
 
   type_into(app().display_name_input, "  Sara Lane ");
   act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::save_display_name(a, cx); });
-  EXPECT_EQ(app().profile_message, "Hi Sara Lane! Your display name was saved ✓");
+  EXPECT_EQ(app().profile_message, "Hi " + ui::isolated("Sara Lane") + "! Your display name was saved ✓");
   EXPECT_EQ(app().notice, app().profile_message);
   EXPECT_EQ(load_prefs(*store_)->guest_display_name, "Sara Lane");
   EXPECT_EQ(account_requests(), 0u);
@@ -111,7 +111,7 @@ TEST_F(AccountProfile, SignedInDisplayNameNamesWhatWasTyped) {
     a.prefs.locale = Locale::Fa;  // the message keeps the language of the start
   });
   harness_.run_until_parked();
-  EXPECT_EQ(app().profile_message, "Hi Sara K! Profile name saved ✓");
+  EXPECT_EQ(app().profile_message, "Hi " + ui::isolated("Sara K") + "! Profile name saved ✓");
   EXPECT_EQ(app().notice, app().profile_message);
   EXPECT_EQ(app().user.display_name, "Other");
   EXPECT_FALSE(app().name_saving);
@@ -291,7 +291,7 @@ TEST_F(AccountProfile, ChoosingAPhotoAsGuestPreparesItWithoutARequest) {
   act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::choose_profile_photo(a, cx); });
   ASSERT_EQ(prompts_->requests().size(), 1u);
   EXPECT_EQ(prompts_->requests()[0].title, "Choose Profile Photo (JPG / PNG / WebP)");
-  EXPECT_EQ(app().profile_message, "Profile photo updated for Mina ✓");
+  EXPECT_EQ(app().profile_message, "Profile photo updated for " + ui::isolated("Mina") + " ✓");
   EXPECT_EQ(app().notice, app().profile_message);
   EXPECT_NE(app().avatar_image, nullptr);
   EXPECT_EQ(read_file(cache()), png);
@@ -331,7 +331,7 @@ TEST_F(AccountProfile, ChoosingAPhotoSignedInUploadsIt) {
                user_answer({{"displayName", "Sara"}, {"avatarUrl", photo_url()}}));
   prompts_->script(ui::PromptAnswer(std::optional<std::filesystem::path>(data_dir() / "me.png")));
   act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::choose_profile_photo(a, cx); });
-  EXPECT_EQ(app().profile_message, "Profile photo updated for Sara ✓");
+  EXPECT_EQ(app().profile_message, "Profile photo updated for " + ui::isolated("Sara") + " ✓");
   EXPECT_EQ(app().user.avatar_url, photo_url());
   EXPECT_EQ(read_file(cache()), png);
   EXPECT_EQ(fake_.requests_to("POST", "/v1/auth/me/avatar").size(), 1u);

@@ -101,7 +101,7 @@ Element progress_line(bool persian, const Palette& palette) {
 Element greeting_card(const VeltoApp& app, bool persian, const Palette& palette) {
   const std::optional<std::string> name = greeting_name(app);
   const std::string greeting =
-      name ? fill_text(at::kGreetingNamed.pick(persian), *name) : std::string(at::kGreeting.pick(persian));
+      name ? fill_text(at::kGreetingNamed.pick(persian), isolated(*name)) : std::string(at::kGreeting.pick(persian));
   return mirrored_row(persian)
       .id("ai-greeting")
       .items_center()

@@ -121,7 +121,7 @@ Element celebration_banner(const Page& page) {
   const Palette& p = page.palette;
   const std::optional<std::string> name = greeting_name(page.app);
   std::string headline =
-      name ? fill_text(page.texts.celebrate_named, *name) : std::string(page.texts.celebrate);
+      name ? fill_text(page.texts.celebrate_named, isolated(*name)) : std::string(page.texts.celebrate);
   return page.mirrored_row()
       .id("wk-celebration")
       .items_center()

@@ -411,7 +411,7 @@ TEST_F(AssistantView, GreetingUsesTheTrimmedName) {
   build_in(Locale::En);
   with_app([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.guest_display_name = "  Sara  "; });
   mount();
-  EXPECT_EQ(text("ai-greeting-title"), "Hi Sara! I'm Quoli, your Velto planning owl");
+  EXPECT_EQ(text("ai-greeting-title"), "Hi " + ui::isolated("Sara") + "! I'm Quoli, your Velto planning owl");
 }
 
 // Each line of a message reads in its own direction: in the English interface a Persian line

@@ -61,7 +61,7 @@ TEST_F(SettingsPage, GuestFormsAndTheProfileCard) {
   EXPECT_NE(page_text().find(std::string(ui::kEnterDisplayName.en)), std::string::npos);
   type_into(app().display_name_input, " Mina ");
   press("st-save-name");
-  EXPECT_NE(page_text().find("Hi Mina! Your display name was saved ✓"), std::string::npos);
+  EXPECT_NE(page_text().find("Hi " + ui::isolated("Mina") + "! Your display name was saved ✓"), std::string::npos);
 
   // Switching the tab removes the sign-in message.
   with_app([](ui::VeltoApp& a, ui::AppContext&) { a.auth_message = "Some message"; });
@@ -218,7 +218,7 @@ TEST_F(SettingsPage, FailedMessagesInTheDangerColoursAndSignOutClearsTheSignInMe
   fake_.script("PATCH", "/v1/auth/me",
                FakeAnswer::json(200, Json{{"id", account_.user_id}, {"displayName", "Mina"}}.dump()));
   press("st-save-name");
-  EXPECT_EQ(window_->text_of("st-profile-message"), "Hi Mina! Profile name saved ✓");
+  EXPECT_EQ(window_->text_of("st-profile-message"), "Hi " + ui::isolated("Mina") + "! Profile name saved ✓");
   EXPECT_EQ(colours("st-profile-message"), std::make_pair(ui::Background(p.mint.soft), p.mint.ink));
 
   with_app([](ui::VeltoApp& a, ui::AppContext&) {
