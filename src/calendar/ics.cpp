@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include "calendar/dates.hpp"
@@ -292,7 +293,13 @@ std::optional<int64_t> minutes_between(const EventTime& start, const EventTime& 
 
 class EventReader {
  public:
-  EventReader(const std::optional<std::string>& owner, int64_t now_ms) : owner_(owner), now_ms_(now_ms) {}
+  EventReader(const std::optional<std::string>& owner, int64_t now_ms,
+              const std::function<bool(PlannerItem&&)>& take)
+      : owner_(owner), now_ms_(now_ms), take_(take) {}
+
+  // The sink refused an item: the rest of the text is not read.
+  bool stopped() const { return stopped_; }
+  size_t count() const { return count_; }
 
   void line(std::string_view line) {
     const std::string_view t = trim(line);
@@ -320,9 +327,6 @@ class EventReader {
     if (event_.nested > 0) return;
     property(*content);
   }
-
-  void reserve(size_t n) { items_.reserve(n); }
-  std::vector<PlannerItem> take() { return std::move(items_); }
 
  private:
   void property(const ContentLine& c) {
@@ -368,12 +372,13 @@ class EventReader {
     item.duration_minutes = static_cast<int32_t>(duration);
     item.is_pinned = false;
     item.priority = 0;
-    item.sort_order = now_ms_ + static_cast<int64_t>(items_.size());
+    item.sort_order = now_ms_ + static_cast<int64_t>(count_);
     if (event_.completed) item.completed_at = now_ms_;
     item.created_at = now_ms_;
     item.updated_at = now_ms_;
     item.version = 1;
-    items_.push_back(std::move(item));
+    ++count_;
+    if (!take_(std::move(item))) stopped_ = true;
   }
 
   const std::optional<std::string>& owner_;
@@ -381,7 +386,9 @@ class EventReader {
   bool in_event_ = false;
   EventState event_;
   ZoneCache zones_;
-  std::vector<PlannerItem> items_;
+  const std::function<bool(PlannerItem&&)>& take_;
+  size_t count_ = 0;
+  bool stopped_ = false;
 };
 
 // A guess of the number of events, so a large file does not move its items again and
@@ -491,17 +498,17 @@ std::string build_ics_calendar(std::span<const PlannerItem> items) {
   return out;
 }
 
-std::vector<PlannerItem> import_ics(std::string_view text, const std::optional<std::string>& owner_id) {
-  EventReader reader(owner_id, now_unix_ms());
+size_t import_ics_each(std::string_view text, const std::optional<std::string>& owner_id,
+                       const std::function<bool(PlannerItem&&)>& take) {
+  EventReader reader(owner_id, now_unix_ms(), take);
   if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
-  reader.reserve(expected_events(text));
 
   // Physical lines end at LF (a CR before it is dropped); a line that starts with a space
   // or a tab continues the one before it.
   std::string logical;
   bool have_logical = false;
   size_t pos = 0;
-  while (pos < text.size()) {
+  while (pos < text.size() && !reader.stopped()) {
     size_t lf = text.find('\n', pos);
     const size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
     std::string_view physical = text.substr(pos, (lf == std::string_view::npos ? text.size() : lf) - pos);
@@ -515,8 +522,30 @@ std::vector<PlannerItem> import_ics(std::string_view text, const std::optional<s
     logical.assign(physical);
     have_logical = true;
   }
-  if (have_logical) reader.line(logical);
-  return reader.take();
+  if (have_logical && !reader.stopped()) reader.line(logical);
+  return reader.count();
+}
+
+std::vector<PlannerItem> import_ics(std::string_view text, const std::optional<std::string>& owner_id) {
+  std::vector<PlannerItem> items;
+  items.reserve(expected_events(text));
+  import_ics_each(text, owner_id, [&items](PlannerItem&& item) {
+    items.push_back(std::move(item));
+    return true;
+  });
+  return items;
+}
+
+bool ics_has_calendar(std::string_view text) {
+  if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t lf = text.find('\n', pos);
+    const size_t end = lf == std::string_view::npos ? text.size() : lf;
+    if (iequals(trim(text.substr(pos, end - pos)), "BEGIN:VCALENDAR")) return true;
+    pos = end + 1;
+  }
+  return false;
 }
 
 }  // namespace velto

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "calendar/ics.hpp"
 #include "core/utf8.hpp"
 #include "storage/entity_savers.hpp"
+#include "storage/snapshot.hpp"
 #include "storage/whole_file.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/sync_control.hpp"
@@ -27,21 +31,100 @@ std::optional<std::filesystem::path> chosen_path(PromptAnswer& answer) {
   return std::move(**answer);
 }
 
-// The whole file as text; a file that is not UTF-8 fails like an unreadable one.
-Result<std::string> read_text_file(const std::filesystem::path& path) {
+// The whole file as text; a file that is not UTF-8 fails like an unreadable one, and so does
+// one without a calendar in it.
+Result<std::string> read_calendar_file(const std::filesystem::path& path) {
   auto bytes = read_whole_file(path);
   if (!bytes) return bytes;
   if (!is_valid_utf8(*bytes)) return fail(std::string(kNotUtf8FileError));
+  if (!ics_has_calendar(*bytes)) return fail(std::string(kNoCalendarFileError));
   return bytes;
 }
 
-// Saves the imported items in one transaction: all of them or none.
-Status save_imported_items(const LocalStore& store, const std::vector<PlannerItem>& items, bool enqueue) {
-  return store.transaction([&]() -> Status {
-    for (const auto& item : items) {
-      if (auto saved = save_planner_item(store, item.id, item, 1, enqueue); !saved) return saved;
-    }
+// How often (in events) a running import asks whether it is still wanted.
+constexpr size_t kImportCheckEvery = 256;
+
+// What the pool thread's part of an import hands back to the UI thread.
+struct ImportOutcome {
+  Status saved;                           // the one transaction: every item or none
+  size_t count = 0;                       // events found
+  std::optional<LocalSnapshot> snapshot;  // the plan as loaded after a successful save
+};
+
+// The work of an import that may take long, done on a pool thread: the events are read and
+// each is saved as soon as it is read, all in one transaction (every item or none; the file's
+// items are never all in memory at once). The import is dropped (and rolled back) once the
+// state that started it is gone or the session changed. Then the text is let go and the plan
+// loaded afresh, so the UI thread only swaps the lists in.
+struct ImportJob {
+  LocalStore store;
+  std::string text;
+  std::optional<std::string> owner;
+  bool queued = false;
+  std::weak_ptr<const SessionGeneration> counter;
+  uint64_t generation = 0;
+
+  Status still_wanted() const {
+    const auto current = counter.lock();
+    if (!current) return fail(std::string(kImportStoppedError));
+    if (current->current() != generation) return fail(std::string(kSessionChangedText));
     return {};
+  }
+
+  ImportOutcome operator()() {
+    ImportOutcome out;
+    out.saved = store.transaction([&]() -> Status {
+      Status going;
+      size_t seen = 0;
+      out.count = import_ics_each(text, owner, [&](PlannerItem&& item) {
+        if (seen++ % kImportCheckEvery == 0) going = still_wanted();
+        if (going) going = save_planner_item(store, item.id, item, 1, queued);
+        return going.has_value();
+      });
+      if (!going) return going;
+      return still_wanted();
+    });
+    std::string().swap(text);
+    if (out.saved) {
+      if (auto loaded = load_snapshot(store)) out.snapshot = std::move(*loaded);
+    }
+    return out;
+  }
+};
+
+void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool queued, bool persian) {
+  follow_today(app, cx.app().clock());
+  if (!outcome.saved) {
+    app.notice = fill_text(kIcsImportErrorNotice, outcome.saved.error().full_text());
+    cx.notify();
+    return;
+  }
+  // The lists loaded on the pool thread; the reload then brings in whatever this thread wrote
+  // meanwhile (a reading of the changed rows alone, unless another load came between).
+  if (outcome.snapshot) replace_plan(app, std::move(*outcome.snapshot));
+  reload_snapshot(app, cx);
+  app.notice = fill_text(kIcsImportedNotice.pick(persian), std::to_string(outcome.count));
+  if (queued && outcome.count > 0) start_sync(app, cx, false);
+  cx.notify();
+}
+
+void import_text(VeltoApp& app, AppContext& cx, Result<std::string> text,
+                 const std::optional<std::string>& owner, bool persian) {
+  follow_today(app, cx.app().clock());
+  if (!text) {
+    app.notice = fill_text(kIcsImportErrorNotice, text.error().full_text());
+    cx.notify();
+    return;
+  }
+  const bool queued = is_signed_in(app);
+  ImportJob job{app.store,
+                std::move(*text),
+                owner,
+                queued,
+                app.session_generation,
+                app.session_generation ? app.session_generation->current() : 0};
+  cx.spawn_background(std::move(job), [queued, persian](VeltoApp& a, ImportOutcome outcome, AppContext& acx) {
+    finish_import(a, acx, std::move(outcome), queued, persian);
   });
 }
 
@@ -63,25 +146,11 @@ void import_ics_task(const WeakEntity<VeltoApp>& self, const std::optional<std::
                      PromptAnswer answer, bool persian) {
   const auto path = chosen_path(answer);
   if (!path) return;
-  auto text = read_text_file(*path);
-  self.update([&](VeltoApp& app, AppContext& cx) {
-    follow_today(app, cx.app().clock());
-    if (!text) {
-      app.notice = fill_text(kIcsImportErrorNotice, text.error().full_text());
-      cx.notify();
-      return;
-    }
-    const std::vector<PlannerItem> items = import_ics(*text, owner);
-    const bool queued = is_signed_in(app);
-    if (auto saved = save_imported_items(app.store, items, queued); !saved) {
-      app.notice = fill_text(kIcsImportErrorNotice, saved.error().full_text());
-      cx.notify();
-      return;
-    }
-    reload_snapshot(app, cx);
-    app.notice = fill_text(kIcsImportedNotice.pick(persian), std::to_string(items.size()));
-    if (queued && !items.empty()) start_sync(app, cx, false);
-    cx.notify();
+  self.update([&](VeltoApp&, AppContext& cx) {
+    cx.spawn_background([file = *path] { return read_calendar_file(file); },
+                        [owner, persian](VeltoApp& app, Result<std::string> text, AppContext& acx) {
+                          import_text(app, acx, std::move(text), owner, persian);
+                        });
   });
 }
 

@@ -332,5 +332,49 @@ TEST_F(IcsImport, ExportThenImportKeepsThePlan) {
   EXPECT_EQ(back[0].notes, plan[0].notes);
 }
 
+TEST_F(IcsImport, ItemsHandedOneByOneMatchTheListAndAStopEndsTheReading) {
+  std::string text = "BEGIN:VCALENDAR\r\n";
+  for (int i = 1; i <= 5; ++i) {
+    text += "BEGIN:VEVENT\r\nSUMMARY:Event " + std::to_string(i) + "\r\nDTSTART:2026031" + std::to_string(i) +
+            "T090000\r\nEND:VEVENT\r\n";
+  }
+  text += "END:VCALENDAR\r\n";
+  const auto listed = import_ics(text, "owner-1");
+
+  std::vector<PlannerItem> handed;
+  EXPECT_EQ(import_ics_each(text, "owner-1", [&](PlannerItem&& item) {
+              handed.push_back(std::move(item));
+              return true;
+            }),
+            5u);
+  ASSERT_EQ(seen(handed), seen(listed));
+  for (size_t i = 0; i < handed.size(); ++i) {
+    EXPECT_EQ(handed[i].sort_order, listed[i].sort_order);
+    EXPECT_EQ(handed[i].owner_id, "owner-1");
+  }
+
+  // Refusing the second item stops there: no third event is read.
+  int calls = 0;
+  EXPECT_EQ(import_ics_each(text, std::nullopt, [&](PlannerItem&&) { return ++calls < 2; }), 2u);
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(IcsCalendarLine, OnlyTextWithABeginCalendarLineHoldsACalendar) {
+  const struct {
+    std::string_view text;
+    bool calendar;
+  } cases[] = {
+      {"", false},
+      {"plain notes\n", false},
+      {"BEGIN:VEVENT\r\nSUMMARY:x\r\nEND:VEVENT\r\n", false},
+      {"X-NOTE:BEGIN:VCALENDAR\r\n", false},  // a property's value, not the line
+      {"BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", true},
+      {"\xef\xbb\xbf" "BEGIN:VCALENDAR\nEND:VCALENDAR", true},  // byte order mark, LF only
+      {"\r\n  begin:vcalendar  \r\n", true},                   // any case, white space around
+      {"BEGIN:VCALENDAR", true},                                  // no line end at all
+  };
+  for (const auto& c : cases) EXPECT_EQ(ics_has_calendar(c.text), c.calendar) << c.text;
+}
+
 }  // namespace
 }  // namespace velto
