@@ -28,6 +28,8 @@ constexpr std::string_view kAllRows =
     "SELECT entity_type, payload_json, updated_at, rowid FROM entities ORDER BY rowid ASC";
 constexpr std::string_view kOneRow =
     "SELECT entity_type, payload_json, updated_at FROM entities WHERE rowid = ?1";
+// How many rows each type has (read from the type index, not the payloads).
+constexpr std::string_view kRowsByType = "SELECT entity_type, COUNT(*) FROM entities GROUP BY entity_type";
 
 // A row's place in the stored order, which breaks ties of equal display keys.
 struct Tie {
@@ -228,9 +230,27 @@ class FreshList {
       if (x.tie.updated_at != y.tie.updated_at) return x.tie.updated_at < y.tie.updated_at;
       return x.tie.rowid < y.tie.rowid;
     });
-    out.clear();
-    out.reserve(keyed.size());
-    for (const SortRow& k : keyed) out.push_back(std::move(record(k.index)));
+    // Record keyed[i].index goes to place i: each cycle of that permutation is followed with
+    // one record held aside, so the records move within their own array and no second array
+    // of them is ever made (for a large plan that would be tens of megabytes at once).
+    std::vector<bool> placed(count_, false);
+    for (std::size_t start = 0; start < count_; ++start) {
+      if (placed[start]) continue;
+      T held = std::move(record(start));
+      std::size_t at = start;
+      for (;;) {
+        placed[at] = true;
+        const std::size_t from = keyed[at].index;
+        if (from == start) {
+          record(at) = std::move(held);
+          break;
+        }
+        record(at) = std::move(record(from));
+        at = from;
+      }
+    }
+    records_.resize(count_);
+    out = std::move(records_);
     if (state_ != nullptr) {
       state_->shown.clear();
       state_->shown.reserve(keyed.size());
@@ -271,9 +291,31 @@ Status scan_entities(sqlite::Database& db, const std::pair<std::string_view, Lis
   }
 }
 
+// The number of rows of each of the nine types, in the order of the snapshot's lists.
+Result<std::array<std::size_t, 9>> count_rows_by_type(sqlite::Database& db) {
+  static constexpr std::array<std::string_view, 9> kTypes = {
+      entity_type::kPlannerItems, entity_type::kItemSubtasks, entity_type::kGoals,
+      entity_type::kGoalSteps,    entity_type::kBoards,       entity_type::kBoardColumns,
+      entity_type::kBusyDays,     entity_type::kDailyBlocks,  entity_type::kWrapUps};
+  auto stmt = db.prepare(kRowsByType);
+  if (!stmt) return std::unexpected(stmt.error());
+  std::array<std::size_t, 9> counts{};
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return counts;
+    const auto type = stmt->column_text(0);
+    if (!type) continue;
+    for (std::size_t i = 0; i < kTypes.size(); ++i) {
+      if (kTypes[i] == *type) counts[i] = static_cast<std::size_t>(std::max<int64_t>(0, stmt->column_int64(1)));
+    }
+  }
+}
+
 // Fills the lists of `snap` from every row; `cache` (when given) learns the rows.
 Status fill_lists_fresh(sqlite::Database& db, StoreCache* cache, bool quick, LocalSnapshot& snap) {
-  // The row counts of the cache's last load (when it had one) as the expected sizes.
+  // The row counts of each type as the expected sizes, so that no list grows by steps (each
+  // step held the old and the new array at once); failing that, those of the cache's last load.
   std::array<std::size_t, 9> expected{};
   if (cache != nullptr) {
     expected = {
@@ -282,6 +324,7 @@ Status fill_lists_fresh(sqlite::Database& db, StoreCache* cache, bool quick, Loc
         cache->busy_days.rows.size(),  cache->daily_blocks.rows.size(), cache->wrap_ups.rows.size()};
     cache->forget();
   }
+  if (auto counted = count_rows_by_type(db)) expected = *counted;
   auto pick = [&](ListState StoreCache::*member) { return cache != nullptr ? &(cache->*member) : nullptr; };
   FreshList<PlannerItem, ItemOrder> items(quick, pick(&StoreCache::items), expected[0]);
   FreshList<ItemSubtask, SubtaskOrder> subtasks(quick, pick(&StoreCache::subtasks), expected[1]);

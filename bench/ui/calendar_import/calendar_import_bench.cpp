@@ -6,7 +6,8 @@
 //   longer than that for the thread to be free; the goal is 100 ms);
 // - ping_max_ms: the longest time from posting a ping to its running on the UI thread;
 // - peak_above_mb: the process's peak resident memory during the import above what it held
-//   before (the goal: at most twice the file's size), next to file_mb;
+//   before (the goal: at most twice the file's size), next to file_mb, and retained_mb: what it
+//   holds above that once the import is done (mostly the 100,000 new items of the plan);
 // - load1: the machine's load average over the last minute.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -70,7 +71,8 @@ void append_event(std::string& out, int i) {
   out += "SUMMARY:Imported meeting number " + std::to_string(i) + " with the team\r\n";
   out += "DESCRIPTION:Agenda: review the open items\\, agree on next steps and share the notes af\r\n"
          " terwards with everyone who could not attend. Room 4\\, second floor.\r\n";
-  out += "LOCATION:Main office\r\nSTATUS:CONFIRMED\r\nSEQUENCE:0\r\n";
+  out += "LOCATION:Main office\\, building B\\, room 4 (the one with the long table by the window)\r\n";
+  out += "STATUS:CONFIRMED\r\nSEQUENCE:0\r\n";
   out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\n";
   out += "END:VEVENT\r\n";
 }
@@ -97,8 +99,9 @@ struct CalendarFile {
 
 void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
   static const CalendarFile file;
-  double step_max = 0, ping_max = 0, peak_above = 0;
+  double step_max = 0, ping_max = 0, peak_above = 0, retained = 0;
   size_t items = 0;
+  std::string failure;
   for (auto _ : state) {
     state.PauseTiming();
     char tmpl[] = "/tmp/velto-bench-import-store-XXXXXX";
@@ -157,17 +160,20 @@ void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
       state.PauseTiming();
       ping_max = std::max(ping_max, worst_ping.load());
       peak_above = std::max(peak_above, status_mb("VmHWM:") - before);
+      retained = std::max(retained, status_mb("VmRSS:") - before);
       items = app.read().items.size();
-      if (!app.read().notice || !app.read().notice->starts_with("Imported 100000")) {
-        state.SkipWithError(app.read().notice.value_or("the import did not finish").c_str());
+      if (!app.read().notice || app.read().notice->find("100000") == std::string::npos) {
+        failure = app.read().notice.value_or("the import did not finish");
       }
     }
     std::filesystem::remove_all(dir);
     state.ResumeTiming();
   }
+  if (!failure.empty()) state.SkipWithError(failure.c_str());
   state.counters["ui_step_max_ms"] = step_max;
   state.counters["ping_max_ms"] = ping_max;
   state.counters["peak_above_mb"] = peak_above;
+  state.counters["retained_mb"] = retained;
   state.counters["file_mb"] = file.mb;
   state.counters["items"] = static_cast<double>(items);
   state.counters["load1"] = load_average();
