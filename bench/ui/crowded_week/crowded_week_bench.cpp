@@ -20,8 +20,7 @@
 #include <string>
 
 #include "api/client/api_client.hpp"
-#include "calendar/dates.hpp"
-#include "storage/entity_savers.hpp"
+#include "ui/crowded_week/crowded_plan.hpp"
 #include "storage/sqlite_store.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/framework/gtk/element_painter.hpp"
@@ -35,8 +34,6 @@
 namespace velto::ui {
 namespace {
 
-constexpr int kItems = 100'000;
-constexpr int kWeekItems = 10'000;
 // The harness's clock reads 2025-12-06, a Saturday: the shown week is 2025-12-06 .. 2025-12-12.
 constexpr const char* kWeekStart = "2025-12-06";
 
@@ -47,26 +44,6 @@ double load_average() {
   return one;
 }
 
-PlannerItem crowded_item(int i) {
-  PlannerItem item;
-  item.id = "crowd-" + std::to_string(1'000'000 + i);
-  if (i < kWeekItems) {
-    item.scheduled_date = add_days(kWeekStart, i % 7);
-    item.title = (i % 2 ? "Imported meeting " : "رویداد واردشده ") + std::to_string(i);
-  } else {
-    item.scheduled_date = add_days("2020-01-01", (i * 37) % 3650);
-    item.title = "Event from another year " + std::to_string(i);
-  }
-  if (i % 4 != 0) item.start_minute = (i * 15) % 1440;
-  item.duration_minutes = 30 + (i % 6) * 15;
-  item.kind = ItemKind::Event;
-  if (i % 9 == 0) item.status = ItemStatus::Done;
-  item.sort_order = i;
-  item.created_at = 1'750'000'000'000 + i;
-  item.updated_at = item.created_at;
-  return item;
-}
-
 // The store, written once per run of the program and removed at its end.
 struct CrowdedStore {
   std::filesystem::path dir;
@@ -75,14 +52,7 @@ struct CrowdedStore {
     dir = mkdtemp(tmpl);
     auto store = open_store(dir / "velto.db");
     if (!store) std::abort();
-    const Status written = store->transaction([&]() -> Status {
-      for (int i = 0; i < kItems; ++i) {
-        const PlannerItem item = crowded_item(i);
-        if (auto r = save_planner_item(*store, item.id, item, 1, false); !r) return r;
-      }
-      return {};
-    });
-    if (!written) std::abort();
+    if (!bench::write_crowded_plan(*store, kWeekStart)) std::abort();
   }
   ~CrowdedStore() {
     std::error_code ignored;
