@@ -5,6 +5,8 @@
 // - ui_step_max_ms: the longest single turn of the UI thread during the import (no input waits
 //   longer than that for the thread to be free; the goal is 100 ms);
 // - ping_max_ms: the longest time from posting a ping to its running on the UI thread;
+// - store_wait_max_ms: the longest a read of the store from the UI thread (asked every 250 ms)
+//   waited, which is what an input that saves would wait: the import saves in one transaction;
 // - peak_above_mb: the process's peak resident memory during the import above what it held
 //   before (the goal: at most twice the file's size), next to file_mb, and retained_mb: what it
 //   holds above that once the import is done (mostly the 100,000 new items of the plan);
@@ -99,7 +101,7 @@ struct CalendarFile {
 
 void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
   static const CalendarFile file;
-  double step_max = 0, ping_max = 0, peak_above = 0, retained = 0;
+  double step_max = 0, ping_max = 0, peak_above = 0, retained = 0, store_wait = 0;
   size_t items = 0;
   std::string failure;
   for (auto _ : state) {
@@ -147,10 +149,18 @@ void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
         }
       });
       const auto deadline = Clock::now() + std::chrono::minutes(5);
+      auto last_store_use = Clock::now();
       while (!app.read().notice && Clock::now() < deadline) {
         const auto turn = Clock::now();
         t.app().run_pending();
         step_max = std::max(step_max, ms_since(turn));
+        if (ms_since(last_store_use) >= 250) {
+          // What an input that saves (a tick, a captured line) would wait for the store.
+          const auto asked = Clock::now();
+          (void)meta_get(*store, "bench-probe");
+          store_wait = std::max(store_wait, ms_since(asked));
+          last_store_use = Clock::now();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       done = true;
@@ -174,6 +184,7 @@ void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
   state.counters["ping_max_ms"] = ping_max;
   state.counters["peak_above_mb"] = peak_above;
   state.counters["retained_mb"] = retained;
+  state.counters["store_wait_max_ms"] = store_wait;
   state.counters["file_mb"] = file.mb;
   state.counters["items"] = static_cast<double>(items);
   state.counters["load1"] = load_average();
