@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "calendar/ics.hpp"
+#include "core/clock.hpp"
 #include "core/utf8.hpp"
-#include "storage/entity_savers.hpp"
+#include "storage/entity_rows.hpp"
+#include "storage/entity_stage.hpp"
 #include "storage/snapshot.hpp"
 #include "storage/whole_file.hpp"
 #include "ui/app/app_texts.hpp"
@@ -41,21 +43,23 @@ Result<std::string> read_calendar_file(const std::filesystem::path& path) {
   return bytes;
 }
 
-// How often (in events) a running import asks whether it is still wanted.
-constexpr size_t kImportCheckEvery = 256;
+// Events parsed between two visits to the store. Each visit keeps them aside in one short
+// transaction, so the UI thread's own saves wait a few milliseconds at most meanwhile.
+constexpr size_t kImportBatch = 500;
 
 // What the pool thread's part of an import hands back to the UI thread.
 struct ImportOutcome {
-  Status saved;                           // the one transaction: every item or none
+  Status saved;                           // every item saved or none
   size_t count = 0;                       // events found
   std::optional<LocalSnapshot> snapshot;  // the plan as loaded after a successful save
 };
 
-// The work of an import that may take long, done on a pool thread: the events are read and
-// each is saved as soon as it is read, all in one transaction (every item or none; the file's
-// items are never all in memory at once). The import is dropped (and rolled back) once the
-// state that started it is gone or the session changed. Then the text is let go and the plan
-// loaded afresh, so the UI thread only swaps the lists in.
+// The work of an import that may take long, done on a pool thread. The events are read and
+// kept aside in batches as they are read (the file's items are never all in memory at once,
+// nor is the store held while the text is parsed); once the whole file is read they go into
+// the plan in one short transaction: every item or none. The import is dropped, and nothing
+// stored, once the state that started it is gone or the session changed. Then the text is let
+// go and the plan loaded afresh, so the UI thread only swaps the lists in.
 struct ImportJob {
   LocalStore store;
   std::string text;
@@ -71,19 +75,36 @@ struct ImportJob {
     return {};
   }
 
+  Status save(size_t& count) {
+    auto stage = EntityStage::open(store, entity_type::kPlannerItems);
+    if (!stage) return std::unexpected(stage.error());
+    std::vector<std::pair<std::string, JsonValue>> batch;
+    batch.reserve(kImportBatch);
+    auto keep_batch = [&]() -> Status {
+      if (batch.empty()) return {};
+      if (auto wanted = still_wanted(); !wanted) return wanted;
+      Status kept = stage->add(batch, now_unix_ms());
+      batch.clear();
+      return kept;
+    };
+    Status going;
+    count = import_ics_each(text, owner, [&](PlannerItem&& item) {
+      JsonValue value = planner_item_to_value(item);
+      batch.emplace_back(std::move(item.id), std::move(value));
+      if (batch.size() >= kImportBatch) going = keep_batch();
+      return going.has_value();
+    });
+    if (!going) return going;
+    if (auto kept = keep_batch(); !kept) return kept;
+    return store.transaction([&]() -> Status {
+      if (auto wanted = still_wanted(); !wanted) return wanted;
+      return stage->publish(1, queued);
+    });
+  }
+
   ImportOutcome operator()() {
     ImportOutcome out;
-    out.saved = store.transaction([&]() -> Status {
-      Status going;
-      size_t seen = 0;
-      out.count = import_ics_each(text, owner, [&](PlannerItem&& item) {
-        if (seen++ % kImportCheckEvery == 0) going = still_wanted();
-        if (going) going = save_planner_item(store, item.id, item, 1, queued);
-        return going.has_value();
-      });
-      if (!going) return going;
-      return still_wanted();
-    });
+    out.saved = save(out.count);
     std::string().swap(text);
     if (out.saved) {
       if (auto loaded = load_snapshot(store)) out.snapshot = std::move(*loaded);
