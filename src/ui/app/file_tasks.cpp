@@ -57,7 +57,7 @@ struct ImportOutcome {
 // The work of an import that may take long, done on a pool thread. The events are read and
 // kept aside in batches as they are read (the file's items are never all in memory at once,
 // nor is the store held while the text is parsed); once the whole file is read they go into
-// the plan in one short transaction: every item or none. The import is dropped, and nothing
+// the plan in one transaction of a few statements: every item or none. The import is dropped, and nothing
 // stored, once the state that started it is gone or the session changed. Then the text is let
 // go and the plan loaded afresh, so the UI thread only swaps the lists in.
 struct ImportJob {
