@@ -312,10 +312,14 @@ Result<std::array<std::size_t, 9>> count_rows_by_type(sqlite::Database& db) {
   }
 }
 
-// Fills the lists of `snap` from every row; `cache` (when given) learns the rows.
-Status fill_lists_fresh(sqlite::Database& db, StoreCache* cache, bool quick, LocalSnapshot& snap) {
-  // The row counts of each type as the expected sizes, so that no list grows by steps (each
-  // step held the old and the new array at once); failing that, those of the cache's last load.
+// Fills the lists of `snap` from every row; `cache` (when given) learns the rows. `counts_kept`:
+// only this connection wrote since the cache's last load, and only a few rows (the row counts
+// of that load still hold within a few hundred).
+Status fill_lists_fresh(sqlite::Database& db, StoreCache* cache, bool quick, LocalSnapshot& snap,
+                        bool counts_kept = false) {
+  // Room for every row of each type up front, so that no list grows by steps (each step held
+  // the old and the new array at once, for a large plan tens of megabytes): the counts of the
+  // cache's last load while they still hold, else the table's counts.
   std::array<std::size_t, 9> expected{};
   if (cache != nullptr) {
     expected = {
@@ -324,7 +328,9 @@ Status fill_lists_fresh(sqlite::Database& db, StoreCache* cache, bool quick, Loc
         cache->busy_days.rows.size(),  cache->daily_blocks.rows.size(), cache->wrap_ups.rows.size()};
     cache->forget();
   }
-  if (auto counted = count_rows_by_type(db)) expected = *counted;
+  if (!counts_kept) {
+    if (auto counted = count_rows_by_type(db)) expected = *counted;
+  }
   auto pick = [&](ListState StoreCache::*member) { return cache != nullptr ? &(cache->*member) : nullptr; };
   FreshList<PlannerItem, ItemOrder> items(quick, pick(&StoreCache::items), expected[0]);
   FreshList<ItemSubtask, SubtaskOrder> subtasks(quick, pick(&StoreCache::subtasks), expected[1]);
@@ -629,7 +635,8 @@ Status load_fresh(const LocalStore& store, StoreCache* cache, bool quick, LocalS
       if (!begun) return std::unexpected(begun.error());
       start = std::move(*begun);
     }
-    if (auto lists = fill_lists_fresh(db, cache, quick, snap); !lists) return lists;
+    const bool counts_kept = start && start->patchable;
+    if (auto lists = fill_lists_fresh(db, cache, quick, snap, counts_kept); !lists) return lists;
     auto scalars = read_scalars(store);
     if (!scalars) return std::unexpected(std::move(scalars.error()));
     put_scalars(std::move(*scalars), snap);
@@ -692,7 +699,7 @@ Status reload_snapshot(const LocalStore& store, LocalSnapshot& snapshot) {
       if (!rows) return std::unexpected(rows.error());
       changed = std::move(*rows);
     } else {
-      if (auto lists = fill_lists_fresh(db, cache.get(), true, fresh); !lists) return lists;
+      if (auto lists = fill_lists_fresh(db, cache.get(), true, fresh, start->patchable); !lists) return lists;
     }
     auto read = read_scalars(store);
     if (!read) return std::unexpected(std::move(read.error()));
