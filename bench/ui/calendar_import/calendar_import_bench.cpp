@@ -4,9 +4,11 @@
 // Reported, besides the whole import's time:
 // - ui_step_max_ms: the longest single turn of the UI thread during the import (no input waits
 //   longer than that for the thread to be free; the goal is 100 ms);
-// - ping_max_ms: the longest time from posting a ping to its running on the UI thread;
-// - store_wait_max_ms: the longest a read of the store from the UI thread (asked every 250 ms)
-//   waited, which is what an input that saves would wait: the import saves in one transaction;
+// - ping_max_ms: the longest time from posting a ping to its running on the UI thread, in the
+//   first run, where the UI thread does not touch the store;
+// - store_wait_max_ms: in the second run, the UI thread also reads the store every 250 ms: the
+//   longest such a read waited, which is what an input that saves would wait (the import puts
+//   its items into the plan in one transaction);
 // - peak_above_mb: the process's peak resident memory during the import above what it held
 //   before (the goal: at most twice the file's size), next to file_mb, and retained_mb: what it
 //   holds above that once the import is done (mostly the 100,000 new items of the plan);
@@ -104,7 +106,9 @@ void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
   double step_max = 0, ping_max = 0, peak_above = 0, retained = 0, store_wait = 0;
   size_t items = 0;
   std::string failure;
+  int run = 0;
   for (auto _ : state) {
+    const bool probe_store = run++ == 1;
     state.PauseTiming();
     char tmpl[] = "/tmp/velto-bench-import-store-XXXXXX";
     const std::filesystem::path dir = mkdtemp(tmpl);
@@ -154,7 +158,7 @@ void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
         const auto turn = Clock::now();
         t.app().run_pending();
         step_max = std::max(step_max, ms_since(turn));
-        if (ms_since(last_store_use) >= 250) {
+        if (probe_store && ms_since(last_store_use) >= 250) {
           // What an input that saves (a tick, a captured line) would wait for the store.
           const auto asked = Clock::now();
           (void)meta_get(*store, "bench-probe");
@@ -168,7 +172,7 @@ void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
       t.app().run_pending();
 
       state.PauseTiming();
-      ping_max = std::max(ping_max, worst_ping.load());
+      if (!probe_store) ping_max = std::max(ping_max, worst_ping.load());
       peak_above = std::max(peak_above, status_mb("VmHWM:") - before);
       retained = std::max(retained, status_mb("VmRSS:") - before);
       items = app.read().items.size();
