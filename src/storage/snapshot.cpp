@@ -307,7 +307,9 @@ Result<std::array<std::size_t, 9>> count_rows_by_type(sqlite::Database& db) {
     const auto type = stmt->column_text(0);
     if (!type) continue;
     for (std::size_t i = 0; i < kTypes.size(); ++i) {
-      if (kTypes[i] == *type) counts[i] = static_cast<std::size_t>(std::max<int64_t>(0, stmt->column_int64(1)));
+      if (kTypes[i] == *type) {
+        counts[i] = static_cast<std::size_t>(std::max<int64_t>(0, stmt->column_int64(1)));
+      }
     }
   }
 }

@@ -106,10 +106,11 @@ int main(int argc, char** argv) {
   if (status == 0) {
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    std::printf("runs %d  first frame: median %.1f ms, slowest %.1f ms (goal <= %.0f ms: %s)  peak resident: %.1f MB"
-                "  load %.2f %.2f %.2f\n",
-                runs, median(ms), *std::max_element(ms.begin(), ms.end()), kFirstFrameGoalMs,
-                median(ms) <= kFirstFrameGoalMs ? "met" : "missed", median(mb), load[0], load[1], load[2]);
+    std::printf(
+        "runs %d  first frame: median %.1f ms, slowest %.1f ms (goal <= %.0f ms: %s)  peak resident: %.1f MB"
+        "  load %.2f %.2f %.2f\n",
+        runs, median(ms), *std::max_element(ms.begin(), ms.end()), kFirstFrameGoalMs,
+        median(ms) <= kFirstFrameGoalMs ? "met" : "missed", median(mb), load[0], load[1], load[2]);
   }
   std::error_code ec;
   std::filesystem::remove_all(home, ec);

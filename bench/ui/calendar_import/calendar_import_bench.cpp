@@ -73,8 +73,9 @@ void append_event(std::string& out, int i) {
   out += "BEGIN:VEVENT\r\nUID:event-" + std::to_string(i) + "@calendar.example.com\r\n";
   out += "DTSTAMP:20251201T080000Z\r\nDTSTART:" + std::string(when) + "\r\nDTEND:" + until + "\r\n";
   out += "SUMMARY:Imported meeting number " + std::to_string(i) + " with the team\r\n";
-  out += "DESCRIPTION:Agenda: review the open items\\, agree on next steps and share the notes af\r\n"
-         " terwards with everyone who could not attend. Room 4\\, second floor.\r\n";
+  out +=
+      "DESCRIPTION:Agenda: review the open items\\, agree on next steps and share the notes af\r\n"
+      " terwards with everyone who could not attend. Room 4\\, second floor.\r\n";
   out += "LOCATION:Main office\\, building B\\, room 4 (the one with the long table by the window)\r\n";
   out += "STATUS:CONFIRMED\r\nSEQUENCE:0\r\n";
   out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\n";
@@ -120,12 +121,10 @@ void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
       auto prompts = std::make_shared<ScriptedFilePrompts>(t.app().foreground());
       StartVariables start;
       start.stage = "main";
-      AppServices services{*store,
-                           *api,
-                           dir,
-                           std::make_shared<SodiumSessionProtection>(SessionKeyPlaces{nullptr, dir / "session.key"}),
-                           prompts,
-                           start};
+      AppServices services{
+          *store,  *api,
+          dir,     std::make_shared<SodiumSessionProtection>(SessionKeyPlaces{nullptr, dir / "session.key"}),
+          prompts, start};
       auto made = velto_app_new(t.app(), std::move(services));
       if (!made) std::abort();
       Entity<VeltoApp> app = std::move(*made);

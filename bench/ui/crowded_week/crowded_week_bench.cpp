@@ -20,9 +20,9 @@
 #include <string>
 
 #include "api/client/api_client.hpp"
-#include "ui/crowded_week/crowded_plan.hpp"
 #include "storage/sqlite_store.hpp"
 #include "ui/app/app_state.hpp"
+#include "ui/crowded_week/crowded_plan.hpp"
 #include "ui/framework/gtk/element_painter.hpp"
 #include "ui/framework/gtk/fonts.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
@@ -89,12 +89,13 @@ void open(Shown& s, Locale locale, MainView view) {
   if (!store || !api) std::abort();
   StartVariables start;
   start.stage = "main";
-  AppServices services{*store,
-                       *api,
-                       dir,
-                       std::make_shared<SodiumSessionProtection>(SessionKeyPlaces{nullptr, dir / "session.key"}),
-                       std::make_shared<ScriptedFilePrompts>(s.t->app().foreground()),
-                       start};
+  AppServices services{
+      *store,
+      *api,
+      dir,
+      std::make_shared<SodiumSessionProtection>(SessionKeyPlaces{nullptr, dir / "session.key"}),
+      std::make_shared<ScriptedFilePrompts>(s.t->app().foreground()),
+      start};
   auto made = velto_app_new(s.t->app(), std::move(services));
   if (!made) std::abort();
   s.app = std::move(*made);

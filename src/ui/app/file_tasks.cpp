@@ -138,12 +138,9 @@ void import_text(VeltoApp& app, AppContext& cx, Result<std::string> text,
     return;
   }
   const bool queued = is_signed_in(app);
-  ImportJob job{app.store,
-                std::move(*text),
-                owner,
-                queued,
-                app.session_generation,
-                app.session_generation ? app.session_generation->current() : 0};
+  ImportJob job{
+      app.store, std::move(*text),       owner,
+      queued,    app.session_generation, app.session_generation ? app.session_generation->current() : 0};
   cx.spawn_background(std::move(job), [queued, persian](VeltoApp& a, ImportOutcome outcome, AppContext& acx) {
     finish_import(a, acx, std::move(outcome), queued, persian);
   });

@@ -342,10 +342,11 @@ TEST_F(IcsImport, ItemsHandedOneByOneMatchTheListAndAStopEndsTheReading) {
   const auto listed = import_ics(text, "owner-1");
 
   std::vector<PlannerItem> handed;
-  EXPECT_EQ(import_ics_each(text, "owner-1", [&](PlannerItem&& item) {
-              handed.push_back(std::move(item));
-              return true;
-            }),
+  EXPECT_EQ(import_ics_each(text, "owner-1",
+                            [&](PlannerItem&& item) {
+                              handed.push_back(std::move(item));
+                              return true;
+                            }),
             5u);
   ASSERT_EQ(seen(handed), seen(listed));
   for (size_t i = 0; i < handed.size(); ++i) {
@@ -369,9 +370,11 @@ TEST(IcsCalendarLine, OnlyTextWithABeginCalendarLineHoldsACalendar) {
       {"BEGIN:VEVENT\r\nSUMMARY:x\r\nEND:VEVENT\r\n", false},
       {"X-NOTE:BEGIN:VCALENDAR\r\n", false},  // a property's value, not the line
       {"BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", true},
-      {"\xef\xbb\xbf" "BEGIN:VCALENDAR\nEND:VCALENDAR", true},  // byte order mark, LF only
-      {"\r\n  begin:vcalendar  \r\n", true},                   // any case, white space around
-      {"BEGIN:VCALENDAR", true},                                  // no line end at all
+      {"\xef\xbb\xbf"
+       "BEGIN:VCALENDAR\nEND:VCALENDAR",
+       true},                                 // byte order mark, LF only
+      {"\r\n  begin:vcalendar  \r\n", true},  // any case, white space around
+      {"BEGIN:VCALENDAR", true},              // no line end at all
   };
   for (const auto& c : cases) EXPECT_EQ(ics_has_calendar(c.text), c.calendar) << c.text;
 }

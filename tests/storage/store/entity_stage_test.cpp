@@ -28,13 +28,15 @@ class EntityStageTest : public StoreTest {
   }
   // Everything the writes leave, but the operations' own ids and times.
   Rows state() {
-    Rows all = query(store(), "SELECT entity_type, entity_id, payload_json, version, updated_at FROM entities"
-                              " ORDER BY rowid");
+    Rows all = query(store(),
+                     "SELECT entity_type, entity_id, payload_json, version, updated_at FROM entities"
+                     " ORDER BY rowid");
     for (auto& r : query(store(), "SELECT entity_id, version FROM sync_versions ORDER BY entity_id")) {
       all.push_back(r);
     }
-    for (auto& r : query(store(), "SELECT entity_id, operation, base_version, payload_json FROM sync_outbox"
-                                  " ORDER BY entity_id")) {
+    for (auto& r : query(store(),
+                         "SELECT entity_id, operation, base_version, payload_json FROM sync_outbox"
+                         " ORDER BY entity_id")) {
       all.push_back(r);
     }
     return all;

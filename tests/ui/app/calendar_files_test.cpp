@@ -4,7 +4,6 @@
 #include "ui/app/calendar_files.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <fstream>
@@ -144,7 +143,6 @@ class CalendarFiles : public AppFixture {
   FixedKnownFolders folders_;
   ScopedKnownFolders scoped_{folders_};
 };
-
 
 TEST_F(CalendarFiles, ExportProposesTodaysNameInDownloadsAndWritesTheChosenPath) {
   build_as(false);

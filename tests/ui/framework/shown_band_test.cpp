@@ -24,12 +24,8 @@ Element page() {
                  .overflow_y_scroll()
                  .flex_col()
                  .child(div().id("heading").h(px(50)).no_shrink())
-                 .child(div()
-                            .id("strip")
-                            .no_shrink()
-                            .overflow_x_scroll()
-                            .flex_row()
-                            .child(div().id("list").w(px(200)).h(px(1000)).no_shrink())));
+                 .child(div().id("strip").no_shrink().overflow_x_scroll().flex_row().child(
+                     div().id("list").w(px(200)).h(px(1000)).no_shrink())));
 }
 
 TEST(ShownBand, FollowsScrollingSinceTheLastFrameAndTheClipsAround) {

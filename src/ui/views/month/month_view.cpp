@@ -94,11 +94,11 @@ MouseListener update_listener(WeakEntity<VeltoApp> self, std::function<void(Velt
 
 // A selected day of up to this many items builds every row of the panel.
 constexpr size_t kRowsAlwaysBuilt = 40;
-constexpr float kRowPitch = 56;     // one row (its title is one line) and the gap after it
-constexpr float kMinRowPitch = 48;  // the lowest a row and its gap can be
-constexpr float kRowMargin = 400;   // built beyond the shown part, for layout shifts until the next frame
+constexpr float kRowPitch = 56;        // one row (its title is one line) and the gap after it
+constexpr float kMinRowPitch = 48;     // the lowest a row and its gap can be
+constexpr float kRowMargin = 400;      // built beyond the shown part, for layout shifts until the next frame
 constexpr float kUnknownShown = 1080;  // the shown part assumed before the list was ever laid out
-constexpr float kRowGap = 12;       // 0.75 rem
+constexpr float kRowGap = 12;          // 0.75 rem
 
 struct MonthFrame {
   const VeltoApp& app;
@@ -364,7 +364,8 @@ Element day_panel(const MonthFrame& f) {
     // A crowded day: the rows that show (and some around them) are built; one empty box stands
     // in for the rows before them and one for those after, each row counted at its pitch.
     const auto band = f.shown ? f.shown("mo-rows") : std::nullopt;
-    const RowSpan span = rows_to_build(items->size(), band, kRowPitch, kMinRowPitch, kRowMargin, kUnknownShown);
+    const RowSpan span =
+        rows_to_build(items->size(), band, kRowPitch, kMinRowPitch, kRowMargin, kUnknownShown);
     auto stand_in = [](std::string id, size_t count) {
       return div().id(std::move(id)).no_shrink().h(px(static_cast<float>(count) * kRowPitch - kRowGap));
     };

@@ -26,11 +26,11 @@ constexpr size_t kBlockChips = 2;
 // after, each counted at the pitch below: the card keeps about its full height, the page
 // scrolls through it as before, and the frame's cost follows what shows, not the day's length.
 constexpr size_t kRowsAlwaysBuilt = 40;
-constexpr float kRowPitch = 74;     // a row with a one- or two-line title, and the gap after it
-constexpr float kMinRowPitch = 56;  // the lowest a row and its gap can be
-constexpr float kRowMargin = 400;   // built beyond the shown part, for layout shifts until the next frame
+constexpr float kRowPitch = 74;        // a row with a one- or two-line title, and the gap after it
+constexpr float kMinRowPitch = 56;     // the lowest a row and its gap can be
+constexpr float kRowMargin = 400;      // built beyond the shown part, for layout shifts until the next frame
 constexpr float kUnknownShown = 1080;  // the shown part assumed before the list was ever laid out
-constexpr float kRowGap = 8;        // 0.5 rem
+constexpr float kRowGap = 8;           // 0.5 rem
 
 MouseListener on_subtask_check_click(WeakEntity<VeltoApp> self, std::string subtask_id) {
   return [self = std::move(self), id = std::move(subtask_id)](const MouseEvent&, EventContext&) {

@@ -324,9 +324,13 @@ TEST_F(MonthView, ACrowdedDayPanelBuildsTheRowsThatShow) {
   window_->set_root_view(entity_, [](ui::VeltoApp& app, ui::Window& w, ui::AppContext& cx) {
     const ui::Palette palette = ui::build_palette(app.prefs);
     return ui::div().id("root").size_full().font_family("Inter").child(
-        ui::div().id("page").size_full().overflow_y_scroll().padding(ui::rem(1)).child(
-            ui::render_month_view_shown(app, palette, cx.weak_entity(),
-                                        [&w](std::string_view id) { return ui::shown_band(w, id); })));
+        ui::div()
+            .id("page")
+            .size_full()
+            .overflow_y_scroll()
+            .padding(ui::rem(1))
+            .child(ui::render_month_view_shown(app, palette, cx.weak_entity(),
+                                               [&w](std::string_view id) { return ui::shown_band(w, id); })));
   });
   window_->draw();
   auto built = [&] {

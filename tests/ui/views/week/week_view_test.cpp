@@ -176,9 +176,9 @@ std::vector<std::pair<std::string, ui::Bounds>> rows_in_view(const ui::Window& w
 }
 
 size_t rows_built(const ui::Window& w) {
-  return static_cast<size_t>(std::count_if(w.layout().nodes.begin(), w.layout().nodes.end(), [](const auto& n) {
-    return n.element->element_id().starts_with("row-");
-  }));
+  return static_cast<size_t>(
+      std::count_if(w.layout().nodes.begin(), w.layout().nodes.end(),
+                    [](const auto& n) { return n.element->element_id().starts_with("row-"); }));
 }
 
 // Every pixel of the list that shows is covered by a built row or the gap between two.
