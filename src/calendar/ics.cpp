@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include "calendar/dates.hpp"
@@ -292,7 +293,13 @@ std::optional<int64_t> minutes_between(const EventTime& start, const EventTime& 
 
 class EventReader {
  public:
-  EventReader(const std::optional<std::string>& owner, int64_t now_ms) : owner_(owner), now_ms_(now_ms) {}
+  EventReader(const std::optional<std::string>& owner, int64_t now_ms,
+              const std::function<bool(PlannerItem&&)>& take)
+      : owner_(owner), now_ms_(now_ms), take_(take) {}
+
+  // The sink refused an item: the rest of the text is not read.
+  bool stopped() const { return stopped_; }
+  size_t count() const { return count_; }
 
   void line(std::string_view line) {
     const std::string_view t = trim(line);
@@ -320,9 +327,6 @@ class EventReader {
     if (event_.nested > 0) return;
     property(*content);
   }
-
-  void reserve(size_t n) { items_.reserve(n); }
-  std::vector<PlannerItem> take() { return std::move(items_); }
 
  private:
   void property(const ContentLine& c) {
@@ -368,12 +372,13 @@ class EventReader {
     item.duration_minutes = static_cast<int32_t>(duration);
     item.is_pinned = false;
     item.priority = 0;
-    item.sort_order = now_ms_ + static_cast<int64_t>(items_.size());
+    item.sort_order = now_ms_ + static_cast<int64_t>(count_);
     if (event_.completed) item.completed_at = now_ms_;
     item.created_at = now_ms_;
     item.updated_at = now_ms_;
     item.version = 1;
-    items_.push_back(std::move(item));
+    ++count_;
+    if (!take_(std::move(item))) stopped_ = true;
   }
 
   const std::optional<std::string>& owner_;
@@ -381,7 +386,9 @@ class EventReader {
   bool in_event_ = false;
   EventState event_;
   ZoneCache zones_;
-  std::vector<PlannerItem> items_;
+  const std::function<bool(PlannerItem&&)>& take_;
+  size_t count_ = 0;
+  bool stopped_ = false;
 };
 
 // A guess of the number of events, so a large file does not move its items again and
@@ -491,18 +498,17 @@ std::string build_ics_calendar(std::span<const PlannerItem> items) {
   return out;
 }
 
-namespace {
-
-// Calls `line` with each content line of the text, unfolded: physical lines end at LF (a CR
-// before it is dropped); a line that starts with a space or a tab continues the one before
-// it. A leading byte-order mark is skipped. Stops early when `line` returns false.
-template <class F>
-void for_each_logical_line(std::string_view text, F&& line) {
+size_t import_ics_each(std::string_view text, const std::optional<std::string>& owner_id,
+                       const std::function<bool(PlannerItem&&)>& take) {
+  EventReader reader(owner_id, now_unix_ms(), take);
   if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
+
+  // Physical lines end at LF (a CR before it is dropped); a line that starts with a space
+  // or a tab continues the one before it.
   std::string logical;
   bool have_logical = false;
   size_t pos = 0;
-  while (pos < text.size()) {
+  while (pos < text.size() && !reader.stopped()) {
     size_t lf = text.find('\n', pos);
     const size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
     std::string_view physical = text.substr(pos, (lf == std::string_view::npos ? text.size() : lf) - pos);
@@ -512,33 +518,46 @@ void for_each_logical_line(std::string_view text, F&& line) {
       logical.append(physical.substr(1));
       continue;
     }
-    if (have_logical && !line(std::string_view(logical))) return;
+    if (have_logical) reader.line(logical);
     logical.assign(physical);
     have_logical = true;
   }
-  if (have_logical) line(std::string_view(logical));
-}
-
-}  // namespace
-
-bool ics_holds_calendar(std::string_view text) {
-  bool found = false;
-  for_each_logical_line(text, [&](std::string_view line) {
-    found = iequals(trim(line), "BEGIN:VCALENDAR");
-    return !found;
-  });
-  return found;
+  if (have_logical && !reader.stopped()) reader.line(logical);
+  return reader.count();
 }
 
 std::vector<PlannerItem> import_ics(std::string_view text, const std::optional<std::string>& owner_id) {
-  EventReader reader(owner_id, now_unix_ms());
-  if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
-  reader.reserve(expected_events(text));
-  for_each_logical_line(text, [&](std::string_view line) {
-    reader.line(line);
+  std::vector<PlannerItem> items;
+  items.reserve(expected_events(text));
+  import_ics_each(text, owner_id, [&items](PlannerItem&& item) {
+    items.push_back(std::move(item));
     return true;
   });
-  return reader.take();
+  return items;
+}
+
+bool ics_has_calendar(std::string_view text) {
+  if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
+  // Content lines unfolded as the reader sees them: a physical line that starts with a space or
+  // a tab continues the one before, so a calendar line can neither hide in a continuation nor be
+  // missed when folded.
+  std::string logical;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    const size_t lf = text.find('\n', pos);
+    const size_t end = lf == std::string_view::npos ? text.size() : lf;
+    std::string_view physical = text.substr(pos, end - pos);
+    if (physical.ends_with('\r')) physical.remove_suffix(1);
+    if (!physical.empty() && (physical.front() == ' ' || physical.front() == '\t')) {
+      logical.append(physical.substr(1));
+    } else {
+      if (iequals(trim(logical), "BEGIN:VCALENDAR")) return true;
+      logical.assign(physical);
+    }
+    if (lf == std::string_view::npos) break;
+    pos = end + 1;
+  }
+  return iequals(trim(logical), "BEGIN:VCALENDAR");
 }
 
 }  // namespace velto

@@ -9,7 +9,9 @@
 // zone database knows it), alarms and other components nested in an event (ignored),
 // escaped texts and non-ASCII text.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,10 +44,14 @@ std::string build_ics_calendar(std::span<const PlannerItem> items);
 // with the process clock's now, read once). Never fails: what cannot be read is skipped.
 std::vector<PlannerItem> import_ics(std::string_view text, const std::optional<std::string>& owner_id);
 
-// Whether the text is a calendar at all: one of its content lines (unfolded, as import_ics
-// reads them) is "BEGIN:VCALENDAR", letter case and blanks around it aside. An empty file or
-// plain text is none, whatever import_ics makes of it.
-bool ics_holds_calendar(std::string_view text);
+// The same items as `import_ics`, handed to `take` one by one in text order as soon as each
+// event has been read, so a large calendar never needs all its items in memory at once.
+// A `take` that answers false stops the reading there. Gives the number of items handed over.
+size_t import_ics_each(std::string_view text, const std::optional<std::string>& owner_id,
+                       const std::function<bool(PlannerItem&&)>& take);
+
+// Whether the text has a "BEGIN:VCALENDAR" line (letter case and surrounding white space aside).
+bool ics_has_calendar(std::string_view text);
 
 // Escapes a text value: "\" ";" "," become "\\" "\;" "\,"; CR LF, LF and a lone CR
 // become "\n"; other control characters except tab are dropped.

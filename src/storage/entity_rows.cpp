@@ -38,7 +38,8 @@ Result<int64_t> read_confirmed(sqlite::Database& db, std::string_view type, std:
   return stmt->column_int64(0);
 }
 
-// The compact text of a value that is about to be stored.
+}  // namespace
+
 Result<std::string> storable_text(const JsonValue& value) {
   std::string text;
   try {
@@ -49,8 +50,6 @@ Result<std::string> storable_text(const JsonValue& value) {
   if (!is_valid_utf8(text)) return fail("the record's JSON text is not valid UTF-8");
   return text;
 }
-
-}  // namespace
 
 Status upsert_entity(const LocalStore& store, std::string_view entity_type, std::string_view entity_id,
                      const JsonValue& payload, int64_t version, int64_t updated_at, bool enqueue) {

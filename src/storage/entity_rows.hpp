@@ -43,6 +43,9 @@ inline constexpr std::string_view kUserSettings = "user_settings";
 inline constexpr std::string_view kOpUpsert = "UPSERT";
 inline constexpr std::string_view kOpDelete = "DELETE";
 
+// The compact JSON text of a record about to be stored; fails when it is not valid UTF-8.
+Result<std::string> storable_text(const JsonValue& value);
+
 // Writes the record's row (payload as compact JSON text, `updated_at` in Unix ms). With
 // `enqueue`, queues an "UPSERT" in place of the record's pending operation; otherwise
 // records `version` as the confirmed version. One transaction; a payload whose text is

@@ -62,6 +62,7 @@ inline constexpr TextPair kIcsImportedNotice = {"Imported {} events from .ics fi
 inline constexpr std::string_view kIcsImportErrorNotice = "ICS import error: {}";
 inline constexpr std::string_view kNotUtf8FileError = "the file is not UTF-8 text";
 inline constexpr std::string_view kNoCalendarFileError = "the file holds no calendar";
+inline constexpr std::string_view kImportStoppedError = "the import was stopped";
 inline constexpr TextPair kBackupExportedNotice = {"Backup exported: {}", "فایل پشتیبان ذخیره شد: {}"};
 inline constexpr std::string_view kBackupErrorNotice = "Backup error: {}";
 

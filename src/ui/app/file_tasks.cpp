@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "calendar/ics.hpp"
+#include "core/clock.hpp"
 #include "core/utf8.hpp"
-#include "storage/entity_savers.hpp"
+#include "storage/entity_rows.hpp"
+#include "storage/entity_stage.hpp"
+#include "storage/snapshot.hpp"
 #include "storage/whole_file.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/sync_control.hpp"
@@ -27,21 +33,116 @@ std::optional<std::filesystem::path> chosen_path(PromptAnswer& answer) {
   return std::move(**answer);
 }
 
-// The whole file as text; a file that is not UTF-8 fails like an unreadable one.
-Result<std::string> read_text_file(const std::filesystem::path& path) {
+// The whole file as text; a file that is not UTF-8 fails like an unreadable one, and so does
+// one without a calendar in it.
+Result<std::string> read_calendar_file(const std::filesystem::path& path) {
   auto bytes = read_whole_file(path);
   if (!bytes) return bytes;
   if (!is_valid_utf8(*bytes)) return fail(std::string(kNotUtf8FileError));
+  if (!ics_has_calendar(*bytes)) return fail(std::string(kNoCalendarFileError));
   return bytes;
 }
 
-// Saves the imported items in one transaction: all of them or none.
-Status save_imported_items(const LocalStore& store, const std::vector<PlannerItem>& items, bool enqueue) {
-  return store.transaction([&]() -> Status {
-    for (const auto& item : items) {
-      if (auto saved = save_planner_item(store, item.id, item, 1, enqueue); !saved) return saved;
-    }
+// Events parsed between two visits to the store. Each visit keeps them aside in one short
+// transaction, so the UI thread's own saves wait a few milliseconds at most meanwhile.
+constexpr size_t kImportBatch = 500;
+
+// What the pool thread's part of an import hands back to the UI thread.
+struct ImportOutcome {
+  Status saved;                           // every item saved or none
+  size_t count = 0;                       // events found
+  std::optional<LocalSnapshot> snapshot;  // the plan as loaded after a successful save
+};
+
+// The work of an import that may take long, done on a pool thread. The events are read and
+// kept aside in batches as they are read (the file's items are never all in memory at once,
+// nor is the store held while the text is parsed); once the whole file is read they go into
+// the plan in one transaction of a few statements: every item or none. The import is dropped, and nothing
+// stored, once the state that started it is gone or the session changed. Then the text is let
+// go and the plan loaded afresh, so the UI thread only swaps the lists in.
+struct ImportJob {
+  LocalStore store;
+  std::string text;
+  std::optional<std::string> owner;
+  bool queued = false;
+  std::weak_ptr<const SessionGeneration> counter;
+  uint64_t generation = 0;
+
+  Status still_wanted() const {
+    const auto current = counter.lock();
+    if (!current) return fail(std::string(kImportStoppedError));
+    if (current->current() != generation) return fail(std::string(kSessionChangedText));
     return {};
+  }
+
+  Status save(size_t& count) {
+    auto stage = EntityStage::open(store, entity_type::kPlannerItems);
+    if (!stage) return std::unexpected(stage.error());
+    std::vector<std::pair<std::string, JsonValue>> batch;
+    batch.reserve(kImportBatch);
+    auto keep_batch = [&]() -> Status {
+      if (batch.empty()) return {};
+      if (auto wanted = still_wanted(); !wanted) return wanted;
+      Status kept = stage->add(batch, now_unix_ms());
+      batch.clear();
+      return kept;
+    };
+    Status going;
+    count = import_ics_each(text, owner, [&](PlannerItem&& item) {
+      JsonValue value = planner_item_to_value(item);
+      batch.emplace_back(std::move(item.id), std::move(value));
+      if (batch.size() >= kImportBatch) going = keep_batch();
+      return going.has_value();
+    });
+    if (!going) return going;
+    if (auto kept = keep_batch(); !kept) return kept;
+    return store.transaction([&]() -> Status {
+      if (auto wanted = still_wanted(); !wanted) return wanted;
+      return stage->publish(1, queued);
+    });
+  }
+
+  ImportOutcome operator()() {
+    ImportOutcome out;
+    out.saved = save(out.count);
+    std::string().swap(text);
+    if (out.saved) {
+      if (auto loaded = load_snapshot(store)) out.snapshot = std::move(*loaded);
+    }
+    return out;
+  }
+};
+
+void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool queued, bool persian) {
+  follow_today(app, cx.app().clock());
+  if (!outcome.saved) {
+    app.notice = fill_text(kIcsImportErrorNotice, outcome.saved.error().full_text());
+    cx.notify();
+    return;
+  }
+  // The lists loaded on the pool thread; the reload then brings in whatever this thread wrote
+  // meanwhile (a reading of the changed rows alone, unless another load came between).
+  if (outcome.snapshot) replace_plan(app, std::move(*outcome.snapshot));
+  reload_snapshot(app, cx);
+  app.notice = fill_text(kIcsImportedNotice.pick(persian), std::to_string(outcome.count));
+  if (queued && outcome.count > 0) start_sync(app, cx, false);
+  cx.notify();
+}
+
+void import_text(VeltoApp& app, AppContext& cx, Result<std::string> text,
+                 const std::optional<std::string>& owner, bool persian) {
+  follow_today(app, cx.app().clock());
+  if (!text) {
+    app.notice = fill_text(kIcsImportErrorNotice, text.error().full_text());
+    cx.notify();
+    return;
+  }
+  const bool queued = is_signed_in(app);
+  ImportJob job{
+      app.store, std::move(*text),       owner,
+      queued,    app.session_generation, app.session_generation ? app.session_generation->current() : 0};
+  cx.spawn_background(std::move(job), [queued, persian](VeltoApp& a, ImportOutcome outcome, AppContext& acx) {
+    finish_import(a, acx, std::move(outcome), queued, persian);
   });
 }
 
@@ -63,30 +164,11 @@ void import_ics_task(const WeakEntity<VeltoApp>& self, const std::optional<std::
                      PromptAnswer answer, bool persian) {
   const auto path = chosen_path(answer);
   if (!path) return;
-  auto text = read_text_file(*path);
-  self.update([&](VeltoApp& app, AppContext& cx) {
-    follow_today(app, cx.app().clock());
-    if (!text) {
-      app.notice = fill_text(kIcsImportErrorNotice, text.error().full_text());
-      cx.notify();
-      return;
-    }
-    if (!ics_holds_calendar(*text)) {
-      app.notice = fill_text(kIcsImportErrorNotice, kNoCalendarFileError);
-      cx.notify();
-      return;
-    }
-    const std::vector<PlannerItem> items = import_ics(*text, owner);
-    const bool queued = is_signed_in(app);
-    if (auto saved = save_imported_items(app.store, items, queued); !saved) {
-      app.notice = fill_text(kIcsImportErrorNotice, saved.error().full_text());
-      cx.notify();
-      return;
-    }
-    reload_snapshot(app, cx);
-    app.notice = fill_text(kIcsImportedNotice.pick(persian), std::to_string(items.size()));
-    if (queued && !items.empty()) start_sync(app, cx, false);
-    cx.notify();
+  self.update([&](VeltoApp&, AppContext& cx) {
+    cx.spawn_background([file = *path] { return read_calendar_file(file); },
+                        [owner, persian](VeltoApp& app, Result<std::string> text, AppContext& acx) {
+                          import_text(app, acx, std::move(text), owner, persian);
+                        });
   });
 }
 

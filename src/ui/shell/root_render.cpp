@@ -1,5 +1,6 @@
 #include "ui/shell/root_render.hpp"
 
+#include "ui/framework/shown_band.hpp"
 #include "ui/shell/first_screen_fonts.hpp"
 #include "ui/shell/shell_regions.hpp"
 #include "ui/shell/splash_screen.hpp"
@@ -35,7 +36,8 @@ Element velto_app_render(const VeltoApp& app, Window& window, const WeakEntity<V
       break;
   }
 
-  Element content = render_main_view_slot(app, palette, self);
+  const ShownBandOf shown = [&window](std::string_view id) { return shown_band(window, id); };
+  Element content = render_main_view_slot(app, palette, self, shown);
 
   Element main_column = div()
                             .id("main-scroll-viewport")

@@ -19,11 +19,13 @@ namespace velto::ui {
 
 namespace {
 
-Element week_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
-  return render_week_view(app, palette, self);
+Element week_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self,
+                  const ShownBandOf& shown) {
+  return render_week_view_shown(app, palette, self, shown);
 }
-Element month_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
-  return render_month_view(app, palette, self);
+Element month_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self,
+                   const ShownBandOf& shown) {
+  return render_month_view_shown(app, palette, self, shown);
 }
 Element assistant_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
   return render_assistant(app, palette, self);
@@ -43,12 +45,13 @@ Element settings_view(const VeltoApp& app, const Palette& palette, const WeakEnt
 
 }  // namespace
 
-Element render_main_view_slot(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
+Element render_main_view_slot(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self,
+                              const ShownBandOf& shown) {
   switch (app.view) {
     case MainView::Week:
-      return week_view(app, palette, self);
+      return week_view(app, palette, self, shown);
     case MainView::Month:
-      return month_view(app, palette, self);
+      return month_view(app, palette, self, shown);
     case MainView::Assistant:
       return assistant_view(app, palette, self);
     case MainView::Goals:
@@ -60,7 +63,7 @@ Element render_main_view_slot(const VeltoApp& app, const Palette& palette, const
     case MainView::Settings:
       return settings_view(app, palette, self);
   }
-  return week_view(app, palette, self);
+  return week_view(app, palette, self, shown);
 }
 
 Element render_onboarding_slot(const VeltoApp& app, Window& window, const Palette& palette,

@@ -4,13 +4,16 @@
 
 #include "ui/app/app_state.hpp"
 #include "ui/framework/element.hpp"
+#include "ui/framework/shown_band.hpp"
 #include "ui/framework/window.hpp"
 #include "ui/shell/theme/palette.hpp"
 
 namespace velto::ui {
 
-// The content of the main column for `app.view`.
-Element render_main_view_slot(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self);
+// The content of the main column for `app.view`; `shown` tells the views with long lists which
+// part of a list shows.
+Element render_main_view_slot(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self,
+                              const ShownBandOf& shown = {});
 // The wizard, filling the window.
 Element render_onboarding_slot(const VeltoApp& app, Window& window, const Palette& palette,
                                const WeakEntity<VeltoApp>& self);

@@ -332,6 +332,34 @@ TEST_F(IcsImport, ExportThenImportKeepsThePlan) {
   EXPECT_EQ(back[0].notes, plan[0].notes);
 }
 
+TEST_F(IcsImport, ItemsHandedOneByOneMatchTheListAndAStopEndsTheReading) {
+  std::string text = "BEGIN:VCALENDAR\r\n";
+  for (int i = 1; i <= 5; ++i) {
+    text += "BEGIN:VEVENT\r\nSUMMARY:Event " + std::to_string(i) + "\r\nDTSTART:2026031" + std::to_string(i) +
+            "T090000\r\nEND:VEVENT\r\n";
+  }
+  text += "END:VCALENDAR\r\n";
+  const auto listed = import_ics(text, "owner-1");
+
+  std::vector<PlannerItem> handed;
+  EXPECT_EQ(import_ics_each(text, "owner-1",
+                            [&](PlannerItem&& item) {
+                              handed.push_back(std::move(item));
+                              return true;
+                            }),
+            5u);
+  ASSERT_EQ(seen(handed), seen(listed));
+  for (size_t i = 0; i < handed.size(); ++i) {
+    EXPECT_EQ(handed[i].sort_order, listed[i].sort_order);
+    EXPECT_EQ(handed[i].owner_id, "owner-1");
+  }
+
+  // Refusing the second item stops there: no third event is read.
+  int calls = 0;
+  EXPECT_EQ(import_ics_each(text, std::nullopt, [&](PlannerItem&&) { return ++calls < 2; }), 2u);
+  EXPECT_EQ(calls, 2);
+}
+
 }  // namespace
 }  // namespace velto
 
@@ -342,7 +370,7 @@ namespace {
 // an empty file, plain text, bare events and a calendar line inside another line are not.
 TEST(IcsHoldsCalendar, OnlyTextWithACalendarLine) {
   for (const char* sample : {"web_calendar.ics", "mail_client.ics", "phone_calendar.ics", "export_golden.ics"}) {
-    EXPECT_TRUE(ics_holds_calendar(test::read_file(std::string(VELTO_TEST_DATA_DIR "/") + sample))) << sample;
+    EXPECT_TRUE(ics_has_calendar(test::read_file(std::string(VELTO_TEST_DATA_DIR "/") + sample))) << sample;
   }
   const std::pair<std::string, bool> cases[] = {
       {"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n", true},
@@ -351,6 +379,8 @@ TEST(IcsHoldsCalendar, OnlyTextWithACalendarLine) {
        true},
       {"  BEGIN:VCALENDAR \t\r\nEND:VCALENDAR\r\n", true},
       {"BEGIN:VCAL\r\n ENDAR\r\n", true},              // folded
+      {"\r\n  begin:vcalendar  \r\n", true},           // a blank line, then the line indented
+      {"BEGIN:VCALENDAR", true},                        // no line end at all
       {"PRODID:x\r\n BEGIN:VCALENDAR\r\n", false},     // the rest of the line before
       {"", false},
       {"\r\n\r\n", false},
@@ -361,7 +391,7 @@ TEST(IcsHoldsCalendar, OnlyTextWithACalendarLine) {
       {std::string(1 << 20, 'a'), false},
   };
   for (const auto& [text, calendar] : cases) {
-    EXPECT_EQ(ics_holds_calendar(text), calendar) << text.substr(0, 40);
+    EXPECT_EQ(ics_has_calendar(text), calendar) << text.substr(0, 40);
   }
 }
 

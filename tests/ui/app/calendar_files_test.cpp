@@ -4,12 +4,16 @@
 #include "ui/app/calendar_files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <thread>
 
 #include "platform/known_folders.hpp"
 #include "storage/outbox.hpp"
+#include "storage/snapshot.hpp"
 #include "storage/sqlite_db.hpp"
 #include "support/test_files.hpp"
 #include "ui/app/app_fixture.hpp"
@@ -37,6 +41,40 @@ std::size_t count_of(std::string_view text, std::string_view part) {
   for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
   return n;
 }
+
+// Keeps one store transaction open on a thread of its own until released, so that every other
+// user of the store waits for it meanwhile.
+class StoreHold {
+ public:
+  explicit StoreHold(const LocalStore& store) {
+    auto held = holding_.get_future();
+    thread_ = std::thread([this, &store] {
+      (void)store.transaction([&]() -> Status {
+        holding_.set_value();
+        release_.get_future().wait();
+        return {};
+      });
+    });
+    held.wait();
+  }
+  ~StoreHold() { release(); }
+  void release() {
+    if (!thread_.joinable()) return;
+    release_.set_value();
+    thread_.join();
+  }
+
+ private:
+  std::promise<void> holding_;
+  std::promise<void> release_;
+  std::thread thread_;
+};
+
+ui::PromptAnswer chose(const std::filesystem::path& path) {
+  return std::optional<std::filesystem::path>(path);
+}
+ui::PromptAnswer cancelled() { return std::optional<std::filesystem::path>(); }
+ui::PromptAnswer prompt_failed() { return std::unexpected(Error("no portal")); }
 
 class CalendarFiles : public AppFixture {
  protected:
@@ -74,6 +112,33 @@ class CalendarFiles : public AppFixture {
     entity_.update([](ui::VeltoApp& a, ui::AppContext&) { a.notice.reset(); });
   }
   int64_t outbox() const { return *count_outbox(*store_); }
+  // Starts an import of `path` and stops once its file was read and its saving has begun (it
+  // waits for the store while a StoreHold keeps it).
+  void start_import_until_saving(const std::filesystem::path& path) {
+    ui::BackgroundExecutor& pool = harness_.app().background();
+    prompts_->script(chose(path));
+    entity_.update([](ui::VeltoApp& a, ui::AppContext& cx) { ui::import_ics_dialog(a, cx); });
+    pool.hold();  // the read waits until the prompt's answer has been handled
+    harness_.app().run_pending();
+    pool.resume();
+    ASSERT_TRUE(pool.wait_idle(std::chrono::seconds(30)));  // read; the text waits on this thread
+    harness_.app().run_pending();                           // the saving starts on a pool thread
+    ASSERT_EQ(pool.outstanding(), 1u);
+  }
+  // Whether a task posted to the UI thread now runs before anything else finishes.
+  bool ping_answered() {
+    bool answered = false;
+    harness_.app().foreground().post([&answered] { answered = true; });
+    harness_.app().run_pending();
+    return answered;
+  }
+  std::size_t stored_imports() const {
+    auto loaded = load_snapshot_uncached(*store_);
+    EXPECT_TRUE(loaded.has_value());
+    if (!loaded) return 0;
+    return std::count_if(loaded->items.begin(), loaded->items.end(),
+                         [](const PlannerItem& i) { return i.title.starts_with("Event "); });
+  }
   std::size_t imported() const {
     return std::count_if(app().items.begin(), app().items.end(),
                          [](const PlannerItem& i) { return i.title.starts_with("Event "); });
@@ -82,12 +147,6 @@ class CalendarFiles : public AppFixture {
   FixedKnownFolders folders_;
   ScopedKnownFolders scoped_{folders_};
 };
-
-ui::PromptAnswer chose(const std::filesystem::path& path) {
-  return std::optional<std::filesystem::path>(path);
-}
-ui::PromptAnswer cancelled() { return std::optional<std::filesystem::path>(); }
-ui::PromptAnswer prompt_failed() { return std::unexpected(Error("no portal")); }
 
 TEST_F(CalendarFiles, ExportProposesTodaysNameInDownloadsAndWritesTheChosenPath) {
   build_as(false);
@@ -229,6 +288,71 @@ TEST_F(CalendarFiles, ImportFailuresShowAnErrorAndStoreNothing) {
   EXPECT_EQ(imported(), 0u);
   EXPECT_EQ(outbox(), 0);
   EXPECT_TRUE(fake_.requests_to("GET", "/v1/sync/pull").empty());  // no sync was started
+}
+
+TEST_F(CalendarFiles, TheWindowAnswersWhileTheFileIsReadAndWhileItsEventsAreSaved) {
+  build_as(false);
+  // A pipe as the file: reading it waits until the test writes the calendar.
+  const auto pipe = dir_.path() / "slow.ics";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  prompts_->script(chose(pipe));
+  entity_.update([](ui::VeltoApp& a, ui::AppContext& cx) { ui::import_ics_dialog(a, cx); });
+  harness_.app().run_pending();
+  EXPECT_TRUE(ping_answered());
+  // A change made now is handled at once, not after the import.
+  entity_.update([](ui::VeltoApp& a, ui::AppContext& cx) {
+    a.week_anchor = "2025-12-20";
+    cx.notify();
+  });
+  EXPECT_EQ(app().week_anchor, "2025-12-20");
+  EXPECT_EQ(app().notice, std::nullopt);
+
+  // The file arrives while the store is busy elsewhere: the saving waits, the window does not.
+  StoreHold hold(*store_);
+  {
+    std::ofstream out(pipe, std::ios::binary);
+    out << ics_with_events(3);
+  }
+  ASSERT_TRUE(harness_.app().background().wait_idle(std::chrono::seconds(30)));
+  harness_.app().run_pending();
+  EXPECT_EQ(harness_.app().background().outstanding(), 1u);  // the saving, waiting for the store
+  EXPECT_TRUE(ping_answered());
+  EXPECT_EQ(app().notice, std::nullopt);
+  EXPECT_EQ(imported(), 0u);
+
+  hold.release();
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(app().notice, "Imported 3 events from .ics file ✓");
+  EXPECT_EQ(imported(), 3u);
+  EXPECT_EQ(stored_imports(), 3u);
+  EXPECT_EQ(app().week_anchor, "2025-12-20");
+}
+
+TEST_F(CalendarFiles, AnImportStoppedBeforeItsSaveEndsStoresNothing) {
+  const auto path = dir_.path() / "three.ics";
+  write_file(path, ics_with_events(3));
+
+  // A sign-in or sign-out during the import: the items are dropped and the failure shown.
+  build_as(false);
+  {
+    StoreHold hold(*store_);
+    start_import_until_saving(path);
+    entity_.update([](ui::VeltoApp& a, ui::AppContext&) { a.session_generation->bump(); });
+  }
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(app().notice, "ICS import error: the session changed; the result was dropped");
+  EXPECT_EQ(imported(), 0u);
+  EXPECT_EQ(stored_imports(), 0u);
+
+  // The window closes during the import: nothing is stored.
+  {
+    StoreHold hold(*store_);
+    start_import_until_saving(path);
+    entity_ = {};
+  }
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(stored_imports(), 0u);
+  EXPECT_EQ(outbox(), 0);
 }
 
 TEST_F(CalendarFiles, BackupWritesTodaysFileAndReplacesItOnlyWhenWritten) {

@@ -92,12 +92,21 @@ MouseListener update_listener(WeakEntity<VeltoApp> self, std::function<void(Velt
   };
 }
 
+// A selected day of up to this many items builds every row of the panel.
+constexpr size_t kRowsAlwaysBuilt = 40;
+constexpr float kRowPitch = 56;        // one row (its title is one line) and the gap after it
+constexpr float kMinRowPitch = 48;     // the lowest a row and its gap can be
+constexpr float kRowMargin = 400;      // built beyond the shown part, for layout shifts until the next frame
+constexpr float kUnknownShown = 1080;  // the shown part assumed before the list was ever laid out
+constexpr float kRowGap = 12;          // 0.75 rem
+
 struct MonthFrame {
   const VeltoApp& app;
   const Palette& palette;
   const WeakEntity<VeltoApp>& self;
   const MonthLookups& lookups;
   bool persian;
+  const ShownBandOf& shown;  // which part of an element showed (a crowded panel builds only that)
 };
 
 Element header_row(const MonthFrame& f) {
@@ -353,8 +362,22 @@ Element day_panel(const MonthFrame& f) {
                     .text_size(13)
                     .text_color(p.text_secondary)
                     .child(text(std::string(mt::kNoItems.pick(f.persian)))));
-  } else {
+  } else if (items->size() <= kRowsAlwaysBuilt) {
     for (const PlannerItem* item : *items) panel.child(item_row(f, *item));
+  } else {
+    // A crowded day: the rows that show (and some around them) are built; one empty box stands
+    // in for the rows before them and one for those after, each row counted at its pitch.
+    const auto band = f.shown ? f.shown("mo-rows") : std::nullopt;
+    const RowSpan span =
+        rows_to_build(items->size(), band, kRowPitch, kMinRowPitch, kRowMargin, kUnknownShown);
+    auto stand_in = [](std::string id, size_t count) {
+      return div().id(std::move(id)).no_shrink().h(px(static_cast<float>(count) * kRowPitch - kRowGap));
+    };
+    Element list = div().id("mo-rows").flex_col().gap(rem(0.75));
+    if (span.first > 0) list.child(stand_in("rows-before", span.first));
+    for (size_t i = span.first; i < span.end; ++i) list.child(item_row(f, *(*items)[i]));
+    if (span.end < items->size()) list.child(stand_in("rows-after", items->size() - span.end));
+    panel.child(std::move(list));
   }
   return panel;
 }
@@ -397,8 +420,13 @@ MouseListener on_cycle_busy_click(WeakEntity<VeltoApp> self, std::string date) {
 }
 
 Element render_month_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
+  return render_month_view_shown(app, palette, self, ShownBandOf{});
+}
+
+Element render_month_view_shown(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self,
+                                const ShownBandOf& shown) {
   const MonthLookups lookups = build_lookups(app);
-  const MonthFrame frame{app, palette, self, lookups, app.prefs.locale != Locale::En};
+  const MonthFrame frame{app, palette, self, lookups, app.prefs.locale != Locale::En, shown};
   return div()
       .id("month-view")
       .flex_col()

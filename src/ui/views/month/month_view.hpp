@@ -5,11 +5,16 @@
 #include "ui/app/app_state.hpp"
 #include "ui/framework/element.hpp"
 #include "ui/framework/entity.hpp"
+#include "ui/framework/shown_band.hpp"
 #include "ui/shell/theme/palette.hpp"
 
 namespace velto::ui {
 
 Element render_month_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self);
+// The same, where `shown` tells which part of a crowded day panel's list shows in the window, so
+// that only those rows are built (the call above builds the first rows of such a list).
+Element render_month_view_shown(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self,
+                                const ShownBandOf& shown);
 
 // The month-view listeners that only this view attaches.
 MouseListener on_month_prev(WeakEntity<VeltoApp> self);

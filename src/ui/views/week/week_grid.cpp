@@ -1,6 +1,8 @@
 // The seven-day grid: one card per day with its capacity, busy tag, blocks and item rows.
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "calendar/labels.hpp"
 #include "ui/app/app_texts.hpp"
@@ -18,6 +20,17 @@ namespace {
 
 constexpr size_t kSubtasksShown = 3;
 constexpr size_t kBlockChips = 2;
+
+// A day of up to this many rows builds every row. A longer day builds the rows that show (and
+// some around them) and stands one empty box in for the rows before them and one for those
+// after, each counted at the pitch below: the card keeps about its full height, the page
+// scrolls through it as before, and the frame's cost follows what shows, not the day's length.
+constexpr size_t kRowsAlwaysBuilt = 40;
+constexpr float kRowPitch = 74;        // a row with a one- or two-line title, and the gap after it
+constexpr float kMinRowPitch = 56;     // the lowest a row and its gap can be
+constexpr float kRowMargin = 400;      // built beyond the shown part, for layout shifts until the next frame
+constexpr float kUnknownShown = 1080;  // the shown part assumed before the list was ever laid out
+constexpr float kRowGap = 8;           // 0.5 rem
 
 MouseListener on_subtask_check_click(WeakEntity<VeltoApp> self, std::string subtask_id) {
   return [self = std::move(self), id = std::move(subtask_id)](const MouseEvent&, EventContext&) {
@@ -351,13 +364,27 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
             .child(div().no_shrink().child(text(page.clock(b.start_minute)))));
   }
 
-  size_t position = 0;
+  std::vector<const PlannerItem*> rows;
+  rows.reserve(fig.items.size());
   for (const PlannerItem* item : fig.items) {
-    if (!prefs.show_completed_tasks && item->status == ItemStatus::Done) continue;
-    card = std::move(card).child(item_row(page, *item, position++));
+    if (prefs.show_completed_tasks || item->status != ItemStatus::Done) rows.push_back(item);
   }
-  if (position == 0) {
+  if (rows.empty()) {
     card = std::move(card).child(div().id("empty").text_size(12).text_color(p.text_muted).child(text("—")));
+  } else if (rows.size() <= kRowsAlwaysBuilt) {
+    for (size_t i = 0; i < rows.size(); ++i) card = std::move(card).child(item_row(page, *rows[i], i));
+  } else {
+    const std::string list_id = "day-rows-" + day.date;
+    const auto band = page.shown ? page.shown(list_id) : std::nullopt;
+    const RowSpan span = rows_to_build(rows.size(), band, kRowPitch, kMinRowPitch, kRowMargin, kUnknownShown);
+    auto stand_in = [](std::string id, size_t count) {
+      return div().id(std::move(id)).no_shrink().h(px(static_cast<float>(count) * kRowPitch - kRowGap));
+    };
+    Element list = div().id(list_id).flex_col().gap(rem(0.5f));
+    if (span.first > 0) list = std::move(list).child(stand_in("rows-before", span.first));
+    for (size_t i = span.first; i < span.end; ++i) list = std::move(list).child(item_row(page, *rows[i], i));
+    if (span.end < rows.size()) list = std::move(list).child(stand_in("rows-after", rows.size() - span.end));
+    card = std::move(card).child(std::move(list));
   }
   return card;
 }

@@ -6,6 +6,7 @@
 #include "ui/app/app_state.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/framework/element.hpp"
+#include "ui/framework/shown_band.hpp"
 #include "ui/shell/theme/palette.hpp"
 #include "ui/views/week/week_frame.hpp"
 #include "ui/views/week/week_texts.hpp"
@@ -20,6 +21,7 @@ struct Page {
   const WeekTexts& texts;
   bool persian;
   bool latin;  // numbers the view writes use ASCII digits
+  const ShownBandOf& shown;  // which part of an element showed (crowded days build only that)
 
   // A row whose children run right to left in Persian.
   Element mirrored_row() const {

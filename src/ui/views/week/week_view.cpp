@@ -129,6 +129,11 @@ Element header_section(const Page& page) {
 }  // namespace week
 
 Element render_week_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
+  return render_week_view_shown(app, palette, self, ShownBandOf{});
+}
+
+Element render_week_view_shown(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self,
+                               const ShownBandOf& shown) {
   std::string capture;
   if (app.quick_capture_input) capture = text_input_text(app.quick_capture_input.read());
   const WeekFrame frame = build_week_frame(app, capture);
@@ -139,7 +144,8 @@ Element render_week_view(const VeltoApp& app, const Palette& palette, const Weak
                         frame,
                         week_texts(app.prefs.locale),
                         persian,
-                        uses_latin_digits(app.prefs.locale, app.prefs.numeral_system)};
+                        uses_latin_digits(app.prefs.locale, app.prefs.numeral_system),
+                        shown};
   return div()
       .id("week-view")
       .flex_col()

@@ -9,6 +9,7 @@
 
 #include "platform/known_folders.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/framework/shown_band.hpp"
 #include "ui/views/month/month_view_fixture.hpp"
 
 namespace velto::test {
@@ -304,6 +305,67 @@ TEST_F(MonthViewFiles, ImportAndExportRunThroughTheFilePrompts) {
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(written.find("SUMMARY:Dentist"), std::string::npos);
   EXPECT_NE(written.find("SUMMARY:Review"), std::string::npos);
+}
+
+// A selected day of 400 items: the panel builds the rows near what shows, stand-ins keep it about
+// as long as all its rows, and scrolling the page brings any row into view without a hole.
+TEST_F(MonthView, ACrowdedDayPanelBuildsTheRowsThatShow) {
+  open(Locale::En, CalendarSystem::Gregorian);
+  std::vector<PlannerItem> items;
+  for (int i = 0; i < 400; ++i) {
+    PlannerItem it;
+    it.id = "m" + std::to_string(1000 + i);
+    it.title = "Meeting " + std::to_string(i);
+    it.scheduled_date = "2025-12-06";
+    it.duration_minutes = 30;
+    items.push_back(std::move(it));
+  }
+  plan(std::move(items));
+  window_->set_root_view(entity_, [](ui::VeltoApp& app, ui::Window& w, ui::AppContext& cx) {
+    const ui::Palette palette = ui::build_palette(app.prefs);
+    return ui::div().id("root").size_full().font_family("Inter").child(
+        ui::div()
+            .id("page")
+            .size_full()
+            .overflow_y_scroll()
+            .padding(ui::rem(1))
+            .child(ui::render_month_view_shown(app, palette, cx.weak_entity(),
+                                               [&w](std::string_view id) { return ui::shown_band(w, id); })));
+  });
+  window_->draw();
+  auto built = [&] {
+    std::vector<ui::Bounds> rows;
+    for (const auto& n : window_->layout().nodes) {
+      if (n.element->element_id().starts_with("mo-item-")) rows.push_back(n.bounds);
+    }
+    return rows;
+  };
+  EXPECT_LT(built().size(), 60u);
+  EXPECT_TRUE(shown("mo-item-m1000"));
+  const ui::Bounds list = box("mo-rows");
+  EXPECT_GT(list.height, 400 * 48.0f);
+
+  const std::string page = window_->id_path(*window_->find("page"));
+  for (const float at : {0.5f, 1.0f}) {
+    SCOPED_TRACE(at);
+    window_->set_scroll_offset(page, {0, list.y + at * list.height - 400});
+    window_->draw();
+    const auto rows = built();
+    EXPECT_LT(rows.size(), 60u);
+    // Rows follow one another without a hole across the window.
+    std::vector<ui::Bounds> in_view;
+    for (const auto& r : rows) {
+      if (r.y + r.height > 0 && r.y < 800) in_view.push_back(r);
+    }
+    ASSERT_FALSE(in_view.empty());
+    const ui::Bounds shown_list = box("mo-rows").intersect({0, 0, 1240, 800});
+    EXPECT_LE(in_view.front().y, shown_list.y + 12);
+    EXPECT_GE(in_view.back().y + in_view.back().height, shown_list.y + shown_list.height - 12);
+    for (size_t i = 1; i < in_view.size(); ++i) {
+      EXPECT_LE(in_view[i].y - (in_view[i - 1].y + in_view[i - 1].height), 12.5f);
+    }
+  }
+  EXPECT_TRUE(shown("mo-item-m1399"));
 }
 
 }  // namespace

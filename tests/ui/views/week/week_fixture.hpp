@@ -9,6 +9,7 @@
 #include "storage/entity_savers.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
+#include "ui/framework/shown_band.hpp"
 #include "ui/framework/window.hpp"
 #include "ui/shell/theme/palette.hpp"
 #include "ui/views/modals/busy_days_modal.hpp"
@@ -62,7 +63,9 @@ class WeekViewFixture : public PlanOpsFixture {
 
   // The shell's frame around the page: the sidebar's width beside the scrolling main column,
   // and the busy days dialog over everything while it is open. Today follows the clock.
-  static ui::Element page_root(ui::VeltoApp& app, ui::AppContext& cx, const Clock& clock) {
+  // `shown` tells a crowded day which of its rows show, as the shell's root does.
+  static ui::Element page_root(ui::VeltoApp& app, ui::AppContext& cx, const Clock& clock,
+                               const ui::ShownBandOf& shown = {}) {
     ui::follow_today(app, clock);
     const ui::Palette palette = ui::build_palette(app.prefs);
     ui::Element page = ui::div()
@@ -72,7 +75,7 @@ class WeekViewFixture : public PlanOpsFixture {
                            .overflow_y_scroll()
                            .padding(ui::px(16))
                            .bg(palette.content_bg)
-                           .child(ui::render_week_view(app, palette, cx.weak_entity()));
+                           .child(ui::render_week_view_shown(app, palette, cx.weak_entity(), shown));
     ui::Element root_box =
         ui::div()
             .id("root")
@@ -95,8 +98,9 @@ class WeekViewFixture : public PlanOpsFixture {
     window_ = &harness_.open_window(size);
     ui::Entity<ui::VeltoApp> root = entity_;
     ui::TestApp* harness = &harness_;
-    window_->set_root_view(root, [harness](ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
-      return page_root(app, cx, harness->clock());
+    window_->set_root_view(root, [harness](ui::VeltoApp& app, ui::Window& w, ui::AppContext& cx) {
+      return page_root(app, cx, harness->clock(),
+                       [&w](std::string_view id) { return ui::shown_band(w, id); });
     });
     draw();
   }

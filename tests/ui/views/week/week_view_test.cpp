@@ -1,6 +1,11 @@
 // The week page and the busy days dialog mounted in a test window, pressed by id.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "storage/prefs_store.hpp"
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/week/week_fixture.hpp"
@@ -157,6 +162,79 @@ TEST_F(WeekViewTest, RowsAndTheirControls) {
   EXPECT_TRUE(app().item_editor->is_new);
   EXPECT_EQ(app().item_editor->item.scheduled_date, "2025-12-09");
   EXPECT_EQ(text_of("empty"), "—");
+}
+
+// The built rows of the last frame that show in the window, top to bottom, as (id, bounds).
+std::vector<std::pair<std::string, ui::Bounds>> rows_in_view(const ui::Window& w) {
+  std::vector<std::pair<std::string, ui::Bounds>> out;
+  for (const auto& n : w.layout().nodes) {
+    const std::string& id = n.element->element_id();
+    if (id.starts_with("row-") && !n.visible().empty()) out.emplace_back(id, n.visible());
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second.y < b.second.y; });
+  return out;
+}
+
+size_t rows_built(const ui::Window& w) {
+  return static_cast<size_t>(
+      std::count_if(w.layout().nodes.begin(), w.layout().nodes.end(),
+                    [](const auto& n) { return n.element->element_id().starts_with("row-"); }));
+}
+
+// Every pixel of the list that shows is covered by a built row or the gap between two.
+void expect_no_hole(const ui::Window& w, const ui::Bounds& shown_list) {
+  const auto rows = rows_in_view(w);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LE(rows.front().second.y, shown_list.y + 8);
+  EXPECT_GE(rows.back().second.y + rows.back().second.height, shown_list.y + shown_list.height - 8);
+  for (size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_LE(rows[i].second.y - (rows[i - 1].second.y + rows[i - 1].second.height), 8.5f) << rows[i].first;
+  }
+}
+
+TEST_F(WeekViewTest, ACrowdedDayBuildsTheRowsThatShowAndScrollsThroughAll) {
+  constexpr int kCrowd = 600;
+  for (int i = 0; i < kCrowd; ++i) {
+    PlannerItem it = item_on("c" + std::to_string(1000 + i), "2025-12-08");
+    it.start_minute = i;  // row order = creation order
+    put(it);
+  }
+  open();
+  const ui::Bounds viewport = *window_->bounds_of("main-scroll-viewport");
+  // A day far longer than the window builds a window's worth of rows, not all 600.
+  EXPECT_TRUE(shows("row-c1000"));
+  EXPECT_FALSE(shows("row-c1599"));
+  EXPECT_LT(rows_built(*window_), 60u);
+  // The stand-ins keep the day about as long as all its rows: the page scrolls through them.
+  const ui::Bounds list = bounds("day-rows-2025-12-08");
+  EXPECT_GT(list.height, kCrowd * 50.0f);
+
+  const std::string page = window_->id_path(*window_->find("main-scroll-viewport"));
+  for (const float at : {0.4f, 0.8f, 1.0f}) {
+    SCOPED_TRACE(at);
+    const float list_top = bounds("day-rows-2025-12-08").y + window_->scroll_offset(page).y;
+    window_->set_scroll_offset(page, {0, list_top - viewport.y + at * list.height});
+    draw();
+    EXPECT_LT(rows_built(*window_), 60u);
+    const ui::Bounds shown = bounds("day-rows-2025-12-08").intersect(viewport);
+    expect_no_hole(*window_, shown);
+  }
+  // At the end, the last row shows and nothing stands in after it.
+  EXPECT_TRUE(shows("row-c1599"));
+  EXPECT_FALSE(shows("rows-after"));
+  EXPECT_FALSE(rows_in_view(*window_).empty());
+
+  // A row in the middle works like any other.
+  const float list_top = bounds("day-rows-2025-12-08").y + window_->scroll_offset(page).y;
+  window_->set_scroll_offset(page, {0, list_top - viewport.y + 0.5f * list.height});
+  draw();
+  const auto in_view = rows_in_view(*window_);
+  ASSERT_GE(in_view.size(), 3u);
+  const std::string id = in_view[1].first.substr(4);
+  press("chk-" + id);
+  for (const PlannerItem& it : app().items) {
+    if (it.id == id) EXPECT_EQ(it.status, ItemStatus::Done);
+  }
 }
 
 TEST_F(WeekViewTest, FocusCardRetriesAFailedSyncElseOpensDailyHours) {

@@ -1,0 +1,200 @@
+// Importing an .ics file of 100,000 events (about 53 MB) into an empty plan, the way the month
+// view's import button does, while the UI thread keeps turning: it runs its queue about every
+// millisecond and answers a ping that another thread posts every 2 ms (standing in for input).
+// Reported, besides the whole import's time:
+// - ui_step_max_ms: the longest single turn of the UI thread during the import (no input waits
+//   longer than that for the thread to be free; the goal is 100 ms);
+// - ping_max_ms: the longest time from posting a ping to its running on the UI thread, in the
+//   first run, where the UI thread does not touch the store;
+// - store_wait_max_ms: in the second run, the UI thread also reads the store every 250 ms: the
+//   longest such a read waited, which is what an input that saves would wait (the import puts
+//   its items into the plan in one transaction);
+// - peak_above_mb: the process's peak resident memory during the import above what it held
+//   before (the goal: at most twice the file's size), next to file_mb, and retained_mb: what it
+//   holds above that once the import is done (mostly the 100,000 new items of the plan);
+// - load1: the machine's load average over the last minute.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "api/client/api_client.hpp"
+#include "storage/sqlite_store.hpp"
+#include "ui/app/app_state.hpp"
+#include "ui/app/calendar_files.hpp"
+#include "ui/framework/prompts.hpp"
+#include "ui/framework/testing.hpp"
+
+namespace velto::ui {
+namespace {
+
+constexpr int kEvents = 100'000;
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point from) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+double load_average() {
+  double one = 0;
+  std::ifstream in("/proc/loadavg");
+  in >> one;
+  return one;
+}
+
+// Resident memory now, and the peak since the last reset, in MiB.
+double status_mb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with(field)) return std::atof(line.c_str() + std::string(field).size()) / 1024.0;
+  }
+  return 0;
+}
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// One event as a calendar program writes it: folded description, UTC times, an alarm.
+void append_event(std::string& out, int i) {
+  const int day = 1 + i % 28;
+  const int hour = 6 + i % 12;
+  char when[64];
+  std::snprintf(when, sizeof when, "202512%02dT%02d0000Z", day, hour);
+  char until[64];
+  std::snprintf(until, sizeof until, "202512%02dT%02d4500Z", day, hour);
+  out += "BEGIN:VEVENT\r\nUID:event-" + std::to_string(i) + "@calendar.example.com\r\n";
+  out += "DTSTAMP:20251201T080000Z\r\nDTSTART:" + std::string(when) + "\r\nDTEND:" + until + "\r\n";
+  out += "SUMMARY:Imported meeting number " + std::to_string(i) + " with the team\r\n";
+  out +=
+      "DESCRIPTION:Agenda: review the open items\\, agree on next steps and share the notes af\r\n"
+      " terwards with everyone who could not attend. Room 4\\, second floor.\r\n";
+  out += "LOCATION:Main office\\, building B\\, room 4 (the one with the long table by the window)\r\n";
+  out += "STATUS:CONFIRMED\r\nSEQUENCE:0\r\n";
+  out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\n";
+  out += "END:VEVENT\r\n";
+}
+
+struct CalendarFile {
+  std::filesystem::path dir;
+  std::filesystem::path path;
+  double mb = 0;
+  CalendarFile() {
+    char tmpl[] = "/tmp/velto-bench-import-XXXXXX";
+    dir = mkdtemp(tmpl);
+    path = dir / "big.ics";
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Calendar//EN\r\n";
+    for (int i = 0; i < kEvents; ++i) append_event(text, i);
+    text += "END:VCALENDAR\r\n";
+    std::ofstream(path, std::ios::binary) << text;
+    mb = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+  }
+  ~CalendarFile() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
+void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
+  static const CalendarFile file;
+  double step_max = 0, ping_max = 0, peak_above = 0, retained = 0, store_wait = 0;
+  size_t items = 0;
+  std::string failure;
+  int run = 0;
+  for (auto _ : state) {
+    const bool probe_store = run++ == 1;
+    state.PauseTiming();
+    char tmpl[] = "/tmp/velto-bench-import-store-XXXXXX";
+    const std::filesystem::path dir = mkdtemp(tmpl);
+    {
+      TestApp t;
+      auto store = open_store(dir / "velto.db");
+      auto api = api_client_build("http://127.0.0.1:9");
+      if (!store || !api) std::abort();
+      auto prompts = std::make_shared<ScriptedFilePrompts>(t.app().foreground());
+      StartVariables start;
+      start.stage = "main";
+      AppServices services{
+          *store,  *api,
+          dir,     std::make_shared<SodiumSessionProtection>(SessionKeyPlaces{nullptr, dir / "session.key"}),
+          prompts, start};
+      auto made = velto_app_new(t.app(), std::move(services));
+      if (!made) std::abort();
+      Entity<VeltoApp> app = std::move(*made);
+      t.run_until_parked();
+      app.update([](VeltoApp& a, AppContext&) { a.notice.reset(); });
+      const double before = status_mb("VmRSS:");
+      reset_peak();
+      state.ResumeTiming();
+
+      prompts->script(std::optional<std::filesystem::path>(file.path));
+      app.update([](VeltoApp& a, AppContext& cx) { import_ics_dialog(a, cx); });
+      std::atomic<bool> done{false};
+      std::atomic<double> worst_ping{0};
+      ForegroundExecutor::Sender sender = t.app().foreground().sender();
+      std::thread pinger([&] {
+        while (!done.load()) {
+          const auto posted = Clock::now();
+          sender.post([posted, &worst_ping] {
+            const double waited = ms_since(posted);
+            double seen = worst_ping.load();
+            while (waited > seen && !worst_ping.compare_exchange_weak(seen, waited)) {
+            }
+          });
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+      });
+      const auto deadline = Clock::now() + std::chrono::minutes(5);
+      auto last_store_use = Clock::now();
+      while (!app.read().notice && Clock::now() < deadline) {
+        const auto turn = Clock::now();
+        t.app().run_pending();
+        step_max = std::max(step_max, ms_since(turn));
+        if (probe_store && ms_since(last_store_use) >= 250) {
+          // What an input that saves (a tick, a captured line) would wait for the store.
+          const auto asked = Clock::now();
+          (void)meta_get(*store, "bench-probe");
+          store_wait = std::max(store_wait, ms_since(asked));
+          last_store_use = Clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      done = true;
+      pinger.join();
+      t.app().run_pending();
+
+      state.PauseTiming();
+      if (!probe_store) ping_max = std::max(ping_max, worst_ping.load());
+      peak_above = std::max(peak_above, status_mb("VmHWM:") - before);
+      retained = std::max(retained, status_mb("VmRSS:") - before);
+      items = app.read().items.size();
+      if (!app.read().notice || app.read().notice->find("100000") == std::string::npos) {
+        failure = app.read().notice.value_or("the import did not finish");
+      }
+    }
+    std::filesystem::remove_all(dir);
+    state.ResumeTiming();
+  }
+  if (!failure.empty()) state.SkipWithError(failure.c_str());
+  state.counters["ui_step_max_ms"] = step_max;
+  state.counters["ping_max_ms"] = ping_max;
+  state.counters["peak_above_mb"] = peak_above;
+  state.counters["retained_mb"] = retained;
+  state.counters["store_wait_max_ms"] = store_wait;
+  state.counters["file_mb"] = file.mb;
+  state.counters["items"] = static_cast<double>(items);
+  state.counters["load1"] = load_average();
+}
+BENCHMARK(BM_CalendarImportBesideTheWindow)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+}  // namespace velto::ui
+
+BENCHMARK_MAIN();

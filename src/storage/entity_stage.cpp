@@ -1,0 +1,106 @@
+#include "storage/entity_stage.hpp"
+
+#include <atomic>
+
+#include "core/clock.hpp"
+#include "storage/entity_rows.hpp"
+
+namespace velto {
+namespace {
+
+std::atomic<uint64_t> g_stage_serial{0};
+
+}  // namespace
+
+Result<EntityStage> EntityStage::open(const LocalStore& store, std::string_view entity_type) {
+  std::string table = "velto_stage_" + std::to_string(++g_stage_serial);
+  Status made = store.with_connection([&](sqlite::Database& db) -> Status {
+    return db.execute_batch(
+        "CREATE TEMP TABLE " + table +
+        " (entity_id TEXT NOT NULL, payload_json TEXT NOT NULL, updated_at INTEGER NOT NULL,"
+        " op_id TEXT NOT NULL)");
+  });
+  if (!made) return std::unexpected(made.error());
+  return EntityStage(store, std::string(entity_type), std::move(table));
+}
+
+EntityStage::EntityStage(EntityStage&& other) noexcept
+    : store_(other.store_),
+      type_(std::move(other.type_)),
+      table_(std::exchange(other.table_, {})),
+      size_(std::exchange(other.size_, 0)) {}
+
+EntityStage::~EntityStage() {
+  if (table_.empty()) return;
+  (void)store_.with_connection([&](sqlite::Database& db) -> Status {
+    return db.execute_batch("DROP TABLE IF EXISTS temp." + table_);
+  });
+}
+
+Status EntityStage::add(const std::vector<std::pair<std::string, JsonValue>>& rows, int64_t updated_at) {
+  std::vector<std::string> texts;
+  texts.reserve(rows.size());
+  for (const auto& [id, payload] : rows) {
+    auto text = storable_text(payload);
+    if (!text) return std::unexpected(text.error());
+    texts.push_back(std::move(*text));
+  }
+  const std::string insert =
+      "INSERT INTO temp." + table_ + " (entity_id, payload_json, updated_at, op_id) VALUES (?1, ?2, ?3, ?4)";
+  Status kept = store_.with_connection([&](sqlite::Database& db) -> Status {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (auto w = db.execute(insert, rows[i].first, texts[i], updated_at, new_uuid_string()); !w) return w;
+    }
+    return {};
+  });
+  if (kept) size_ += rows.size();
+  return kept;
+}
+
+Status EntityStage::publish(int64_t version, bool enqueue) {
+  const std::string confirmed =
+      "COALESCE((SELECT v.version FROM sync_versions v WHERE v.entity_type = ?1 AND v.entity_id = "
+      "s.entity_id), 0)";
+  const std::string rows =
+      "INSERT OR REPLACE INTO entities (entity_type, entity_id, payload_json, version, updated_at)"
+      " SELECT ?1, s.entity_id, s.payload_json, MAX(" +
+      confirmed +
+      ", ?2), s.updated_at"
+      " FROM temp." +
+      table_ + " s ORDER BY s.rowid";
+  Status published = store_.with_connection([&](sqlite::Database& db) -> Status {
+    if (enqueue) {
+      // The base versions are read before the rows are written, as one by one.
+      if (auto d = db.execute("DELETE FROM sync_outbox WHERE entity_type = ?1 AND entity_id IN"
+                              " (SELECT entity_id FROM temp." +
+                                  table_ + ")",
+                              type_);
+          !d) {
+        return d;
+      }
+      if (auto q =
+              db.execute("INSERT INTO sync_outbox (op_id, entity_type, entity_id, operation, base_version,"
+                         " payload_json, created_at) SELECT s.op_id, ?1, s.entity_id, 'UPSERT', " +
+                             confirmed + ", s.payload_json, ?2 FROM temp." + table_ + " s ORDER BY s.rowid",
+                         type_, now_unix_ms());
+          !q) {
+        return q;
+      }
+      if (auto w = db.execute(rows, type_, version); !w) return w;
+    } else {
+      if (auto w = db.execute(rows, type_, version); !w) return w;
+      if (auto c = db.execute("INSERT OR REPLACE INTO sync_versions (entity_type, entity_id, version)"
+                              " SELECT ?1, entity_id, ?2 FROM temp." +
+                                  table_ + " ORDER BY rowid",
+                              type_, version);
+          !c) {
+        return c;
+      }
+    }
+    return db.execute_batch("DELETE FROM temp." + table_);
+  });
+  if (published) size_ = 0;
+  return published;
+}
+
+}  // namespace velto
