@@ -321,6 +321,8 @@ TEST_F(EditorSave, RemovedStepsAreDeletedAndTheRestRenumbered) {
     ui::remove_editor_subtask(a, cx, 0);
     ui::toggle_editor_subtask(a, cx, 1);
   });
+  // The save's sync waits until the queue has been read: it would empty it.
+  harness_.app().background().hold();
   run(&ui::save_item_editor);
   const auto steps = steps_of("a");
   ASSERT_EQ(steps.size(), 2u);
@@ -334,6 +336,7 @@ TEST_F(EditorSave, RemovedStepsAreDeletedAndTheRestRenumbered) {
   ASSERT_EQ(ops.size(), 4u);
   EXPECT_EQ(ops[1].operation, "DELETE");
   EXPECT_EQ(ops[1].payload.dump(), R"({"id":"s-1","itemId":"a"})");
+  harness_.app().background().resume();
   ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_EQ(pushed(), (std::vector<Op>{{"planner_items", "UPSERT"},
                                        {"item_subtasks", "DELETE"},

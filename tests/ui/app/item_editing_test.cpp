@@ -283,6 +283,8 @@ TEST_F(ItemEditing, ASignedInDeleteQueuesTheItemFirstAndSyncsOnce) {
   build_signed_in();
   settle_start();
   open("a");
+  // The delete's sync waits until the queue has been read: it would empty it.
+  harness_.app().background().hold();
   run(&ui::delete_item);
   const auto ops = outbox();
   ASSERT_EQ(ops.size(), 3u);
@@ -291,6 +293,7 @@ TEST_F(ItemEditing, ASignedInDeleteQueuesTheItemFirstAndSyncsOnce) {
   EXPECT_EQ(ops[2].entity_type, "item_subtasks");
   EXPECT_EQ(ops[0].payload.dump(), R"({"id":"a"})");
   EXPECT_EQ(ops[1].payload.dump(), R"({"id":"s-1","itemId":"a"})");
+  harness_.app().background().resume();
   ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_EQ(pushed(),
             (std::vector<Op>{
@@ -304,8 +307,10 @@ TEST_F(ItemEditing, ASignedInDoneToggleQueuesOneChangeAndOwnsNewItems) {
   settle_start();
   open_new(std::nullopt);
   EXPECT_EQ(editor().item.owner_id, account_.user_id);
+  harness_.app().background().hold();
   toggle_done("a");
   ASSERT_EQ(outbox().size(), 1u);
+  harness_.app().background().resume();
   ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_EQ(pushed(), (std::vector<Op>{{"planner_items", "UPSERT"}}));
   EXPECT_EQ(sync_runs(), 1u);
