@@ -960,7 +960,12 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
   key.to = last;
   key.box_lines = box_lines;
   PangoLayout* layout = nullptr;
-  if (auto found = cache_.find(key); found != cache_.end()) {
+  // All of a text measured by laying it out is drawn from that layout.
+  auto found = cache_.find(key);
+  if (found == cache_.end() && first == 0 && last == box_lines) {
+    found = cache_.find(key_of(text, style, std::max(to_pango(box.width), 0)));
+  }
+  if (found != cache_.end()) {
     found->second.used = frame_;
     layout = found->second.layout;
   } else {
