@@ -309,6 +309,7 @@ size_t PangoTextSystem::KeyHash::operator()(const Key& k) const {
   hash_mix(h, static_cast<size_t>(s.align) | (s.ellipsis ? 8u : 0u) | (s.strikethrough ? 16u : 0u) |
                   (s.wrap ? 32u : 0u));
   hash_mix(h, static_cast<size_t>(k.width));
+  hash_mix(h, k.from | (k.to << 20) | (k.box_lines << 40));
   return h;
 }
 
@@ -417,7 +418,8 @@ PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, std::s
 }
 
 PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const TextStyle& style, float width,
-                                                  size_t max_lines, size_t budget) const {
+                                                  size_t max_lines, size_t budget, size_t from,
+                                                  bool ellipsize) const {
   for (;;) {
     const size_t n = char_floor(text, budget);
     const bool whole = n >= text.size();
@@ -452,13 +454,15 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
     std::string_view mark;
     for (size_t k = 0; k < kept; ++k) {
       const std::string_view line = std::string_view(shaped).substr(byte_of(k), byte_of(k + 1) - byte_of(k));
-      if (k == 0 || c.attrs[starts[k]].is_mandatory_break) {
-        mark = rtl_paragraph(line) ? "\u200F" : "\u200E";  // right-to-left or left-to-right mark
-      } else {
-        shown += '\n';
+      const bool starts_paragraph = k == 0 || c.attrs[starts[k]].is_mandatory_break;
+      if (starts_paragraph) mark = rtl_paragraph(line) ? "\u200F" : "\u200E";  // right-to-left or left-to-right mark
+      // Lines before `from` are broken but not laid out.
+      if (k < from) continue;
+      if (!starts_paragraph) {
+        if (k > from) shown += '\n';
         shown += mark;
       }
-      if (k + 1 == kept && cut) {
+      if (k + 1 == kept && cut && ellipsize) {
         // The next line's text runs past the last one, which then ends in an ellipsis.
         shown += without_break(line);
         shown += ' ';
@@ -468,16 +472,50 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
       }
     }
     PangoLayout* layout = configured_layout(shown, text, style, width);
-    if (cut) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    if (cut && ellipsize) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     return layout;
   }
+}
+
+size_t PangoTextSystem::shown_lines(const TextStyle& style) {
+  return static_cast<size_t>(std::max(1, static_cast<int>(kMaxShownHeight / std::max(style.line_height_px(), 1.0f))));
+}
+
+size_t PangoTextSystem::bytes_for_lines(std::string_view text, const TextStyle& style, float extent) const {
+  // As many bytes as the lines take at the average advance of the text's start.
+  const std::string_view sample = text.substr(0, char_floor(text, 256));
+  PangoLayout* l = configured_layout(std::string(sample), text, style, std::nullopt);
+  PangoRectangle logical;
+  pango_layout_get_extents(l, nullptr, &logical);
+  const double sample_width = std::max(from_pango(logical.width), 1.0f) * std::max(pango_layout_get_line_count(l), 1);
+  g_object_unref(l);
+  const double bytes_per_px = static_cast<double>(sample.size()) / sample_width;
+  return static_cast<size_t>(std::min(bytes_per_px * extent * 1.15 + 64, 1e12));
+}
+
+std::optional<TextMetrics> PangoTextSystem::overflowing_metrics(std::string_view text, const TextStyle& style,
+                                                                std::optional<float> width) const {
+  if (text.size() <= kShortText || !style.wrap || style.ellipsis) return std::nullopt;
+  const size_t lines = width ? shown_lines(style) : 1;
+  const float extent = width ? *width * static_cast<float>(lines + 2) : kMaxShownWidth;
+  // Three times the bytes the shown lines take at the start's rate: however the words fall,
+  // such a text fills every line that can be shown (lines broken between words are at least
+  // half full at any width a word fits). A paragraph break in that stretch could end it
+  // early, so such texts are measured by laying them out.
+  const size_t need = bytes_for_lines(text, style, extent);
+  if (need > text.size() / 3 || has_paragraph_break(text.substr(0, 3 * need))) return std::nullopt;
+  TextMetrics m;
+  m.lines = static_cast<int>(lines);
+  m.width = width ? *width : kMaxShownWidth;
+  m.height = static_cast<float>(lines) * style.line_height_px();
+  return m;
 }
 
 PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyle& style,
                                            std::optional<float> width) const {
   const bool wraps = width && !style.ellipsis;
   const float line_height = std::max(style.line_height_px(), 1.0f);
-  const int max_lines = width && style.ellipsis ? 1 : std::max(1, static_cast<int>(kMaxShownHeight / line_height));
+  const int max_lines = width && style.ellipsis ? 1 : static_cast<int>(shown_lines(style));
   const float across = width ? *width : kMaxShownWidth;
   // More lines than can be shown, or wider than can be shown when there is no width.
   auto overflows = [&](PangoLayout* l) {
@@ -518,15 +556,7 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     return wrapped_long_layout(text, style, *width, static_cast<size_t>(max_lines), text.size());
   }
   if (wraps && text.size() > kShortText) {
-    // As many bytes as the lines take at the average advance of the text's start.
-    const std::string_view sample = text.substr(0, char_floor(text, 256));
-    PangoLayout* l = configured_layout(std::string(sample), text, style, std::nullopt);
-    PangoRectangle logical;
-    pango_layout_get_extents(l, nullptr, &logical);
-    const double sample_width = std::max(from_pango(logical.width), 1.0f) * std::max(pango_layout_get_line_count(l), 1);
-    g_object_unref(l);
-    const double bytes_per_px = static_cast<double>(sample.size()) / sample_width;
-    budget = static_cast<size_t>(bytes_per_px * *width * static_cast<double>(max_lines + 2) * 1.15) + 64;
+    budget = bytes_for_lines(text, style, *width * static_cast<float>(max_lines + 2));
     return wrapped_long_layout(text, style, *width, static_cast<size_t>(max_lines), budget);
   }
   if (text.size() > kShortText) {
@@ -601,6 +631,15 @@ TextMetrics PangoTextSystem::measure(std::string_view text, const TextStyle& sty
                                      std::optional<float> wrap_width) {
   std::optional<float> width;
   if (wrap_width && (style.wrap || style.ellipsis)) width = std::max(*wrap_width, 0.0f);
+  if (text.size() > kShortText) {
+    Key key = key_of(text, style, width ? std::max(to_pango(*width), 0) : -1);
+    if (auto found = overflows_.find(key); found != overflows_.end()) return found->second;
+    if (std::optional<TextMetrics> m = overflowing_metrics(text, style, width)) {
+      if (overflows_.size() > 8192) overflows_.clear();
+      overflows_.emplace(std::move(key), *m);
+      return *m;
+    }
+  }
   PangoLayout* layout = width ? unwrapped_if_fits(text, style, *width) : nullptr;
   if (layout == nullptr) layout = layout_for(text, style, width);
   PangoRectangle logical;
@@ -861,6 +900,10 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
   // The box was sized from a measurement; half a pixel of slack keeps float rounding in the
   // layout from breaking or cutting a line that measured as fitting.
   if (style.wrap || style.ellipsis) width = box.width + 0.5f;
+  if (width && style.wrap && !style.ellipsis && text.size() > kShortText) {
+    paint_long_wrapped(snapshot, text, style, box, visible);
+    return;
+  }
   PangoLayout* layout = nullptr;
   // A long text measured at the box's own width is drawn as measured: laying it out again
   // at the slack's width would cost as much again.
@@ -892,6 +935,48 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
   if (!lines.grown(style.size).overlaps(visible)) return;
   gtk_snapshot_save(snapshot);
   graphene_point_t at = GRAPHENE_POINT_INIT(box.x + dx, box.y);
+  gtk_snapshot_translate(snapshot, &at);
+  GdkRGBA color = to_gdk(style.color);
+  gtk_snapshot_append_layout(snapshot, layout, &color);
+  gtk_snapshot_restore(snapshot);
+}
+
+void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style,
+                                         const Bounds& box, const Bounds& visible) {
+  const float line_height = std::max(style.line_height_px(), 1.0f);
+  // The lines the box was measured to show, and of those the ones in sight (a line more on
+  // each side for ink standing out of its line).
+  const auto box_lines = static_cast<size_t>(std::clamp(std::lround(box.height / line_height), 1L,
+                                                        static_cast<long>(shown_lines(style))));
+  const float top = visible.y - box.y;
+  const float bottom = visible.y + visible.height - box.y;
+  if (bottom <= -style.size || top >= box.height + style.size) return;
+  const auto first = static_cast<size_t>(std::clamp(std::floor(top / line_height) - 1, 0.0f, static_cast<float>(box_lines)));
+  const auto last = static_cast<size_t>(std::clamp(std::ceil(bottom / line_height) + 1, 0.0f, static_cast<float>(box_lines)));
+  if (first >= last) return;
+  // Lines are broken at the box's own width, where they were measured.
+  Key key = key_of(text, style, std::max(to_pango(box.width), 0));
+  key.from = first;
+  key.to = last;
+  key.box_lines = box_lines;
+  PangoLayout* layout = nullptr;
+  // All of a text measured by laying it out is drawn from that layout.
+  auto found = cache_.find(key);
+  if (found == cache_.end() && first == 0 && last == box_lines) {
+    found = cache_.find(key_of(text, style, std::max(to_pango(box.width), 0)));
+  }
+  if (found != cache_.end()) {
+    found->second.used = frame_;
+    layout = found->second.layout;
+  } else {
+    if (cache_.size() >= 8192) end_frame();
+    const size_t budget = bytes_for_lines(text, style, box.width * static_cast<float>(last + 2));
+    // Only the box's last line ends in an ellipsis when the text runs on.
+    layout = wrapped_long_layout(text, style, box.width, last, budget, first, last == box_lines);
+    cache_.emplace(std::move(key), Entry{layout, frame_});
+  }
+  gtk_snapshot_save(snapshot);
+  graphene_point_t at = GRAPHENE_POINT_INIT(box.x, box.y + static_cast<float>(first) * line_height);
   gtk_snapshot_translate(snapshot, &at);
   GdkRGBA color = to_gdk(style.color);
   gtk_snapshot_append_layout(snapshot, layout, &color);

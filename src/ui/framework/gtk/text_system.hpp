@@ -85,6 +85,8 @@ class PangoTextSystem final : public TextSystem {
     int32_t width;  // Pango units, -1 for none
     size_t length = 0;
     size_t digest = 0;
+    // A layout of some lines only: lines [from, to) of the box_lines a box shows.
+    size_t from = 0, to = 0, box_lines = 0;
     bool operator==(const Key&) const = default;
   };
   static Key key_of(std::string_view text, const TextStyle& style, int32_t width);
@@ -106,8 +108,22 @@ class PangoTextSystem final : public TextSystem {
   // (an unbroken run at grapheme boundaries) from one shaping of as much of it as fills the
   // lines that can be shown, and hand Pango each line as a paragraph of its own. Left to
   // itself, Pango shapes the rest of a paragraph again for every line it breaks.
+  // Lays out lines [from, max_lines) only (the ones before are broken, not laid out); the last
+  // line ends in an ellipsis when the text runs past it and `ellipsize` says so.
   PangoLayout* wrapped_long_layout(std::string_view text, const TextStyle& style, float width, size_t max_lines,
-                                   size_t budget) const;
+                                   size_t budget, size_t from = 0, bool ellipsize = true) const;
+  // The lines a wrapped text shows at most.
+  static size_t shown_lines(const TextStyle& style);
+  // About how many bytes of `text` fill `extent` pixels of line, from the width of its start.
+  size_t bytes_for_lines(std::string_view text, const TextStyle& style, float extent) const;
+  // The metrics of a long wrapped text known, from its start alone, to fill every line that can
+  // be shown (without a width: the widest line), measured without laying it out. Null when
+  // that is not sure.
+  std::optional<TextMetrics> overflowing_metrics(std::string_view text, const TextStyle& style,
+                                                 std::optional<float> width) const;
+  // Paints a long wrapped text laid out only as far as the lines in `visible`.
+  void paint_long_wrapped(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box,
+                          const Bounds& visible);
   // The narrowest width of a long text, from one shaping of the start that can be shown.
   float long_min_content_width(std::string_view text, const TextStyle& style);
   // The layout without a width when `text` is one paragraph whose natural width fits `width`:
@@ -123,6 +139,7 @@ class PangoTextSystem final : public TextSystem {
   std::unordered_map<Key, Entry, KeyHash> cache_;
   std::unordered_map<Key, float, KeyHash> min_widths_;
   std::unordered_map<Key, float, KeyHash> piece_widths_;  // words measured for min_widths_
+  std::unordered_map<Key, TextMetrics, KeyHash> overflows_;  // measured by overflowing_metrics
   uint64_t frame_ = 1;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/views/actions/plan_actions.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -32,9 +33,16 @@ MouseListener on_item_check_click(WeakEntity<VeltoApp> self, std::string item_id
   });
 }
 
-MouseListener on_item_edit_click(WeakEntity<VeltoApp> self, PlannerItem item) {
-  return run_op(std::move(self),
-                [item = std::move(item)](VeltoApp& app, AppContext& cx) { open_item_editor(app, cx, item); });
+MouseListener on_item_edit_click(WeakEntity<VeltoApp> self, std::string item_id) {
+  // The listener keeps the id only: a copy of the item would copy its title, of any length,
+  // into every frame that shows it.
+  return run_op(std::move(self), [item_id = std::move(item_id)](VeltoApp& app, AppContext& cx) {
+    const auto found = std::find_if(app.items.begin(), app.items.end(),
+                                    [&](const PlannerItem& item) { return item.id == item_id; });
+    if (found == app.items.end()) return;
+    const PlannerItem item = *found;  // the editor's own copy, apart from the list it may change
+    open_item_editor(app, cx, item);
+  });
 }
 
 }  // namespace velto::ui

@@ -19,7 +19,8 @@ MouseListener on_add_item_for_day(WeakEntity<VeltoApp> self, std::string date);
 MouseListener on_calendar_toggle(WeakEntity<VeltoApp> self);
 // Marks the item done, or open again.
 MouseListener on_item_check_click(WeakEntity<VeltoApp> self, std::string item_id);
-// Opens the task editor on `item` as it was when the frame was built.
-MouseListener on_item_edit_click(WeakEntity<VeltoApp> self, PlannerItem item);
+// Opens the task editor on the item with `item_id` as it is when pressed (nothing when it is
+// gone by then).
+MouseListener on_item_edit_click(WeakEntity<VeltoApp> self, std::string item_id);
 
 }  // namespace velto::ui

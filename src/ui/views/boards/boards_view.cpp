@@ -59,7 +59,7 @@ Element board_card(const PlannerItem& item, const BoardColumn* previous, const B
                       .text_color(done ? palette.text_muted : palette.text)
                       .strikethrough(done)
                       .child(text(item.title))
-                      .on_press(on_item_edit_click(self, item));
+                      .on_press(on_item_edit_click(self, item.id));
 
   Element moves = div().flex_row().gap(rem(0.25f));
   if (previous != nullptr) {

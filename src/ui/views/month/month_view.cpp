@@ -293,7 +293,7 @@ Element item_row(const MonthFrame& f, const PlannerItem& item) {
                       .font_weight(700)
                       .text_color(done ? p.text_muted : p.text)
                       .strikethrough(done)
-                      .on_press(on_item_edit_click(f.self, item))
+                      .on_press(on_item_edit_click(f.self, item.id))
                       .child(text(item.title));
   return div()
       .id("mo-item-" + item.id)

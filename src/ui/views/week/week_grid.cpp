@@ -178,7 +178,7 @@ Element item_row(const Page& page, const PlannerItem& item, size_t position) {
                                .cursor_pointer()
                                .text_color(done ? p.text_secondary : p.text)
                                .strikethrough(done)
-                               .on_press(on_item_edit_click(page.self, item))
+                               .on_press(on_item_edit_click(page.self, item.id))
                                .child(text(item.title)));
 
   Element meta_group =

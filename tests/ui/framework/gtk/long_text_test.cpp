@@ -151,6 +151,58 @@ TEST_F(GtkLongText, IsDrawnCutToItsBoxAndKeptWhole) {
   }
 }
 
+// A wrapped long text taller than the window is drawn where it is in sight, whichever of its
+// lines those are: lines at the top of the box, lines in its middle, and its last lines down to
+// the box's bottom edge, each in the rows the box gives it and nowhere else.
+TEST_F(GtkLongText, IsDrawnWhereverItIsInSight) {
+  const float kLine = 19.5f;
+  const std::string kinds[] = {repeated("Aa", 1'000'000), repeated("برنامهریزیهفته", 1'000'000),
+                               repeated("😀👩‍👩‍👧", 300'000)};
+  for (const std::string& title : kinds) {
+    // The box's top: in the window, above it by half the box, and above it by all but its last
+    // lines.
+    for (float top : {20.0f, -500.0f, -880.0f}) {
+      SCOPED_TRACE(title.substr(0, 12) + " at " + std::to_string(static_cast<int>(top)));
+      OffscreenWindow offscreen(app_.app(), {500, 300});
+      Window& w = offscreen.window();
+      w.set_root([&](Window&) {
+        return div()
+            .id("root")
+            .size_full()
+            .overflow_hidden()
+            .relative()
+            .font_family("Vazirmatn")
+            .text_size(13)
+            .line_height(line_height_px(kLine))
+            .text_color(black())
+            .child(div().id("wrapped").absolute().left(px(20)).top(px(top)).w(px(300)).child(text(title)));
+      });
+      auto rendered = offscreen.render_pixels();
+      ASSERT_TRUE(rendered.has_value()) << rendered.error().full_text();
+      const Bounds box = *w.bounds_of("wrapped");
+      ASSERT_GT(box.height, 900.0f);
+      const int box_bottom = static_cast<int>(std::ceil(box.y + box.height));
+      // Rows of the window the box covers, and in each band of two lines there is ink.
+      const int from = std::max(0, static_cast<int>(box.y));
+      const int to = std::min(300, box_bottom);
+      for (int y = from; y + 2 * static_cast<int>(kLine) <= to; y += 2 * static_cast<int>(kLine)) {
+        SCOPED_TRACE(y);
+        EXPECT_FALSE(test::ink_box(*rendered, {0, static_cast<float>(y), 500, 2 * kLine}).empty());
+      }
+      const test::InkBox ink = test::ink_box(*rendered, {0, 0, 500, 300});
+      ASSERT_FALSE(ink.empty());
+      EXPECT_GE(ink.left, 19);
+      EXPECT_LE(ink.right, 20 + 300 + 1);
+      if (box_bottom < 300) {
+        // The last line is drawn, in the box's last line (an emoji's ink stands out of its line
+        // by less than the font size).
+        EXPECT_LE(ink.bottom, box_bottom + 13);
+        EXPECT_GE(ink.bottom, box_bottom - static_cast<int>(kLine));
+      }
+    }
+  }
+}
+
 // Text that fills no width (spaces, joiners, marks on one letter) still lays out at a bounded
 // cost, on one line or cut, and measures within what can be shown.
 TEST_F(GtkLongText, TextThatFillsNoWidthIsCutToo) {

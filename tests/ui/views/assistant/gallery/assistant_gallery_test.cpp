@@ -25,8 +25,8 @@ class AssistantGallery : public AssistantViewFixture, public ::testing::WithPara
     if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
   }
 
-  void render(const std::string& file) {
-    ui::gtk::OffscreenWindow offscreen(harness_.app(), {1240, 1500});
+  void render(const std::string& file, ui::Size size = {1240, 1500}) {
+    ui::gtk::OffscreenWindow offscreen(harness_.app(), size);
     offscreen.window().set_root([this](ui::Window&) {
       const ui::VeltoApp& a = entity_.read();
       const ui::Palette palette = ui::build_palette(a.prefs);
@@ -110,6 +110,31 @@ TEST_P(AssistantGallery, AMessageInTheOtherLanguage) {
         {}, false});
   });
   render("assistant-" + look.name + "-other-language.png");
+}
+
+// An answer of a megabyte without a space, with a proposal naming an item of such a title: the
+// bubble and the card show what the window can hold, cut to their width.
+TEST_P(AssistantGallery, AMegabyteAnswerAndTitle) {
+  const Look& look = GetParam();
+  const bool fa = look.locale == Locale::Fa;
+  change_prefs([&](AppPreferences& p) { p.theme_mode = look.mode; });
+  build_in(look.locale);
+  std::string long_text;
+  while (long_text.size() < 1'000'000) long_text += fa ? "\u0628" : "A";
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) {
+    a.chat.push_back(ui::ChatEntry{"u1", "user", fa ? "این کار کجا جا می‌شود؟" : "Where does this fit?", {}, false});
+    ui::ChatEntry answer{"a1", "assistant", long_text, {}, false};
+    AssistantAction action;
+    action.id = "act";
+    action.type = "reschedule_item";
+    action.item_id = "i1";
+    action.item_title = long_text;
+    answer.actions.push_back(action);
+    a.chat.push_back(answer);
+  });
+  render("assistant-" + look.name + "-long-text.png", {1240, 800});
+  render("assistant-" + look.name + "-long-text-small.png", {960, 640});
+  EXPECT_TRUE(app().chat.back().content == long_text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, AssistantGallery,

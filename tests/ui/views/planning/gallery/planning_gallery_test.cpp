@@ -5,6 +5,7 @@
 
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
+#include "ui/framework/gtk/text_system.hpp"
 #include "ui/views/planning/planning_view_fixture.hpp"
 
 namespace velto::test {
@@ -186,6 +187,40 @@ TEST_P(PlanningGallery, Boards) {
   const ui::Bounds last = *w.bounds_of("add-col-card");
   EXPECT_GE(last.x, area.x - 0.5f);
   EXPECT_LE(last.right(), area.right() + 0.5f);
+}
+
+// A card whose title is a megabyte without a space: the card shows the lines the window can
+// hold, cut with an ellipsis, and the rest of the board stays where it was. The store keeps the
+// whole title.
+TEST_P(PlanningGallery, BoardsWithAMegabyteTitle) {
+  build_page();
+  const std::string title = persian() ? [] {
+    std::string t;
+    while (t.size() < 1'000'000) t += "\u0628";
+    return t;
+  }()
+                                      : std::string(1'000'000, 'A');
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+    for (PlannerItem& item : a.items) {
+      if (item.id == "k1") item.title = title;
+    }
+    cx.notify();
+  });
+  for (const ui::Size size : {ui::Size{1240, 800}, ui::Size{960, 640}}) {
+    SCOPED_TRACE(size.width);
+    ui::gtk::OffscreenWindow offscreen(harness_.app(), size);
+    offscreen.window().set_root([this](ui::Window&) { return page(Screen::Boards); });
+    shoot(offscreen, "boards_long_title" + std::string(size.width < 1000 ? "_small" : ""));
+    ui::Window& w = offscreen.window();
+    const ui::Bounds card = *w.bounds_of("bcard-k1");
+    const ui::Bounds title_box = *w.bounds_of("bedit-k1");
+    EXPECT_LE(title_box.right(), card.right());
+    EXPECT_LE(title_box.height, ui::gtk::PangoTextSystem::kMaxShownHeight);
+    EXPECT_TRUE(w.find("bcard-k0") != nullptr);
+  }
+  for (const PlannerItem& item : app().items) {
+    if (item.id == "k1") EXPECT_TRUE(item.title == title);
+  }
 }
 
 TEST_P(PlanningGallery, WrapUp) {
