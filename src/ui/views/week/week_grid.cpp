@@ -178,6 +178,7 @@ Element item_row(const Page& page, const PlannerItem& item, size_t position) {
                                .cursor_pointer()
                                .text_color(done ? p.text_secondary : p.text)
                                .strikethrough(done)
+                               .text_align(page.reading_start())
                                .on_press(on_item_edit_click(page.self, item.id))
                                .child(text(item.title)));
 
