@@ -36,7 +36,8 @@ void apply_actions(const AssistantChatResponse& chat) {
     auto check_item = [](const AssistantProposal& p) {
       if (const auto* item = std::get_if<PlannerItem>(&p)) {
         if (item->start_minute) check(*item->start_minute >= 0 && *item->start_minute <= 1439);
-        check(item->duration_minutes == 45 || (item->duration_minutes >= 15 && item->duration_minutes <= 720));
+        check(item->duration_minutes == 45 ||
+              (item->duration_minutes >= 15 && item->duration_minutes <= 720));
       }
     };
     check_item(assistant_proposal(action, none, items, prefs, context));
@@ -69,7 +70,8 @@ void judge_error_body(std::string_view body, uint16_t status) {
 }
 
 template <class T, class FromValue, class FromText>
-void read_both(const std::optional<JsonValue>& value, std::string_view body, FromValue from_value, FromText from_text) {
+void read_both(const std::optional<JsonValue>& value, std::string_view body, FromValue from_value,
+               FromText from_text) {
   if (value) (void)from_value(*value);
   (void)from_text(body);
 }
@@ -82,9 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<JsonValue> value;
   if (auto parsed = parse_json_text(body)) value = std::move(*parsed);
 
-  read_both<AuthSessionResponse>(value, body, auth_session_response_from_value, auth_session_response_from_text);
+  read_both<AuthSessionResponse>(value, body, auth_session_response_from_value,
+                                 auth_session_response_from_text);
   read_both<OtpRequestResponse>(value, body, otp_request_response_from_value, otp_request_response_from_text);
-  read_both<ActiveSessionsResponse>(value, body, active_sessions_response_from_value, active_sessions_response_from_text);
+  read_both<ActiveSessionsResponse>(value, body, active_sessions_response_from_value,
+                                    active_sessions_response_from_text);
   read_both<SyncPullResponse>(value, body, sync_pull_response_from_value, sync_pull_response_from_text);
   read_both<SyncPushResponse>(value, body, sync_push_response_from_value, sync_push_response_from_text);
   read_both<ScheduleResponse>(value, body, schedule_response_from_value, schedule_response_from_text);
@@ -102,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)assistant_meta_from_value(*value);
     (void)assistant_suggestion_from_value(*value);
     (void)slot_candidate_from_value(*value);
-    if (auto actions = assistant_actions_from_value(*value)) apply_actions(AssistantChatResponse{"", "", "", {}, *actions});
+    if (auto actions = assistant_actions_from_value(*value))
+      apply_actions(AssistantChatResponse{"", "", "", {}, *actions});
     if (auto chat = assistant_chat_response_from_value(*value)) apply_actions(*chat);
   }
   if (auto chat = assistant_chat_response_from_text(body)) apply_actions(*chat);

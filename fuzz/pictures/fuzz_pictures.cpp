@@ -57,8 +57,9 @@ std::expected<PreparedPhoto, PhotoError> prepare(std::span<const std::uint8_t> b
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // One worker thread: the decoders' work stays in the thread the fuzzer watches.
+  // One worker thread, and no warning printed for each damaged picture.
   setenv("VIPS_CONCURRENCY", "1", 1);
+  setenv("VIPS_WARNING", "0", 1);
   return 0;
 }
 
@@ -70,13 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!picture) {
     if (size > 0) {
       auto refused = prepare(bytes);
-      check(!refused && refused.error() == PhotoError::unsupported_image_type, "what does not open is refused");
+      check(!refused && refused.error() == PhotoError::unsupported_image_type,
+            "what does not open is refused");
     }
     return 0;
   }
   check(picture->width() > 0 && picture->height() > 0, "an open picture has a size");
   check(picture->bytes() == bytes, "the picture keeps its bytes");
-  if (auto format = announced(bytes)) check(picture->format() == *format, "the format the first bytes announce");
+  if (auto format = announced(bytes))
+    check(picture->format() == *format, "the format the first bytes announce");
 
   const std::int64_t pixels = static_cast<std::int64_t>(picture->width()) * picture->height();
   if (photo_has_too_many_pixels(picture->width(), picture->height())) {
@@ -89,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool decodes = picture->decodes();
   auto prepared = prepare(bytes);
   if (!decodes) {
-    check(!prepared && prepared.error() == PhotoError::unsupported_image_type, "what does not decode is refused");
+    check(!prepared && prepared.error() == PhotoError::unsupported_image_type,
+          "what does not decode is refused");
     return 0;
   }
 
@@ -110,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     check(prepared->bytes == bytes, "a photo kept goes out byte for byte");
     check(photo_format_of(bytes) == prepared->format, "in the format it announces");
-    check(photo_small_enough_to_keep(picture->width(), picture->height(), size), "only a small photo is kept");
+    check(photo_small_enough_to_keep(picture->width(), picture->height(), size),
+          "only a small photo is kept");
   }
   return 0;
 }

@@ -52,9 +52,12 @@ void exercise(std::string_view input, const ReadResult<JsonValue>& parsed) {
 using Exercise = void (*)(std::string_view, const ReadResult<JsonValue>&);
 
 constexpr Exercise kRecords[] = {
-    exercise<PlannerItem>, exercise<ItemSubtask>, exercise<DailyTimeBlock>, exercise<std::vector<DailyTimeBlock>>,
-    exercise<Goal>,        exercise<GoalStep>,    exercise<Board>,          exercise<BoardColumn>,
-    exercise<BusyDay>,     exercise<WrapUp>,      exercise<AppPreferences>,
+    exercise<PlannerItem>,    exercise<ItemSubtask>,
+    exercise<DailyTimeBlock>, exercise<std::vector<DailyTimeBlock>>,
+    exercise<Goal>,           exercise<GoalStep>,
+    exercise<Board>,          exercise<BoardColumn>,
+    exercise<BusyDay>,        exercise<WrapUp>,
+    exercise<AppPreferences>,
 };
 
 }  // namespace

@@ -32,8 +32,8 @@ using namespace velto;
 using velto::fuzz::check;
 namespace et = entity_type;
 
-constexpr std::string_view kTypes[] = {et::kPlannerItems, et::kItemSubtasks, et::kGoals,     et::kGoalSteps,
-                                       et::kBoards,       et::kBoardColumns, et::kBusyDays,  et::kWrapUps,
+constexpr std::string_view kTypes[] = {et::kPlannerItems, et::kItemSubtasks, et::kGoals,    et::kGoalSteps,
+                                       et::kBoards,       et::kBoardColumns, et::kBusyDays, et::kWrapUps,
                                        et::kDailyBlocks,  et::kUserSettings, "attachments"};
 constexpr std::size_t kMaxChanges = 24;
 
@@ -92,9 +92,9 @@ void check_every_row_reads(const LocalStore& store, const LocalSnapshot& snap) {
     }
   });
   check(walked.has_value(), "walk the rows");
-  const std::size_t listed = snap.items.size() + snap.subtasks.size() + snap.goals.size() + snap.goal_steps.size() +
-                             snap.boards.size() + snap.board_columns.size() + snap.busy_days.size() +
-                             snap.wrap_ups.size() + snap.daily_blocks.size();
+  const std::size_t listed = snap.items.size() + snap.subtasks.size() + snap.goals.size() +
+                             snap.goal_steps.size() + snap.boards.size() + snap.board_columns.size() +
+                             snap.busy_days.size() + snap.wrap_ups.size() + snap.daily_blocks.size();
   check(listed == rows, "the snapshot holds every row");
 }
 
@@ -116,7 +116,8 @@ void check_applied(const LocalStore& store, const SyncChangeItem& c) {
     if (type != et::kUserSettings) check(!stored_row(store, type, id).payload, "a deleted record is gone");
     return;
   }
-  if (type == et::kPlannerItems) check_saved(store, type, id, planner_item_from_json(id, p, c.version, c.updated_at));
+  if (type == et::kPlannerItems)
+    check_saved(store, type, id, planner_item_from_json(id, p, c.version, c.updated_at));
   if (type == et::kGoals) check_saved(store, type, id, goal_from_json(id, p, c.version));
   if (type == et::kBoards) check_saved(store, type, id, board_from_json(id, p, c.version));
   if (type == et::kWrapUps) check_saved(store, type, id, wrap_up_from_json(id, p));
@@ -252,7 +253,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (!text) continue;
     if (queued) {
-      check(stored_row(store, change.entity_type, id) == before, "a record with a queued operation is untouched");
+      check(stored_row(store, change.entity_type, id) == before,
+            "a record with a queued operation is untouched");
     } else {
       check_applied(store, change);
     }

@@ -103,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::remove_all(key_file.parent_path(), ec);
   fs::remove_all(data_dir, ec);
   if (flags & 8) {
-    put_file(key_file, (flags & 16) ? std::string_view(reinterpret_cast<const char*>(kKnownKey), kSessionKeyBytes)
-                                    : std::string_view(in.ConsumeRandomLengthString(40)));
+    put_file(key_file, (flags & 16)
+                           ? std::string_view(reinterpret_cast<const char*>(kKnownKey), kSessionKeyBytes)
+                           : std::string_view(in.ConsumeRandomLengthString(40)));
   }
   const SessionKeyPlaces places{(flags & 32) ? keyring : nullptr, key_file};
   const std::string blob = in.ConsumeRemainingBytesAsString();
@@ -124,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       auto expected = stored_credentials_from_bytes(*opened);
       check(expected.has_value() && *expected == **loaded, "the session is what the opened bytes hold");
     }
-    if (!loaded && opened) check(names_only_where_reading_stopped(loaded.error()), "the error quotes no secret");
+    if (!loaded && opened)
+      check(names_only_where_reading_stopped(loaded.error()), "the error quotes no secret");
   }
 
   // Sealing the bytes as plain text, and what must then hold.

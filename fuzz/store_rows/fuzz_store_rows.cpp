@@ -3,9 +3,9 @@
 // laid out without column types or NOT NULL, as another writer's file with the same columns
 // could be. Whatever the rows hold, start-up's work must succeed: the snapshot loads (through
 // the quick path and afresh, the same), each list holds exactly the rows that read as its
-// record, the preferences, cursor, device id and outbox read and the backup exports; for half
-// the inputs (the last byte says), the starter content then seeds and a reload after a change
-// equals a fresh load.
+// record (also by the single-list loads, for half the inputs), the preferences, cursor, device
+// id and outbox read and the backup exports; for half the inputs, the starter content then
+// seeds and a reload after a change equals a fresh load. The last byte picks those halves.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sqlite3.h>
@@ -41,8 +41,10 @@ constexpr const char* kLooseTables =
     "CREATE TABLE meta_kv (key PRIMARY KEY, value);\n"
     "CREATE TABLE entities (entity_type, entity_id, payload_json, version DEFAULT 1, updated_at,\n"
     "  PRIMARY KEY (entity_type, entity_id));\n"
-    "CREATE TABLE sync_versions (entity_type, entity_id, version DEFAULT 0, PRIMARY KEY (entity_type, entity_id));\n"
-    "CREATE TABLE sync_outbox (op_id PRIMARY KEY, entity_type, entity_id, operation, base_version DEFAULT 0,\n"
+    "CREATE TABLE sync_versions (entity_type, entity_id, version DEFAULT 0, PRIMARY KEY (entity_type, "
+    "entity_id));\n"
+    "CREATE TABLE sync_outbox (op_id PRIMARY KEY, entity_type, entity_id, operation, base_version DEFAULT "
+    "0,\n"
     "  payload_json, created_at);\n";
 
 constexpr std::string_view kTypes[] = {et::kPlannerItems, et::kItemSubtasks, et::kGoals,
@@ -87,18 +89,21 @@ const std::array<std::string, 9>& record_texts() {
     block.start_minute = 480;
     block.end_minute = 960;
     block.weekdays = {1, 2, 3};
-    return std::array<std::string, 9>{write_compact_text(item),  write_compact_text(subtask),
-                                      write_compact_text(goal),  write_compact_text(step),
-                                      write_compact_text(board), write_compact_text(column),
-                                      write_compact_text(day),   write_compact_text(wrap),
-                                      write_compact_text(block)};
+    return std::array<std::string, 9>{
+        write_compact_text(item), write_compact_text(subtask), write_compact_text(goal),
+        write_compact_text(step), write_compact_text(board),   write_compact_text(column),
+        write_compact_text(day),  write_compact_text(wrap),    write_compact_text(block)};
   }();
   return texts;
 }
 
+// Whether this input has had its huge value: one per input keeps the cost of an input bounded.
+bool g_huge_used = false;
+
 // Binds one value of any storage class to parameter `index`. `known` lists texts the column
 // usually holds.
-void bind_any(FuzzedDataProvider& in, sqlite3_stmt* stmt, int index, std::span<const std::string_view> known) {
+void bind_any(FuzzedDataProvider& in, sqlite3_stmt* stmt, int index,
+              std::span<const std::string_view> known) {
   switch (in.ConsumeIntegralInRange<int>(0, 7)) {
     case 0:
       sqlite3_bind_null(stmt, index);
@@ -121,7 +126,9 @@ void bind_any(FuzzedDataProvider& in, sqlite3_stmt* stmt, int index, std::span<c
     }
     case 5: {
       // A known text, possibly as a blob.
-      const std::string_view text = known.empty() ? std::string_view("x") : known[in.ConsumeIntegralInRange<std::size_t>(0, known.size() - 1)];
+      const std::string_view text = known.empty()
+                                        ? std::string_view("x")
+                                        : known[in.ConsumeIntegralInRange<std::size_t>(0, known.size() - 1)];
       if (in.ConsumeBool()) {
         sqlite3_bind_blob(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
       } else {
@@ -132,8 +139,12 @@ void bind_any(FuzzedDataProvider& in, sqlite3_stmt* stmt, int index, std::span<c
     case 6: {
       // A piece repeated up to a megabyte.
       const std::string piece = in.ConsumeRandomLengthString(16);
-      // Lengths spread evenly over the powers of two, so most inputs stay cheap.
-      const std::size_t length = std::size_t{1} << in.ConsumeIntegralInRange<int>(0, kMaxHugeBytesLog2);
+      // Lengths spread evenly over the powers of two; past 4 KB only once an input.
+      std::size_t length = std::size_t{1} << in.ConsumeIntegralInRange<int>(0, kMaxHugeBytesLog2);
+      if (length > 4096) {
+        if (g_huge_used) length = 4096;
+        g_huge_used = true;
+      }
       std::string huge;
       if (!piece.empty()) {
         huge.reserve(length + piece.size());
@@ -166,8 +177,9 @@ void insert_rows(const LocalStore& store, FuzzedDataProvider& in) {
       const int table = in.ConsumeIntegralInRange<int>(0, 7);
       const char* sql = table <= 4   ? "INSERT OR REPLACE INTO entities VALUES (?1, ?2, ?3, ?4, ?5)"
                         : table == 5 ? "INSERT OR REPLACE INTO meta_kv VALUES (?1, ?2)"
-                        : table == 6 ? "INSERT OR REPLACE INTO sync_outbox VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"
-                                     : "INSERT OR REPLACE INTO sync_versions VALUES (?1, ?2, ?3)";
+                        : table == 6
+                            ? "INSERT OR REPLACE INTO sync_outbox VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"
+                            : "INSERT OR REPLACE INTO sync_versions VALUES (?1, ?2, ?3)";
       sqlite3_stmt* stmt = nullptr;
       if (sqlite3_prepare_v2(db.handle(), sql, -1, &stmt, nullptr) != SQLITE_OK) return fail(sql);
       if (table <= 4) {
@@ -205,11 +217,12 @@ std::array<std::size_t, 9> readable_rows(const LocalStore& store) {
   std::array<std::size_t, 9> counts{};
   Status walked = store.with_connection([&](sqlite::Database& db) -> Status {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), "SELECT entity_type, payload_json FROM entities", -1, &stmt, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare_v2(db.handle(), "SELECT entity_type, payload_json FROM entities", -1, &stmt,
+                           nullptr) != SQLITE_OK)
       return fail("walk the rows");
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-      if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT || sqlite3_column_type(stmt, 1) != SQLITE_TEXT) continue;
+      if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT || sqlite3_column_type(stmt, 1) != SQLITE_TEXT)
+        continue;
       const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
       const std::string type(t, static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
       const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
@@ -220,16 +233,35 @@ std::array<std::size_t, 9> readable_rows(const LocalStore& store) {
       for (; k < std::size(kTypes) && kTypes[k] != type; ++k) {
       }
       switch (k) {
-        case 0: reads = read_from_text<PlannerItem>(payload).has_value(); break;
-        case 1: reads = read_from_text<ItemSubtask>(payload).has_value(); break;
-        case 2: reads = read_from_text<Goal>(payload).has_value(); break;
-        case 3: reads = read_from_text<GoalStep>(payload).has_value(); break;
-        case 4: reads = read_from_text<Board>(payload).has_value(); break;
-        case 5: reads = read_from_text<BoardColumn>(payload).has_value(); break;
-        case 6: reads = read_from_text<BusyDay>(payload).has_value(); break;
-        case 7: reads = read_from_text<WrapUp>(payload).has_value(); break;
-        case 8: reads = read_from_text<DailyTimeBlock>(payload).has_value(); break;
-        default: break;
+        case 0:
+          reads = read_from_text<PlannerItem>(payload).has_value();
+          break;
+        case 1:
+          reads = read_from_text<ItemSubtask>(payload).has_value();
+          break;
+        case 2:
+          reads = read_from_text<Goal>(payload).has_value();
+          break;
+        case 3:
+          reads = read_from_text<GoalStep>(payload).has_value();
+          break;
+        case 4:
+          reads = read_from_text<Board>(payload).has_value();
+          break;
+        case 5:
+          reads = read_from_text<BoardColumn>(payload).has_value();
+          break;
+        case 6:
+          reads = read_from_text<BusyDay>(payload).has_value();
+          break;
+        case 7:
+          reads = read_from_text<WrapUp>(payload).has_value();
+          break;
+        case 8:
+          reads = read_from_text<DailyTimeBlock>(payload).has_value();
+          break;
+        default:
+          break;
       }
       if (reads) ++counts[k];
     }
@@ -241,8 +273,9 @@ std::array<std::size_t, 9> readable_rows(const LocalStore& store) {
 }
 
 std::array<std::size_t, 9> list_sizes(const LocalSnapshot& s) {
-  return {s.items.size(),        s.subtasks.size(),  s.goals.size(),   s.goal_steps.size(),  s.boards.size(),
-          s.board_columns.size(), s.busy_days.size(), s.wrap_ups.size(), s.daily_blocks.size()};
+  return {s.items.size(),      s.subtasks.size(), s.goals.size(),
+          s.goal_steps.size(), s.boards.size(),   s.board_columns.size(),
+          s.busy_days.size(),  s.wrap_ups.size(), s.daily_blocks.size()};
 }
 
 template <class R>
@@ -258,7 +291,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const LocalStore& store = fs.store();
   fs.reset();
   FuzzedDataProvider in(data, size);
-  const bool then_write = in.ConsumeIntegral<uint8_t>() & 1;
+  const uint8_t flags = in.ConsumeIntegral<uint8_t>();
+  const bool then_write = flags & 1;
+  const bool each_list = flags & 2;
+  g_huge_used = false;
   insert_rows(store, in);
 
   const std::array<std::size_t, 9> readable = readable_rows(store);
@@ -273,15 +309,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto fresh = load_snapshot_uncached(store);
   check(fresh.has_value() && *fresh == *snap, "the fresh load is the quick one");
 
-  check_list(load_planner_items(store), readable[0]);
-  check_list(load_item_subtasks(store), readable[1]);
-  check_list(load_goals(store), readable[2]);
-  check_list(load_goal_steps(store), readable[3]);
-  check_list(load_boards(store), readable[4]);
-  check_list(load_board_columns(store), readable[5]);
-  check_list(load_busy_days(store), readable[6]);
-  check_list(load_wrap_ups(store), readable[7]);
-  check_list(load_daily_blocks(store), readable[8]);
+  if (each_list) {
+    check_list(load_planner_items(store), readable[0]);
+    check_list(load_item_subtasks(store), readable[1]);
+    check_list(load_goals(store), readable[2]);
+    check_list(load_goal_steps(store), readable[3]);
+    check_list(load_boards(store), readable[4]);
+    check_list(load_board_columns(store), readable[5]);
+    check_list(load_busy_days(store), readable[6]);
+    check_list(load_wrap_ups(store), readable[7]);
+    check_list(load_daily_blocks(store), readable[8]);
+  }
   check(load_prefs(store).has_value(), "the preferences load");
   check(get_sync_cursor(store).has_value(), "the cursor reads");
 

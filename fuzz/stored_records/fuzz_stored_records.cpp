@@ -45,14 +45,15 @@ void exercise(std::string_view input) {
 
 using Exercise = void (*)(std::string_view);
 
-constexpr Exercise kRecords[] = {exercise<PlannerItem>, exercise<ItemSubtask>, exercise<Goal>,
-                                 exercise<GoalStep>,    exercise<Board>,       exercise<BoardColumn>,
+constexpr Exercise kRecords[] = {exercise<PlannerItem>, exercise<ItemSubtask>,    exercise<Goal>,
+                                 exercise<GoalStep>,    exercise<Board>,          exercise<BoardColumn>,
                                  exercise<BusyDay>,     exercise<DailyTimeBlock>, exercise<WrapUp>};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  kRecords[data[0] % std::size(kRecords)](std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  kRecords[data[0] % std::size(kRecords)](
+      std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   return 0;
 }
