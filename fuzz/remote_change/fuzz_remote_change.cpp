@@ -1,6 +1,7 @@
-// Applies pulled changes to a store: either the changes of a whole pull answer, or one change
-// whose type, id, version, deletion and payload come from the input, on a record that may
-// already be stored and may have a queued operation. After every change the store must still
+// Applies pulled changes to a store: the changes of a whole pull answer, the conflicts of a
+// push answer (resolved as the push does), or one change whose type, id, version, deletion and
+// payload come from the input; the first may meet a stored record and a queued operation (the
+// first byte says which of these). After every change the store must still
 // load, every row must still read as its record, a saved record must read back as exactly what
 // the lenient readers made of the payload, and a record with a queued operation must be left
 // as it was.
@@ -187,14 +188,17 @@ void store_earlier_record(const LocalStore& store, std::string_view type, const 
   check(saved.has_value(), "store an earlier record");
 }
 
-void queue_operation(const LocalStore& store, std::string_view type, std::string_view id) {
+// Queues an operation for the record, as a local edit does; gives its id.
+std::string queue_operation(const LocalStore& store, std::string_view type, std::string_view id) {
+  const std::string op_id = new_uuid_string();
   Status queued = store.with_connection([&](sqlite::Database& db) {
     return db.execute(
         "INSERT INTO sync_outbox (op_id, entity_type, entity_id, operation, base_version, payload_json, "
         "created_at) VALUES (?1, ?2, ?3, 'UPSERT', 3, '{}', 1)",
-        new_uuid_string(), type, id);
+        op_id, type, id);
   });
   check(queued.has_value(), "queue an operation");
+  return op_id;
 }
 
 }  // namespace
@@ -208,7 +212,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = data[0];
   FuzzedDataProvider in(data + 1, size - 1);
   std::vector<SyncChangeItem> changes;
-  if (mode & 1) {
+  bool conflicts = false;
+  if ((mode & 1) && (mode & 16)) {
+    // The conflicts of a push answer: the service's copy of each record that was sent.
+    auto pushed = sync_push_response_from_text(in.ConsumeRemainingBytesAsString());
+    if (!pushed) return 0;
+    for (const SyncConflictOp& conflict : pushed->conflicts) {
+      if (changes.size() == kMaxChanges) break;
+      changes.push_back(change_from_conflict(conflict, 1736899200000));
+    }
+    conflicts = true;
+  } else if (mode & 1) {
     // A whole pull answer, as the service sends it.
     auto pulled = sync_pull_response_from_text(in.ConsumeRemainingBytesAsString());
     if (!pulled) return 0;
@@ -231,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const SyncChangeItem& first = changes.front();
   const bool first_is_text = is_valid_utf8(first.entity_type) && is_valid_utf8(first.entity_id);
   if (first_is_text && (mode & 4)) store_earlier_record(store, first.entity_type, stored_id(first));
-  if (first_is_text && (mode & 8)) queue_operation(store, first.entity_type, stored_id(first));
+  if (first_is_text && (mode & 8)) (void)queue_operation(store, first.entity_type, stored_id(first));
 
   auto linked = load_snapshot(store);
   check(linked.has_value(), "the store loads before the pull");
@@ -247,7 +261,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const StoredRow before = text ? stored_row(store, change.entity_type, id) : StoredRow{};
 
-    Status applied = apply_remote_change(store, change);
+    Status applied;
+    if (conflicts && text) {
+      // As the push resolves a conflict: the sent operation leaves the outbox, then the
+      // service's copy is written, in one transaction.
+      const std::string sent = queue_operation(store, change.entity_type, change.entity_id);
+      applied = store.transaction([&]() -> Status {
+        if (auto d = delete_outbox_op(store, sent); !d) return d;
+        return apply_remote_change(store, change);
+      });
+      auto still = has_queued_op(store, change.entity_type, id);
+      queued = still.has_value() && *still;
+    } else {
+      applied = apply_remote_change(store, change);
+    }
     if (!applied) std::fprintf(stderr, "apply: %s\n", applied.error().full_text().c_str());
     check(applied.has_value(), "a pulled change applies to a sound store");
 
