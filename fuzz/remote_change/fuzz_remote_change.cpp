@@ -99,13 +99,15 @@ void check_every_row_reads(const LocalStore& store, const LocalSnapshot& snap) {
   check(listed == rows, "the snapshot holds every row");
 }
 
-// The row under (type, id) reads as exactly `record`.
+// The row under (type, id) reads as exactly `record`, confirmed at the change's version.
 template <class R>
-void check_saved(const LocalStore& store, std::string_view type, std::string_view id, const R& record) {
+void check_saved(const LocalStore& store, std::string_view type, std::string_view id, const R& record,
+                 int64_t version) {
   const StoredRow row = stored_row(store, type, id);
   check(row.payload.has_value(), "the applied record is stored");
   auto read = read_from_text<R>(*row.payload);
   check(read.has_value() && *read == record, "the stored record is what the payload gave");
+  check(row.version == version, "the service's version is the confirmed one");
 }
 
 // What applying `change` must have stored, checked against the store.
@@ -114,34 +116,37 @@ void check_applied(const LocalStore& store, const SyncChangeItem& c) {
   const std::string& id = c.entity_id;
   const JsonValue& p = c.payload;
   if (c.is_deletion()) {
-    if (type != et::kUserSettings) check(!stored_row(store, type, id).payload, "a deleted record is gone");
+    const StoredRow row = stored_row(store, type, id);
+    if (type != et::kUserSettings) check(!row.payload, "a deleted record is gone");
+    check(row.version == c.version, "the deletion's version is the confirmed one");
     return;
   }
   if (type == et::kPlannerItems)
-    check_saved(store, type, id, planner_item_from_json(id, p, c.version, c.updated_at));
-  if (type == et::kGoals) check_saved(store, type, id, goal_from_json(id, p, c.version));
-  if (type == et::kBoards) check_saved(store, type, id, board_from_json(id, p, c.version));
-  if (type == et::kWrapUps) check_saved(store, type, id, wrap_up_from_json(id, p));
-  if (type == et::kGoalSteps) check_saved(store, type, id, goal_step_from_json(id, p));
-  if (type == et::kBoardColumns) check_saved(store, type, id, board_column_from_json(id, p));
+    check_saved(store, type, id, planner_item_from_json(id, p, c.version, c.updated_at), c.version);
+  if (type == et::kGoals) check_saved(store, type, id, goal_from_json(id, p, c.version), c.version);
+  if (type == et::kBoards) check_saved(store, type, id, board_from_json(id, p, c.version), c.version);
+  if (type == et::kWrapUps) check_saved(store, type, id, wrap_up_from_json(id, p), c.version);
+  if (type == et::kGoalSteps) check_saved(store, type, id, goal_step_from_json(id, p), c.version);
+  if (type == et::kBoardColumns) check_saved(store, type, id, board_column_from_json(id, p), c.version);
   if (type == et::kBusyDays) {
-    if (auto day = busy_day_from_json(id, p)) check_saved(store, type, id, *day);
+    if (auto day = busy_day_from_json(id, p)) check_saved(store, type, id, *day, c.version);
   }
   if (type == et::kDailyBlocks) {
     if (auto block = daily_block_from_json(id, p, c.version, c.updated_at)) {
       check(block->start_minute < block->end_minute, "a pulled block ends after it starts");
-      check_saved(store, type, block->id, *block);
+      check_saved(store, type, block->id, *block, c.version);
     }
   }
   if (type == et::kItemSubtasks) {
     if (auto subtask = item_subtask_from_json(id, p, c.version, c.updated_at))
-      check_saved(store, type, subtask->id, *subtask);
+      check_saved(store, type, subtask->id, *subtask, c.version);
   }
   if (type == et::kUserSettings) {
     auto prefs = load_prefs(store);
     check(prefs.has_value(), "the merged preferences load");
     check(prefs->daily_capacity_minutes >= 60 && prefs->daily_capacity_minutes <= 720, "capacity in range");
     check(prefs->week_start_day >= 1 && prefs->week_start_day <= 7, "week start in range");
+    check(stored_row(store, type, id).version == c.version, "the settings' version is the confirmed one");
   }
 }
 
