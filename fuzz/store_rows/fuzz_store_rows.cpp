@@ -4,8 +4,9 @@
 // could be. Whatever the rows hold, start-up's work must succeed: the snapshot loads (through
 // the quick path and afresh, the same), each list holds exactly the rows that read as its
 // record (also by the single-list loads, for half the inputs), the preferences, cursor, device
-// id and outbox read and the backup exports; for half the inputs, the starter content then
-// seeds and a reload after a change equals a fresh load. The last byte picks those halves.
+// id and outbox read and the backup exports. Then, after the starter content seeds (for half
+// the inputs) and more rows of any content are written or deleted, a reload of the last
+// snapshot equals a fresh load. The last byte picks those halves.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sqlite3.h>
@@ -169,12 +170,19 @@ std::vector<std::string_view> as_views(const std::array<std::string, 9>& texts) 
   return std::vector<std::string_view>(texts.begin(), texts.end());
 }
 
-void insert_rows(const LocalStore& store, FuzzedDataProvider& in) {
+// Writes rows of any content (replacing rows with the same key); with `deletes`, some steps
+// delete an entity row instead.
+void write_rows(const LocalStore& store, FuzzedDataProvider& in, bool deletes) {
   static const std::vector<std::string_view> records = as_views(record_texts());
   const std::size_t rows = in.ConsumeIntegralInRange<std::size_t>(0, kMaxRows);
   Status inserted = store.with_connection([&](sqlite::Database& db) -> Status {
     for (std::size_t r = 0; r < rows && in.remaining_bytes() > 0; ++r) {
-      const int table = in.ConsumeIntegralInRange<int>(0, 7);
+      const int table = in.ConsumeIntegralInRange<int>(0, deletes ? 8 : 7);
+      if (table == 8) {
+        const int64_t rowid = in.ConsumeIntegralInRange<int64_t>(1, 2 * kMaxRows);
+        if (auto d = db.execute("DELETE FROM entities WHERE rowid = ?1", rowid); !d) return d;
+        continue;
+      }
       const char* sql = table <= 4   ? "INSERT OR REPLACE INTO entities VALUES (?1, ?2, ?3, ?4, ?5)"
                         : table == 5 ? "INSERT OR REPLACE INTO meta_kv VALUES (?1, ?2)"
                         : table == 6
@@ -295,7 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool then_write = flags & 1;
   const bool each_list = flags & 2;
   g_huge_used = false;
-  insert_rows(store, in);
+  write_rows(store, in, false);
 
   const std::array<std::size_t, 9> readable = readable_rows(store);
   auto outbox_count = count_outbox(store);
@@ -330,15 +338,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto backup = export_snapshot_json(store);
   check(backup.has_value() && parse_json_text(*backup).has_value(), "the backup exports");
 
-  if (!then_write) return 0;
-  // Start-up's first write, then the reload after a change.
-  check(seed_demo_data(store).has_value(), "the starter content seeds");
-  PlannerItem added;
-  added.id = "added";
-  added.title = "Added";
-  check(save_planner_item(store, added.id, added, 1, true).has_value(), "a record saves");
-  check(reload_snapshot(store, *snap).has_value(), "the snapshot reloads");
+  // The controller's reload after changes: start-up's first write (for half the inputs), then
+  // more rows of any content, some replacing or deleting earlier ones. The reload patches the
+  // last loaded snapshot from the changed rows and must give what a fresh load gives.
+  auto linked = load_snapshot(store);
+  check(linked.has_value(), "the snapshot loads again");
+  if (then_write) {
+    check(seed_demo_data(store).has_value(), "the starter content seeds");
+    PlannerItem added;
+    added.id = "added";
+    added.title = "Added";
+    check(save_planner_item(store, added.id, added, 1, true).has_value(), "a record saves");
+  }
+  write_rows(store, in, true);
+  check(reload_snapshot(store, *linked).has_value(), "the snapshot reloads");
   auto after = load_snapshot_uncached(store);
-  check(after.has_value() && *after == *snap, "the reload is the fresh load");
+  check(after.has_value() && *after == *linked, "the reload is the fresh load");
   return 0;
 }
