@@ -234,13 +234,17 @@ function(velto_bench name)
   velto_warnings(${name})
 endfunction()
 
-# velto_fuzz(<name> SOURCE <file> DEPS <targets...>): one libFuzzer target.
+# velto_fuzz(<name> SOURCE <file> DEPS <targets...> [ASAN_OPTIONS <a=b:c=d>]): one libFuzzer target.
+# ASAN_OPTIONS are added to the sanitizer defaults every target has (fuzz/support).
 function(velto_fuzz name)
-  cmake_parse_arguments(A "" "SOURCE" "DEPS" ${ARGN})
-  add_executable(${name} ${A_SOURCE})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  cmake_parse_arguments(A "" "SOURCE;ASAN_OPTIONS" "DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/support/sanitizer_options.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/fuzz)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(A_ASAN_OPTIONS)
+    target_compile_definitions(${name} PRIVATE VELTO_FUZZ_ASAN_OPTIONS=":${A_ASAN_OPTIONS}")
+  endif()
   set_property(GLOBAL APPEND PROPERTY VELTO_FUZZ_TARGETS ${name})
 endfunction()
 

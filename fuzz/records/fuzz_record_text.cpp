@@ -1,9 +1,16 @@
 // Feeds arbitrary bytes to the record readers of the plan records. Whatever reads must
 // write and read back equal, in both layouts, and must read the same from a parsed value.
+//
+// The first byte picks the record the rest is read as (every input still goes through the
+// generic value parser). Reading each input as all eleven records made most of the work the
+// ten failed reads of records the text is not, each one a thrown exception, which costs dearly
+// under the sanitizers; one record per input lets the fuzzer steer the choice and runs several
+// times as many inputs a second.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "records/plan_records.hpp"
@@ -42,10 +49,23 @@ void exercise(std::string_view input, const ReadResult<JsonValue>& parsed) {
   }
 }
 
+using Exercise = void (*)(std::string_view, const ReadResult<JsonValue>&);
+
+constexpr Exercise kRecords[] = {
+    exercise<PlannerItem>,    exercise<ItemSubtask>,
+    exercise<DailyTimeBlock>, exercise<std::vector<DailyTimeBlock>>,
+    exercise<Goal>,           exercise<GoalStep>,
+    exercise<Board>,          exercise<BoardColumn>,
+    exercise<BusyDay>,        exercise<WrapUp>,
+    exercise<AppPreferences>,
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  if (size == 0) return 0;
+  const Exercise record = kRecords[data[0] % std::size(kRecords)];
+  const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
   const auto parsed = parse_json_text(input);
   if (parsed) {
     const std::string compact = json_compact_text(*parsed);
@@ -54,16 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     auto pretty = parse_json_text(json_pretty_text(*parsed));
     check(pretty.has_value() && *pretty == *parsed);
   }
-  exercise<PlannerItem>(input, parsed);
-  exercise<ItemSubtask>(input, parsed);
-  exercise<DailyTimeBlock>(input, parsed);
-  exercise<std::vector<DailyTimeBlock>>(input, parsed);
-  exercise<Goal>(input, parsed);
-  exercise<GoalStep>(input, parsed);
-  exercise<Board>(input, parsed);
-  exercise<BoardColumn>(input, parsed);
-  exercise<BusyDay>(input, parsed);
-  exercise<WrapUp>(input, parsed);
-  exercise<AppPreferences>(input, parsed);
+  record(input, parsed);
   return 0;
 }

@@ -2,10 +2,15 @@
 // its quick pass accepts must be exactly what the exact reader reads (and text it calls ASCII
 // must be), and the reader as a whole must give the exact reader's record or its very error
 // (message and position).
+//
+// The first byte picks the record the rest is read as: reading every input as all nine records
+// spent most of the time on the failed reads (a thrown exception each, dear under the
+// sanitizers); one record per input runs several times as many inputs a second.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "core/utf8.hpp"
@@ -38,18 +43,17 @@ void exercise(std::string_view input) {
   }
 }
 
+using Exercise = void (*)(std::string_view);
+
+constexpr Exercise kRecords[] = {exercise<PlannerItem>, exercise<ItemSubtask>,    exercise<Goal>,
+                                 exercise<GoalStep>,    exercise<Board>,          exercise<BoardColumn>,
+                                 exercise<BusyDay>,     exercise<DailyTimeBlock>, exercise<WrapUp>};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  exercise<PlannerItem>(input);
-  exercise<ItemSubtask>(input);
-  exercise<Goal>(input);
-  exercise<GoalStep>(input);
-  exercise<Board>(input);
-  exercise<BoardColumn>(input);
-  exercise<BusyDay>(input);
-  exercise<DailyTimeBlock>(input);
-  exercise<WrapUp>(input);
+  if (size == 0) return 0;
+  kRecords[data[0] % std::size(kRecords)](
+      std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   return 0;
 }
