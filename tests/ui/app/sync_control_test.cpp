@@ -132,8 +132,9 @@ TEST_F(StartSync, SuccessReloadsCopiesPulledSettingsAndStampsTheTime) {
 }
 
 TEST_F(StartSync, FailureShowsTheServiceTextAndChangesNothingElse) {
-  signed_in();
+  // Before the start, so that the start's own sync meets the failing service too.
   fake_.on("GET", "/v1/sync/pull", [](const RecordedRequest&) { return FakeAnswer::json(500, ""); });
+  signed_in();
   start(false);
   ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_EQ(app().sync_status, SyncStatus::failed("Sync pull failed (500)"));
@@ -209,6 +210,7 @@ TEST_F(StartSync, RefreshedSessionIsAppliedAndWrittenOnSuccess) {
 
 TEST_F(StartSync, RefreshedSessionIsAppliedAlsoWhenTheRunFails) {
   signed_in();
+  ASSERT_TRUE(harness_.run_until_parked());  // what the start sends ends before the service changes
   sync_.expire_access_token(account_.user_id);
   sync_.set_rotate_refresh_tokens(true);
   fake_.on("GET", "/v1/sync/pull", [](const RecordedRequest&) { return FakeAnswer::json(500, ""); });
