@@ -365,6 +365,10 @@ void PangoTextSystem::prepare_fonts(std::vector<TextStyle> styles, std::string s
 PangoTextSystem::PangoTextSystem() = default;
 
 PangoTextSystem::~PangoTextSystem() {
+  for (auto& [key, entry] : nodes_) {
+    if (entry.node != nullptr) gsk_render_node_unref(entry.node);
+    g_object_unref(key.layout);
+  }
   for (auto& [key, entry] : cache_) g_object_unref(entry.layout);
   if (context_ != nullptr) g_object_unref(context_);
 }
@@ -600,7 +604,23 @@ PangoLayout* PangoTextSystem::layout_for(std::string_view text, const TextStyle&
   return layout;
 }
 
+size_t PangoTextSystem::NodeKeyHash::operator()(const NodeKey& k) const {
+  size_t h = std::hash<const void*>{}(k.layout);
+  for (float v : {k.red, k.green, k.blue, k.alpha, k.x, k.y})
+    h = h * 1099511628211ULL ^ std::hash<float>{}(v);
+  return h;
+}
+
 void PangoTextSystem::end_frame() {
+  for (auto it = nodes_.begin(); it != nodes_.end();) {
+    if (it->second.used < frame_) {
+      if (it->second.node != nullptr) gsk_render_node_unref(it->second.node);
+      g_object_unref(it->first.layout);
+      it = nodes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   for (auto it = cache_.begin(); it != cache_.end();) {
     if (it->second.used + 1 < frame_) {
       g_object_unref(it->second.layout);
@@ -933,12 +953,20 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
   const Bounds lines{box.x + dx + from_pango(logical.x), box.y + from_pango(logical.y), from_pango(logical.width),
                      from_pango(logical.height)};
   if (!lines.grown(style.size).overlaps(visible)) return;
-  gtk_snapshot_save(snapshot);
-  graphene_point_t at = GRAPHENE_POINT_INIT(box.x + dx, box.y);
-  gtk_snapshot_translate(snapshot, &at);
-  GdkRGBA color = to_gdk(style.color);
-  gtk_snapshot_append_layout(snapshot, layout, &color);
-  gtk_snapshot_restore(snapshot);
+  const GdkRGBA color = to_gdk(style.color);
+  const NodeKey key{layout, color.red, color.green, color.blue, color.alpha, box.x + dx, box.y};
+  auto [found, fresh] = nodes_.try_emplace(key);
+  NodeEntry& entry = found->second;
+  if (fresh) {
+    g_object_ref(layout);
+    GtkSnapshot* own = gtk_snapshot_new();
+    graphene_point_t at = GRAPHENE_POINT_INIT(key.x, key.y);
+    gtk_snapshot_translate(own, &at);
+    gtk_snapshot_append_layout(own, layout, &color);
+    entry.node = gtk_snapshot_free_to_node(own);
+  }
+  entry.used = frame_;
+  if (entry.node != nullptr) gtk_snapshot_append_node(snapshot, entry.node);
 }
 
 void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style,

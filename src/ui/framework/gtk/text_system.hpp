@@ -61,9 +61,10 @@ class PangoTextSystem final : public TextSystem {
   std::vector<DrawnGlyph> drawn_glyphs(std::string_view text, const TextStyle& style);
 
   // Layouts are cached by text, style and width; call after each frame to drop those that
-  // were not used in the last two frames.
+  // were not used in the last two frames, and the painted text nodes not used in the last one.
   void end_frame();
   size_t cached_layouts() const { return cache_.size(); }
+  size_t cached_text_nodes() const { return nodes_.size(); }
 
   // The Pango context, made on first use (from the prepared fonts when there are some).
   PangoContext* context() const;
@@ -135,8 +136,27 @@ class PangoTextSystem final : public TextSystem {
   // (the whole of it when it has none).
   float unwrapped_width(std::string_view piece, const TextStyle& style, std::string_view text);
 
+  // Text painted again with the same layout, colour and place appends the node it was painted
+  // as before: the frame is built without walking the layout, and GTK, finding the same node
+  // where the last frame had it, sees at once that nothing there changed. An entry holds a
+  // reference on its layout, so the address it is known by stays that layout's.
+  struct NodeKey {
+    PangoLayout* layout = nullptr;
+    float red = 0, green = 0, blue = 0, alpha = 0;
+    float x = 0, y = 0;
+    bool operator==(const NodeKey&) const = default;
+  };
+  struct NodeKeyHash {
+    size_t operator()(const NodeKey& k) const;
+  };
+  struct NodeEntry {
+    GskRenderNode* node = nullptr;  // null: the layout draws nothing
+    uint64_t used = 0;
+  };
+
   mutable PangoContext* context_ = nullptr;
   std::unordered_map<Key, Entry, KeyHash> cache_;
+  std::unordered_map<NodeKey, NodeEntry, NodeKeyHash> nodes_;
   std::unordered_map<Key, float, KeyHash> min_widths_;
   std::unordered_map<Key, float, KeyHash> piece_widths_;  // words measured for min_widths_
   std::unordered_map<Key, TextMetrics, KeyHash> overflows_;  // measured by overflowing_metrics

@@ -340,6 +340,79 @@ TEST_F(GtkText, PaintsColourAlphaAlignmentAndUnderlines) {
   EXPECT_GT(blue_row_length, 30);
 }
 
+// Text painted again unchanged appends the very node of the last frame (GTK then knows that part
+// of the window is unchanged); any change of text, colour, place or width paints anew, and a
+// text not painted in a frame gives up its node.
+TEST_F(GtkText, UnchangedTextKeepsItsNodeAndAnyChangePaintsAnew) {
+  const TextStyle base = [&] {
+    TextStyle s = style("Inter", 20);
+    s.color = rgb_hex(0xFF0000);
+    s.wrap = true;
+    return s;
+  }();
+  const Bounds box{10, 5, 200, 30};
+  const Bounds visible{0, 0, 300, 60};
+  auto node_of = [&](std::string_view text, const TextStyle& s, const Bounds& at) {
+    GtkSnapshot* snap = gtk_snapshot_new();
+    text_.paint_text(snap, text, s, at, visible);
+    return gtk_snapshot_free_to_node(snap);
+  };
+  GskRenderNode* first = node_of("Plan the week", base, box);
+  ASSERT_NE(first, nullptr);
+  text_.end_frame();
+  GskRenderNode* again = node_of("Plan the week", base, box);
+  EXPECT_EQ(again, first);
+  text_.end_frame();
+
+  TextStyle blue = base;
+  blue.color = rgb_hex(0x0000FF);
+  TextStyle centred = base;
+  centred.align = TextAlign::Center;
+  const struct {
+    const char* what;
+    std::string_view text;
+    TextStyle style;
+    Bounds box;
+  } changes[] = {
+      {"other text", "Plan the day", base, box},
+      {"other colour", "Plan the week", blue, box},
+      {"moved half a pixel", "Plan the week", base, {10.5f, 5, 200, 30}},
+      {"narrower and centred", "Plan the week", centred, {10, 5, 180, 30}},
+  };
+  for (const auto& c : changes) {
+    GskRenderNode* changed = node_of(c.text, c.style, c.box);
+    EXPECT_NE(changed, first) << c.what;
+    if (changed != nullptr) gsk_render_node_unref(changed);
+  }
+  gsk_render_node_unref(again);
+  gsk_render_node_unref(first);
+  text_.end_frame();
+
+  // The window drawn in blue where red text was before shows blue letters only.
+  for (const TextStyle& s : {base, blue}) {
+    Pixels p = test::render_snapshot(
+        {300, 60}, [&](GtkSnapshot* snap) { text_.paint_text(snap, "Plan the week", s, box, visible); });
+    text_.end_frame();
+    const Pixels::Rgba8 want = test::rgba8(s.color);
+    int inked = 0, wrong = 0;
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        const Pixels::Rgba8 c = p.at(x, y);
+        if (c.a < 250) continue;
+        ++inked;
+        if (!test::near(c, want, 40)) ++wrong;
+      }
+    }
+    EXPECT_GT(inked, 20) << test::describe(want);
+    EXPECT_EQ(wrong, 0) << test::describe(want);
+  }
+
+  // Nothing painted for a frame: no node is kept.
+  EXPECT_GT(text_.cached_text_nodes(), 0u);
+  text_.end_frame();
+  EXPECT_EQ(text_.cached_text_nodes(), 0u);
+}
+
 TEST_F(GtkText, BrokenFontDataIsReportedAndSkipped) {
   const std::byte junk[64] = {};
   std::vector<FontData> fonts = {{"broken.ttf", std::span(junk)}, {"empty.ttf", {}}};
