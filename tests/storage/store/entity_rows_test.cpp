@@ -305,7 +305,9 @@ TEST_F(EntityRowsTest, PlanForANewAccountIsOwnedByItAndQueuedWholeParentsFirst) 
     EXPECT_EQ(op.base_version, 0);
     const bool owned = op.entity_type == "planner_items" || op.entity_type == "goals" || op.entity_type == "boards";
     EXPECT_EQ(op.payload.contains("ownerId"), owned) << op.entity_id;
-    if (owned) EXPECT_EQ(op.payload.at("ownerId"), "new-user");
+    if (owned) {
+      EXPECT_EQ(op.payload.at("ownerId"), "new-user");
+    }
   }
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"planner_items", "item-2"}, {"planner_items", "item-1"}, {"goals", "goal-1"},

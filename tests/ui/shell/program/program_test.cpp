@@ -239,7 +239,8 @@ TEST_F(RealProgram, FreshStoreGoesFromTheSplashToOnboarding) {
   // A frame caught half drawn on a loaded machine can pass for onboarding for a moment, so the
   // time that counts is the last one the window turned to onboarding and then stayed there.
   std::optional<double> onboarding_at;
-  std::optional<Clock::time_point> steady_since;
+  bool steady = false;
+  Clock::time_point steady_since{};
   bool saw_splash = false;
   for (const auto until = Clock::now() + 30s; Clock::now() < until; std::this_thread::sleep_for(15ms)) {
     const Seen now = seen(*w, prefs);
@@ -247,14 +248,15 @@ TEST_F(RealProgram, FreshStoreGoesFromTheSplashToOnboarding) {
     ASSERT_NE(now, Seen::Main) << "the main shell instead of onboarding, " << read_by << " s after the start";
     if (now == Seen::Splash) saw_splash = true;
     if (now != Seen::Onboarding) {
-      steady_since.reset();
+      steady = false;
       continue;
     }
-    if (!steady_since) {
+    if (!steady) {
+      steady = true;
       steady_since = Clock::now();
       onboarding_at = read_by;
     }
-    if (Clock::now() - *steady_since >= 1s) break;
+    if (Clock::now() - steady_since >= 1s) break;
   }
   ASSERT_TRUE(onboarding_at) << "never reached onboarding";
   EXPECT_GE(*onboarding_at, 1.2) << "the splash left before its time";

@@ -233,7 +233,9 @@ TEST_F(WeekViewTest, ACrowdedDayBuildsTheRowsThatShowAndScrollsThroughAll) {
   const std::string id = in_view[1].first.substr(4);
   press("chk-" + id);
   for (const PlannerItem& it : app().items) {
-    if (it.id == id) EXPECT_EQ(it.status, ItemStatus::Done);
+    if (it.id == id) {
+      EXPECT_EQ(it.status, ItemStatus::Done);
+    }
   }
 }
 

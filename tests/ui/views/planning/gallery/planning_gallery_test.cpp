@@ -219,7 +219,9 @@ TEST_P(PlanningGallery, BoardsWithAMegabyteTitle) {
     EXPECT_TRUE(w.find("bcard-k0") != nullptr);
   }
   for (const PlannerItem& item : app().items) {
-    if (item.id == "k1") EXPECT_TRUE(item.title == title);
+    if (item.id == "k1") {
+      EXPECT_TRUE(item.title == title);
+    }
   }
 }
 
