@@ -70,6 +70,9 @@ endif()
 if(VELTO_FUZZ)
   # Core code is instrumented for coverage; only the fuzz targets link the libFuzzer main.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # -O1, as fuzz builds usually are: it compiles in much less time than -O2 and the sanitizers'
+  # checks cost more than the optimisation it leaves out.
+  add_compile_options(-O1)
   # clang 16 implements conditionally trivial special members but still reports the older
   # concepts level, which hides libstdc++ 12's <expected>; state the level it supports.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
