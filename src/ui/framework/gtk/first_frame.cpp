@@ -12,9 +12,11 @@ namespace {
 // One wait for a window's first frame; it frees itself once it has fired. The frame clock
 // belongs to the window's surface, which goes when the window is unrealized (and takes its
 // handlers with it), so the wait lets go of the clock then and waits for the next realize.
+// The window is watched, not kept: a window closed before its first frame goes when its
+// owners let it go (while what it belongs to is still there), and the wait fires then.
 struct FirstFrameWait {
   std::function<void()> then;
-  GtkWidget* widget = nullptr;  // kept alive by a reference while waiting
+  GtkWidget* widget = nullptr;  // none once the window is gone
   GdkFrameClock* clock = nullptr;
   gulong realize_handler = 0;
   gulong unrealize_handler = 0;
@@ -22,17 +24,25 @@ struct FirstFrameWait {
   guint timer = 0;
 
   void fire() {
-    // A destroyed window has already dropped its handlers.
-    for (gulong* id : {&realize_handler, &unrealize_handler}) {
-      if (*id != 0 && g_signal_handler_is_connected(widget, *id)) g_signal_handler_disconnect(widget, *id);
-      *id = 0;
+    if (widget != nullptr) {
+      // A destroyed window has already dropped its handlers.
+      for (gulong* id : {&realize_handler, &unrealize_handler}) {
+        if (*id != 0 && g_signal_handler_is_connected(widget, *id)) g_signal_handler_disconnect(widget, *id);
+        *id = 0;
+      }
+      g_object_weak_unref(G_OBJECT(widget), &FirstFrameWait::window_gone, this);
     }
     release_clock();
     if (timer != 0) g_source_remove(timer);
     auto run = std::move(then);
-    g_object_unref(widget);
     delete this;
     run();
+  }
+
+  static void window_gone(gpointer data, GObject*) {
+    auto* w = static_cast<FirstFrameWait*>(data);
+    w->widget = nullptr;  // its handlers went with it
+    w->fire();
   }
 
   void watch_clock() {
@@ -57,7 +67,8 @@ struct FirstFrameWait {
 
 void after_first_frame(GtkWindow* window, std::function<void()> then,
                        std::optional<std::chrono::milliseconds> latest) {
-  auto* wait = new FirstFrameWait{std::move(then), GTK_WIDGET(g_object_ref(window))};
+  auto* wait = new FirstFrameWait{std::move(then), GTK_WIDGET(window)};
+  g_object_weak_ref(G_OBJECT(window), &FirstFrameWait::window_gone, wait);
   if (latest) {
     wait->timer = g_timeout_add(
         static_cast<guint>(latest->count()),
