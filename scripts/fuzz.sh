@@ -26,7 +26,9 @@ run_one() {
   mkdir -p "$dir/corpus"
   [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
   local status=0
-  "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=0 \
+  # Each target carries its own sanitizer defaults (the picture target runs without the leak
+  # checker, which crashes beside libvips's threads); the test run's ASAN_OPTIONS would override them.
+  env -u ASAN_OPTIONS "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=0 \
     -artifact_prefix="$dir/" "$dir/corpus" "${seeds[@]}" >"$dir/log" 2>&1 || status=$?
   echo "$status" >"$dir/status"
 }
