@@ -32,7 +32,7 @@ test-asan: deps
 
 fuzz-build: deps
 	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_FUZZ=ON
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_FUZZ=ON -DVELTO_FUZZ_OPT=1
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 # Runs every fuzz target for FUZZ_SECONDS each (default 60).

@@ -71,8 +71,10 @@ if(VELTO_FUZZ)
   # Core code is instrumented for coverage; only the fuzz targets link the libFuzzer main.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   # -O1, as fuzz builds usually are: it compiles in much less time than -O2 and the sanitizers'
-  # checks cost more than the optimisation it leaves out.
-  add_compile_options(-O1)
+  # checks cost more than the optimisation it leaves out. make test's short smoke run builds at
+  # -O0 (VELTO_FUZZ_OPT=0), which compiles in a third of the time; a real fuzzing run keeps -O1.
+  set(VELTO_FUZZ_OPT "1" CACHE STRING "Optimisation level of the fuzz build (0-3)")
+  add_compile_options(-O${VELTO_FUZZ_OPT})
   # clang 16 implements conditionally trivial special members but still reports the older
   # concepts level, which hides libstdc++ 12's <expected>; state the level it supports.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

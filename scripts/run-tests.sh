@@ -87,11 +87,12 @@ if [ "$build_status" -ne 0 ]; then
 fi
 
 # The fuzz targets compile while the sanitizer tests run (those spend much of their time
-# waiting for windows and timers); the build's output is shown once both are done.
+# waiting for windows and timers); the build's output is shown once both are done. A ten-second
+# smoke run needs no optimised targets: -O0 compiles in about half the CPU time of -O1.
 mkdir -p build-fuzz
 fuzz_log="build-fuzz/build.log"
 (cmake -S . -B build-fuzz "${common[@]}" -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_FUZZ=ON && cmake --build build-fuzz -j "$jobs") >"$fuzz_log" 2>&1 &
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_FUZZ=ON -DVELTO_FUZZ_OPT=0 && cmake --build build-fuzz -j "$jobs") >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
 trap 'kill "$fuzz_pid" 2>/dev/null || true' EXIT
 
