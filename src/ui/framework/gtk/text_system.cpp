@@ -117,12 +117,17 @@ void mark_separators(PangoAttrList* attrs, std::string_view text, float font_siz
   }
 }
 
+// Where Pango would start a new paragraph inside `text` first (npos: nowhere). Looked for a
+// character at a time (memchr), which a megabyte's scan can afford.
+size_t first_paragraph_break(std::string_view text) {
+  size_t at = std::min(text.find('\n'), text.find('\r'));
+  return std::min(at, text.substr(0, at == std::string_view::npos ? text.size() : at)
+                          .find("\xE2\x80\xA9"));  // U+2029 paragraph separator
+}
+
 // Whether Pango would start a new paragraph inside `text` (a layout without a width keeps it
 // on one line only when there is none).
-bool has_paragraph_break(std::string_view text) {
-  return text.find_first_of("\n\r") != std::string_view::npos ||
-         text.find("\xE2\x80\xA9") != std::string_view::npos;  // U+2029 paragraph separator
-}
+bool has_paragraph_break(std::string_view text) { return first_paragraph_break(text) != std::string_view::npos; }
 
 // Texts up to this many bytes are laid out whole and keyed whole; longer ones are laid out as
 // far as they can be seen (their start), known by a digest, and measured from one shaping.
@@ -135,6 +140,11 @@ constexpr size_t kMinContentScan = 512;
 // However little of it can be seen, no more of a text than this is shaped for a layout: text
 // that fills no width (a megabyte of spaces, or of joiners) is cut here.
 constexpr size_t kMostShaped = 64 * 1024;
+// What a long text shows (its layouts, measures and direction) follows from its length, this
+// many bytes of its start and where in the next ones its first paragraph break is, so a long
+// text is known by a digest of those: a key costs the same for a megabyte as for a page.
+constexpr size_t kKnownSpan = kMostShaped;
+constexpr size_t kKnownBreakSpan = 4 * kKnownSpan;
 
 // Whether the text may hold a run without a break opportunity longer than kLongRun characters
 // (a run is no longer in characters than in bytes, and a space or a line feed ends one).
@@ -292,7 +302,10 @@ void hash_mix(size_t& h, size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) +
 
 PangoTextSystem::Key PangoTextSystem::key_of(std::string_view text, const TextStyle& style, int32_t width) {
   Key key{std::string(text.substr(0, kShortText)), style, width, text.size(), 0};
-  if (text.size() > kShortText) key.digest = std::hash<std::string_view>{}(text);
+  if (text.size() > kShortText) {
+    key.digest = std::hash<std::string_view>{}(text.substr(0, kKnownSpan));
+    hash_mix(key.digest, first_paragraph_break(text.substr(0, kKnownBreakSpan)));
+  }
   key.style.color = black();  // colour is applied when painting
   return key;
 }
@@ -392,13 +405,28 @@ PangoContext* PangoTextSystem::context() const {
   return context_;
 }
 
+bool PangoTextSystem::right_to_left(std::string_view text) const {
+  if (text.size() <= kShortText) return rtl_paragraph(text);
+  // A long text without a strong letter in its start reads left to right: what can be shown
+  // of it has none to read the other way by.
+  const std::string_view known = text.substr(0, char_floor(text, kKnownSpan));
+  const std::pair<size_t, size_t> key{text.size(), std::hash<std::string_view>{}(known)};
+  auto found = directions_.find(key);
+  if (found != directions_.end()) return found->second;
+  if (directions_.size() > 8192) directions_.clear();
+  const bool rtl = rtl_paragraph(known);
+  directions_.emplace(key, rtl);
+  return rtl;
+}
+
 PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, std::string_view text,
                                                 const TextStyle& style, std::optional<float> width) const {
   PangoLayout* layout = styled_layout(context(), shown, style);
 
   PangoAttrList* attrs = line_height_attributes(style);
   if (style.strikethrough) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-  if (rtl_paragraph(text)) mark_separators(attrs, shown, style.size);
+  const bool rtl = right_to_left(text);
+  if (rtl) mark_separators(attrs, shown, style.size);
   pango_layout_set_attributes(layout, attrs);
   pango_attr_list_unref(attrs);
 
@@ -411,7 +439,6 @@ PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, std::s
       pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     }
     // Pango mirrors left and right for right-to-left paragraphs; our alignment names edges.
-    bool rtl = rtl_paragraph(text);
     PangoAlignment a = PANGO_ALIGN_LEFT;
     if (style.align == TextAlign::Center) a = PANGO_ALIGN_CENTER;
     if (style.align == TextAlign::Left) a = rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
@@ -424,6 +451,7 @@ PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, std::s
 PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const TextStyle& style, float width,
                                                   size_t max_lines, size_t budget, size_t from,
                                                   bool ellipsize) const {
+  budget = std::min(budget, kMostShaped);
   for (;;) {
     const size_t n = char_floor(text, budget);
     const bool whole = n >= text.size();
@@ -437,10 +465,11 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
     // final and initial forms, wider than the forms inside a word.
     const float slack = joins_letters(shaped) ? style.size * 0.75f : 1.0f;
     const std::vector<size_t> starts = line_starts(c, std::max(width - slack, 0.0f), max_lines + 2);
-    if (!whole && starts.size() <= max_lines && n < kMostShaped) {
+    if (!whole && starts.size() <= max_lines && budget < kMostShaped) {
       // Too little text for the lines: take more, at the rate these lines took it.
       const double per_line = static_cast<double>(n) / static_cast<double>(std::max<size_t>(starts.size() - 1, 1));
-      budget = std::max(budget * 2, static_cast<size_t>(per_line * static_cast<double>(max_lines + 2) * 1.25));
+      budget = std::min(std::max(budget * 2, static_cast<size_t>(per_line * static_cast<double>(max_lines + 2) * 1.25)),
+                        kMostShaped);
       continue;
     }
     const bool cut = starts.size() > max_lines || !whole;
@@ -507,7 +536,9 @@ std::optional<TextMetrics> PangoTextSystem::overflowing_metrics(std::string_view
   // half full at any width a word fits). A paragraph break in that stretch could end it
   // early, so such texts are measured by laying them out.
   const size_t need = bytes_for_lines(text, style, extent);
-  if (need > text.size() / 3 || has_paragraph_break(text.substr(0, 3 * need))) return std::nullopt;
+  if (need > text.size() / 3 || 3 * need > kKnownBreakSpan || has_paragraph_break(text.substr(0, 3 * need))) {
+    return std::nullopt;
+  }
   TextMetrics m;
   m.lines = static_cast<int>(lines);
   m.width = width ? *width : kMaxShownWidth;
@@ -571,7 +602,7 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     const double bytes_per_char = static_cast<double>(head.size()) / chars;
     const double per_line = across / std::max(style.size * 0.4f, 1.0f) + 2;
     const double lines = width && !style.ellipsis ? max_lines + 1 : 1;
-    budget = static_cast<size_t>(bytes_per_char * per_line * lines) + 64;
+    budget = std::min(static_cast<size_t>(bytes_per_char * per_line * lines) + 64, kMostShaped);
   }
   for (;;) {
     const size_t n = char_floor(text, budget);
@@ -580,12 +611,12 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     const bool over = overflows(layout);
     if (over) cut(layout, has_paragraph_break(text.substr(0, n)));
     if (over || n >= text.size()) return layout;
-    if (n >= kMostShaped) {
+    if (budget >= kMostShaped) {
       cut(layout, has_paragraph_break(text.substr(0, n)));
       return layout;
     }
     g_object_unref(layout);
-    budget = std::max(budget * 2, n + 1);
+    budget = std::min(std::max(budget * 2, n + 1), kMostShaped);
   }
 }
 
@@ -935,7 +966,7 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
     }
   }
   // Left-aligned text running left to right sits at the box's left edge either way.
-  if (layout == nullptr && width && style.align == TextAlign::Left && !rtl_paragraph(text)) {
+  if (layout == nullptr && width && style.align == TextAlign::Left && !right_to_left(text)) {
     layout = unwrapped_if_fits(text, style, *width);
     if (layout != nullptr) width.reset();
   }
