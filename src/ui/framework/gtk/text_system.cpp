@@ -515,14 +515,22 @@ size_t PangoTextSystem::shown_lines(const TextStyle& style) {
 }
 
 size_t PangoTextSystem::bytes_for_lines(std::string_view text, const TextStyle& style, float extent) const {
-  // As many bytes as the lines take at the average advance of the text's start.
+  // As many bytes as the lines take at the average advance of the text's start, which every
+  // measure and paint of the text asks for: it is shaped once.
   const std::string_view sample = text.substr(0, char_floor(text, 256));
-  PangoLayout* l = configured_layout(std::string(sample), text, style, std::nullopt);
-  PangoRectangle logical;
-  pango_layout_get_extents(l, nullptr, &logical);
-  const double sample_width = std::max(from_pango(logical.width), 1.0f) * std::max(pango_layout_get_line_count(l), 1);
-  g_object_unref(l);
-  const double bytes_per_px = static_cast<double>(sample.size()) / sample_width;
+  Key key = key_of(sample, style, right_to_left(text) ? -3 : -2);
+  auto found = rates_.find(key);
+  if (found == rates_.end()) {
+    PangoLayout* l = configured_layout(std::string(sample), text, style, std::nullopt);
+    PangoRectangle logical;
+    pango_layout_get_extents(l, nullptr, &logical);
+    const double sample_width =
+        std::max(from_pango(logical.width), 1.0f) * std::max(pango_layout_get_line_count(l), 1);
+    g_object_unref(l);
+    if (rates_.size() > 8192) rates_.clear();
+    found = rates_.emplace(std::move(key), static_cast<double>(sample.size()) / sample_width).first;
+  }
+  const double bytes_per_px = found->second;
   return static_cast<size_t>(std::min(bytes_per_px * extent * 1.15 + 64, 1e12));
 }
 

@@ -166,6 +166,8 @@ class PangoTextSystem final : public TextSystem {
   struct PairHash {
     size_t operator()(const std::pair<size_t, size_t>& p) const { return p.first * 31 ^ p.second; }
   };
+  // Bytes per pixel of line of the starts of long texts (see bytes_for_lines).
+  mutable std::unordered_map<Key, double, KeyHash> rates_;
   // Directions of long texts by length and digest of their start.
   mutable std::unordered_map<std::pair<size_t, size_t>, bool, PairHash> directions_;
   uint64_t frame_ = 1;
