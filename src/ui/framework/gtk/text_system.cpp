@@ -173,7 +173,8 @@ struct Characters {
   size_t count() const { return starts.size() - 1; }
 };
 
-Characters characters_of(std::string_view text) {
+// `laid_out`, a layout of the same text, gives the break attributes it worked out for itself.
+Characters characters_of(std::string_view text, PangoLayout* laid_out = nullptr) {
   Characters c;
   const char* p = text.data();
   const char* end = p + text.size();
@@ -184,6 +185,14 @@ Characters characters_of(std::string_view text) {
   }
   c.starts.push_back(text.size());
   c.attrs.resize(c.starts.size());
+  if (laid_out != nullptr) {
+    gint n = 0;
+    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(laid_out, &n);
+    if (static_cast<size_t>(n) == c.attrs.size()) {
+      std::copy(attrs, attrs + n, c.attrs.begin());
+      return c;
+    }
+  }
   pango_get_log_attrs(text.data(), static_cast<int>(text.size()), -1, pango_language_get_default(),
                       c.attrs.data(), static_cast<int>(c.attrs.size()));
   return c;
@@ -194,19 +203,19 @@ Characters characters_of(std::string_view text) {
 void add_advances(Characters& c, PangoLayout* layout) {
   c.advances.assign(c.count(), 0.0f);
   if (c.count() == 0) return;
-  PangoLayoutIter* it = pango_layout_get_iter(layout);
-  do {
-    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
-    if (run == nullptr) continue;
-    const PangoGlyphString* gs = run->glyphs;
-    for (int i = 0; i < gs->num_glyphs; ++i) {
-      const auto byte = static_cast<size_t>(run->item->offset + gs->log_clusters[i]);
-      auto at = std::upper_bound(c.starts.begin(), c.starts.end() - 1, byte);
-      const size_t ch = static_cast<size_t>(at - c.starts.begin()) - 1;
-      c.advances[std::min(ch, c.count() - 1)] += static_cast<float>(gs->glyphs[i].geometry.width) / PANGO_SCALE;
+  // The runs of each line as laid out: an iterator would also work out every run's extents.
+  for (GSList* l = pango_layout_get_lines_readonly(layout); l != nullptr; l = l->next) {
+    for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r != nullptr; r = r->next) {
+      const auto* run = static_cast<const PangoGlyphItem*>(r->data);
+      const PangoGlyphString* gs = run->glyphs;
+      for (int i = 0; i < gs->num_glyphs; ++i) {
+        const auto byte = static_cast<size_t>(run->item->offset + gs->log_clusters[i]);
+        auto at = std::upper_bound(c.starts.begin(), c.starts.end() - 1, byte);
+        const size_t ch = static_cast<size_t>(at - c.starts.begin()) - 1;
+        c.advances[std::min(ch, c.count() - 1)] += static_cast<float>(gs->glyphs[i].geometry.width) / PANGO_SCALE;
+      }
     }
-  } while (pango_layout_iter_next_run(it));
-  pango_layout_iter_free(it);
+  }
 }
 
 // The narrowest width the characters wrap to: the widest piece between two break
@@ -457,8 +466,8 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
     const bool whole = n >= text.size();
     // Paths, dates and Latin words inside Persian text keep their own order.
     const std::string shaped = isolate_left_to_right_runs(text.substr(0, n));
-    Characters c = characters_of(shaped);
     PangoLayout* plain = configured_layout(shaped, text, style, std::nullopt);
+    Characters c = characters_of(shaped, plain);
     add_advances(c, plain);
     g_object_unref(plain);
     // Room for what changes where a line ends: kerning, and in joining scripts the letters'
