@@ -76,7 +76,10 @@ std::string isolated(std::string_view text);
 
 // The direction of the first strong letter of `text` (isolated parts skipped): right to left
 // for the Persian, Arabic and Hebrew scripts and their relatives; none when it has no letter.
+// Only the first kDirectionSpan bytes are looked at: no more of a text than that is ever laid
+// out, so a letter past them shows nowhere (and a megabyte of emoji costs no more than a page).
 enum class TextDirection : uint8_t { None, LeftToRight, RightToLeft };
+inline constexpr size_t kDirectionSpan = 64 * 1024;
 TextDirection text_direction(std::string_view text);
 
 class TextSystem {

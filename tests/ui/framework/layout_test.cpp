@@ -759,8 +759,11 @@ TEST(TextDirection, FollowsTheFirstStrongLetterOutsideIsolates) {
       {"", TextDirection::None},
       {isolated("مدرسه") + " Work", TextDirection::LeftToRight},
       {"\xff\xfe ok", TextDirection::LeftToRight},
+      // Only the start that can ever be shown counts: a letter past it gives no direction.
+      {std::string(kDirectionSpan - 2, ' ') + "ب", TextDirection::RightToLeft},
+      {std::string(kDirectionSpan, ' ') + "ب" + std::string(1'000'000, 'A'), TextDirection::None},
   };
-  for (const Case& c : cases) EXPECT_EQ(text_direction(c.text), c.expected) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(text_direction(c.text), c.expected) << c.text.substr(0, 40);
   EXPECT_EQ(isolated("Work"), "\u2068Work\u2069");
   EXPECT_EQ(isolated(""), "");
 }

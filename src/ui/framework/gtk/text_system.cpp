@@ -117,12 +117,17 @@ void mark_separators(PangoAttrList* attrs, std::string_view text, float font_siz
   }
 }
 
+// Where Pango would start a new paragraph inside `text` first (npos: nowhere). Looked for a
+// character at a time (memchr), which a megabyte's scan can afford.
+size_t first_paragraph_break(std::string_view text) {
+  size_t at = std::min(text.find('\n'), text.find('\r'));
+  return std::min(at, text.substr(0, at == std::string_view::npos ? text.size() : at)
+                          .find("\xE2\x80\xA9"));  // U+2029 paragraph separator
+}
+
 // Whether Pango would start a new paragraph inside `text` (a layout without a width keeps it
 // on one line only when there is none).
-bool has_paragraph_break(std::string_view text) {
-  return text.find_first_of("\n\r") != std::string_view::npos ||
-         text.find("\xE2\x80\xA9") != std::string_view::npos;  // U+2029 paragraph separator
-}
+bool has_paragraph_break(std::string_view text) { return first_paragraph_break(text) != std::string_view::npos; }
 
 // Texts up to this many bytes are laid out whole and keyed whole; longer ones are laid out as
 // far as they can be seen (their start), known by a digest, and measured from one shaping.
@@ -135,6 +140,11 @@ constexpr size_t kMinContentScan = 512;
 // However little of it can be seen, no more of a text than this is shaped for a layout: text
 // that fills no width (a megabyte of spaces, or of joiners) is cut here.
 constexpr size_t kMostShaped = 64 * 1024;
+// What a long text shows (its layouts, measures and direction) follows from its length, this
+// many bytes of its start and where in the next ones its first paragraph break is, so a long
+// text is known by a digest of those: a key costs the same for a megabyte as for a page.
+constexpr size_t kKnownSpan = kMostShaped;
+constexpr size_t kKnownBreakSpan = 4 * kKnownSpan;
 
 // Whether the text may hold a run without a break opportunity longer than kLongRun characters
 // (a run is no longer in characters than in bytes, and a space or a line feed ends one).
@@ -163,7 +173,8 @@ struct Characters {
   size_t count() const { return starts.size() - 1; }
 };
 
-Characters characters_of(std::string_view text) {
+// `laid_out`, a layout of the same text, gives the break attributes it worked out for itself.
+Characters characters_of(std::string_view text, PangoLayout* laid_out = nullptr) {
   Characters c;
   const char* p = text.data();
   const char* end = p + text.size();
@@ -174,6 +185,14 @@ Characters characters_of(std::string_view text) {
   }
   c.starts.push_back(text.size());
   c.attrs.resize(c.starts.size());
+  if (laid_out != nullptr) {
+    gint n = 0;
+    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(laid_out, &n);
+    if (static_cast<size_t>(n) == c.attrs.size()) {
+      std::copy(attrs, attrs + n, c.attrs.begin());
+      return c;
+    }
+  }
   pango_get_log_attrs(text.data(), static_cast<int>(text.size()), -1, pango_language_get_default(),
                       c.attrs.data(), static_cast<int>(c.attrs.size()));
   return c;
@@ -184,19 +203,19 @@ Characters characters_of(std::string_view text) {
 void add_advances(Characters& c, PangoLayout* layout) {
   c.advances.assign(c.count(), 0.0f);
   if (c.count() == 0) return;
-  PangoLayoutIter* it = pango_layout_get_iter(layout);
-  do {
-    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
-    if (run == nullptr) continue;
-    const PangoGlyphString* gs = run->glyphs;
-    for (int i = 0; i < gs->num_glyphs; ++i) {
-      const auto byte = static_cast<size_t>(run->item->offset + gs->log_clusters[i]);
-      auto at = std::upper_bound(c.starts.begin(), c.starts.end() - 1, byte);
-      const size_t ch = static_cast<size_t>(at - c.starts.begin()) - 1;
-      c.advances[std::min(ch, c.count() - 1)] += static_cast<float>(gs->glyphs[i].geometry.width) / PANGO_SCALE;
+  // The runs of each line as laid out: an iterator would also work out every run's extents.
+  for (GSList* l = pango_layout_get_lines_readonly(layout); l != nullptr; l = l->next) {
+    for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r != nullptr; r = r->next) {
+      const auto* run = static_cast<const PangoGlyphItem*>(r->data);
+      const PangoGlyphString* gs = run->glyphs;
+      for (int i = 0; i < gs->num_glyphs; ++i) {
+        const auto byte = static_cast<size_t>(run->item->offset + gs->log_clusters[i]);
+        auto at = std::upper_bound(c.starts.begin(), c.starts.end() - 1, byte);
+        const size_t ch = static_cast<size_t>(at - c.starts.begin()) - 1;
+        c.advances[std::min(ch, c.count() - 1)] += static_cast<float>(gs->glyphs[i].geometry.width) / PANGO_SCALE;
+      }
     }
-  } while (pango_layout_iter_next_run(it));
-  pango_layout_iter_free(it);
+  }
 }
 
 // The narrowest width the characters wrap to: the widest piece between two break
@@ -292,7 +311,10 @@ void hash_mix(size_t& h, size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) +
 
 PangoTextSystem::Key PangoTextSystem::key_of(std::string_view text, const TextStyle& style, int32_t width) {
   Key key{std::string(text.substr(0, kShortText)), style, width, text.size(), 0};
-  if (text.size() > kShortText) key.digest = std::hash<std::string_view>{}(text);
+  if (text.size() > kShortText) {
+    key.digest = std::hash<std::string_view>{}(text.substr(0, kKnownSpan));
+    hash_mix(key.digest, first_paragraph_break(text.substr(0, kKnownBreakSpan)));
+  }
   key.style.color = black();  // colour is applied when painting
   return key;
 }
@@ -392,13 +414,28 @@ PangoContext* PangoTextSystem::context() const {
   return context_;
 }
 
+bool PangoTextSystem::right_to_left(std::string_view text) const {
+  if (text.size() <= kShortText) return rtl_paragraph(text);
+  // A long text without a strong letter in its start reads left to right: what can be shown
+  // of it has none to read the other way by.
+  const std::string_view known = text.substr(0, char_floor(text, kKnownSpan));
+  const std::pair<size_t, size_t> key{text.size(), std::hash<std::string_view>{}(known)};
+  auto found = directions_.find(key);
+  if (found != directions_.end()) return found->second;
+  if (directions_.size() > 8192) directions_.clear();
+  const bool rtl = rtl_paragraph(known);
+  directions_.emplace(key, rtl);
+  return rtl;
+}
+
 PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, std::string_view text,
                                                 const TextStyle& style, std::optional<float> width) const {
   PangoLayout* layout = styled_layout(context(), shown, style);
 
   PangoAttrList* attrs = line_height_attributes(style);
   if (style.strikethrough) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-  if (rtl_paragraph(text)) mark_separators(attrs, shown, style.size);
+  const bool rtl = right_to_left(text);
+  if (rtl) mark_separators(attrs, shown, style.size);
   pango_layout_set_attributes(layout, attrs);
   pango_attr_list_unref(attrs);
 
@@ -411,7 +448,6 @@ PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, std::s
       pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     }
     // Pango mirrors left and right for right-to-left paragraphs; our alignment names edges.
-    bool rtl = rtl_paragraph(text);
     PangoAlignment a = PANGO_ALIGN_LEFT;
     if (style.align == TextAlign::Center) a = PANGO_ALIGN_CENTER;
     if (style.align == TextAlign::Left) a = rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
@@ -424,23 +460,25 @@ PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, std::s
 PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const TextStyle& style, float width,
                                                   size_t max_lines, size_t budget, size_t from,
                                                   bool ellipsize) const {
+  budget = std::min(budget, kMostShaped);
   for (;;) {
     const size_t n = char_floor(text, budget);
     const bool whole = n >= text.size();
     // Paths, dates and Latin words inside Persian text keep their own order.
     const std::string shaped = isolate_left_to_right_runs(text.substr(0, n));
-    Characters c = characters_of(shaped);
     PangoLayout* plain = configured_layout(shaped, text, style, std::nullopt);
+    Characters c = characters_of(shaped, plain);
     add_advances(c, plain);
     g_object_unref(plain);
     // Room for what changes where a line ends: kerning, and in joining scripts the letters'
     // final and initial forms, wider than the forms inside a word.
     const float slack = joins_letters(shaped) ? style.size * 0.75f : 1.0f;
     const std::vector<size_t> starts = line_starts(c, std::max(width - slack, 0.0f), max_lines + 2);
-    if (!whole && starts.size() <= max_lines && n < kMostShaped) {
+    if (!whole && starts.size() <= max_lines && budget < kMostShaped) {
       // Too little text for the lines: take more, at the rate these lines took it.
       const double per_line = static_cast<double>(n) / static_cast<double>(std::max<size_t>(starts.size() - 1, 1));
-      budget = std::max(budget * 2, static_cast<size_t>(per_line * static_cast<double>(max_lines + 2) * 1.25));
+      budget = std::min(std::max(budget * 2, static_cast<size_t>(per_line * static_cast<double>(max_lines + 2) * 1.25)),
+                        kMostShaped);
       continue;
     }
     const bool cut = starts.size() > max_lines || !whole;
@@ -486,14 +524,22 @@ size_t PangoTextSystem::shown_lines(const TextStyle& style) {
 }
 
 size_t PangoTextSystem::bytes_for_lines(std::string_view text, const TextStyle& style, float extent) const {
-  // As many bytes as the lines take at the average advance of the text's start.
+  // As many bytes as the lines take at the average advance of the text's start, which every
+  // measure and paint of the text asks for: it is shaped once.
   const std::string_view sample = text.substr(0, char_floor(text, 256));
-  PangoLayout* l = configured_layout(std::string(sample), text, style, std::nullopt);
-  PangoRectangle logical;
-  pango_layout_get_extents(l, nullptr, &logical);
-  const double sample_width = std::max(from_pango(logical.width), 1.0f) * std::max(pango_layout_get_line_count(l), 1);
-  g_object_unref(l);
-  const double bytes_per_px = static_cast<double>(sample.size()) / sample_width;
+  Key key = key_of(sample, style, right_to_left(text) ? -3 : -2);
+  auto found = rates_.find(key);
+  if (found == rates_.end()) {
+    PangoLayout* l = configured_layout(std::string(sample), text, style, std::nullopt);
+    PangoRectangle logical;
+    pango_layout_get_extents(l, nullptr, &logical);
+    const double sample_width =
+        std::max(from_pango(logical.width), 1.0f) * std::max(pango_layout_get_line_count(l), 1);
+    g_object_unref(l);
+    if (rates_.size() > 8192) rates_.clear();
+    found = rates_.emplace(std::move(key), static_cast<double>(sample.size()) / sample_width).first;
+  }
+  const double bytes_per_px = found->second;
   return static_cast<size_t>(std::min(bytes_per_px * extent * 1.15 + 64, 1e12));
 }
 
@@ -507,7 +553,9 @@ std::optional<TextMetrics> PangoTextSystem::overflowing_metrics(std::string_view
   // half full at any width a word fits). A paragraph break in that stretch could end it
   // early, so such texts are measured by laying them out.
   const size_t need = bytes_for_lines(text, style, extent);
-  if (need > text.size() / 3 || has_paragraph_break(text.substr(0, 3 * need))) return std::nullopt;
+  if (need > text.size() / 3 || 3 * need > kKnownBreakSpan || has_paragraph_break(text.substr(0, 3 * need))) {
+    return std::nullopt;
+  }
   TextMetrics m;
   m.lines = static_cast<int>(lines);
   m.width = width ? *width : kMaxShownWidth;
@@ -571,7 +619,7 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     const double bytes_per_char = static_cast<double>(head.size()) / chars;
     const double per_line = across / std::max(style.size * 0.4f, 1.0f) + 2;
     const double lines = width && !style.ellipsis ? max_lines + 1 : 1;
-    budget = static_cast<size_t>(bytes_per_char * per_line * lines) + 64;
+    budget = std::min(static_cast<size_t>(bytes_per_char * per_line * lines) + 64, kMostShaped);
   }
   for (;;) {
     const size_t n = char_floor(text, budget);
@@ -580,12 +628,12 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     const bool over = overflows(layout);
     if (over) cut(layout, has_paragraph_break(text.substr(0, n)));
     if (over || n >= text.size()) return layout;
-    if (n >= kMostShaped) {
+    if (budget >= kMostShaped) {
       cut(layout, has_paragraph_break(text.substr(0, n)));
       return layout;
     }
     g_object_unref(layout);
-    budget = std::max(budget * 2, n + 1);
+    budget = std::min(std::max(budget * 2, n + 1), kMostShaped);
   }
 }
 
@@ -935,7 +983,7 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
     }
   }
   // Left-aligned text running left to right sits at the box's left edge either way.
-  if (layout == nullptr && width && style.align == TextAlign::Left && !rtl_paragraph(text)) {
+  if (layout == nullptr && width && style.align == TextAlign::Left && !right_to_left(text)) {
     layout = unwrapped_if_fits(text, style, *width);
     if (layout != nullptr) width.reset();
   }

@@ -113,6 +113,9 @@ class PangoTextSystem final : public TextSystem {
   // line ends in an ellipsis when the text runs past it and `ellipsize` says so.
   PangoLayout* wrapped_long_layout(std::string_view text, const TextStyle& style, float width, size_t max_lines,
                                    size_t budget, size_t from = 0, bool ellipsize = true) const;
+  // Whether the text reads right to left (its first strong letter), for a long text from its
+  // start alone, worked out once.
+  bool right_to_left(std::string_view text) const;
   // The lines a wrapped text shows at most.
   static size_t shown_lines(const TextStyle& style);
   // About how many bytes of `text` fill `extent` pixels of line, from the width of its start.
@@ -160,6 +163,13 @@ class PangoTextSystem final : public TextSystem {
   std::unordered_map<Key, float, KeyHash> min_widths_;
   std::unordered_map<Key, float, KeyHash> piece_widths_;  // words measured for min_widths_
   std::unordered_map<Key, TextMetrics, KeyHash> overflows_;  // measured by overflowing_metrics
+  struct PairHash {
+    size_t operator()(const std::pair<size_t, size_t>& p) const { return p.first * 31 ^ p.second; }
+  };
+  // Bytes per pixel of line of the starts of long texts (see bytes_for_lines).
+  mutable std::unordered_map<Key, double, KeyHash> rates_;
+  // Directions of long texts by length and digest of their start.
+  mutable std::unordered_map<std::pair<size_t, size_t>, bool, PairHash> directions_;
   uint64_t frame_ = 1;
 };
 

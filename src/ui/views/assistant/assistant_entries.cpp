@@ -81,10 +81,10 @@ Element bubble(const ChatEntry& entry, bool persian, const Palette& palette) {
   std::string_view rest = entry.content;
   while (true) {
     const auto feed = rest.find('\n');
-    const std::string line(rest.substr(0, feed));
+    const std::string_view line = rest.substr(0, feed);
     const TextDirection direction = text_direction(line);
     const bool rtl = direction == TextDirection::None ? persian : direction == TextDirection::RightToLeft;
-    message = std::move(message).child(text(line)
+    message = std::move(message).child(text(std::string(line))
                                            .self_align(rtl ? Align::End : Align::Start)
                                            .text_align(rtl ? TextAlign::Right : TextAlign::Left));
     if (feed == std::string_view::npos) break;

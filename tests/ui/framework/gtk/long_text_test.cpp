@@ -203,6 +203,40 @@ TEST_F(GtkLongText, IsDrawnWhereverItIsInSight) {
   }
 }
 
+// A long text is aligned by what can be shown of it: a run of emoji (no letter to read either
+// way) followed, a megabyte on, by Persian sits at the edge the style names, like the same run
+// without the Persian. The box holds one emoji and half of the next, so the edge shows.
+TEST_F(GtkLongText, IsAlignedByWhatCanBeShownOfIt) {
+  const std::string run = repeated("😀", 250'000);
+  for (const std::string& title : {run, run + "برنامه"}) {
+    SCOPED_TRACE(title.size());
+    OffscreenWindow offscreen(app_.app(), {400, 200});
+    TextStyle s;
+    s.size = 13;
+    const float emoji = offscreen.text_system().measure("😀", s, std::nullopt).width;
+    ASSERT_GT(emoji, 8.0f);
+    const float width = std::round(emoji * 1.5f);
+    Window& w = offscreen.window();
+    w.set_root([&](Window&) {
+      return div()
+          .size_full()
+          .overflow_hidden()
+          .relative()
+          .text_size(13)
+          .line_height(line_height_px(19.5f))
+          .text_color(black())
+          .child(div().absolute().left(px(20)).top(px(20)).w(px(width)).text_align(TextAlign::Right).child(text(title)));
+    });
+    auto rendered = offscreen.render_pixels();
+    ASSERT_TRUE(rendered.has_value()) << rendered.error().full_text();
+    const test::InkBox ink = test::ink_box(*rendered, {0, 0, 400, 200});
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GE(ink.right, 20 + static_cast<int>(width) - 3);
+    EXPECT_LE(ink.right, 20 + static_cast<int>(width) + 1);
+    EXPECT_GE(ink.left, 20 + static_cast<int>(width - emoji) - 3);
+  }
+}
+
 // Text that fills no width (spaces, joiners, marks on one letter) still lays out at a bounded
 // cost, on one line or cut, and measures within what can be shown.
 TEST_F(GtkLongText, TextThatFillsNoWidthIsCutToo) {
