@@ -666,6 +666,10 @@ Status load_fresh(const LocalStore& store, StoreCache* cache, bool quick, LocalS
     if (!scalars) return std::unexpected(std::move(scalars.error()));
     put_scalars(std::move(*scalars), snap);
     if (cache != nullptr) end_load(*cache, *start, store.transaction_is_nested_locked());
+    // A whole read leaves the page cache full of pages a later read of a few changed rows
+    // will not need; they go back now (a read that needs them finds them in the system's
+    // file cache).
+    (void)sqlite3_db_release_memory(db.handle());
     return {};
   });
   if (cache != nullptr) {
