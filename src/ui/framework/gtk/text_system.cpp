@@ -1,6 +1,7 @@
 #include "ui/framework/gtk/text_system.hpp"
 
 #include <fribidi.h>
+#include <malloc.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -361,7 +362,11 @@ void PangoTextSystem::prepare_fonts(std::vector<TextStyle> styles, std::string s
       prepared_fonts = std::async(std::launch::async, [styles = std::move(styles), sample = std::move(sample),
                                                        first = std::move(first)] {
         if (first) first();
-        return prepared_font_map(styles, sample);
+        PangoFontMap* map = prepared_font_map(styles, sample);
+        // What the preparation freed (its layouts, the registration's reads) leaves this
+        // thread's heap for the system before the first frame, instead of staying resident.
+        malloc_trim(0);
+        return map;
       });
       return;
     }
