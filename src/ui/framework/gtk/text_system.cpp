@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -359,15 +360,17 @@ void PangoTextSystem::prepare_fonts(std::vector<TextStyle> styles, std::string s
   {
     std::lock_guard lock(prepared_mutex);
     if (!prepared_fonts.valid()) {
-      prepared_fonts = std::async(std::launch::async, [styles = std::move(styles), sample = std::move(sample),
-                                                       first = std::move(first)] {
+      std::promise<PangoFontMap*> promise;
+      prepared_fonts = promise.get_future();
+      std::thread([promise = std::move(promise), styles = std::move(styles), sample = std::move(sample),
+                   first = std::move(first)]() mutable {
         if (first) first();
-        PangoFontMap* map = prepared_font_map(styles, sample);
-        // What the preparation freed (its layouts, the registration's reads) leaves this
-        // thread's heap for the system before the first frame, instead of staying resident.
+        promise.set_value(prepared_font_map(styles, sample));
+        // Once the fonts are handed over, so that no text waits for it: what the preparation
+        // freed (its layouts, the registration's reads) goes back to the system before the
+        // first frame instead of staying resident.
         malloc_trim(0);
-        return map;
-      });
+      }).detach();
       return;
     }
   }
