@@ -1,7 +1,5 @@
 #include "main/launch.hpp"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -48,14 +46,7 @@ StartupPreferences startup_preferences_from_store(const LocalStore& store) {
 
 std::function<Result<LocalSnapshot>()> begin_first_snapshot(const LocalStore& store) {
   auto pending = std::make_shared<std::future<Result<LocalSnapshot>>>(
-      std::async(std::launch::async, [store] {
-        auto snapshot = load_snapshot(store);
-        // Reading the whole plan leaves this thread's heap with much freed space (the read
-        // texts, the page cache just handed back); it goes back to the system before the
-        // window's first frame instead of staying resident.
-        malloc_trim(0);
-        return snapshot;
-      }));
+      std::async(std::launch::async, [store] { return load_snapshot(store); }));
   return [pending]() -> Result<LocalSnapshot> { return pending->get(); };
 }
 

@@ -1,7 +1,6 @@
 #include "ui/framework/gtk/text_system.hpp"
 
 #include <fribidi.h>
-#include <malloc.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -11,7 +10,6 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -360,17 +358,11 @@ void PangoTextSystem::prepare_fonts(std::vector<TextStyle> styles, std::string s
   {
     std::lock_guard lock(prepared_mutex);
     if (!prepared_fonts.valid()) {
-      std::promise<PangoFontMap*> promise;
-      prepared_fonts = promise.get_future();
-      std::thread([promise = std::move(promise), styles = std::move(styles), sample = std::move(sample),
-                   first = std::move(first)]() mutable {
+      prepared_fonts = std::async(std::launch::async, [styles = std::move(styles), sample = std::move(sample),
+                                                       first = std::move(first)] {
         if (first) first();
-        promise.set_value(prepared_font_map(styles, sample));
-        // Once the fonts are handed over, so that no text waits for it: what the preparation
-        // freed (its layouts, the registration's reads) goes back to the system before the
-        // first frame instead of staying resident.
-        malloc_trim(0);
-      }).detach();
+        return prepared_font_map(styles, sample);
+      });
       return;
     }
   }
