@@ -70,11 +70,12 @@ ui::gtk::WindowOptions main_window_options(std::optional<ui::Bounds> primary_dis
 }
 
 void launch_main_window(ui::gtk::Application& application, const StartupServices& services) {
-  // Without the embedded fonts the text falls back to the system's; start-up goes on.
-  (void)ui::register_embedded_fonts();
-  // The first screen's fonts load on a worker thread while the window opens.
+  // The embedded fonts are registered, and then the first screen's fonts loaded, on a worker
+  // thread while the window opens; the first text laid out waits for both. Without the
+  // embedded fonts the text falls back to the system's; start-up goes on.
   ui::gtk::PangoTextSystem::prepare_fonts(ui::first_screen_text_styles(services.interface_locale),
-                                          ui::first_screen_sample(services.interface_locale));
+                                          ui::first_screen_sample(services.interface_locale),
+                                          [] { (void)ui::register_embedded_fonts(); });
   ui::register_text_input_keys(application.keymap());
 
   const auto options = main_window_options(application.primary_display_bounds(), services.backdrop);

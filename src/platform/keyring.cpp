@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/library_symbols.hpp"
+
 namespace velto {
 namespace {
 
@@ -28,6 +30,30 @@ const SecretSchema* key_schema() {
 }
 
 constexpr const char* kPurpose = "session-key";
+
+// The calls of libsecret we make. The library is opened the first time a running Secret
+// Service is to be asked, and stays open for the life of the process.
+struct SecretCalls {
+  decltype(&::secret_password_lookup_sync) lookup = nullptr;
+  decltype(&::secret_password_store_sync) store = nullptr;
+  decltype(&::secret_password_free) free = nullptr;
+};
+
+// None when the library cannot be opened or lacks a call we make.
+const SecretCalls* secret_calls() {
+  static const SecretCalls* const calls = []() -> const SecretCalls* {
+    void* library = dlopen(VELTO_SECRET_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static SecretCalls c;
+    const bool found = look_up(library, "secret_password_lookup_sync", c.lookup) &&
+                       look_up(library, "secret_password_store_sync", c.store) &&
+                       look_up(library, "secret_password_free", c.free);
+    return found ? &c : nullptr;
+  }();
+  return calls;
+}
+
+constexpr const char* kNoSecretLibrary = "the keyring library (libsecret) cannot be opened";
 
 Error take_gerror(GError* error, const char* fallback) {
   Error out(error != nullptr && error->message != nullptr ? error->message : fallback);
@@ -93,17 +119,19 @@ Result<std::optional<std::string>> SystemSecretKeyring::lookup() const {
   Result<std::optional<std::string>> out = std::optional<std::string>();
   {
     Deadline deadline(cancellable, timeout_);
+    const SecretCalls* calls = nullptr;
     if (auto running = secret_service_running(cancellable, static_cast<int>(timeout_.count())); !running) {
       out = std::unexpected(std::move(running.error()));
+    } else if (calls = secret_calls(); calls == nullptr) {
+      out = fail(kNoSecretLibrary);
     } else {
       GError* error = nullptr;
-      gchar* secret =
-          secret_password_lookup_sync(key_schema(), cancellable, &error, "purpose", kPurpose, nullptr);
+      gchar* found = calls->lookup(key_schema(), cancellable, &error, "purpose", kPurpose, nullptr);
       if (error != nullptr) {
         out = std::unexpected(take_gerror(error, "the keyring refused the lookup"));
-      } else if (secret != nullptr) {
-        out = std::optional<std::string>(secret);
-        secret_password_free(secret);
+      } else if (found != nullptr) {
+        out = std::optional<std::string>(found);
+        calls->free(found);
       }
     }
   }
@@ -118,12 +146,15 @@ Status SystemSecretKeyring::store(std::string_view secret) const {
   Status out;
   {
     Deadline deadline(cancellable, timeout_);
+    const SecretCalls* calls = nullptr;
     if (auto running = secret_service_running(cancellable, static_cast<int>(timeout_.count())); !running) {
       out = std::unexpected(std::move(running.error()));
+    } else if (calls = secret_calls(); calls == nullptr) {
+      out = fail(kNoSecretLibrary);
     } else {
       GError* error = nullptr;
-      gboolean stored = secret_password_store_sync(key_schema(), SECRET_COLLECTION_DEFAULT, kLabel, text.c_str(),
-                                                   cancellable, &error, "purpose", kPurpose, nullptr);
+      gboolean stored = calls->store(key_schema(), SECRET_COLLECTION_DEFAULT, kLabel, text.c_str(), cancellable,
+                                      &error, "purpose", kPurpose, nullptr);
       if (!stored) out = std::unexpected(take_gerror(error, "the keyring refused to store the key"));
     }
   }

@@ -338,8 +338,31 @@ Result<std::array<std::size_t, 9>> count_rows_per_type(sqlite::Database& db) {
   }
 }
 
+// Reading every row once needs next to no page cache: while it runs, the connection keeps a
+// small one, so that the pages of the whole plan never pile up in memory (where, freed, they
+// would stay resident); the connection's own size comes back after.
+class SmallPageCache {
+ public:
+  explicit SmallPageCache(sqlite::Database& db) : db_(db) {
+    if (auto size = db_.prepare("PRAGMA cache_size")) {
+      if (auto row = size->step(); row && *row) previous_ = size->column_int64(0);
+    }
+    if (previous_) (void)db_.execute_batch("PRAGMA cache_size = -256");  // KiB
+  }
+  ~SmallPageCache() {
+    if (previous_) (void)db_.execute_batch("PRAGMA cache_size = " + std::to_string(*previous_));
+  }
+  SmallPageCache(const SmallPageCache&) = delete;
+  SmallPageCache& operator=(const SmallPageCache&) = delete;
+
+ private:
+  sqlite::Database& db_;
+  std::optional<int64_t> previous_;
+};
+
 // Fills the lists of `snap` from every row; `cache` (when given) learns the rows.
 Status fill_lists_fresh(sqlite::Database& db, StoreCache* cache, bool quick, LocalSnapshot& snap) {
+  SmallPageCache small_cache(db);
   // Room for every row of each type up front, so no list grows (and moves) while it is read:
   // the row counts of the cache's last load (close to the table's), or else the table's counts.
   std::array<std::size_t, 9> expected{};

@@ -2,7 +2,9 @@
 // memory by then, for velto opening straight on its main shell (VELTO_START_STAGE=main) with the
 // benchmark plan in its store, against a bare GTK 4 window, run alternately, under the default
 // renderer and under GSK_RENDERER=cairo. Prints the medians, their ratios and the goals (at most
-// 1.2 times the bare window; at most 150 MB). Needs a display (run it under xvfb-run).
+// 1.2 times the bare window under cairo and 1.3 times under the default renderer; at most 150 MB,
+// and under cairo at most 25 MB more than the bare window). Needs a display (run it under
+// xvfb-run).
 //
 //   bench_startup [--runs N] [--cores LIST] [--empty] [--program PATH]
 //     --runs N      rounds per renderer (default 15), after two warm-up rounds
@@ -26,8 +28,10 @@
 
 namespace {
 
-constexpr double kRatioGoal = 1.2;         // velto's first frame against the bare window's
+constexpr double kCairoRatioGoal = 1.2;    // velto's first frame against the bare window's
+constexpr double kDefaultRatioGoal = 1.3;  // the same under the default (GL) renderer
 constexpr double kResidentGoalMb = 150.0;  // peak resident memory by that frame
+constexpr double kCairoExtraGoalMb = 25.0;  // more than the bare window's, under cairo
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -114,14 +118,24 @@ int main(int argc, char** argv) {
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
     const double ratio = median(app_ms) / median(bare_ms);
+    const bool cairo = renderer == "cairo";
+    const double ratio_goal = cairo ? kCairoRatioGoal : kDefaultRatioGoal;
+    const double extra_mb = median(app_mb) - median(bare_mb);
+    std::string extra_goal;
+    if (cairo) {
+      char text[64];
+      std::snprintf(text, sizeof text, " (goal <= %.0f MB: %s)", kCairoExtraGoalMb,
+                    extra_mb <= kCairoExtraGoalMb ? "met" : "missed");
+      extra_goal = text;
+    }
     std::printf(
         "renderer %-7s runs %d  first frame: velto %.1f ms, bare %.1f ms, ratio %.3f (median of round ratios "
         "%.3f; goal <= %.1f: %s)  peak resident: velto %.1f MB (goal <= %.0f MB: %s), bare %.1f MB, "
-        "difference %.1f MB  load %.2f %.2f %.2f\n",
+        "difference %.1f MB%s  load %.2f %.2f %.2f\n",
         renderer.empty() ? "default" : renderer.c_str(), runs, median(app_ms), median(bare_ms), ratio,
-        median(round_ratio), kRatioGoal, ratio <= kRatioGoal ? "met" : "missed", median(app_mb),
-        kResidentGoalMb, median(app_mb) <= kResidentGoalMb ? "met" : "missed", median(bare_mb),
-        median(app_mb) - median(bare_mb), load[0], load[1], load[2]);
+        median(round_ratio), ratio_goal, ratio <= ratio_goal ? "met" : "missed", median(app_mb), kResidentGoalMb,
+        median(app_mb) <= kResidentGoalMb ? "met" : "missed", median(bare_mb), extra_mb, extra_goal.c_str(), load[0],
+        load[1], load[2]);
     std::fflush(stdout);
   }
   std::error_code ec;

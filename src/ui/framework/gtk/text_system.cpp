@@ -376,12 +376,19 @@ std::future<PangoFontMap*> prepared_fonts;  // valid until a text system takes i
 
 }  // namespace
 
-void PangoTextSystem::prepare_fonts(std::vector<TextStyle> styles, std::string sample) {
-  std::lock_guard lock(prepared_mutex);
-  if (prepared_fonts.valid()) return;
-  prepared_fonts = std::async(std::launch::async, [styles = std::move(styles), sample = std::move(sample)] {
-    return prepared_font_map(styles, sample);
-  });
+void PangoTextSystem::prepare_fonts(std::vector<TextStyle> styles, std::string sample, std::function<void()> first) {
+  {
+    std::lock_guard lock(prepared_mutex);
+    if (!prepared_fonts.valid()) {
+      prepared_fonts = std::async(std::launch::async, [styles = std::move(styles), sample = std::move(sample),
+                                                       first = std::move(first)] {
+        if (first) first();
+        return prepared_font_map(styles, sample);
+      });
+      return;
+    }
+  }
+  if (first) first();
 }
 
 PangoTextSystem::PangoTextSystem() = default;

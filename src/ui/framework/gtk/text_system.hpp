@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,9 +74,12 @@ class PangoTextSystem final : public TextSystem {
   // its family, size and weight for the text of `sample` are loaded with their metrics. The
   // next text system to lay out text takes that font map (waiting
   // for the worker when it is not done yet), so a first frame in those styles finds its fonts
-  // ready; other styles load as they would have. Call once the fonts are registered; later
-  // calls while one is pending do nothing.
-  static void prepare_fonts(std::vector<TextStyle> styles, std::string sample);
+  // ready; other styles load as they would have. `first` (when given) runs on the worker
+  // before anything else, for what the fonts need first (registering them), so that text
+  // waits for it too; otherwise call once the fonts are registered. A call while one is
+  // pending prepares nothing more and runs its `first` at once, on the calling thread.
+  static void prepare_fonts(std::vector<TextStyle> styles, std::string sample,
+                            std::function<void()> first = {});
 
  private:
   // A long text is known by its start, its length and a digest of the whole, so that a key

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -447,6 +451,34 @@ TEST_F(GtkText, FontsPreparedOnAWorkerMeasureAsFontsLoadedOnFirstUse) {
       EXPECT_EQ(early.lines, plain.lines);
     }
   }
+}
+
+// What the fonts need first (start-up registers them there) runs on the worker before the
+// fonts are prepared, and the next text system lays text out only after it has run. A second
+// call while the first is pending runs its step at once, where it is called.
+TEST_F(GtkText, PreparationsFirstStepRunsOnTheWorkerBeforeAnyTextIsLaidOut) {
+  std::promise<void> open;
+  std::shared_future<void> gate = open.get_future().share();
+  std::atomic<bool> first_ran{false};
+  std::thread::id first_thread;
+  PangoTextSystem::prepare_fonts({style("Inter", 13, 400)}, "a 1", [&] {
+    // Held until the test has gone on past the call (bounded, should it run on the caller).
+    (void)gate.wait_for(std::chrono::seconds(30));
+    first_thread = std::this_thread::get_id();
+    first_ran = true;
+  });
+  EXPECT_FALSE(first_ran) << "the step ran before the call returned";
+
+  bool second_ran = false;
+  PangoTextSystem::prepare_fonts({style("Inter", 20, 700)}, "b", [&] { second_ran = true; });
+  EXPECT_TRUE(second_ran);
+
+  open.set_value();
+  PangoTextSystem prepared;
+  const TextMetrics m = prepared.measure("Plan the week", style(), 200.0f);
+  EXPECT_TRUE(first_ran) << "text was laid out before the fonts' first step had run";
+  EXPECT_NE(first_thread, std::this_thread::get_id());
+  EXPECT_FLOAT_EQ(m.width, text_.measure("Plan the week", style(), 200.0f).width);
 }
 
 }  // namespace
