@@ -89,7 +89,7 @@ class KeptPaths {
     size_t operator()(const Key& k) const;
   };
   struct Entry {
-    GskRenderNode* node = nullptr;  // null: the path draws nothing
+    GskRenderNode* node = nullptr;  // a path that draws nothing is not kept
     uint64_t used = 0;
   };
   std::unordered_map<Key, Entry, KeyHash> nodes_;
