@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "records/goal_board.hpp"
@@ -35,5 +36,29 @@ inline GoalProgress goal_progress(std::string_view goal_id, const std::vector<Go
   }
   return goal_progress_of(done, total);
 }
+
+// The progress of every goal from one pass over all steps, for a screen showing many goals.
+// Holds views of the steps' goal ids: the steps must outlive it unchanged.
+class GoalProgressTable {
+ public:
+  explicit GoalProgressTable(const std::vector<GoalStep>& steps) {
+    for (const GoalStep& s : steps) {
+      Counts& c = counts_[s.goal_id];
+      ++c.total;
+      if (s.is_done) ++c.done;
+    }
+  }
+  // As goal_progress(goal_id, steps).
+  GoalProgress of(std::string_view goal_id) const {
+    auto it = counts_.find(goal_id);
+    return it == counts_.end() ? GoalProgress{} : goal_progress_of(it->second.done, it->second.total);
+  }
+
+ private:
+  struct Counts {
+    int32_t done = 0, total = 0;
+  };
+  std::unordered_map<std::string_view, Counts> counts_;
+};
 
 }  // namespace velto::ui

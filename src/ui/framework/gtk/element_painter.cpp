@@ -38,8 +38,8 @@ void push_overflow_clip(GtkSnapshot* snapshot, const LayoutNode& n, const Style&
   push_clip(snapshot, clip.rect, clip.radii);
 }
 
-void paint_content(GtkSnapshot* snapshot, const LayoutTree& tree, const LayoutNode& n, const Style& s, Window& window,
-                   PangoTextSystem& text, ImageCache& images) {
+void paint_content(GtkSnapshot* snapshot, const LayoutTree& tree, const LayoutNode& n, const Style& s,
+                   Window& window, PangoTextSystem& text, ImageCache& images, KeptPaths* kept_paths) {
   const Element& e = *n.element;
   switch (e.kind()) {
     case ElementKind::Text: {
@@ -49,7 +49,7 @@ void paint_content(GtkSnapshot* snapshot, const LayoutTree& tree, const LayoutNo
     }
     case ElementKind::Canvas:
       if (e.canvas_paint()) {
-        SnapshotPainter painter(snapshot);
+        SnapshotPainter painter(snapshot, kept_paths);
         e.canvas_paint()(n.bounds, painter);
       }
       break;
@@ -62,7 +62,7 @@ void paint_content(GtkSnapshot* snapshot, const LayoutTree& tree, const LayoutNo
       break;
     case ElementKind::Custom:
       if (e.custom_element()) {
-        SnapshotPainter painter(snapshot);
+        SnapshotPainter painter(snapshot, kept_paths);
         e.custom_element()->paint(n.bounds, painter, window);
       }
       break;
@@ -220,7 +220,8 @@ void paint_scroll_bars(GtkSnapshot* snapshot, const LayoutTree& tree, int node) 
 
 }  // namespace
 
-void paint_frame(GtkSnapshot* snapshot, Window& window, PangoTextSystem& text, ImageCache& images) {
+void paint_frame(GtkSnapshot* snapshot, Window& window, PangoTextSystem& text, ImageCache& images,
+                 KeptPaths* kept_paths) {
   // Custom elements had their prepaint step when the frame was drawn.
   const LayoutTree& tree = window.layout();
   PushStack pushes(snapshot, tree, [&](int node) { paint_scroll_bars(snapshot, tree, node); });
@@ -256,7 +257,7 @@ void paint_frame(GtkSnapshot* snapshot, Window& window, PangoTextSystem& text, I
       if (s.background) paint_background(snapshot, n.bounds, s.corner_radii, *s.background);
       stroke_border(snapshot, n.bounds, s.corner_radii, s.border_widths, s.border_color);
     }
-    paint_content(snapshot, tree, n, s, window, text, images);
+    paint_content(snapshot, tree, n, s, window, text, images, kept_paths);
     if (s.opacity < 1 && !has_children) gtk_snapshot_pop(snapshot);
     if (s.clips() && has_children) pushes.push_clip(n.end, i);
   }

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include "ui/framework/gtk/image_cache.hpp"
+#include "ui/framework/gtk/snapshot_paint.hpp"
 #include "ui/framework/gtk/text_system.hpp"
 #include "ui/framework/layout.hpp"
 #include "ui/framework/window.hpp"
@@ -15,8 +16,10 @@ namespace velto::ui::gtk {
 // The style a node paints with: its own, then the hover and pressed overrides that apply.
 Style painted_style(const LayoutNode& node);
 
-// Paints window.layout() (custom elements had their prepaint step in Window::draw).
-void paint_frame(GtkSnapshot* snapshot, Window& window, PangoTextSystem& text, ImageCache& images);
+// Paints window.layout() (custom elements had their prepaint step in Window::draw). Canvas and
+// custom element paths are drawn through `kept_paths` when given, else drawn anew.
+void paint_frame(GtkSnapshot* snapshot, Window& window, PangoTextSystem& text, ImageCache& images,
+                 KeptPaths* kept_paths = nullptr);
 
 // The GSK cursor name of an element cursor.
 const char* cursor_name(Cursor cursor);

@@ -18,6 +18,7 @@
 #include "core/error.hpp"
 #include "ui/framework/entity.hpp"
 #include "ui/framework/gtk/image_cache.hpp"
+#include "ui/framework/gtk/snapshot_paint.hpp"
 #include "ui/framework/gtk/text_system.hpp"
 #include "ui/framework/window.hpp"
 
@@ -121,6 +122,7 @@ class HostWindow {
   GtkWidget* canvas_ = nullptr;
   PangoTextSystem text_;
   ImageCache images_;
+  KeptPaths paths_;
   std::unique_ptr<Window> window_;
   WindowBackdrop backdrop_;
   std::optional<Point> position_;

@@ -6,6 +6,10 @@
 
 namespace velto::ui::gtk {
 
+namespace {
+constexpr double kPathMiterLimit = 4;
+}  // namespace
+
 GdkRGBA to_gdk(const Hsla& c) {
   Rgba r = c.to_rgba();
   return GdkRGBA{r.r, r.g, r.b, r.a};
@@ -96,22 +100,27 @@ void paint_shadows(GtkSnapshot* s, const Bounds& box, const Corners<float>& radi
   }
 }
 
-bool paint_path(GtkSnapshot* s, std::span<const PathCommand> path, const PathPaint& paint) {
-  if (!paint.fill && !(std::isfinite(paint.stroke_width) && paint.stroke_width > 0)) return false;
+namespace {
+
+enum class PathCheck : uint8_t { Broken, Invisible, Drawn };
+
+// Checks a path as paint_path does and, for one that draws, sets where its ink can fall.
+PathCheck check_path(std::span<const PathCommand> path, const PathPaint& paint, graphene_rect_t& area) {
+  if (!paint.fill && !(std::isfinite(paint.stroke_width) && paint.stroke_width > 0)) return PathCheck::Broken;
   float min_x = std::numeric_limits<float>::max(), min_y = min_x;
   float max_x = std::numeric_limits<float>::lowest(), max_y = max_x;
   bool open = false;
   int segments = 0;
   for (const PathCommand& c : path) {
     if (c.kind == PathCommand::Close) {
-      if (!open) return false;
+      if (!open) return PathCheck::Broken;
       continue;
     }
-    if (!std::isfinite(c.point.x) || !std::isfinite(c.point.y)) return false;
+    if (!std::isfinite(c.point.x) || !std::isfinite(c.point.y)) return PathCheck::Broken;
     if (c.kind == PathCommand::MoveTo) {
       open = true;
     } else {
-      if (!open) return false;
+      if (!open) return PathCheck::Broken;
       ++segments;
     }
     min_x = std::min(min_x, c.point.x);
@@ -119,15 +128,17 @@ bool paint_path(GtkSnapshot* s, std::span<const PathCommand> path, const PathPai
     max_x = std::max(max_x, c.point.x);
     max_y = std::max(max_y, c.point.y);
   }
-  if (segments == 0) return false;
-  if (paint.color.transparent()) return true;
-  constexpr double kMiterLimit = 4;
+  if (segments == 0) return PathCheck::Broken;
+  if (paint.color.transparent()) return PathCheck::Invisible;
   // A miter can reach out half the width times the limit; one more pixel for antialiasing.
-  float margin = (paint.fill ? 0.0f : paint.stroke_width * static_cast<float>(kMiterLimit) / 2) + 1;
-  graphene_rect_t area =
-      GRAPHENE_RECT_INIT(std::floor(min_x - margin), std::floor(min_y - margin),
-                         std::ceil(max_x - min_x + 2 * margin) + 1, std::ceil(max_y - min_y + 2 * margin) + 1);
-  cairo_t* cr = gtk_snapshot_append_cairo(s, &area);
+  float margin = (paint.fill ? 0.0f : paint.stroke_width * static_cast<float>(kPathMiterLimit) / 2) + 1;
+  area = GRAPHENE_RECT_INIT(std::floor(min_x - margin), std::floor(min_y - margin),
+                            std::ceil(max_x - min_x + 2 * margin) + 1,
+                            std::ceil(max_y - min_y + 2 * margin) + 1);
+  return PathCheck::Drawn;
+}
+
+void draw_path(cairo_t* cr, std::span<const PathCommand> path, const PathPaint& paint) {
   cairo_set_tolerance(cr, 0.1);
   for (const PathCommand& c : path) {
     switch (c.kind) {
@@ -145,11 +156,87 @@ bool paint_path(GtkSnapshot* s, std::span<const PathCommand> path, const PathPai
     cairo_set_line_width(cr, paint.stroke_width);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-    cairo_set_miter_limit(cr, kMiterLimit);
+    cairo_set_miter_limit(cr, kPathMiterLimit);
     cairo_stroke(cr);
   }
+}
+
+}  // namespace
+
+bool paint_path(GtkSnapshot* s, std::span<const PathCommand> path, const PathPaint& paint) {
+  graphene_rect_t area;
+  switch (check_path(path, paint, area)) {
+    case PathCheck::Broken: return false;
+    case PathCheck::Invisible: return true;
+    case PathCheck::Drawn: break;
+  }
+  cairo_t* cr = gtk_snapshot_append_cairo(s, &area);
+  draw_path(cr, path, paint);
   cairo_destroy(cr);
   return true;
+}
+
+KeptPaths::~KeptPaths() {
+  for (auto& [key, entry] : nodes_) gsk_render_node_unref(entry.node);
+}
+
+bool KeptPaths::Key::operator==(const Key& o) const {
+  if (path.size() != o.path.size() || paint.fill != o.paint.fill ||
+      paint.stroke_width != o.paint.stroke_width || !(paint.color == o.paint.color))
+    return false;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const PathCommand& a = path[i];
+    const PathCommand& b = o.path[i];
+    if (a.kind != b.kind || a.point.x != b.point.x || a.point.y != b.point.y) return false;
+  }
+  return true;
+}
+
+size_t KeptPaths::KeyHash::operator()(const Key& k) const {
+  size_t h = std::hash<float>{}(k.paint.stroke_width) ^ (k.paint.fill ? 0x9e3779b97f4a7c15ULL : 0);
+  auto mix = [&](size_t v) { h = (h ^ v) * 1099511628211ULL; };
+  for (float v : {k.paint.color.h, k.paint.color.s, k.paint.color.l, k.paint.color.a})
+    mix(std::hash<float>{}(v));
+  for (const PathCommand& c : k.path) {
+    mix(static_cast<size_t>(c.kind));
+    mix(std::hash<float>{}(c.point.x));
+    mix(std::hash<float>{}(c.point.y));
+  }
+  return h;
+}
+
+bool KeptPaths::paint(GtkSnapshot* s, std::span<const PathCommand> path, const PathPaint& paint) {
+  graphene_rect_t area;
+  switch (check_path(path, paint, area)) {
+    case PathCheck::Broken: return false;
+    case PathCheck::Invisible: return true;
+    case PathCheck::Drawn: break;
+  }
+  // A fill has no width: it is left out of what the path is known by.
+  Key key{{path.begin(), path.end()}, {paint.fill, paint.fill ? 0.0f : paint.stroke_width, paint.color}};
+  auto [found, fresh] = nodes_.try_emplace(std::move(key));
+  Entry& entry = found->second;
+  if (fresh) {
+    entry.node = gsk_cairo_node_new(&area);
+    cairo_t* cr = gsk_cairo_node_get_draw_context(entry.node);
+    draw_path(cr, path, paint);
+    cairo_destroy(cr);
+  }
+  entry.used = frame_;
+  gtk_snapshot_append_node(s, entry.node);
+  return true;
+}
+
+void KeptPaths::end_frame() {
+  for (auto it = nodes_.begin(); it != nodes_.end();) {
+    if (it->second.used < frame_) {
+      gsk_render_node_unref(it->second.node);
+      it = nodes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  ++frame_;
 }
 
 void paint_texture(GtkSnapshot* s, GdkTexture* texture, const Bounds& box, const Corners<float>& radii) {

@@ -4,7 +4,9 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/framework/color.hpp"
@@ -59,6 +61,40 @@ struct PathPaint {
 // Returns false, drawing nothing, when the path cannot be built: no segment, a coordinate or
 // width that is not finite, a stroke width that is not positive, or a line before any move.
 bool paint_path(GtkSnapshot* s, std::span<const PathCommand> path, const PathPaint& paint);
+
+// Drawn paths kept from frame to frame: a path painted again with the same commands and paint
+// appends the node it was drawn as before. GTK counts a drawn (cairo) node that is a new object
+// as changed all over, so a path drawn anew each frame would be painted again in every frame;
+// the kept one it sees at once as unchanged. Pixels are the same as paint_path's.
+class KeptPaths {
+ public:
+  KeptPaths() = default;
+  ~KeptPaths();
+  KeptPaths(const KeptPaths&) = delete;
+  KeptPaths& operator=(const KeptPaths&) = delete;
+
+  // As paint_path, appending the kept node when there is one.
+  bool paint(GtkSnapshot* s, std::span<const PathCommand> path, const PathPaint& paint);
+  // Call after each frame: drops the paths the frame did not paint.
+  void end_frame();
+  size_t size() const { return nodes_.size(); }
+
+ private:
+  struct Key {
+    std::vector<PathCommand> path;
+    PathPaint paint;
+    bool operator==(const Key& o) const;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
+  struct Entry {
+    GskRenderNode* node = nullptr;  // a path that draws nothing is not kept
+    uint64_t used = 0;
+  };
+  std::unordered_map<Key, Entry, KeyHash> nodes_;
+  uint64_t frame_ = 1;
+};
 
 void paint_texture(GtkSnapshot* s, GdkTexture* texture, const Bounds& box, const Corners<float>& radii);
 

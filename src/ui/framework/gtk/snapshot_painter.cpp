@@ -35,15 +35,20 @@ void SnapshotPainter::paint_quad(const Quad& quad) {
   stroke_border(snapshot_, quad.bounds, quad.radii, quad.border_widths, quad.border_color);
 }
 
-void SnapshotPainter::stroke_path(const Path& path, const Stroke& stroke, Hsla color) {
+void SnapshotPainter::draw(const Path& path, const PathPaint& paint) {
   auto commands = commands_of(path);
-  paint_path(snapshot_, commands, PathPaint{false, stroke.width, color});
+  if (kept_ != nullptr) {
+    kept_->paint(snapshot_, commands, paint);
+  } else {
+    paint_path(snapshot_, commands, paint);
+  }
 }
 
-void SnapshotPainter::fill_path(const Path& path, Hsla color) {
-  auto commands = commands_of(path);
-  paint_path(snapshot_, commands, PathPaint{true, 0, color});
+void SnapshotPainter::stroke_path(const Path& path, const Stroke& stroke, Hsla color) {
+  draw(path, PathPaint{false, stroke.width, color});
 }
+
+void SnapshotPainter::fill_path(const Path& path, Hsla color) { draw(path, PathPaint{true, 0, color}); }
 
 void SnapshotPainter::paint_line(const ShapedLine& line, Point origin, float line_height) {
   PangoTextSystem::paint_line(snapshot_, line, origin, line_height);

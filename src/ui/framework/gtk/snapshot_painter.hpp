@@ -3,13 +3,16 @@
 
 #include <gtk/gtk.h>
 
+#include "ui/framework/gtk/snapshot_paint.hpp"
 #include "ui/framework/paint.hpp"
 
 namespace velto::ui::gtk {
 
 class SnapshotPainter final : public Painter {
  public:
-  explicit SnapshotPainter(GtkSnapshot* snapshot) : snapshot_(snapshot) {}
+  // Paths are drawn through `kept` when given (see KeptPaths).
+  explicit SnapshotPainter(GtkSnapshot* snapshot, KeptPaths* kept = nullptr)
+      : snapshot_(snapshot), kept_(kept) {}
 
   void paint_quad(const Quad& quad) override;
   void stroke_path(const Path& path, const Stroke& stroke, Hsla color) override;
@@ -17,7 +20,10 @@ class SnapshotPainter final : public Painter {
   void paint_line(const ShapedLine& line, Point origin, float line_height) override;
 
  private:
+  void draw(const Path& path, const PathPaint& paint);
+
   GtkSnapshot* snapshot_;
+  KeptPaths* kept_;
 };
 
 // A box background (solid or gradient) inside `box` with its corner radii.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "calendar/digits.hpp"
@@ -73,13 +75,12 @@ Element step_row(const GoalStep& step, const Goal& goal, bool persian, const Pal
                  })));
 }
 
-Element goal_card(const VeltoApp& app, const Goal& goal, bool persian, const Palette& palette,
-                  const WeakEntity<VeltoApp>& self) {
-  std::vector<const GoalStep*> steps;
-  for (const GoalStep& s : app.goal_steps) {
-    if (s.goal_id == goal.id) steps.push_back(&s);
-  }
-  const GoalProgress progress = goal_progress(goal.id, app.goal_steps);
+// `steps`: the goal's steps in list order.
+Element goal_card(const VeltoApp& app, const Goal& goal, const std::vector<const GoalStep*>& steps,
+                  bool persian, const Palette& palette, const WeakEntity<VeltoApp>& self) {
+  int32_t done = 0;
+  for (const GoalStep* s : steps) done += s->is_done ? 1 : 0;
+  const GoalProgress progress = goal_progress_of(done, static_cast<int32_t>(steps.size()));
   const std::string percent_text =
       apply_digit_rule(std::to_string(progress.percent), app.prefs.locale, app.prefs.numeral_system) + "%";
 
@@ -236,8 +237,15 @@ Element render_goals_view(const VeltoApp& app, const Palette& palette, const Wea
 
   // The grid keeps its order in both languages; cards keep their own height.
   Element grid = div().id("goal-grid").flex_row().flex_wrap().items_start().gap(rem(1));
-  for (const Goal& goal : app.goals)
-    grid = std::move(grid).child(goal_card(app, goal, persian, palette, self));
+  // Each goal's steps from one pass over all steps (a pass per goal grew with goals × steps).
+  std::unordered_map<std::string_view, std::vector<const GoalStep*>> steps_of;
+  for (const GoalStep& s : app.goal_steps) steps_of[s.goal_id].push_back(&s);
+  const std::vector<const GoalStep*> no_steps;
+  for (const Goal& goal : app.goals) {
+    auto it = steps_of.find(goal.id);
+    const std::vector<const GoalStep*>& steps = it != steps_of.end() ? it->second : no_steps;
+    grid = std::move(grid).child(goal_card(app, goal, steps, persian, palette, self));
+  }
 
   return div()
       .id("goals-view")

@@ -43,10 +43,18 @@ WeekFrame build_week_frame(const VeltoApp& app, std::string_view capture_text) {
   f.current_week = week_start_date(app.week_anchor, prefs.week_start_day) ==
                    week_start_date(app.today, prefs.week_start_day);
   const std::string due_end = add_days(app.today, 2);
+  // Every date the loop below counts lies between these (today, the days due soon, the shown
+  // week): most items of a large plan fall outside and are passed over with two comparisons.
+  std::string_view first_counted = app.today, last_counted = std::max<std::string_view>(app.today, due_end);
+  if (!f.days.empty()) {
+    first_counted = std::min<std::string_view>(first_counted, f.days.front().date);
+    last_counted = std::max<std::string_view>(last_counted, f.days.back().date);
+  }
 
   for (const PlannerItem& item : app.items) {
     if (item.status == ItemStatus::Cancelled || !item.scheduled_date) continue;
     const std::string_view date = *item.scheduled_date;
+    if (date < first_counted || date > last_counted) continue;
     if (date == app.today) f.today_planned_minutes += item.duration_minutes;
     if (is_open(item.status) && date >= app.today && date <= due_end) ++f.due_soon_count;
     const int i = day_index(f.days, date);

@@ -1,4 +1,5 @@
 // The goals pinned to the week: one card each with its share of steps done.
+#include <optional>
 #include <utility>
 
 #include "ui/shell/theme/widgets.hpp"
@@ -35,7 +36,8 @@ class WeekGoalCards {
  private:
   Element card(const Goal& g) const {
     const Palette& p = page_.palette;
-    const GoalProgress progress = goal_progress(g.id, page_.app.goal_steps);
+    if (!progress_) progress_.emplace(page_.app.goal_steps);
+    const GoalProgress progress = progress_->of(g.id);
     return div()
         .id("wk-goal-" + g.id)
         .w(px(230))
@@ -77,6 +79,8 @@ class WeekGoalCards {
 
   const Page& page_;
   size_t next_ = 0;
+  // Counted on the first card: each card reading every step cost a pass over all steps per goal.
+  mutable std::optional<GoalProgressTable> progress_;
 };
 
 }  // namespace

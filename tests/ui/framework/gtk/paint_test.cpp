@@ -198,5 +198,70 @@ TEST(GtkPaint, PathsThatCannotBeBuiltAreSkipped) {
   EXPECT_TRUE(test::ink_box(p, {0, 0, 60, 60}, 1).empty());
 }
 
+TEST(GtkPaint, KeptPathsKeepTheirNodeWhileUnchangedAndDrawAsPaintPathDoes) {
+  const std::vector<PathCommand> corner = {
+      {PathCommand::MoveTo, {20, 80}}, {PathCommand::LineTo, {60, 20}}, {PathCommand::LineTo, {100, 80}}};
+  const PathPaint red{false, 6, kRed};
+  KeptPaths kept;
+
+  // The same pixels as a path drawn anew, drawn fresh or kept.
+  const Pixels fresh =
+      render_snapshot({120, 100}, [&](GtkSnapshot* s) { EXPECT_TRUE(paint_path(s, corner, red)); });
+  for (int frame = 0; frame < 2; ++frame) {
+    const Pixels drawn =
+        render_snapshot({120, 100}, [&](GtkSnapshot* s) { EXPECT_TRUE(kept.paint(s, corner, red)); });
+    EXPECT_EQ(drawn.data, fresh.data) << "frame " << frame;
+    kept.end_frame();
+  }
+
+  auto node_of = [&](const std::vector<PathCommand>& path, const PathPaint& paint) {
+    GtkSnapshot* snap = gtk_snapshot_new();
+    EXPECT_TRUE(kept.paint(snap, path, paint));
+    return gtk_snapshot_free_to_node(snap);
+  };
+  GskRenderNode* first = node_of(corner, red);
+  ASSERT_NE(first, nullptr);
+  kept.end_frame();
+  GskRenderNode* again = node_of(corner, red);
+  EXPECT_EQ(again, first);
+  if (again != nullptr) gsk_render_node_unref(again);
+
+  std::vector<PathCommand> moved = corner;
+  moved[1].point.x += 0.5f;
+  std::vector<PathCommand> closed = corner;
+  closed.push_back({PathCommand::Close, {}});
+  const struct {
+    const char* what;
+    std::vector<PathCommand> path;
+    PathPaint paint;
+  } changes[] = {
+      {"a point moved half a pixel", moved, red},
+      {"closed", closed, red},
+      {"other colour", corner, {false, 6, kBlue}},
+      {"other width", corner, {false, 7, kRed}},
+      {"filled", corner, {true, 6, kRed}},
+  };
+  for (const auto& c : changes) {
+    GskRenderNode* changed = node_of(c.path, c.paint);
+    EXPECT_NE(changed, first) << c.what;
+    if (changed != nullptr) gsk_render_node_unref(changed);
+  }
+  gsk_render_node_unref(first);
+  kept.end_frame();
+  EXPECT_EQ(kept.size(), 6u);  // every path of the frame, none of the one before
+
+  // A frame that paints none of them drops them all; paths that draw nothing are not kept.
+  GtkSnapshot* snap = gtk_snapshot_new();
+  EXPECT_TRUE(kept.paint(snap, corner, {false, 6, kRed.with_alpha(0)}));
+  const std::vector<PathCommand> lone_move = {{PathCommand::MoveTo, {10, 10}}};
+  EXPECT_FALSE(kept.paint(snap, lone_move, red));
+  EXPECT_FALSE(kept.paint(snap, corner, {false, 0, kRed}));
+  GskRenderNode* nothing = gtk_snapshot_free_to_node(snap);
+  EXPECT_EQ(nothing, nullptr);
+  if (nothing != nullptr) gsk_render_node_unref(nothing);
+  kept.end_frame();
+  EXPECT_EQ(kept.size(), 0u);
+}
+
 }  // namespace
 }  // namespace velto::ui::gtk

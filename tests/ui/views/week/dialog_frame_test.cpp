@@ -135,6 +135,13 @@ TEST(GoalProgress, RoundsHalvesAwayFromZero) {
   EXPECT_FLOAT_EQ(p.ratio, 1.0f / 3.0f);
   EXPECT_EQ(p.percent, 33);
   EXPECT_EQ(goal_progress("none", steps).percent, 0);
+
+  // Counted for every goal in one pass, each goal's figures are the same.
+  const GoalProgressTable table(steps);
+  for (const char* goal : {"g", "other", "none", ""}) {
+    EXPECT_EQ(table.of(goal).ratio, goal_progress(goal, steps).ratio) << goal;
+    EXPECT_EQ(table.of(goal).percent, goal_progress(goal, steps).percent) << goal;
+  }
 }
 
 }  // namespace

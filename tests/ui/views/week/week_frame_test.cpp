@@ -147,6 +147,33 @@ TEST_F(WeekFrameTest, DueSoonCountsOpenItemsOfThreeDays) {
   EXPECT_EQ(frame().due_soon_count, 3);
 }
 
+TEST_F(WeekFrameTest, TodayAndDueSoonCountWhateverWeekIsShown) {
+  build();
+  // Today is 2025-12-06; the shown week lies after it, then before it.
+  const struct {
+    const char* anchor;
+    const char *first, *last, *before, *after;
+  } weeks[] = {
+      {"2025-12-20", "2025-12-20", "2025-12-26", "2025-12-19", "2025-12-27"},
+      {"2025-11-22", "2025-11-22", "2025-11-28", "2025-11-21", "2025-11-29"},
+  };
+  for (const auto& w : weeks) {
+    edit([&](ui::VeltoApp& app) {
+      app.week_anchor = w.anchor;
+      app.items = {item_on("today", "2025-12-06", 30), item_on("soon", "2025-12-08"), item_on("first", w.first),
+                   item_on("last", w.last),           item_on("before", w.before), item_on("after", w.after)};
+    });
+    const WeekFrame f = frame();
+    ASSERT_EQ(f.days.size(), 7u) << w.anchor;
+    EXPECT_EQ(f.days.front().date, w.first);
+    EXPECT_EQ(f.today_planned_minutes, 30) << w.anchor;
+    EXPECT_EQ(f.due_soon_count, 2) << w.anchor;
+    EXPECT_EQ(f.item_count, 2) << w.anchor;
+    EXPECT_EQ(f.figures.front().items.size(), 1u) << w.anchor;
+    EXPECT_EQ(f.figures.back().items.size(), 1u) << w.anchor;
+  }
+}
+
 TEST_F(WeekFrameTest, TodaysBudgetSharesOfAFourteenHourDay) {
   build();
   struct Case {
