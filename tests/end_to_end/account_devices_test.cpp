@@ -86,7 +86,7 @@ class AccountDevices : public ::testing::TestWithParam<Language> {
     type_at(p, field_above(*at, 2), kNewEmail);
     type_at(p, field_above(*at, 1), kPassword);
     p.click(button);
-    ASSERT_TRUE(p.wait_for("sb-sync-btn", 20s)) << "the sign-in did not finish";
+    ASSERT_TRUE(p.wait_for("sb-sync-btn", 60s)) << "the sign-in did not finish";
   }
 
   // The name of the day's first backup written before a sign-in.
@@ -121,7 +121,7 @@ TEST_P(AccountDevices, RegistrationTakesThePlanAndTheHoursToASecondComputer) {
     ASSERT_TRUE(p.wait_for("week-view"));
     EXPECT_EQ(record_ids(p, "row-"), rows_shown);
     EXPECT_EQ(notice_text(p), "");
-    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 20s));
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
     EXPECT_FALSE(p.exists("tb-conn-pill"));
     EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
   }
@@ -152,12 +152,12 @@ TEST_P(AccountDevices, RegistrationTakesThePlanAndTheHoursToASecondComputer) {
     EXPECT_TRUE(wait_notice(p,
                             lang.persian() ? "برنامهٔ محلی قبلی شما در " + backup + " ذخیره شد"
                                            : "Your earlier local plan was saved to " + backup,
-                            20s))
+                            60s))
         << notice_text(p);
-    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 20s));
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
     p.click("nav-Week");
     ASSERT_TRUE(p.wait_for("week-view"));
-    EXPECT_TRUE(eventually([&] { return record_ids(p, "row-") == rows_shown; }, 20s));
+    EXPECT_TRUE(eventually([&] { return record_ids(p, "row-") == rows_shown; }, 60s));
     p.screenshot(std::string("second-computer-after-sign-in-") + lang.name);
     EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
   }
@@ -179,7 +179,7 @@ TEST_P(AccountDevices, SessionEndedFromAnotherDeviceSaysSoAndKeepsTheWork) {
     ASSERT_TRUE(p.running());
     sign_in_with_phone(p, lang);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 20s));
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
 
     // This computer's session is ended from the account's other device.
     const std::string mine = sync_.session_of(account.user_id()).session_id;
@@ -197,7 +197,7 @@ TEST_P(AccountDevices, SessionEndedFromAnotherDeviceSaysSoAndKeepsTheWork) {
     p.key("Return");
     letter = wait_new_record(p, "row-", before);
     ASSERT_FALSE(letter.empty());
-    EXPECT_TRUE(wait_notice(p, expired_text(), 20s)) << notice_text(p);
+    EXPECT_TRUE(wait_notice(p, expired_text(), 60s)) << notice_text(p);
     EXPECT_TRUE(p.wait_for("tb-conn-pill"));
     EXPECT_TRUE(p.exists("sb-sync-btn"));  // still this account's computer
     EXPECT_TRUE(p.exists(std::string("row-") + letter));

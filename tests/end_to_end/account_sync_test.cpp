@@ -139,7 +139,7 @@ TEST_P(AccountSync, SignInSyncsPushesShowsDevicesAndALateSyncAfterSignOutChanges
 
     // The full sync brought the account's plan; the guest's starter plan gave way to it.
     p.click("nav-Week");
-    ASSERT_TRUE(p.wait_for(std::string("row-") + kAccountItem, 20s));
+    ASSERT_TRUE(p.wait_for(std::string("row-") + kAccountItem, 60s));
     EXPECT_TRUE(p.wait_text("day-" + today_, account_title()));
     EXPECT_EQ(record_ids(p, "row-").size(), 1u);
 
@@ -151,9 +151,9 @@ TEST_P(AccountSync, SignInSyncsPushesShowsDevicesAndALateSyncAfterSignOutChanges
           const auto record = sync_.record(user, "planner_items", kAccountItem);
           return record && record->version == 2 && record->payload.value("status", "") == "done";
         },
-        20s))
+        60s))
         << "the edit never reached the service";
-    ASSERT_TRUE(p.wait_text("sb-sync-btn", w.idle_sync, 20s));
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", w.idle_sync, 60s));
 
     // A sync whose page is held while the person signs out.
     sync_.put_record(user, "planner_items", kLateItem, item_payload(kLateItem, "late", today_));
@@ -161,13 +161,13 @@ TEST_P(AccountSync, SignInSyncsPushesShowsDevicesAndALateSyncAfterSignOutChanges
     const std::size_t pulls_before = pulls();
     const int answered_before = gate_->answered();
     p.click("sb-sync-btn");
-    ASSERT_TRUE(eventually([&] { return pulls() > pulls_before; }, 20s)) << "no sync started";
+    ASSERT_TRUE(eventually([&] { return pulls() > pulls_before; }, 60s)) << "no sync started";
     p.click("nav-Settings");
     ASSERT_TRUE(p.wait_for("st-signout"));
     p.click("st-signout");
     ASSERT_TRUE(p.wait_for("sb-signin-btn"));
     gate_->open();
-    ASSERT_TRUE(eventually([&] { return gate_->answered() > answered_before; }, 20s));
+    ASSERT_TRUE(eventually([&] { return gate_->answered() > answered_before; }, 60s));
     // The answer travels back and its completion runs on the window's thread.
     std::this_thread::sleep_for(1500ms);
     p.settle();

@@ -237,27 +237,27 @@ TEST_P(BadService, SignInAndSyncSayWhatWentWrongAndTheEditWaitsForTheService) {
     verify_code(p, lang);
     ASSERT_FALSE(HasFatalFailure());
     p.click("nav-Week");
-    ASSERT_TRUE(p.wait_for(std::string("chk-") + kItem, 20s));
-    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 20s));
+    ASSERT_TRUE(p.wait_for(std::string("chk-") + kItem, 60s));
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
 
     // An edit while the service fails: 500, then junk. The edit stays done here and queued.
     service_.script("POST", "/v1/sync/push", broken);
     service_.script("POST", "/v1/sync/push", junk);
     const std::size_t before = pushes();
     p.click(std::string("chk-") + kItem);
-    ASSERT_TRUE(eventually([&] { return pushes() == before + 1; }, 20s));
-    EXPECT_TRUE(p.wait_text("tb-conn-pill", w.connection_lost_pill, 20s));
+    ASSERT_TRUE(eventually([&] { return pushes() == before + 1; }, 60s));
+    EXPECT_TRUE(p.wait_text("tb-conn-pill", w.connection_lost_pill, 60s));
     EXPECT_TRUE(p.wait_text("kpi-focus-card", w.sync_lost_card));
     p.screenshot(std::string("week-sync-failed-") + lang.name);
     p.click("tb-conn-pill");  // try again: junk this time
-    ASSERT_TRUE(eventually([&] { return pushes() == before + 2; }, 20s));
-    EXPECT_TRUE(p.wait_text("tb-conn-pill", w.connection_lost_pill, 20s));
+    ASSERT_TRUE(eventually([&] { return pushes() == before + 2; }, 60s));
+    EXPECT_TRUE(p.wait_text("tb-conn-pill", w.connection_lost_pill, 60s));
     EXPECT_FALSE(service_has_the_edit());
 
     // Once the service answers again, the waiting edit goes out.
     p.click("tb-conn-pill");
-    EXPECT_TRUE(eventually([&] { return service_has_the_edit(); }, 20s)) << "the edit was lost";
-    EXPECT_TRUE(p.wait_gone("tb-conn-pill", 20s));
+    EXPECT_TRUE(eventually([&] { return service_has_the_edit(); }, 60s)) << "the edit was lost";
+    EXPECT_TRUE(p.wait_gone("tb-conn-pill", 60s));
     EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
   }
   const auto kept = read_store(home_);

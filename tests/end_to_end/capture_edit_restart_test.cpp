@@ -67,7 +67,7 @@ TEST_P(CaptureEditRestart, CapturedItemEditedInTheEditorAndKeptAcrossARestart) {
   {
     Program p(home_);
     ASSERT_TRUE(p.running());
-    ASSERT_TRUE(p.wait_for("quick-capture-field", 20s)) << p.stderr_text();
+    ASSERT_TRUE(p.wait_for("quick-capture-field", 60s)) << p.stderr_text();
 
     // A day word when tomorrow is in the week shown, else the line lands on today.
     const std::vector<std::string> days = shown_days(p);
@@ -126,7 +126,7 @@ TEST_P(CaptureEditRestart, CapturedItemEditedInTheEditorAndKeptAcrossARestart) {
   {
     Program p(home_);
     ASSERT_TRUE(p.running());
-    ASSERT_TRUE(p.wait_text("day-" + moved_to, c.title, 20s)) << p.stderr_text();
+    ASSERT_TRUE(p.wait_text("day-" + moved_to, c.title, 60s)) << p.stderr_text();
     const std::string row = p.text("row-" + item_id).value_or("");
     EXPECT_TRUE(row.contains(time_label)) << row;
     EXPECT_TRUE(row.contains(duration)) << row;

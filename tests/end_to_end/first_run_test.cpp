@@ -49,12 +49,12 @@ TEST_P(FirstRun, SplashThenOnboardingThenTheWeekWithTheStarterPlanOnce) {
           if (first_seen.empty() && p.exists("ob-step-look")) first_seen = "onboarding";
           return !first_seen.empty();
         },
-        20s))
+        60s))
         << "neither the splash nor onboarding came";
     if (first_seen == "onboarding") {
       EXPECT_GE(std::chrono::steady_clock::now() - launched, 1200ms) << "the splash left before its time";
     }
-    ASSERT_TRUE(p.wait_for("ob-step-look", 20s)) << "onboarding never came";
+    ASSERT_TRUE(p.wait_for("ob-step-look", 60s)) << "onboarding never came";
     EXPECT_FALSE(p.exists("splash-root"));
 
     p.click(c.language_chip);

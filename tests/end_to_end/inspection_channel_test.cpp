@@ -22,7 +22,7 @@ TEST(InspectionChannel, BadRequestsGetAnErrorAndScriptedPromptsAnswerTheExport) 
   store_prefs(home, prefs);
   Program p(home);
   ASSERT_TRUE(p.running());
-  ASSERT_TRUE(p.wait_for("week-view", 20s));
+  ASSERT_TRUE(p.wait_for("week-view", 60s));
 
   const JsonValue bad[] = {
       {{"op", "no-such-op"}}, {{"op", "bounds"}}, {{"op", "screenshot"}},

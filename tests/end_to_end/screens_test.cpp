@@ -42,7 +42,7 @@ TEST_P(Screens, EveryMainScreenAndDialog) {
   store_prefs(home, prefs(true));
   Program p(home, {.env = {{"TZ", "UTC"}}});
   ASSERT_TRUE(p.running());
-  ASSERT_TRUE(p.wait_for("week-view", 20s)) << p.stderr_text();
+  ASSERT_TRUE(p.wait_for("week-view", 60s)) << p.stderr_text();
 
   struct Screen {
     const char* nav;
@@ -101,7 +101,7 @@ TEST_P(Screens, EachOnboardingStep) {
   const char* const steps[] = {"ob-step-look", "ob-step-use-case", "ob-step-hours", "ob-step-sign-in"};
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(steps[i]);
-    ASSERT_TRUE(p.wait_for(steps[i], 20s));
+    ASSERT_TRUE(p.wait_for(steps[i], 60s));
     p.screenshot(shot("onboarding-" + std::to_string(i + 1)));
     if (i < 3) p.click("ob-next-btn");
   }

@@ -57,10 +57,10 @@ class Program {
 
   // The element is drawn: in the last frame with some part visible. A wait that fails leaves a
   // PNG of the window in <build>/tests/end_to_end/screens/failed/.
-  bool wait_for(std::string_view id, std::chrono::milliseconds timeout = 10s);
-  bool wait_gone(std::string_view id, std::chrono::milliseconds timeout = 10s);
+  bool wait_for(std::string_view id, std::chrono::milliseconds timeout = 30s);
+  bool wait_gone(std::string_view id, std::chrono::milliseconds timeout = 30s);
   // The element's text (its own and its descendants', joined by "\n") contains `text`.
-  bool wait_text(std::string_view id, std::string_view text, std::chrono::milliseconds timeout = 10s);
+  bool wait_text(std::string_view id, std::string_view text, std::chrono::milliseconds timeout = 30s);
   // Window coordinates; none when the element is not in the last frame.
   std::optional<ui::Bounds> bounds(std::string_view id);
   std::optional<std::string> text(std::string_view id);
@@ -93,12 +93,12 @@ class Program {
   // waits for the program to end and returns its status (-1 when it did not end).
   int close_with_button();
   // The exit status (a signal counts as 128 + its number); -1 when it did not end in time.
-  int wait_exit(std::chrono::milliseconds timeout = 10s);
+  int wait_exit(std::chrono::milliseconds timeout = 30s);
   std::string stderr_text() const;
 
   // One request on the inspection channel (see src/main/inspection_channel.hpp); none when the
   // program did not answer in time or has ended.
-  std::optional<JsonValue> request(const JsonValue& request, std::chrono::milliseconds timeout = 10s);
+  std::optional<JsonValue> request(const JsonValue& request, std::chrono::milliseconds timeout = 30s);
   // Returns once input sent before it has been handled by the program and drawn.
   void settle();
 

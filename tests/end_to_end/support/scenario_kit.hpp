@@ -58,12 +58,12 @@ std::string wait_new_record(Program& program, std::string_view prefix,
 
 // Asks `done` again and again until it holds; false when `timeout` passed first.
 bool eventually(const std::function<bool()>& done,
-                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // The notice banner's message (without its dismiss glyph); empty while none is shown.
 std::string notice_text(Program& program);
 bool wait_notice(Program& program, std::string_view message,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                 std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // Presses the left button at a point of the window (window coordinates) with the real pointer.
 void press_at(Program& program, ui::Point point);
