@@ -8,6 +8,10 @@
 // one item's in the shown week (on today, on the shown board, open in the task editor), the
 // first goal's, and an assistant answer's with a proposal naming it. Latin letters, Persian
 // letters or emoji.
+//
+// A third title shows what the screen's own text costs: about 4,000 of the same letters in words
+// of eight, enough to fill as many lines as any of these screens shows of a text. `ratio_to_shown`
+// compares the megabyte with it, so the figure tells whether the cost follows what is shown.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
@@ -43,6 +47,14 @@ std::string long_title(int letters) {
   std::string out;
   out.reserve(1'000'000 + unit.size());
   while (out.size() < 1'000'000) out += unit;
+  return out;
+}
+
+// About 4,000 letters in words of eight: an ordinary long title that fills what a screen shows.
+std::string shown_title(int letters) {
+  const std::string unit = letters == 0 ? "A" : letters == 1 ? "\u0628" : "\U0001F600";
+  std::string out;
+  for (int i = 1; i <= 4000; ++i) out += (i % 8 == 0) ? std::string(" ") : unit;
   return out;
 }
 
@@ -161,6 +173,7 @@ void BM_FirstFrameWithLongTitle(benchmark::State& state) {
                             MainView::Goals, MainView::Boards, MainView::Assistant};
   const MainView view = views[state.range(0)];
   const std::string title = long_title(static_cast<int>(state.range(1)));
+  const std::string shown = shown_title(static_cast<int>(state.range(1)));
   TestApp t;
   Plan plan;
   build_plan(t, plan);
@@ -169,18 +182,24 @@ void BM_FirstFrameWithLongTitle(benchmark::State& state) {
   (void)first_frame_ms(t, plan);
   set_title(plan, title, view);
   (void)first_frame_ms(t, plan);
+  set_title(plan, shown, view);
+  (void)first_frame_ms(t, plan);
 
-  std::vector<double> short_ms, long_ms;
+  std::vector<double> short_ms, long_ms, shown_ms;
   for (auto _ : state) {
     set_title(plan, kShortTitle, view);
     short_ms.push_back(first_frame_ms(t, plan));
+    set_title(plan, shown, view);
+    shown_ms.push_back(first_frame_ms(t, plan));
     set_title(plan, title, view);
     long_ms.push_back(first_frame_ms(t, plan));
     state.SetIterationTime(long_ms.back() / 1000.0);
   }
   state.counters["short_ms"] = median(short_ms);
   state.counters["long_ms"] = median(long_ms);
+  state.counters["shown_ms"] = median(shown_ms);
   state.counters["ratio"] = median(short_ms) > 0 ? median(long_ms) / median(short_ms) : 0;
+  state.counters["ratio_to_shown"] = median(shown_ms) > 0 ? median(long_ms) / median(shown_ms) : 0;
   plan.app.reset();
   std::filesystem::remove_all(plan.dir);
 }
