@@ -1,5 +1,7 @@
 // Velto start-up: open the local store, choose the window backdrop, build the service client,
 // then hand the main thread to the UI framework's message loop until the last window closes.
+#include <malloc.h>
+
 #include <memory>
 
 #include "main/embedded_assets.hpp"
@@ -12,6 +14,12 @@
 int main() {
   using namespace velto;
 
+#ifdef M_ARENA_MAX
+  // One heap for every thread: the plan is read, and fonts loaded, on workers while GTK starts,
+  // and a heap of each worker's own would keep what its thread freed aside from the rest of the
+  // program (about 1.5 MB at the first frame). The threads seldom allocate at the same time.
+  (void)mallopt(M_ARENA_MAX, 1);
+#endif
   auto store = open_default_store();
   if (!store) ui::gtk::fatal_startup("open local SQLite database", &store.error());
 
