@@ -10,15 +10,18 @@ namespace {
 
 std::atomic<uint64_t> g_stage_serial{0};
 
+std::string create_stage_table(const std::string& table) {
+  return "CREATE TEMP TABLE " + table +
+         " (entity_id TEXT NOT NULL, payload_json TEXT NOT NULL, updated_at INTEGER NOT NULL,"
+         " op_id TEXT NOT NULL)";
+}
+
 }  // namespace
 
 Result<EntityStage> EntityStage::open(const LocalStore& store, std::string_view entity_type) {
   std::string table = "velto_stage_" + std::to_string(++g_stage_serial);
   Status made = store.with_connection([&](sqlite::Database& db) -> Status {
-    return db.execute_batch(
-        "CREATE TEMP TABLE " + table +
-        " (entity_id TEXT NOT NULL, payload_json TEXT NOT NULL, updated_at INTEGER NOT NULL,"
-        " op_id TEXT NOT NULL)");
+    return db.execute_batch(create_stage_table(table));
   });
   if (!made) return std::unexpected(made.error());
   return EntityStage(store, std::string(entity_type), std::move(table));
@@ -97,7 +100,10 @@ Status EntityStage::publish(int64_t version, bool enqueue) {
         return c;
       }
     }
-    return db.execute_batch("DELETE FROM temp." + table_);
+    // Emptied by making the table anew: a DELETE of every row would go row by row, since the
+    // store watches the rows its connection changes. Inside the transaction, so a rollback
+    // brings the staged rows back.
+    return db.execute_batch("DROP TABLE temp." + table_ + ";\n" + create_stage_table(table_));
   });
   if (published) size_ = 0;
   return published;
