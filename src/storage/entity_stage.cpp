@@ -10,6 +10,8 @@ namespace {
 
 std::atomic<uint64_t> g_stage_serial{0};
 
+constexpr std::string_view kPublishedStageError = "the staged records were published already";
+
 std::string create_stage_table(const std::string& table) {
   return "CREATE TEMP TABLE " + table +
          " (entity_id TEXT NOT NULL, payload_json TEXT NOT NULL, updated_at INTEGER NOT NULL,"
@@ -31,8 +33,11 @@ EntityStage::EntityStage(EntityStage&& other) noexcept
     : store_(other.store_),
       type_(std::move(other.type_)),
       table_(std::exchange(other.table_, {})),
-      size_(std::exchange(other.size_, 0)) {}
+      size_(std::exchange(other.size_, 0)),
+      published_(other.published_) {}
 
+// The staged rows go with their table: dropping it frees their pages without reading each row
+// as a DELETE would (the store watches every row its connection deletes).
 EntityStage::~EntityStage() {
   if (table_.empty()) return;
   (void)store_.with_connection([&](sqlite::Database& db) -> Status {
@@ -41,6 +46,7 @@ EntityStage::~EntityStage() {
 }
 
 Status EntityStage::add(const std::vector<std::pair<std::string, JsonValue>>& rows, int64_t updated_at) {
+  if (published_) return fail(std::string(kPublishedStageError));
   std::vector<std::string> texts;
   texts.reserve(rows.size());
   for (const auto& [id, payload] : rows) {
@@ -61,6 +67,7 @@ Status EntityStage::add(const std::vector<std::pair<std::string, JsonValue>>& ro
 }
 
 Status EntityStage::publish(int64_t version, bool enqueue) {
+  if (published_) return fail(std::string(kPublishedStageError));
   const std::string confirmed =
       "COALESCE((SELECT v.version FROM sync_versions v WHERE v.entity_type = ?1 AND v.entity_id = "
       "s.entity_id), 0)";
@@ -100,12 +107,12 @@ Status EntityStage::publish(int64_t version, bool enqueue) {
         return c;
       }
     }
-    // Emptied by making the table anew: a DELETE of every row would go row by row, since the
-    // store watches the rows its connection changes. Inside the transaction, so a rollback
-    // brings the staged rows back.
-    return db.execute_batch("DROP TABLE temp." + table_ + ";\n" + create_stage_table(table_));
+    return {};
   });
-  if (published) size_ = 0;
+  if (published) {
+    size_ = 0;
+    published_ = true;
+  }
   return published;
 }
 
