@@ -99,9 +99,11 @@ Status EntityStage::publish(int64_t version, bool enqueue) {
       if (auto w = db.execute(rows, type_, version); !w) return w;
     } else {
       if (auto w = db.execute(rows, type_, version); !w) return w;
+      // In id order, so that they go into the table's key index one after another instead of
+      // each into a page of its own (which rows the table holds does not depend on the order).
       if (auto c = db.execute("INSERT OR REPLACE INTO sync_versions (entity_type, entity_id, version)"
                               " SELECT ?1, entity_id, ?2 FROM temp." +
-                                  table_ + " ORDER BY rowid",
+                                  table_ + " ORDER BY entity_id",
                               type_, version);
           !c) {
         return c;

@@ -95,7 +95,7 @@ TEST_F(EntityStageTest, StagedRowsAreNoPartOfThePlanUntilPublished) {
 // are let go with it.
 TEST_F(EntityStageTest, APublishedStageIsSpentAndLeavesNoTableBehind) {
   const auto staged_tables = [&] {
-    return single(store(), "SELECT COUNT(*) FROM temp.sqlite_master WHERE name LIKE 'velto_stage_%'");
+    return single(store(), "SELECT COUNT(*) FROM temp.sqlite_master WHERE type = 'table' AND name LIKE 'velto_stage_%'");
   };
   {
     auto stage = EntityStage::open(store(), "goals");
