@@ -1,6 +1,8 @@
 #pragma once
 // The local store: one SQLite connection behind one mutex, shared by every copy of the
-// handle, and the key-value metadata kept beside the plan (sync cursor, device id).
+// handle, and the key-value metadata kept beside the plan (sync cursor, device id). Long work
+// that need not go through that connection (a read of the whole plan, a checkpoint) may use a
+// short-lived connection of its own to the same file.
 //
 // Every store operation runs as one transaction (BEGIN IMMEDIATE ... COMMIT, rolled back
 // on error) with the store's lock held. `LocalStore::transaction` groups several
