@@ -6,10 +6,10 @@
 //   longer than that for the thread to be free; the goal is 100 ms);
 // - ping_max_ms: the longest time from posting a ping to its running on the UI thread, in the
 //   first run, where the UI thread does not touch the store;
-// - store_wait_max_ms and save_wait_max_ms: in the second run, the UI thread also reads the
-//   store every 250 ms and right after makes a small write through it (what an input that saves
-//   does): the longest such a read, and such a write, waited (the import puts its items into the
-//   plan in one transaction);
+// - store_wait_max_ms and save_wait_max_ms: in the second run, the UI thread also uses the
+//   store every 125 ms, in turn reading it and making a small write through it (what an input
+//   that saves does): the longest such a read, and such a write, waited (the import puts its
+//   items into the plan in one transaction);
 // - peak_above_mb: the process's peak resident memory during the import above what it held
 //   before (the goal: at most twice the file's size), next to file_mb, and retained_mb: what it
 //   holds above that once the import is done (mostly the 100,000 new items of the plan);
@@ -159,14 +159,18 @@ void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
         const auto turn = Clock::now();
         t.app().run_pending();
         step_max = std::max(step_max, ms_since(turn));
-        if (probe_store && ms_since(last_store_use) >= 250) {
-          // What an input that saves (a tick, a captured line) would wait for the store.
+        if (probe_store && ms_since(last_store_use) >= 125) {
+          // What an input would wait for the store: a read and a small write in turn, each kind
+          // every 250 ms, so that either may meet the import's longest hold.
           const auto asked = Clock::now();
-          (void)meta_get(*store, "bench-probe");
-          store_wait = std::max(store_wait, ms_since(asked));
-          const auto saved = Clock::now();
-          if (!meta_set(*store, "bench-probe", std::to_string(probes++))) std::abort();
-          save_wait = std::max(save_wait, ms_since(saved));
+          if (probes % 2 == 0) {
+            (void)meta_get(*store, "bench-probe");
+            store_wait = std::max(store_wait, ms_since(asked));
+          } else {
+            if (!meta_set(*store, "bench-probe", std::to_string(probes))) std::abort();
+            save_wait = std::max(save_wait, ms_since(asked));
+          }
+          ++probes;
           last_store_use = Clock::now();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
