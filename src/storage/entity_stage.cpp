@@ -10,15 +10,20 @@ namespace {
 
 std::atomic<uint64_t> g_stage_serial{0};
 
+constexpr std::string_view kPublishedStageError = "the staged records were published already";
+
+std::string create_stage_table(const std::string& table) {
+  return "CREATE TEMP TABLE " + table +
+         " (entity_id TEXT NOT NULL, payload_json TEXT NOT NULL, updated_at INTEGER NOT NULL,"
+         " op_id TEXT NOT NULL)";
+}
+
 }  // namespace
 
 Result<EntityStage> EntityStage::open(const LocalStore& store, std::string_view entity_type) {
   std::string table = "velto_stage_" + std::to_string(++g_stage_serial);
   Status made = store.with_connection([&](sqlite::Database& db) -> Status {
-    return db.execute_batch(
-        "CREATE TEMP TABLE " + table +
-        " (entity_id TEXT NOT NULL, payload_json TEXT NOT NULL, updated_at INTEGER NOT NULL,"
-        " op_id TEXT NOT NULL)");
+    return db.execute_batch(create_stage_table(table));
   });
   if (!made) return std::unexpected(made.error());
   return EntityStage(store, std::string(entity_type), std::move(table));
@@ -28,8 +33,11 @@ EntityStage::EntityStage(EntityStage&& other) noexcept
     : store_(other.store_),
       type_(std::move(other.type_)),
       table_(std::exchange(other.table_, {})),
-      size_(std::exchange(other.size_, 0)) {}
+      size_(std::exchange(other.size_, 0)),
+      published_(other.published_) {}
 
+// The staged rows go with their table: dropping it frees their pages without reading each row
+// as a DELETE would (the store watches every row its connection deletes).
 EntityStage::~EntityStage() {
   if (table_.empty()) return;
   (void)store_.with_connection([&](sqlite::Database& db) -> Status {
@@ -38,6 +46,7 @@ EntityStage::~EntityStage() {
 }
 
 Status EntityStage::add(const std::vector<std::pair<std::string, JsonValue>>& rows, int64_t updated_at) {
+  if (published_) return fail(std::string(kPublishedStageError));
   std::vector<std::string> texts;
   texts.reserve(rows.size());
   for (const auto& [id, payload] : rows) {
@@ -58,6 +67,7 @@ Status EntityStage::add(const std::vector<std::pair<std::string, JsonValue>>& ro
 }
 
 Status EntityStage::publish(int64_t version, bool enqueue) {
+  if (published_) return fail(std::string(kPublishedStageError));
   const std::string confirmed =
       "COALESCE((SELECT v.version FROM sync_versions v WHERE v.entity_type = ?1 AND v.entity_id = "
       "s.entity_id), 0)";
@@ -89,17 +99,22 @@ Status EntityStage::publish(int64_t version, bool enqueue) {
       if (auto w = db.execute(rows, type_, version); !w) return w;
     } else {
       if (auto w = db.execute(rows, type_, version); !w) return w;
+      // In id order, so that they go into the table's key index one after another instead of
+      // each into a page of its own (which rows the table holds does not depend on the order).
       if (auto c = db.execute("INSERT OR REPLACE INTO sync_versions (entity_type, entity_id, version)"
                               " SELECT ?1, entity_id, ?2 FROM temp." +
-                                  table_ + " ORDER BY rowid",
+                                  table_ + " ORDER BY entity_id",
                               type_, version);
           !c) {
         return c;
       }
     }
-    return db.execute_batch("DELETE FROM temp." + table_);
+    return {};
   });
-  if (published) size_ = 0;
+  if (published) {
+    size_ = 0;
+    published_ = true;
+  }
   return published;
 }
 

@@ -4,7 +4,8 @@
 // transaction, so other users of the store get their turn in between), then `publish` writes
 // them all into the plan in one transaction of a few statements, exactly as `upsert_entity`
 // would one by one. Until then nothing of them is in the plan; a stage that is dropped, or a
-// process that ends, leaves the plan as it was.
+// process that ends, leaves the plan as it was. The kept rows are let go when the stage is
+// dropped, in a transaction of their own (so a publish holds the store only for its writes).
 
 #include <cstdint>
 #include <string>
@@ -26,16 +27,18 @@ class EntityStage {
   EntityStage& operator=(EntityStage&&) = delete;
   EntityStage(const EntityStage&) = delete;
   EntityStage& operator=(const EntityStage&) = delete;
-  // Drops what is staged (the plan is not touched).
+  // Drops what is staged, published or not (the plan is not touched).
   ~EntityStage();
 
   // Keeps (id, payload) rows in order, stamped `updated_at`; one transaction. A payload whose
-  // text is not valid UTF-8 fails before anything is kept.
+  // text is not valid UTF-8 fails before anything is kept, and so does a published stage.
   Status add(const std::vector<std::pair<std::string, JsonValue>>& rows, int64_t updated_at);
   // Writes every staged row into the plan in the order it was added, with `version` (or the
   // record's confirmed version when higher); with `enqueue` each gets a queued "UPSERT" in place
   // of its pending operation, otherwise `version` is recorded as confirmed. One transaction (it
-  // joins the caller's when called inside `LocalStore::transaction`); the stage is then empty.
+  // joins the caller's when called inside `LocalStore::transaction`). Once it succeeded the
+  // stage is spent: it counts no rows and takes no more, and a second publish fails (even when
+  // the caller's transaction is rolled back afterwards).
   Status publish(int64_t version, bool enqueue);
   size_t size() const { return size_; }
 
@@ -47,6 +50,7 @@ class EntityStage {
   std::string type_;
   std::string table_;  // empty once moved from
   size_t size_ = 0;
+  bool published_ = false;
 };
 
 }  // namespace velto

@@ -65,6 +65,8 @@ struct StoreCache {
   int64_t data_version = 0;
   // The link of the snapshot whose lists the states below describe (0: none).
   uint64_t generation = 0;
+  // Loads begun on the store's connection: each takes the change record over.
+  uint64_t loads = 0;
   ListState items, subtasks, goals, goal_steps, boards, board_columns, busy_days, daily_blocks, wrap_ups;
 
   void forget() {
@@ -615,7 +617,7 @@ struct LoadStart {
   uint64_t connection_serial = 0;
 };
 
-Result<LoadStart> begin_load(const LocalStore& store, sqlite::Database& db, const StoreCache& cache) {
+Result<LoadStart> begin_load(const LocalStore& store, sqlite::Database& db, StoreCache& cache) {
   EntityRowChanges& changes = store.entity_row_changes_locked();
   auto version = data_version(db);
   if (!version) return std::unexpected(version.error());
@@ -627,6 +629,7 @@ Result<LoadStart> begin_load(const LocalStore& store, sqlite::Database& db, cons
   start.rows = changes.rows;
   changes.rows.clear();
   changes.overflow = false;
+  ++cache.loads;
   return start;
 }
 
@@ -719,6 +722,66 @@ Result<LocalSnapshot> load_snapshot(const LocalStore& store) {
   std::shared_ptr<StoreCache> cache = cache_registry().for_path(store.db_path().string());
   LocalSnapshot snap;
   if (auto s = load_fresh(store, cache.get(), true, snap); !s) return std::unexpected(std::move(s.error()));
+  return snap;
+}
+
+Result<LocalSnapshot> load_snapshot_beside(const LocalStore& store) {
+  auto side = open_side_connection(store, false);
+  if (!side) return std::unexpected(std::move(side.error()));
+  if (!*side) return load_snapshot(store);
+  sqlite::Database& reader = **side;
+  std::shared_ptr<StoreCache> cache = cache_registry().for_path(store.db_path().string());
+
+  // The moment the lists show: the reader's transaction begins while the store is held, so the
+  // store's change record, taken over at the same time, names exactly the rows written after it.
+  LocalSnapshot snap;
+  std::optional<LoadStart> start;
+  uint64_t loads = 0;
+  bool nested = false;
+  Status pinned = store.with_connection([&](sqlite::Database& db) -> Status {
+    // Inside an enclosing transaction the reader would not see what it wrote so far.
+    nested = store.transaction_is_nested_locked();
+    if (nested) return {};
+    std::lock_guard cache_lock(cache->mutex);
+    if (auto begin = reader.execute_batch("BEGIN; SELECT 1 FROM entities LIMIT 1;"); !begin) return begin;
+    auto begun = begin_load(store, db, *cache);
+    if (!begun) return std::unexpected(begun.error());
+    start = std::move(*begun);
+    loads = cache->loads;
+    // Until the lists are read, a load on the store reads every row.
+    cache->forget();
+    auto scalars = read_scalars(store);
+    if (!scalars) return std::unexpected(std::move(scalars.error()));
+    put_scalars(std::move(*scalars), snap);
+    return {};
+  });
+  if (!pinned) {
+    std::lock_guard cache_lock(cache->mutex);
+    cache->forget();
+    return std::unexpected(std::move(pinned.error()));
+  }
+  if (nested) return load_snapshot(store);
+
+  // The rows, read without holding the store.
+  StoreCache read;
+  if (auto lists = fill_lists_fresh(reader, &read, true, snap); !lists) return std::unexpected(lists.error());
+  (void)reader.execute_batch("COMMIT");
+
+  std::lock_guard cache_lock(cache->mutex);
+  // A load on the store since then took the change record over: the lists cannot be continued.
+  if (cache->loads != loads) return snap;
+  for (auto [from, to] : {std::pair{&read.items, &cache->items}, std::pair{&read.subtasks, &cache->subtasks},
+                          std::pair{&read.goals, &cache->goals}, std::pair{&read.goal_steps, &cache->goal_steps},
+                          std::pair{&read.boards, &cache->boards},
+                          std::pair{&read.board_columns, &cache->board_columns},
+                          std::pair{&read.busy_days, &cache->busy_days},
+                          std::pair{&read.daily_blocks, &cache->daily_blocks},
+                          std::pair{&read.wrap_ups, &cache->wrap_ups}}) {
+    *to = std::move(*from);
+  }
+  end_load(*cache, *start, false);
+  cache->generation = ++g_generation;
+  snap.link.generation = cache->generation;
   return snap;
 }
 

@@ -46,6 +46,13 @@ struct LocalSnapshot {
 // The returned snapshot is linked to the load, so `reload_snapshot` can continue it.
 Result<LocalSnapshot> load_snapshot(const LocalStore& store);
 
+// The same snapshot as `load_snapshot`, its rows read on a read-only connection of its own to
+// the store's file, so that the store is held only for a moment at the start (the rows are those
+// of that moment; writes the store makes meanwhile are left to the next `reload_snapshot`,
+// which reads just their rows). A store that is no file, or a call inside a store transaction,
+// loads as `load_snapshot` does.
+Result<LocalSnapshot> load_snapshot_beside(const LocalStore& store);
+
 // Brings `snapshot` up to date with the store: afterwards it equals what `load_snapshot`
 // would return now (its link aside). This is the reload of the controller after every change.
 //

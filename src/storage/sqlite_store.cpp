@@ -21,6 +21,9 @@ struct LocalStore::Connection {
   EntityRowChanges changes;  // declared before `db`, so it outlives the connection's hook
   sqlite::Database db;
   int depth = 0;                     // transactions open on this connection (outer + savepoints)
+  std::string file_name;             // sqlite3_db_filename of the main database
+  int checkpoint_deferrals = 0;      // CheckpointDeferral objects alive
+  int auto_checkpoint_pages = 0;     // the connection's setting before the first of them
   std::optional<Error> abort_error;  // set when SQLite rolled the outer transaction back
 
   Status run_outer(const std::function<Status(sqlite::Database&)>& body);
@@ -91,6 +94,7 @@ Status LocalStore::Connection::run_nested(const std::function<Status(sqlite::Dat
 
 EntityRowChanges& LocalStore::entity_row_changes_locked() const { return connection_->changes; }
 bool LocalStore::transaction_is_nested_locked() const { return connection_->depth > 1; }
+const std::string& LocalStore::file_name() const { return connection_->file_name; }
 
 Status LocalStore::run_in_transaction(const std::function<Status(sqlite::Database&)>& body) const {
   Connection& c = *connection_;
@@ -189,6 +193,9 @@ Status inspect_existing_database(const std::filesystem::path& path) {
 
 std::atomic<uint64_t> g_connection_serial{0};
 
+// SQLite's own default for `wal_autocheckpoint`.
+constexpr int kSqliteDefaultAutoCheckpointPages = 1000;
+
 void note_row(EntityRowChanges& changes, sqlite3_int64 rowid) {
   if (changes.rows.size() < changes.rows.capacity()) {
     changes.rows.push_back(rowid);
@@ -254,7 +261,54 @@ Result<LocalStore> open_store(const std::filesystem::path& path) {
   changes.connection_serial = ++g_connection_serial;
   changes.rows.reserve(EntityRowChanges::kMaxRows);
   sqlite3_preupdate_hook(store.connection_->db.handle(), note_row_change, &changes);
+  const char* file = sqlite3_db_filename(store.connection_->db.handle(), "main");
+  store.connection_->file_name = file != nullptr ? file : "";
   return store;
+}
+
+Result<std::optional<sqlite::Database>> open_side_connection(const LocalStore& store, bool writable) {
+  const std::string& file = store.file_name();
+  if (file.empty()) return std::optional<sqlite::Database>();
+  const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+  auto db = sqlite::Database::open(file, flags);
+  if (!db) return std::unexpected(db.error());
+  sqlite3_busy_timeout(db->handle(), kStoreBusyTimeoutMs);
+  // The store's connection is the one that moves the log into the file when it closes.
+  sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // A long read goes through the file once; the system's cache keeps its pages.
+  if (auto small = db->execute_batch("PRAGMA cache_size = -2048"); !small) return std::unexpected(small.error());
+  return std::optional<sqlite::Database>(std::move(*db));
+}
+
+Status checkpoint_beside(const LocalStore& store) {
+  auto side = open_side_connection(store, true);
+  if (!side) return std::unexpected(side.error());
+  if (!*side) return {};
+  sqlite::Database& db = **side;
+  if (sqlite3_wal_checkpoint_v2(db.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)
+    return std::unexpected(db.last_error());
+  return {};
+}
+
+CheckpointDeferral::CheckpointDeferral(LocalStore store) : store_(std::move(store)) {
+  LocalStore::Connection& c = *store_.connection_;
+  std::lock_guard lock(c.mutex);
+  if (c.checkpoint_deferrals++ == 0) {
+    // Called with 0 the setting is turned off; the call returns nothing, so the value in force
+    // is read first.
+    c.auto_checkpoint_pages = kSqliteDefaultAutoCheckpointPages;
+    if (auto stmt = c.db.prepare("PRAGMA wal_autocheckpoint"); stmt && stmt->step().value_or(false))
+      c.auto_checkpoint_pages = static_cast<int>(stmt->column_int64(0));
+    sqlite3_wal_autocheckpoint(c.db.handle(), 0);
+  }
+}
+
+CheckpointDeferral::~CheckpointDeferral() {
+  // A checkpoint that fails or stops short leaves the rest to the next commit's.
+  (void)checkpoint_beside(store_);
+  LocalStore::Connection& c = *store_.connection_;
+  std::lock_guard lock(c.mutex);
+  if (--c.checkpoint_deferrals == 0) sqlite3_wal_autocheckpoint(c.db.handle(), c.auto_checkpoint_pages);
 }
 
 Result<LocalStore> open_default_store() { return open_store(app_data_dir() / kDatabaseFileName); }

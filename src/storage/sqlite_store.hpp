@@ -1,6 +1,8 @@
 #pragma once
 // The local store: one SQLite connection behind one mutex, shared by every copy of the
-// handle, and the key-value metadata kept beside the plan (sync cursor, device id).
+// handle, and the key-value metadata kept beside the plan (sync cursor, device id). Long work
+// that need not go through that connection (a read of the whole plan, a checkpoint) may use a
+// short-lived connection of its own to the same file.
 //
 // Every store operation runs as one transaction (BEGIN IMMEDIATE ... COMMIT, rolled back
 // on error) with the store's lock held. `LocalStore::transaction` groups several
@@ -57,6 +59,8 @@ class LocalStore {
   // Whether the running `with_connection` body is nested in an enclosing transaction
   // (whose later rollback could undo what the body read). Only inside `with_connection`.
   bool transaction_is_nested_locked() const;
+  // The full name of the database file as SQLite opened it; empty when the store is no file.
+  const std::string& file_name() const;
 
   // Runs `fn()` (returning Status or Result<T>) as one transaction: store operations it
   // calls on this thread join the transaction; an error (returned by `fn` or left by an
@@ -89,6 +93,7 @@ class LocalStore {
  private:
   struct Connection;
   friend Result<LocalStore> open_store(const std::filesystem::path& path);
+  friend class CheckpointDeferral;
   LocalStore() = default;
 
   Status run_in_transaction(const std::function<Status(sqlite::Database&)>& body) const;
@@ -96,6 +101,33 @@ class LocalStore {
   std::filesystem::path db_path_;
   std::shared_ptr<Connection> connection_;
 };
+
+// A connection of its own to the store's database file, for long work that must not hold the
+// store: a read, which sees the file as it was when its transaction began while the store goes
+// on writing (the write-ahead log allows that), or moving the log into the file. Read-only
+// unless `writable`; it never creates the file. None when the store is no file on disk.
+Result<std::optional<sqlite::Database>> open_side_connection(const LocalStore& store, bool writable);
+
+// While one of these is held, the store's commits leave the write-ahead log as it is, where
+// SQLite would otherwise move the log into the database file at the commit that grows it past
+// about 1,000 pages (the mover's commit takes as long as copying the whole log). Its end moves
+// the log into the file with a passive checkpoint on a connection of its own, so the store is
+// not held meanwhile, and then lets commits move the log again: the log grows only while one
+// is held. For one large write, not for long stretches of time.
+class CheckpointDeferral {
+ public:
+  explicit CheckpointDeferral(LocalStore store);
+  CheckpointDeferral(const CheckpointDeferral&) = delete;
+  CheckpointDeferral& operator=(const CheckpointDeferral&) = delete;
+  ~CheckpointDeferral();
+
+ private:
+  LocalStore store_;
+};
+
+// Moves what the write-ahead log holds into the database file as far as no reader still needs
+// it, on a connection of its own: it neither holds the store nor waits for its writers.
+Status checkpoint_beside(const LocalStore& store);
 
 // Opens (creating folders and file when missing) the database at `path` and runs the
 // schema batch. A file that cannot be opened, a read-only file or one written by a newer

@@ -6,9 +6,10 @@
 //   longer than that for the thread to be free; the goal is 100 ms);
 // - ping_max_ms: the longest time from posting a ping to its running on the UI thread, in the
 //   first run, where the UI thread does not touch the store;
-// - store_wait_max_ms: in the second run, the UI thread also reads the store every 250 ms: the
-//   longest such a read waited, which is what an input that saves would wait (the import puts
-//   its items into the plan in one transaction);
+// - store_wait_max_ms and save_wait_max_ms: in the second run, the UI thread also uses the
+//   store every 125 ms, in turn reading it and making a small write through it (what an input
+//   that saves does): the longest such a read, and such a write, waited (the import puts its
+//   items into the plan in one transaction);
 // - peak_above_mb: the process's peak resident memory during the import above what it held
 //   before (the goal: at most twice the file's size), next to file_mb, and retained_mb: what it
 //   holds above that once the import is done (mostly the 100,000 new items of the plan);
@@ -104,7 +105,7 @@ struct CalendarFile {
 
 void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
   static const CalendarFile file;
-  double step_max = 0, ping_max = 0, peak_above = 0, retained = 0, store_wait = 0;
+  double step_max = 0, ping_max = 0, peak_above = 0, retained = 0, store_wait = 0, save_wait = 0;
   size_t items = 0;
   std::string failure;
   int run = 0;
@@ -153,15 +154,23 @@ void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
       });
       const auto deadline = Clock::now() + std::chrono::minutes(5);
       auto last_store_use = Clock::now();
+      int probes = 0;
       while (!app.read().notice && Clock::now() < deadline) {
         const auto turn = Clock::now();
         t.app().run_pending();
         step_max = std::max(step_max, ms_since(turn));
-        if (probe_store && ms_since(last_store_use) >= 250) {
-          // What an input that saves (a tick, a captured line) would wait for the store.
+        if (probe_store && ms_since(last_store_use) >= 125) {
+          // What an input would wait for the store: a read and a small write in turn, each kind
+          // every 250 ms, so that either may meet the import's longest hold.
           const auto asked = Clock::now();
-          (void)meta_get(*store, "bench-probe");
-          store_wait = std::max(store_wait, ms_since(asked));
+          if (probes % 2 == 0) {
+            (void)meta_get(*store, "bench-probe");
+            store_wait = std::max(store_wait, ms_since(asked));
+          } else {
+            if (!meta_set(*store, "bench-probe", std::to_string(probes))) std::abort();
+            save_wait = std::max(save_wait, ms_since(asked));
+          }
+          ++probes;
           last_store_use = Clock::now();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -188,6 +197,7 @@ void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
   state.counters["peak_above_mb"] = peak_above;
   state.counters["retained_mb"] = retained;
   state.counters["store_wait_max_ms"] = store_wait;
+  state.counters["save_wait_max_ms"] = save_wait;
   state.counters["file_mb"] = file.mb;
   state.counters["items"] = static_cast<double>(items);
   state.counters["load1"] = load_average();

@@ -59,7 +59,8 @@ struct ImportOutcome {
 // nor is the store held while the text is parsed); once the whole file is read they go into
 // the plan in one transaction of a few statements: every item or none. The import is dropped, and nothing
 // stored, once the state that started it is gone or the session changed. Then the text is let
-// go and the plan loaded afresh, so the UI thread only swaps the lists in.
+// go and the plan loaded afresh (on a connection of its own, so the store is free meanwhile), and
+// the UI thread only swaps the lists in.
 struct ImportJob {
   LocalStore store;
   std::string text;
@@ -96,6 +97,9 @@ struct ImportJob {
     });
     if (!going) return going;
     if (auto kept = keep_batch(); !kept) return kept;
+    // The commit of so many rows leaves the log to be moved into the file after it, beside the
+    // store, instead of moving it while the store is held.
+    CheckpointDeferral deferral(store);
     return store.transaction([&]() -> Status {
       if (auto wanted = still_wanted(); !wanted) return wanted;
       return stage->publish(1, queued);
@@ -107,7 +111,7 @@ struct ImportJob {
     out.saved = save(out.count);
     std::string().swap(text);
     if (out.saved) {
-      if (auto loaded = load_snapshot(store)) out.snapshot = std::move(*loaded);
+      if (auto loaded = load_snapshot_beside(store)) out.snapshot = std::move(*loaded);
     }
     return out;
   }

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "storage/entity_rows.hpp"
@@ -262,6 +266,77 @@ TEST_F(ReloadTest, RandomChangesReloadLikeAFreshLoad) {
     ASSERT_TRUE(fresh);
     ASSERT_EQ(kept_, *fresh);
   }
+}
+
+// A load beside the store while another thread keeps saving through it (as the UI thread does
+// while an import's plan is read): the reload that follows brings in exactly what was written
+// after the load's moment, nothing missed and nothing twice, whatever the interleaving. With
+// updates alone it patches the loaded lists in place; when the other thread also reloads
+// meanwhile, the loaded snapshot can no longer be continued and is read afresh.
+TEST_F(ReloadTest, ALoadBesideTheStoreThenAReloadSeesEveryWriteMadeMeanwhile) {
+  constexpr int kRows = 10000;
+  ASSERT_TRUE(store().transaction([&]() -> Status {
+    for (int i = 0; i < kRows; ++i) {
+      const std::string id = "bulk" + std::to_string(i);
+      if (auto s = save_planner_item(store(), id, titled_item(id, i % 7, "Bulk"), 1, false); !s) return s;
+    }
+    return {};
+  }));
+  struct Case {
+    bool adds_and_deletes;
+    bool other_reloads;
+  };
+  int round = 0;
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+    SCOPED_TRACE(round);
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::thread other([&, c, base = 40 * round++] {
+      LocalSnapshot own;
+      // A few dozen writes, spread over the load (more would overflow the change record).
+      for (int n = base; n < base + 40 && (!done.load() || n < base + 3); ++n) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::string id = "bulk" + std::to_string(n * 37 % kRows);
+        bool ok = save_planner_item(store(), id, titled_item(id, n % 5, "Edit " + std::to_string(n)), 1, false)
+                      .has_value();
+        if (c.adds_and_deletes) {
+          const std::string added = "new" + std::to_string(n);
+          ok = ok && save_planner_item(store(), added, titled_item(added, 0, "New"), 1, false).has_value();
+          const std::string gone = "bulk" + std::to_string(n);
+          ok = ok && delete_entity(store(), "planner_items", gone, deletion_marker(gone), false, std::nullopt)
+                         .has_value();
+        }
+        if (c.other_reloads) ok = ok && reload_snapshot(store(), own).has_value();
+        if (!ok) ++failures;
+      }
+    });
+    auto loaded = load_snapshot_beside(store());
+    done = true;
+    other.join();
+    ASSERT_TRUE(loaded) << loaded.error().full_text();
+    EXPECT_EQ(failures.load(), 0);
+    const PlannerItem* storage = loaded->items.data();
+    ASSERT_TRUE(reload_snapshot(store(), *loaded));
+    if (!c.adds_and_deletes) {
+      EXPECT_EQ(loaded->items.data(), storage);
+    }
+    auto fresh = load_snapshot_uncached(store());
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(*loaded, *fresh);
+  }
+}
+
+// Inside a store transaction the load sees what the transaction wrote so far.
+TEST_F(ReloadTest, ALoadBesideTheStoreInsideATransactionSeesItsWrites) {
+  ASSERT_TRUE(store().transaction([&]() -> Status {
+    if (auto s = save_planner_item(store(), "i20", titled_item("i20", 0, "Unsaved yet"), 1, false); !s) return s;
+    auto loaded = load_snapshot_beside(store());
+    EXPECT_TRUE(loaded);
+    if (loaded) {
+      EXPECT_TRUE(std::ranges::any_of(loaded->items, [](const PlannerItem& i) { return i.id == "i20"; }));
+    }
+    return {};
+  }));
 }
 
 // Snapshots the cache cannot continue are read afresh: an older copy, a moved-from snapshot,

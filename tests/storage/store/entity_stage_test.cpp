@@ -91,5 +91,33 @@ TEST_F(EntityStageTest, StagedRowsAreNoPartOfThePlanUntilPublished) {
             (Rows{{"0"}}));
 }
 
+// A published stage is spent: it takes no more rows and publishes nothing twice, and its rows
+// are let go with it.
+TEST_F(EntityStageTest, APublishedStageIsSpentAndLeavesNoTableBehind) {
+  const auto staged_tables = [&] {
+    return single(store(), "SELECT COUNT(*) FROM temp.sqlite_master WHERE type = 'table' AND name LIKE 'velto_stage_%'");
+  };
+  {
+    auto stage = EntityStage::open(store(), "goals");
+    ASSERT_TRUE(stage);
+    ASSERT_TRUE(stage->add({{"a", record("a")}, {"b", record("b")}}, clock_.now_unix_ms()));
+    ASSERT_TRUE(stage->publish(1, true));
+    const Rows published = state();
+    ASSERT_EQ(single(store(), "SELECT COUNT(*) FROM entities"), "2");
+
+    EXPECT_FALSE(stage->publish(1, true));
+    EXPECT_FALSE(stage->add({{"c", record("c")}}, clock_.now_unix_ms()));
+    EXPECT_EQ(stage->size(), 0u);
+    EXPECT_EQ(state(), published);
+
+    // Moved: the table goes with the stage it was moved to, once.
+    EntityStage moved = std::move(*stage);
+    EXPECT_FALSE(moved.publish(1, true));
+    EXPECT_EQ(staged_tables(), "1");
+  }
+  EXPECT_EQ(staged_tables(), "0");
+  EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM entities"), "2");
+}
+
 }  // namespace
 }  // namespace velto

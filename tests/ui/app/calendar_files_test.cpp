@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/known_folders.hpp"
+#include "storage/entity_savers.hpp"
 #include "storage/outbox.hpp"
 #include "storage/snapshot.hpp"
 #include "storage/sqlite_db.hpp"
@@ -326,6 +327,39 @@ TEST_F(CalendarFiles, TheWindowAnswersWhileTheFileIsReadAndWhileItsEventsAreSave
   EXPECT_EQ(imported(), 3u);
   EXPECT_EQ(stored_imports(), 3u);
   EXPECT_EQ(app().week_anchor, "2025-12-20");
+}
+
+// The import's plan is loaded on the pool thread without holding the store: an item saved
+// before the import and one this thread saves after that load, before the result arrives, both
+// show once the import is done, each once.
+TEST_F(CalendarFiles, SavesMadeDuringAnImportShowWithItsItems) {
+  build_as(false);
+  const auto path = dir_.path() / "three.ics";
+  write_file(path, ics_with_events(3));
+  PlannerItem before;
+  before.id = "saved-before";
+  before.title = "Saved before the import";
+  ASSERT_TRUE(save_planner_item(*store_, before.id, before, 1, false));
+  {
+    StoreHold hold(*store_);
+    start_import_until_saving(path);
+  }
+  ASSERT_TRUE(harness_.app().background().wait_idle(std::chrono::seconds(30)));  // saved and loaded
+  PlannerItem after = before;
+  after.id = "saved-after";
+  after.title = "Saved while the import was loaded";
+  ASSERT_TRUE(save_planner_item(*store_, after.id, after, 1, false));
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(app().notice, "Imported 3 events from .ics file ✓");
+  EXPECT_EQ(imported(), 3u);
+  for (const char* id : {"saved-before", "saved-after"}) {
+    EXPECT_EQ(std::count_if(app().items.begin(), app().items.end(), [&](const PlannerItem& i) { return i.id == id; }),
+              1)
+        << id;
+  }
+  auto fresh = load_snapshot_uncached(*store_);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(app().items, fresh->items);
 }
 
 TEST_F(CalendarFiles, AnImportStoppedBeforeItsSaveEndsStoresNothing) {
