@@ -1,6 +1,7 @@
 #pragma once
 // The sections of the week page and what they share while one frame is built.
 
+#include <memory>
 #include <string>
 
 #include "ui/app/app_state.hpp"
@@ -22,6 +23,9 @@ struct Page {
   bool persian;
   bool latin;  // numbers the view writes use ASCII digits
   const ShownBandOf& shown;  // which part of an element showed (crowded days build only that)
+  // `frame` itself, for what is built after the page's frame is over (kept day cards); may be
+  // null where nothing is kept.
+  std::shared_ptr<const WeekFrame> shared_frame = nullptr;
 
   // A row whose children run right to left in Persian.
   Element mirrored_row() const {
