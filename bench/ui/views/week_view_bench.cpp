@@ -38,7 +38,7 @@ struct Plan {
 
 // Builds VeltoApp over the benchmark plan, then trims the other lists to the sizes above (in
 // memory: the page reads nothing else).
-void build_plan(TestApp& t, Plan& plan, Locale locale) {
+void build_plan(TestApp& t, Plan& plan, Locale locale, bool trim = true) {
   char tmpl[] = "/tmp/velto-bench-week-XXXXXX";
   plan.dir = mkdtemp(tmpl);
   auto store = open_store(plan.dir / "velto.db");
@@ -61,9 +61,11 @@ void build_plan(TestApp& t, Plan& plan, Locale locale) {
     app.prefs.numeral_system = locale == Locale::Fa ? NumeralSystem::Persian : NumeralSystem::Latin;
     app.today = bench::plan_today();
     app.week_anchor = app.today;
-    if (app.busy_days.size() > 200) app.busy_days.resize(200);
-    if (app.daily_blocks.size() > 8) app.daily_blocks.resize(8);
-    for (size_t g = 0; g < app.goals.size(); ++g) app.goals[g].is_pinned_to_week = g < 10;
+    if (trim) {
+      if (app.busy_days.size() > 200) app.busy_days.resize(200);
+      if (app.daily_blocks.size() > 8) app.daily_blocks.resize(8);
+      for (size_t g = 0; g < app.goals.size(); ++g) app.goals[g].is_pinned_to_week = g < 10;
+    }
     app.quick_capture_input.update([](TextInput& input, TextInputContext& icx) {
       text_input_set_text(input, icx, "tomorrow 2h review the quarterly report !");
     });
@@ -147,7 +149,7 @@ void BM_WeekStepFrame(benchmark::State& state) { week_frames(state, true); }
 BENCHMARK(BM_WeekStepFrame)->Arg(0)->Arg(1)->ArgNames({"persian"})->Unit(benchmark::kMillisecond);
 
 // A key typed in quick capture and the frame it asks for, through the whole shell (title bar,
-// sidebar, notice, main column) on the week page: the tree built and laid out (`draw`) and
+// sidebar, notice, main column) on the week page, over the whole plan as the program loads it: the tree built and laid out (`draw`) and
 // painted into render nodes. The line is emptied every 40 keys.
 void BM_QuickCaptureKeyFrame(benchmark::State& state) {
   (void)gtk_init_check();
@@ -155,7 +157,7 @@ void BM_QuickCaptureKeyFrame(benchmark::State& state) {
   const Locale locale = state.range(0) == 0 ? Locale::En : Locale::Fa;
   TestApp t;
   Plan plan;
-  build_plan(t, plan, locale);
+  build_plan(t, plan, locale, false);
   plan.app->update([](VeltoApp& app, AppContext& cx) {
     app.stage = AppStage::Main;
     app.view = MainView::Week;

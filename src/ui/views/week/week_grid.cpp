@@ -433,22 +433,6 @@ DayCardKey day_card_key(const Page& page, const WeekDayEntry& day, const WeekDay
   return key;
 }
 
-// What a day card's build reads once the page's frame is over: the page's figures, colours and
-// handle, kept alive by the builds that may still run.
-struct KeptPage {
-  const VeltoApp& app;
-  std::shared_ptr<const WeekFrame> frame;
-  Palette palette;
-  WeakEntity<VeltoApp> self;
-  bool persian;
-  bool latin;
-  ShownBandOf shown;  // none: the bands are in the keys
-
-  Page page() const {
-    return Page{app, palette, self, *frame, week_texts(app.prefs.locale), persian, latin, shown};
-  }
-};
-
 }  // namespace
 
 Element week_grid(const Page& page) {
@@ -462,8 +446,7 @@ Element week_grid(const Page& page) {
                      .padding_bottom(px(10))
                      .overflow_x_scroll();
   // The cards are built when the window finds that it cannot take them from its last frame.
-  auto kept = std::make_shared<const KeptPage>(
-      KeptPage{page.app, page.shared_frame, page.palette, page.self, page.persian, page.latin, ShownBandOf{}});
+  auto kept = keep_page(page);
   for (size_t d = 0; d < page.frame.days.size() && d < page.frame.figures.size(); ++d) {
     const WeekDayEntry& day = page.frame.days[d];
     DayCardKey key = day_card_key(page, day, page.frame.figures[d]);

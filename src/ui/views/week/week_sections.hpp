@@ -38,6 +38,27 @@ struct Page {
   std::string clock(int32_t minute) const;
 };
 
+// What a section's build reads once the page's frame is over (the window builds memos while it
+// flattens the tree; see memo() in element.hpp): the page's figures, colours and handle, kept
+// alive by the builds that may still run. A build given a band reads it from its key instead.
+struct KeptPage {
+  const VeltoApp& app;
+  std::shared_ptr<const WeekFrame> frame;
+  Palette palette;
+  WeakEntity<VeltoApp> self;
+  bool persian;
+  bool latin;
+  ShownBandOf shown;  // none
+
+  Page page() const {
+    return Page{app, palette, self, *frame, week_texts(app.prefs.locale), persian, latin, shown, frame};
+  }
+};
+inline std::shared_ptr<const KeptPage> keep_page(const Page& page) {
+  return std::make_shared<const KeptPage>(
+      KeptPage{page.app, page.shared_frame, page.palette, page.self, page.persian, page.latin, ShownBandOf{}});
+}
+
 Element header_section(const Page& page);
 Element celebration_banner(const Page& page);
 Element today_card(const Page& page);

@@ -128,15 +128,30 @@ TEST_F(WeekKeptCardsTest, KeptCardsShowWhatAFreshBuildShows) {
   }
   put(block_of("w", 540, 1020, true));
   put(BusyDay{"busy", "2025-12-09", BusyLevel::Busy, 60, {}});
+  Goal goal;
+  goal.id = "g1";
+  goal.title = "Thesis";
+  put(goal);
+  for (int k = 0; k < 3; ++k) {
+    GoalStep step;
+    step.id = "gs" + std::to_string(k);
+    step.goal_id = "g1";
+    step.title = "Chapter " + std::to_string(k);
+    step.is_done = k == 0;
+    put(step);
+  }
   open();
   expect_same_frame(*window_, fresh_window(), "first frame");
 
   // Keystrokes in quick capture change no card: each is the one the last frame had.
   const ui::Element* row = element_of("row-a");
+  const ui::Element* goal_card = element_of("wk-goal-g1");
   ASSERT_NE(row, nullptr);
+  ASSERT_NE(goal_card, nullptr);
   for (std::string_view key : {"t", "o", " ", "2h"}) {
     type(key);
     EXPECT_EQ(element_of("row-a"), row) << "the card was built again after typing \"" << key << "\"";
+    EXPECT_EQ(element_of("wk-goal-g1"), goal_card) << "the goals were built again after \"" << key << "\"";
     expect_same_frame(*window_, fresh_window(), "typed " + std::string(key));
   }
 
@@ -164,6 +179,14 @@ TEST_F(WeekKeptCardsTest, KeptCardsShowWhatAFreshBuildShows) {
       {"subtask done", [](ui::VeltoApp& app) { app.subtasks[1].is_done = true; }},
       {"subtasks expanded", [](ui::VeltoApp& app) { app.expanded_subtasks.insert("a"); }},
       {"completed hidden", [](ui::VeltoApp& app) { app.prefs.show_completed_tasks = false; }},
+      {"goal step done", [](ui::VeltoApp& app) { app.goal_steps[1].is_done = true; }},
+      {"goal renamed", [](ui::VeltoApp& app) { app.goals[0].title = "Thesis, second draft"; }},
+      {"second goal pinned",
+       [](ui::VeltoApp& app) {
+         Goal more = app.goals[0];
+         more.id = "g2";
+         app.goals.push_back(more);
+       }},
   };
   for (const Step& step : steps) {
     change(step.change);
