@@ -421,7 +421,7 @@ Element custom(std::shared_ptr<CustomElement> element);
 Element view_element(std::function<Element(Window&)> render);
 
 // A subtree that is built again only when the inputs it is built from change: `build()` makes
-// the subtree, whose root takes the id `id`; `key` holds every input the build reads (compared
+// the subtree, whose root takes the id `id` (unless it is a memo itself); `key` holds every input the build reads (compared
 // with ==). When the window's last frame had a memo of the same id path whose key equals this
 // one, the window takes that frame's subtree as it stands, and its layout where the subtree
 // gets the same size, instead of calling `build`. So a memo must be a function of its key alone:

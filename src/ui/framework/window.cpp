@@ -200,7 +200,7 @@ struct Flattener {
       e = std::move(*rec->kept);
     } else {
       e = source->build();
-      e.id(std::move(id));
+      if (!e.memo_source()) e.id(std::move(id));  // a memo built by a memo keeps its own id
     }
     placed.push_back({hash, static_cast<int>(frame.size()), &e, std::move(source), take ? rec : nullptr, parent >= 0});
     return take ? rec : nullptr;
@@ -230,16 +230,22 @@ struct Flattener {
 
   // Adds the node of `e` and its subtree; returns the node.
   int walk(Element& e, int parent, int parent_text, uint64_t parent_hash, int cb) {
-    // An embedded view is replaced by what it renders; a memo by its subtree.
+    // An embedded view is replaced by what it renders; a memo by its subtree. A memo whose
+    // build gives an embedded view or another memo is not kept (the innermost memo may be).
     bool memo = false;
+    const size_t first_placed = placed.size();
+    auto chain_unkeepable = [&] {
+      for (size_t k = first_placed; k < placed.size(); ++k) placed[k].keepable = false;
+    };
     while (e.kind() == ElementKind::View) {
       if (e.memo_source()) {
-        if (memo) unkeepable();  // a memo building a memo: the outer one is kept
+        chain_unkeepable();
         place_memo(e, parent, parent_text, parent_hash);
         memo = true;
         continue;
       }
       unkeepable();
+      chain_unkeepable();
       auto render = e.view_render();
       e = render(window);
     }
