@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/framework/prompts.hpp"
 #include "ui/framework/testing.hpp"
+#include "ui/shell/root_render.hpp"
 #include "ui/shell/theme/palette.hpp"
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/week/week_view.hpp"
@@ -36,7 +38,7 @@ struct Plan {
 
 // Builds VeltoApp over the benchmark plan, then trims the other lists to the sizes above (in
 // memory: the page reads nothing else).
-void build_plan(TestApp& t, Plan& plan, Locale locale) {
+void build_plan(TestApp& t, Plan& plan, Locale locale, bool trim = true) {
   char tmpl[] = "/tmp/velto-bench-week-XXXXXX";
   plan.dir = mkdtemp(tmpl);
   auto store = open_store(plan.dir / "velto.db");
@@ -59,9 +61,11 @@ void build_plan(TestApp& t, Plan& plan, Locale locale) {
     app.prefs.numeral_system = locale == Locale::Fa ? NumeralSystem::Persian : NumeralSystem::Latin;
     app.today = bench::plan_today();
     app.week_anchor = app.today;
-    if (app.busy_days.size() > 200) app.busy_days.resize(200);
-    if (app.daily_blocks.size() > 8) app.daily_blocks.resize(8);
-    for (size_t g = 0; g < app.goals.size(); ++g) app.goals[g].is_pinned_to_week = g < 10;
+    if (trim) {
+      if (app.busy_days.size() > 200) app.busy_days.resize(200);
+      if (app.daily_blocks.size() > 8) app.daily_blocks.resize(8);
+      for (size_t g = 0; g < app.goals.size(); ++g) app.goals[g].is_pinned_to_week = g < 10;
+    }
     app.quick_capture_input.update([](TextInput& input, TextInputContext& icx) {
       text_input_set_text(input, icx, "tomorrow 2h review the quarterly report !");
     });
@@ -143,6 +147,54 @@ BENCHMARK(BM_WeekViewFrame)->Arg(0)->Arg(1)->ArgNames({"persian"})->Unit(benchma
 // A frame showing the next week: the page built, laid out and painted over new items.
 void BM_WeekStepFrame(benchmark::State& state) { week_frames(state, true); }
 BENCHMARK(BM_WeekStepFrame)->Arg(0)->Arg(1)->ArgNames({"persian"})->Unit(benchmark::kMillisecond);
+
+// A key typed in quick capture and the frame it asks for, through the whole shell (title bar,
+// sidebar, notice, main column) on the week page, over the whole plan as the program loads it: the tree built and laid out (`draw`) and
+// painted into render nodes. The line is emptied every 40 keys.
+void BM_QuickCaptureKeyFrame(benchmark::State& state) {
+  (void)gtk_init_check();
+  (void)register_embedded_fonts();
+  const Locale locale = state.range(0) == 0 ? Locale::En : Locale::Fa;
+  TestApp t;
+  Plan plan;
+  build_plan(t, plan, locale, false);
+  plan.app->update([](VeltoApp& app, AppContext& cx) {
+    app.stage = AppStage::Main;
+    app.view = MainView::Week;
+    cx.notify();
+  });
+  gtk::OffscreenWindow offscreen(t.app(), {1240, 800});
+  Window& window = offscreen.window();
+  mount_velto_app(window, *plan.app);
+  window.draw();
+  int typed = 0;
+  double draw_ms = 0;
+  for (auto _ : state) {
+    if (++typed % 40 == 0) {
+      plan.app->read().quick_capture_input.update(
+          [](TextInput& input, TextInputContext& cx) { text_input_set_text(input, cx, ""); });
+    }
+    plan.app->read().quick_capture_input.update([&](TextInput& input, TextInputContext& cx) {
+      text_input_replace_text_in_range(input, cx, std::nullopt, typed % 7 == 0 ? " " : "a");
+    });
+    t.app().run_pending();
+    const auto start = std::chrono::steady_clock::now();
+    const LayoutTree& tree = window.draw();
+    draw_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gtk::paint_frame(snapshot, window, offscreen.text_system(), offscreen.images());
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    benchmark::DoNotOptimize(tree.nodes.data());
+    benchmark::DoNotOptimize(node);
+    if (node != nullptr) gsk_render_node_unref(node);
+    offscreen.text_system().end_frame();
+  }
+  state.counters["elements"] = static_cast<double>(window.layout().nodes.size());
+  state.counters["draw_ms"] = state.iterations() > 0 ? draw_ms / static_cast<double>(state.iterations()) : 0;
+  plan.app.reset();
+  std::filesystem::remove_all(plan.dir);
+}
+BENCHMARK(BM_QuickCaptureKeyFrame)->Arg(0)->Arg(1)->ArgNames({"persian"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velto::ui

@@ -105,6 +105,7 @@ const CanvasPaint kNoCanvas;
 const std::shared_ptr<const EncodedImage> kNoImage;
 const std::shared_ptr<CustomElement> kNoCustom;
 const std::function<Element(Window&)> kNoView;
+const std::shared_ptr<const MemoSource> kNoMemo;
 const std::vector<Listener> kNoListeners;
 // Never changed, and readable while statics are still being made or already gone.
 constinit const Style kDefaultStyle{};
@@ -123,6 +124,9 @@ const std::shared_ptr<CustomElement>& Element::custom_element() const {
 }
 const std::function<Element(Window&)>& Element::view_render() const {
   return extras_ ? extras_->view : kNoView;
+}
+const std::shared_ptr<const MemoSource>& Element::memo_source() const {
+  return extras_ ? extras_->memo : kNoMemo;
 }
 const std::vector<Listener>& Element::listeners() const {
   return extras_ ? extras_->listeners : kNoListeners;
@@ -215,6 +219,13 @@ Element custom(std::shared_ptr<CustomElement> element) {
 Element view_element(std::function<Element(Window&)> render) {
   Element e(ElementKind::View);
   e.extras().view = std::move(render);
+  return e;
+}
+
+Element memo_element(std::string id, std::shared_ptr<const MemoSource> source) {
+  Element e(ElementKind::View);
+  e.id_ = std::move(id);
+  e.extras().memo = std::move(source);
   return e;
 }
 

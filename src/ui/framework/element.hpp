@@ -96,6 +96,16 @@ class CustomElement {
   virtual void paint(const Bounds& bounds, Painter& painter, Window& window) = 0;
 };
 
+// What memo() hands the window: the key a subtree is built from and the build itself.
+class MemoSource {
+ public:
+  virtual ~MemoSource() = default;
+  // Whether `last`, the source the subtree standing at the same place was built from, has the
+  // same key (and so would build the same subtree).
+  virtual bool same_key(const MemoSource& last) const = 0;
+  virtual Element build() const = 0;
+};
+
 enum class ListenerKind : uint8_t { MouseDown, MouseUp, MouseUpOutside, MouseMove };
 
 struct Listener {
@@ -340,6 +350,8 @@ class Element {
 
   // Embedded views: produce the element in place of this one when the tree is built.
   const std::function<Element(Window&)>& view_render() const;
+  // Memos (an embedded view too): the key and build of the subtree, or null.
+  const std::shared_ptr<const MemoSource>& memo_source() const;
 
  private:
   friend Element text(std::string s);
@@ -347,6 +359,7 @@ class Element {
   friend Element image(std::shared_ptr<const EncodedImage> source);
   friend Element custom(std::shared_ptr<CustomElement> element);
   friend Element view_element(std::function<Element(Window&)> render);
+  friend Element memo_element(std::string id, std::shared_ptr<const MemoSource> source);
 
   // What only interactive elements, canvases, images, custom elements and embedded views
   // carry, kept out of line so that the many elements without any stay small to build and move.
@@ -358,6 +371,7 @@ class Element {
     std::shared_ptr<const EncodedImage> image;
     std::shared_ptr<CustomElement> custom;
     std::function<Element(Window&)> view;
+    std::shared_ptr<const MemoSource> memo;
     std::unique_ptr<KeyHooks> keys;
   };
   Extras& extras();
@@ -405,5 +419,30 @@ Element image(std::shared_ptr<const EncodedImage> source);
 Element custom(std::shared_ptr<CustomElement> element);
 // An element rendered when the tree is built (an embedded view; see view() in window.hpp).
 Element view_element(std::function<Element(Window&)> render);
+
+// A subtree that is built again only when the inputs it is built from change: `build()` makes
+// the subtree, whose root takes the id `id` (unless it is a memo itself); `key` holds every input the build reads (compared
+// with ==). When the window's last frame had a memo of the same id path whose key equals this
+// one, the window takes that frame's subtree as it stands, and its layout where the subtree
+// gets the same size, instead of calling `build`. So a memo must be a function of its key alone:
+// anything the build reads that can change (state, texts, colours, what shows of a list) belongs
+// in the key. The window builds afresh when the pointer's hover or press state changed, and a
+// subtree holding embedded views or custom elements (their state is their own) is never kept.
+Element memo_element(std::string id, std::shared_ptr<const MemoSource> source);
+
+template <class K, class F>
+Element memo(std::string id, K key, F build) {
+  struct Source final : MemoSource {
+    Source(K k, F f) : key(std::move(k)), fn(std::move(f)) {}
+    bool same_key(const MemoSource& last) const override {
+      const auto* other = dynamic_cast<const Source*>(&last);
+      return other != nullptr && other->key == key;
+    }
+    Element build() const override { return fn(); }
+    K key;
+    F fn;
+  };
+  return memo_element(std::move(id), std::make_shared<Source>(std::move(key), std::move(build)));
+}
 
 }  // namespace velto::ui

@@ -224,6 +224,10 @@ class WeakEntity {
     return Entity<T>(std::move(c));
   }
   bool alive() const { return upgrade().has_value(); }
+  // Both handles are of the same entity (or both of none).
+  friend bool operator==(const WeakEntity& a, const WeakEntity& b) {
+    return !a.cell_.owner_before(b.cell_) && !b.cell_.owner_before(a.cell_);
+  }
 
   // Runs f when the entity (and its App) still exist: true, or the result, when it ran.
   template <class F>

@@ -208,6 +208,7 @@ struct Style {
 
   bool clips() const { return overflow_x != Overflow::Visible || overflow_y != Overflow::Visible; }
   void apply(const StyleOverride& o);
+  friend bool operator==(const Style&, const Style&) = default;
 };
 
 }  // namespace velto::ui

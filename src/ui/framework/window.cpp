@@ -38,6 +38,23 @@ uint64_t hash_of_path(std::string_view path) {
 
 }  // namespace
 
+namespace detail {
+
+// What a frame placed where a memo (see memo() in element.hpp) stands, by id path.
+struct MemoRecord {
+  std::shared_ptr<const MemoSource> source;  // the key the subtree was built from
+  Element* kept = nullptr;  // the subtree in the last frame's tree (parents keep children in place)
+  uint64_t frame = 0;       // the generation that placed it
+  uint64_t taken = 0;       // the generation that took it again
+  TextStyle inherited;      // the text style the subtree's root inherited
+  detail::SubtreeLayout layout;
+  bool has_layout = false;
+};
+
+}  // namespace detail
+
+using detail::MemoRecord;
+
 struct Window::Impl {
   std::vector<detail::FrameNode> frame;
   std::vector<int> last_abs;  // while a frame is built: the tails of the nodes' absolute lists
@@ -64,6 +81,9 @@ struct Window::Impl {
   uint64_t generation = 0;
   uint64_t press_generation = 0;
   Element retired;  // the previous frame's tree while the next one is built
+  std::unordered_map<uint64_t, MemoRecord> memos;  // what the last frame placed at each memo
+  // The hover and press state the last frame was built with: a change restyles kept subtrees.
+  std::set<uint64_t> memo_hovered, memo_pressed;
   // Scratch space of draw(), kept between frames.
   detail::LayoutScratch layout_scratch;
   std::vector<Bounds> child_clip;  // by node: the clip its children get
@@ -141,6 +161,51 @@ struct Flattener {
   std::vector<std::pair<uint64_t, int>>& by_hash;
   std::vector<int>& last_abs;
   float rem;
+  std::unordered_map<uint64_t, MemoRecord>* memos = nullptr;
+  uint64_t generation = 0;
+  bool may_take = false;  // kept subtrees may be taken again this frame
+  // The memos placed in this frame, and those whose subtree is being walked.
+  struct Placed {
+    uint64_t hash = 0;
+    int node = 0;
+    Element* at = nullptr;
+    std::shared_ptr<const MemoSource> source;
+    const MemoRecord* taken = nullptr;  // the record whose subtree was taken again
+    bool keepable = true;
+  };
+  std::vector<Placed> placed;
+  std::vector<size_t> open;
+
+  // Nothing holding state of its own can be kept: the memos around lose their subtree.
+  void unkeepable() {
+    for (size_t k : open) placed[k].keepable = false;
+  }
+
+  // Puts the memo's subtree in place of `e`: the last frame's when its key is the same, else a
+  // new one. Returns the record taken, or null.
+  const MemoRecord* place_memo(Element& e, int parent, int parent_text, uint64_t parent_hash) {
+    std::shared_ptr<const MemoSource> source = e.memo_source();
+    std::string id = e.element_id();
+    const uint64_t hash = path_hash(parent_hash, id);
+    MemoRecord* rec = nullptr;
+    if (may_take && parent >= 0) {
+      auto it = memos->find(hash);
+      if (it != memos->end()) rec = &it->second;
+    }
+    const bool take = rec != nullptr && rec->frame + 1 == generation && rec->taken != generation &&
+                      rec->kept != nullptr && rec->inherited == text_styles[static_cast<size_t>(parent_text)] &&
+                      source->same_key(*rec->source);
+    if (take) {
+      rec->taken = generation;
+      e = std::move(*rec->kept);
+    } else {
+      e = source->build();
+      if (!e.memo_source()) e.id(std::move(id));  // a memo built by a memo keeps its own id
+    }
+    placed.push_back({hash, static_cast<int>(frame.size()), &e, std::move(source), take ? rec : nullptr, parent >= 0});
+    return take ? rec : nullptr;
+  }
+
   // Text styles resolved lately: siblings mostly refine the same parent style the same way, and
   // share one resolved style.
   struct ResolvedText {
@@ -165,11 +230,27 @@ struct Flattener {
 
   // Adds the node of `e` and its subtree; returns the node.
   int walk(Element& e, int parent, int parent_text, uint64_t parent_hash, int cb) {
-    // An embedded view is replaced by what it renders.
+    // An embedded view is replaced by what it renders; a memo by its subtree. A memo whose
+    // build gives an embedded view or another memo is not kept (the innermost memo may be).
+    bool memo = false;
+    const size_t first_placed = placed.size();
+    auto chain_unkeepable = [&] {
+      for (size_t k = first_placed; k < placed.size(); ++k) placed[k].keepable = false;
+    };
     while (e.kind() == ElementKind::View) {
+      if (e.memo_source()) {
+        chain_unkeepable();
+        place_memo(e, parent, parent_text, parent_hash);
+        memo = true;
+        continue;
+      }
+      unkeepable();
+      chain_unkeepable();
       auto render = e.view_render();
       e = render(window);
     }
+    if (memo) open.push_back(placed.size() - 1);
+    if (e.kind() == ElementKind::Custom) unkeepable();
     const int idx = static_cast<int>(frame.size());
     frame.emplace_back();
     last_abs.push_back(-1);
@@ -225,6 +306,7 @@ struct Flattener {
       last_flow = child;
     }
     frame[static_cast<size_t>(idx)].end = static_cast<int>(frame.size());
+    if (memo) open.pop_back();
     return idx;
   }
 };
@@ -257,11 +339,54 @@ const LayoutTree& Window::draw() {
   im.last_abs.clear();
   Flattener flat{*this,      im.frame,   tree_.text_styles, im.hovered,
                  im.pressed, im.by_hash, im.last_abs,       rem_size()};
+  flat.memos = &im.memos;
+  flat.generation = im.generation;
+  // Kept subtrees carry the hover and press styles of the frame they were built in.
+  flat.may_take = im.hovered == im.memo_hovered && im.pressed == im.memo_pressed;
+  im.memo_hovered = im.hovered;
+  im.memo_pressed = im.pressed;
   flat.walk(root_, -1, 0, 0, -1);
   std::vector<std::pair<uint64_t, int>> duplicates;
   im.index_ids(duplicates);
 
+  // Subtrees taken again start from the measures they had, and keep their arrangement where
+  // they get the size they had.
+  im.layout_scratch.kept_layouts.clear();
+  for (const auto& p : flat.placed) {
+    if (p.taken == nullptr || !p.taken->has_layout) continue;
+    const size_t root = static_cast<size_t>(p.node);
+    if (p.taken->layout.nodes.size() != static_cast<size_t>(im.frame[root].end) - root) continue;
+    p.taken->layout.restore_measures(im.frame, p.node);
+    im.frame[root].kept_layout = static_cast<int>(im.layout_scratch.kept_layouts.size());
+    im.layout_scratch.kept_layouts.push_back(&p.taken->layout);
+  }
+
   detail::FlexLayout(im.frame, text_, tree_.text_styles, rem_size(), im.layout_scratch).run(viewport_);
+  im.layout_scratch.kept_layouts.clear();
+
+  // What this frame's memos built, kept for the next frame.
+  for (auto& p : flat.placed) {
+    if (!p.keepable) {
+      im.memos.erase(p.hash);
+      continue;
+    }
+    MemoRecord& rec = im.memos[p.hash];
+    const auto root = static_cast<size_t>(p.node);
+    rec.source = std::move(p.source);
+    rec.kept = p.at;
+    rec.frame = im.generation;
+    rec.inherited = tree_.text_styles[static_cast<size_t>(im.frame[static_cast<size_t>(im.frame[root].parent)].text_style)];
+    // An absolute node placed against a box outside the subtree is laid out by that box.
+    rec.has_layout = true;
+    for (size_t k = root; k < static_cast<size_t>(im.frame[root].end); ++k) {
+      if (im.frame[k].containing_block >= 0 && static_cast<size_t>(im.frame[k].containing_block) < root) {
+        rec.has_layout = false;
+        break;
+      }
+    }
+    if (rec.has_layout) rec.layout.save(im.frame, p.node);
+  }
+  std::erase_if(im.memos, [&](const auto& m) { return m.second.frame != im.generation; });
 
   // Window coordinates, clips and scroll offsets, parents before children.
   const size_t n = im.frame.size();

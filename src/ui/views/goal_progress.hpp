@@ -14,6 +14,7 @@ namespace velto::ui {
 struct GoalProgress {
   float ratio = 0;      // done ÷ all steps, single precision; 0 without steps
   int32_t percent = 0;  // ratio × 100, rounded to the nearest whole number, halves away from zero
+  friend bool operator==(const GoalProgress&, const GoalProgress&) = default;
 };
 
 // From counts; no steps gives 0.

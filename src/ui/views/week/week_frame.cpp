@@ -1,6 +1,8 @@
 #include "ui/views/week/week_frame.hpp"
 
 #include <algorithm>
+#include <bitset>
+#include <cstring>
 
 #include "calendar/dates.hpp"
 
@@ -19,6 +21,19 @@ int day_index(const std::vector<WeekDayEntry>& days, std::string_view date) {
   }
   return -1;
 }
+
+// A cheap stand-in for an id: its length and up to its last eight bytes (the random part of a
+// generated id). Equal ids have equal tails; the few other ids that share one are told apart by
+// the full comparison after.
+uint64_t id_tail(std::string_view id) {
+  uint64_t tail = 0;
+  const size_t n = std::min<size_t>(id.size(), sizeof tail);
+  std::memcpy(&tail, id.data() + id.size() - n, n);
+  return (tail ^ id.size()) * 0x9e3779b97f4a7c15ull;
+}
+
+// Which of 1024 buckets a tail falls in.
+size_t tail_bucket(uint64_t tail) { return static_cast<size_t>(tail >> 54); }
 
 int32_t start_key(const PlannerItem& item) { return item.start_minute.value_or(9999); }
 
@@ -97,7 +112,12 @@ WeekFrame build_week_frame(const VeltoApp& app, std::string_view capture_text) {
   }
 
   if (!f.subtasks.empty()) {
+    // Most subtasks of a large plan belong to other weeks' items: a bucket of the item id's
+    // tail that none of the week's items fills passes them over without hashing the id.
+    std::bitset<1024> week_tails;
+    for (const auto& entry : f.subtasks) week_tails.set(tail_bucket(id_tail(entry.first)));
     for (const ItemSubtask& s : app.subtasks) {
+      if (!week_tails.test(tail_bucket(id_tail(s.item_id)))) continue;
       auto it = f.subtasks.find(s.item_id);
       if (it != f.subtasks.end()) it->second.push_back(&s);
     }

@@ -83,9 +83,7 @@ class WeekGoalCards {
   mutable std::optional<GoalProgressTable> progress_;
 };
 
-}  // namespace
-
-Element pinned_goals(const Page& page) {
+Element build_pinned_goals(const Page& page) {
   const Palette& p = page.palette;
   const WeekTexts& t = page.texts;
   Element header = page.mirrored_row()
@@ -115,6 +113,30 @@ Element pinned_goals(const Page& page) {
       .padding(rem(1))
       .child(std::move(header))
       .child(std::move(body));
+}
+
+// Everything the goals section is built from (see memo() in element.hpp).
+struct PinnedGoalsKey {
+  std::vector<Goal> goals;  // the active goals pinned to the week, in list order
+  std::vector<GoalProgress> progress;
+  AppPreferences prefs;  // language and digits
+  Palette palette;
+  WeakEntity<VeltoApp> self;
+  friend bool operator==(const PinnedGoalsKey&, const PinnedGoalsKey&) = default;
+};
+
+}  // namespace
+
+Element pinned_goals(const Page& page) {
+  PinnedGoalsKey key{.prefs = page.app.prefs, .palette = page.palette, .self = page.self};
+  std::optional<GoalProgressTable> table;
+  for (const Goal& g : page.app.goals) {
+    if (!g.is_pinned_to_week || g.status != GoalStatus::Active) continue;
+    if (!table) table.emplace(page.app.goal_steps);
+    key.goals.push_back(g);
+    key.progress.push_back(table->of(g.id));
+  }
+  return memo("wk-goals", std::move(key), [kept = keep_page(page)] { return build_pinned_goals(kept->page()); });
 }
 
 }  // namespace velto::ui::week

@@ -240,7 +240,8 @@ Element item_row(const Page& page, const PlannerItem& item, size_t position) {
       .child(std::move(meta));
 }
 
-Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures& fig) {
+Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures& fig,
+                 std::optional<ShownBand> band) {
   const Palette& p = page.palette;
   const AppPreferences& prefs = page.app.prefs;
   const bool today = day.isToday;
@@ -376,7 +377,6 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
     for (size_t i = 0; i < rows.size(); ++i) card = std::move(card).child(item_row(page, *rows[i], i));
   } else {
     const std::string list_id = "day-rows-" + day.date;
-    const auto band = page.shown ? page.shown(list_id) : std::nullopt;
     const RowSpan span = rows_to_build(rows.size(), band, kRowPitch, kMinRowPitch, kRowMargin, kUnknownShown);
     auto stand_in = [](std::string id, size_t count) {
       return div().id(std::move(id)).no_shrink().h(px(static_cast<float>(count) * kRowPitch - kRowGap));
@@ -388,6 +388,49 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
     card = std::move(card).child(std::move(list));
   }
   return card;
+}
+
+// Everything a day card is built from, copied, so that a card whose inputs did not change is
+// taken from the last frame as it stood (see memo() in element.hpp).
+struct DayCardKey {
+  WeekDayEntry day;
+  std::vector<PlannerItem> items;
+  std::vector<ItemSubtask> subtasks;  // of the items, in their order
+  std::vector<std::string> expanded;  // the items whose subtasks all show
+  std::optional<BusyDay> busy;
+  std::vector<DailyTimeBlock> blocks;
+  float load = 0;
+  bool overloaded = false;
+  bool weekend = false;
+  std::optional<ShownBand> band;  // the part of a long day's rows that shows
+  AppPreferences prefs;           // language, digits, clock and what the card shows
+  Palette palette;
+  WeakEntity<VeltoApp> self;
+  friend bool operator==(const DayCardKey&, const DayCardKey&) = default;
+};
+
+DayCardKey day_card_key(const Page& page, const WeekDayEntry& day, const WeekDayFigures& fig) {
+  DayCardKey key{.day = day,
+                 .load = fig.load,
+                 .overloaded = fig.overloaded,
+                 .weekend = fig.weekend,
+                 .prefs = page.app.prefs,
+                 .palette = page.palette,
+                 .self = page.self};
+  key.items.reserve(fig.items.size());
+  size_t rows = 0;
+  for (const PlannerItem* item : fig.items) {
+    key.items.push_back(*item);
+    if (page.app.prefs.show_completed_tasks || item->status != ItemStatus::Done) ++rows;
+    if (const auto* subs = page.frame.subtasks_of(item->id)) {
+      for (const ItemSubtask* s : *subs) key.subtasks.push_back(*s);
+    }
+    if (page.app.expanded_subtasks.contains(item->id)) key.expanded.push_back(item->id);
+  }
+  if (fig.busy) key.busy = *fig.busy;
+  key.blocks = fig.blocks.day_blocks;
+  if (rows > kRowsAlwaysBuilt && page.shown) key.band = page.shown("day-rows-" + day.date);
+  return key;
 }
 
 }  // namespace
@@ -402,8 +445,16 @@ Element week_grid(const Page& page) {
                      .gap(rem(0.5f))
                      .padding_bottom(px(10))
                      .overflow_x_scroll();
+  // The cards are built when the window finds that it cannot take them from its last frame.
+  auto kept = keep_page(page);
   for (size_t d = 0; d < page.frame.days.size() && d < page.frame.figures.size(); ++d) {
-    grid = std::move(grid).child(day_card(page, page.frame.days[d], page.frame.figures[d]));
+    const WeekDayEntry& day = page.frame.days[d];
+    DayCardKey key = day_card_key(page, day, page.frame.figures[d]);
+    const std::optional<ShownBand> band = key.band;
+    grid = std::move(grid).child(memo("day-" + day.date, std::move(key), [kept, d, band] {
+      const Page p = kept->page();
+      return day_card(p, p.frame.days[d], p.frame.figures[d], band);
+    }));
   }
   return grid;
 }

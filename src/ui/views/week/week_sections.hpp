@@ -1,6 +1,7 @@
 #pragma once
 // The sections of the week page and what they share while one frame is built.
 
+#include <memory>
 #include <string>
 
 #include "ui/app/app_state.hpp"
@@ -22,6 +23,9 @@ struct Page {
   bool persian;
   bool latin;  // numbers the view writes use ASCII digits
   const ShownBandOf& shown;  // which part of an element showed (crowded days build only that)
+  // `frame` itself, for what is built after the page's frame is over (kept day cards); may be
+  // null where nothing is kept.
+  std::shared_ptr<const WeekFrame> shared_frame = nullptr;
 
   // A row whose children run right to left in Persian.
   Element mirrored_row() const {
@@ -33,6 +37,27 @@ struct Page {
   // "HH:MM" of a minute of the day (below 0 counts as 0, 1440 and above is "24:00"), digit rule.
   std::string clock(int32_t minute) const;
 };
+
+// What a section's build reads once the page's frame is over (the window builds memos while it
+// flattens the tree; see memo() in element.hpp): the page's figures, colours and handle, kept
+// alive by the builds that may still run. A build given a band reads it from its key instead.
+struct KeptPage {
+  const VeltoApp& app;
+  std::shared_ptr<const WeekFrame> frame;
+  Palette palette;
+  WeakEntity<VeltoApp> self;
+  bool persian;
+  bool latin;
+  ShownBandOf shown;  // none
+
+  Page page() const {
+    return Page{app, palette, self, *frame, week_texts(app.prefs.locale), persian, latin, shown, frame};
+  }
+};
+inline std::shared_ptr<const KeptPage> keep_page(const Page& page) {
+  return std::make_shared<const KeptPage>(
+      KeptPage{page.app, page.shared_frame, page.palette, page.self, page.persian, page.latin, ShownBandOf{}});
+}
 
 Element header_section(const Page& page);
 Element celebration_banner(const Page& page);

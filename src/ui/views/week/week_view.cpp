@@ -136,7 +136,8 @@ Element render_week_view_shown(const VeltoApp& app, const Palette& palette, cons
                                const ShownBandOf& shown) {
   std::string capture;
   if (app.quick_capture_input) capture = text_input_text(app.quick_capture_input.read());
-  const WeekFrame frame = build_week_frame(app, capture);
+  const auto shared_frame = std::make_shared<const WeekFrame>(build_week_frame(app, capture));
+  const WeekFrame& frame = *shared_frame;
   const bool persian = app.prefs.locale == Locale::Fa;
   const week::Page page{app,
                         palette,
@@ -145,7 +146,8 @@ Element render_week_view_shown(const VeltoApp& app, const Palette& palette, cons
                         week_texts(app.prefs.locale),
                         persian,
                         uses_latin_digits(app.prefs.locale, app.prefs.numeral_system),
-                        shown};
+                        shown,
+                        shared_frame};
   return div()
       .id("week-view")
       .flex_col()
