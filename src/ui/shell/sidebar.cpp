@@ -1,6 +1,9 @@
 // The sidebar: account card and entries at the top, style chips and the sign-in or sync button at
 // the bottom. It sits on the left in English and on the right in Persian, its border facing the
 // content.
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/app/profile_tasks.hpp"
@@ -15,10 +18,25 @@ namespace velto::ui {
 
 namespace {
 
-Element account_card(const VeltoApp& app, const Palette& palette, bool persian,
-                     const WeakEntity<VeltoApp>& self) {
-  const auto greeting = greeting_name(app);
-  std::string name = greeting ? *greeting : user_display_name(app, persian);
+// Everything the sidebar is built from (see memo() in element.hpp).
+struct SidebarKey {
+  std::string name;     // the account card's
+  std::string initial;  // the avatar's, without a picture
+  std::shared_ptr<const EncodedImage> avatar;
+  bool signed_in = false;
+  bool syncing = false;
+  MainView view = MainView::Week;
+  ThemeStyle style = ThemeStyle::Classic;
+  bool persian = false;
+  Palette palette;
+  WeakEntity<VeltoApp> self;
+  friend bool operator==(const SidebarKey&, const SidebarKey&) = default;
+};
+
+Element account_card(const SidebarKey& k) {
+  const Palette& palette = k.palette;
+  const bool persian = k.persian;
+  std::string name = k.name;
   Element details = div().flex_col().grow().min_w(px(0)).gap(px(2)).child(
       div()
           .text_size(13)
@@ -29,7 +47,7 @@ Element account_card(const VeltoApp& app, const Palette& palette, bool persian,
           .child(text(std::move(name))));
   Element badges =
       div().direction(persian ? FlexDirection::RowReverse : FlexDirection::Row).items_center().gap(rem(0.25));
-  if (!is_signed_in(app)) {
+  if (!k.signed_in) {
     badges.child(ui_pill(std::string(kGuestPill.pick(persian)), palette.surface_alt, palette.text_secondary));
   }
   details.child(std::move(badges));
@@ -44,14 +62,15 @@ Element account_card(const VeltoApp& app, const Palette& palette, bool persian,
       .border(1)
       .border_color(palette.border)
       .cursor_pointer()
-      .on_press(on_open_account_settings(self))
-      .child(avatar_element(app.avatar_image, avatar_initial(app, persian), 38, palette))
+      .on_press(on_open_account_settings(k.self))
+      .child(avatar_element(k.avatar, k.initial, 38, palette))
       .child(std::move(details));
 }
 
-Element nav_entry(const NavEntry& entry, const VeltoApp& app, const Palette& palette, bool persian,
-                  const WeakEntity<VeltoApp>& self) {
-  const bool selected = app.view == entry.view;
+Element nav_entry(const NavEntry& entry, const SidebarKey& k) {
+  const Palette& palette = k.palette;
+  const bool persian = k.persian;
+  const bool selected = k.view == entry.view;
   const Hsla ink = selected ? palette.accent : palette.text_secondary;
   Element icon = entry.icon.empty()
                      ? canvas(paint_mascot_illustration).size(px(20)).no_shrink()
@@ -71,7 +90,7 @@ Element nav_entry(const NavEntry& entry, const VeltoApp& app, const Palette& pal
       .when(selected && palette.style == ThemeStyle::Playful,
             [&](Element e) { return std::move(e).border(2).border_color(palette.accent.with_alpha(0.45f)); })
       .hover({.background = selected ? palette.accent_soft : palette.surface_alt})
-      .on_press(on_sidebar_nav(self, entry.view))
+      .on_press(on_sidebar_nav(k.self, entry.view))
       .child(std::move(icon))
       .child(div()
                  .grow()
@@ -82,8 +101,9 @@ Element nav_entry(const NavEntry& entry, const VeltoApp& app, const Palette& pal
 }
 
 // The three style chips, in the same order in both languages.
-Element sidebar_style_chips_next(const VeltoApp& app, const Palette& palette, bool persian,
-                                 const WeakEntity<VeltoApp>& self) {
+Element sidebar_style_chips_next(const SidebarKey& k) {
+  const Palette& palette = k.palette;
+  const bool persian = k.persian;
   Element row = div()
                     .id("sb-style-chips")
                     .flex_row()
@@ -96,7 +116,7 @@ Element sidebar_style_chips_next(const VeltoApp& app, const Palette& palette, bo
                     .border(1)
                     .border_color(palette.border);
   for (const StyleChip& chip : kStyleChips) {
-    const bool selected = app.prefs.theme_style == chip.style;
+    const bool selected = k.style == chip.style;
     row.child(div()
                   .id("sb-style-" + std::string(variant_name(chip.style)))
                   .flex_1()
@@ -108,31 +128,29 @@ Element sidebar_style_chips_next(const VeltoApp& app, const Palette& palette, bo
                   .cursor_pointer()
                   .text_color(selected ? palette.on_accent : palette.text_secondary)
                   .when(selected, [&](Element e) { return std::move(e).bg(palette.accent); })
-                  .on_press(on_style_card_click(self, chip.style))
+                  .on_press(on_style_card_click(k.self, chip.style))
                   .child(text(std::string(chip.label.pick(persian)))));
   }
   return row;
 }
 
-Element account_button(const VeltoApp& app, const Palette& palette, bool persian,
-                       const WeakEntity<VeltoApp>& self) {
-  if (!is_signed_in(app)) {
-    return ui_primary_button_static("sb-signin-btn", std::string(kSignInButton.pick(persian)), palette)
+Element account_button(const SidebarKey& k) {
+  if (!k.signed_in) {
+    return ui_primary_button_static("sb-signin-btn", std::string(kSignInButton.pick(k.persian)), k.palette)
         .w_full()
-        .on_press(on_open_account_settings(self));
+        .on_press(on_open_account_settings(k.self));
   }
-  const TextPair& label = app.sync_status.is<SyncStatus::Syncing>() ? kSyncingButton : kSyncNowButton;
-  return ui_button_static("sb-sync-btn", std::string(label.pick(persian)), palette)
+  const TextPair& label = k.syncing ? kSyncingButton : kSyncNowButton;
+  return ui_button_static("sb-sync-btn", std::string(label.pick(k.persian)), k.palette)
       .w_full()
-      .on_press(on_sidebar_sync_click(self));
+      .on_press(on_sidebar_sync_click(k.self));
 }
 
-}  // namespace
-
-Element render_sidebar(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
-  const bool persian = app.prefs.locale != Locale::En;
+Element build_sidebar(const SidebarKey& k) {
+  const Palette& palette = k.palette;
+  const bool persian = k.persian;
   Element entries = div().id("sb-entries").flex_col().gap(rem(0.25));
-  for (const NavEntry& entry : kNavEntries) entries.child(nav_entry(entry, app, palette, persian, self));
+  for (const NavEntry& entry : kNavEntries) entries.child(nav_entry(entry, k));
 
   return div()
       .id("sidebar")
@@ -147,16 +165,26 @@ Element render_sidebar(const VeltoApp& app, const Palette& palette, const WeakEn
       .when(persian, [](Element e) { return std::move(e).border_left(1); })
       .when(!persian, [](Element e) { return std::move(e).border_right(1); })
       .border_color(palette.border)
-      .child(div()
-                 .flex_col()
-                 .gap(rem(0.75))
-                 .child(account_card(app, palette, persian, self))
-                 .child(std::move(entries)))
-      .child(div()
-                 .flex_col()
-                 .gap(rem(0.5))
-                 .child(sidebar_style_chips_next(app, palette, persian, self))
-                 .child(account_button(app, palette, persian, self)));
+      .child(div().flex_col().gap(rem(0.75)).child(account_card(k)).child(std::move(entries)))
+      .child(div().flex_col().gap(rem(0.5)).child(sidebar_style_chips_next(k)).child(account_button(k)));
+}
+
+}  // namespace
+
+Element render_sidebar(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
+  const bool persian = app.prefs.locale != Locale::En;
+  const auto greeting = greeting_name(app);
+  SidebarKey key{.name = greeting ? *greeting : user_display_name(app, persian),
+                 .initial = avatar_initial(app, persian),
+                 .avatar = app.avatar_image,
+                 .signed_in = is_signed_in(app),
+                 .syncing = app.sync_status.is<SyncStatus::Syncing>(),
+                 .view = app.view,
+                 .style = app.prefs.theme_style,
+                 .persian = persian,
+                 .palette = palette,
+                 .self = self};
+  return memo("sidebar", key, [key] { return build_sidebar(key); });
 }
 
 }  // namespace velto::ui

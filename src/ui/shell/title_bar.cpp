@@ -1,4 +1,7 @@
 // The title bar: the program draws its own, never mirrored (brand left, window buttons right).
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/shell/shell_actions.hpp"
@@ -14,19 +17,35 @@ namespace {
 // #E81123, the close button's hover.
 constexpr Hsla kCloseHover = hsla(0.9860f, 0.8635f, 0.4882f, 1);
 
-std::optional<Element> connection_pill(const VeltoApp& app, const Palette& palette, bool persian,
-                                       const WeakEntity<VeltoApp>& self) {
-  if (app.sync_status.is<SyncStatus::Syncing>()) {
-    return div()
-        .id("tb-conn-pill")
-        .child(ui_pill(std::string(kSyncingPill.pick(persian)), palette.sky.soft, palette.sky.ink));
-  }
-  if (app.sync_status.failure() != nullptr) {
-    return div()
-        .id("tb-conn-pill")
-        .cursor_pointer()
-        .on_press(on_sidebar_sync_click(self))
-        .child(ui_pill(std::string(kConnectionLostPill.pick(persian)), palette.danger_soft, palette.danger));
+enum class ConnectionShown : uint8_t { None, Syncing, Lost };
+
+// Everything the title bar is built from (see memo() in element.hpp).
+struct TitleBarKey {
+  bool persian = false;
+  bool dark_mode = false;
+  bool maximized = false;
+  ConnectionShown connection = ConnectionShown::None;
+  Palette palette;
+  WeakEntity<VeltoApp> self;
+  friend bool operator==(const TitleBarKey&, const TitleBarKey&) = default;
+};
+
+std::optional<Element> connection_pill(const TitleBarKey& k) {
+  const Palette& palette = k.palette;
+  switch (k.connection) {
+    case ConnectionShown::Syncing:
+      return div()
+          .id("tb-conn-pill")
+          .child(ui_pill(std::string(kSyncingPill.pick(k.persian)), palette.sky.soft, palette.sky.ink));
+    case ConnectionShown::Lost:
+      return div()
+          .id("tb-conn-pill")
+          .cursor_pointer()
+          .on_press(on_sidebar_sync_click(k.self))
+          .child(
+              ui_pill(std::string(kConnectionLostPill.pick(k.persian)), palette.danger_soft, palette.danger));
+    case ConnectionShown::None:
+      break;
   }
   return std::nullopt;
 }
@@ -56,12 +75,11 @@ Element window_button(std::string id, float width, float glyph_size, std::string
       .child(text(std::string(glyph)));
 }
 
-}  // namespace
-
-Element render_title_bar(const VeltoApp& app, const Palette& palette, const Window& window,
-                         const WeakEntity<VeltoApp>& self) {
-  const bool persian = app.prefs.locale != Locale::En;
-  const bool dark_mode = app.prefs.theme_mode == ThemeMode::Dark;
+Element build_title_bar(const TitleBarKey& k) {
+  const Palette& palette = k.palette;
+  const bool persian = k.persian;
+  const bool dark_mode = k.dark_mode;
+  const WeakEntity<VeltoApp>& self = k.self;
 
   Element brand = div()
                       .id("tb-drag-area")
@@ -78,7 +96,7 @@ Element render_title_bar(const VeltoApp& app, const Palette& palette, const Wind
                                  .text_color(palette.text)
                                  .nowrap()
                                  .child(text(std::string(kBrandName.pick(persian)))))
-                      .child(connection_pill(app, palette, persian, self));
+                      .child(connection_pill(k));
 
   Element buttons =
       div()
@@ -90,7 +108,7 @@ Element render_title_bar(const VeltoApp& app, const Palette& palette, const Wind
           .text_color(palette.text_secondary)
           .child(window_button("win-btn-min", 44, 13, kMinimizeGlyph, {.background = palette.surface_alt},
                                on_window_minimize()))
-          .child(window_button("win-btn-max", 44, 12, window.is_maximized() ? kRestoreGlyph : kMaximizeGlyph,
+          .child(window_button("win-btn-max", 44, 12, k.maximized ? kRestoreGlyph : kMaximizeGlyph,
                                {.background = palette.surface_alt}, on_window_zoom()))
           .child(window_button("win-btn-close", 46, 14, kCloseGlyph,
                                {.background = kCloseHover, .text_color = white()}, on_window_close()));
@@ -128,6 +146,23 @@ Element render_title_bar(const VeltoApp& app, const Palette& palette, const Wind
       .padding_left(rem(0.875))
       .child(std::move(brand))
       .child(std::move(controls));
+}
+
+}  // namespace
+
+Element render_title_bar(const VeltoApp& app, const Palette& palette, const Window& window,
+                         const WeakEntity<VeltoApp>& self) {
+  TitleBarKey key{.persian = app.prefs.locale != Locale::En,
+                  .dark_mode = app.prefs.theme_mode == ThemeMode::Dark,
+                  .maximized = window.is_maximized(),
+                  .palette = palette,
+                  .self = self};
+  if (app.sync_status.is<SyncStatus::Syncing>()) {
+    key.connection = ConnectionShown::Syncing;
+  } else if (app.sync_status.failure() != nullptr) {
+    key.connection = ConnectionShown::Lost;
+  }
+  return memo("title-bar", key, [key] { return build_title_bar(key); });
 }
 
 }  // namespace velto::ui

@@ -117,7 +117,9 @@ Element quick_capture_section(const Page& page) {
   return section;
 }
 
-Element summary_cards(const Page& page) {
+namespace {
+
+Element build_summary_cards(const Page& page) {
   const Palette& p = page.palette;
   const WeekTexts& t = page.texts;
   const WeekFrame& f = page.frame;
@@ -171,6 +173,39 @@ Element summary_cards(const Page& page) {
                  .id("kpi-due")
                  .child(card_value(18, page.number(f.due_soon_count) + " " + std::string(t.items_word))))
       .child(std::move(focus));
+}
+
+// Everything the summary cards are built from (see memo() in element.hpp).
+struct SummaryKey {
+  int32_t scheduled_minutes = 0, free_minutes = 0, today_free_minutes = 0;
+  int32_t done_count = 0, item_count = 0, due_soon_count = 0;
+  float load_ratio = 0;
+  bool load_high = false;
+  bool sync_failed = false;
+  AppPreferences prefs;  // language, digits and whether the load bar shows
+  Palette palette;
+  WeakEntity<VeltoApp> self;
+  friend bool operator==(const SummaryKey&, const SummaryKey&) = default;
+};
+
+}  // namespace
+
+Element summary_cards(const Page& page) {
+  const WeekFrame& f = page.frame;
+  SummaryKey key{.scheduled_minutes = f.scheduled_minutes,
+                 .free_minutes = f.free_minutes,
+                 .today_free_minutes = f.today.free_for_goals_minutes,
+                 .done_count = f.done_count,
+                 .item_count = f.item_count,
+                 .due_soon_count = f.due_soon_count,
+                 .load_ratio = f.load_ratio,
+                 .load_high = f.load_high,
+                 .sync_failed = page.app.sync_status.failure() != nullptr,
+                 .prefs = page.app.prefs,
+                 .palette = page.palette,
+                 .self = page.self};
+  return memo("wk-summary", std::move(key),
+              [kept = keep_page(page)] { return build_summary_cards(kept->page()); });
 }
 
 }  // namespace velto::ui::week

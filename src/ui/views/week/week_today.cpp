@@ -2,6 +2,7 @@
 // blocks, its free windows and the time budget.
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "calendar/labels.hpp"
 #include "ui/app/item_editing.hpp"
@@ -115,7 +116,38 @@ Element budget_row(const Page& page, std::string_view name, int32_t minutes, int
       .child(text(format_duration_short(minutes, !page.persian, page.latin)));
 }
 
+Element build_today_card(const Page& page);
+
+// Everything today's card is built from (see memo() in element.hpp).
+struct TodayCardKey {
+  std::vector<DailyTimeBlock> blocks;
+  std::vector<MinuteInterval> free_windows;
+  int32_t fixed_minutes = 0, flexible_minutes = 0, free_minutes = 0;
+  float share_fixed = 0, share_blocks = 0, share_free = 0;
+  AppPreferences prefs;  // language, digits and the use case
+  Palette palette;
+  WeakEntity<VeltoApp> self;
+  friend bool operator==(const TodayCardKey&, const TodayCardKey&) = default;
+};
+
 }  // namespace
+
+Element today_card(const Page& page) {
+  const WeekFrame& f = page.frame;
+  TodayCardKey key{.blocks = f.today.day_blocks,
+                   .free_windows = f.today.free_windows,
+                   .fixed_minutes = f.today.fixed_minutes,
+                   .flexible_minutes = f.today.flexible_minutes,
+                   .free_minutes = f.today.free_for_goals_minutes,
+                   .share_fixed = f.share_fixed,
+                   .share_blocks = f.share_blocks,
+                   .share_free = f.share_free,
+                   .prefs = page.app.prefs,
+                   .palette = page.palette,
+                   .self = page.self};
+  return memo("wk-today-card", std::move(key),
+              [kept = keep_page(page)] { return build_today_card(kept->page()); });
+}
 
 Element celebration_banner(const Page& page) {
   const Palette& p = page.palette;
@@ -145,7 +177,9 @@ Element celebration_banner(const Page& page) {
       .child(ui_button_static("dismiss-mivo", "×", p).on_press(on_dismiss_celebration(page.self)));
 }
 
-Element today_card(const Page& page) {
+namespace {
+
+Element build_today_card(const Page& page) {
   const Palette& p = page.palette;
   const WeekTexts& t = page.texts;
   const DayCapacity& today = page.frame.today;
@@ -223,5 +257,7 @@ Element today_card(const Page& page) {
       .child(std::move(blocks))
       .child(std::move(budget));
 }
+
+}  // namespace
 
 }  // namespace velto::ui::week

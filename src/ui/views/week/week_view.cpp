@@ -1,5 +1,7 @@
 #include "ui/views/week/week_view.hpp"
 
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "calendar/dates.hpp"
@@ -63,7 +65,9 @@ MouseListener on_open_busy_days(WeakEntity<VeltoApp> self) {
   };
 }
 
-Element header_section(const Page& page) {
+namespace {
+
+Element build_header_section(const Page& page) {
   const WeekTexts& t = page.texts;
   const WeekFrame& f = page.frame;
   const AppPreferences& prefs = page.app.prefs;
@@ -124,6 +128,36 @@ Element header_section(const Page& page) {
       .gap(rem(0.75f))
       .child(std::move(title))
       .child(std::move(nav));
+}
+
+// Everything the header is built from (see memo() in element.hpp).
+struct HeaderKey {
+  std::string first_day, last_day;  // of the shown week; empty without days
+  bool current_week = false;
+  int32_t busy_day_count = 0;
+  std::optional<std::string> name;  // the greeting's
+  AppPreferences prefs;             // language, digits and calendar
+  Palette palette;
+  WeakEntity<VeltoApp> self;
+  friend bool operator==(const HeaderKey&, const HeaderKey&) = default;
+};
+
+}  // namespace
+
+Element header_section(const Page& page) {
+  const WeekFrame& f = page.frame;
+  HeaderKey key{.current_week = f.current_week,
+                .busy_day_count = f.busy_day_count,
+                .name = greeting_name(page.app),
+                .prefs = page.app.prefs,
+                .palette = page.palette,
+                .self = page.self};
+  if (!f.days.empty()) {
+    key.first_day = f.days.front().date;
+    key.last_day = f.days.back().date;
+  }
+  return memo("wk-header", std::move(key),
+              [kept = keep_page(page)] { return build_header_section(kept->page()); });
 }
 
 }  // namespace week

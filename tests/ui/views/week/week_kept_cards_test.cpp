@@ -5,76 +5,15 @@
 
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ui/framework/same_frame.hpp"
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/week/week_fixture.hpp"
 
 namespace velto::test {
 namespace {
-
-// Writes what a canvas paints.
-class PaintLog final : public ui::Painter {
- public:
-  std::ostringstream out;
-  void paint_quad(const ui::Quad& q) override {
-    out << "quad " << q.bounds.x << ',' << q.bounds.y << ',' << q.bounds.width << ',' << q.bounds.height << ' '
-        << q.border_color.h << ',' << q.border_color.a << ';';
-  }
-  void stroke_path(const ui::Path& path, const ui::Stroke& stroke, ui::Hsla color) override {
-    out << "stroke " << stroke.width << ' ' << color.h << ',' << color.l;
-    for (const auto& c : path.commands()) out << ' ' << c.point.x << ',' << c.point.y;
-    out << ';';
-  }
-  void fill_path(const ui::Path& path, ui::Hsla color) override {
-    out << "fill " << color.h << ',' << color.l;
-    for (const auto& c : path.commands()) out << ' ' << c.point.x << ',' << c.point.y;
-    out << ';';
-  }
-  void paint_line(const ui::ShapedLine& line, ui::Point origin, float line_height) override {
-    out << "line " << line.width << ' ' << origin.x << ',' << origin.y << ' ' << line_height << ';';
-  }
-};
-
-// The two frames hold the same nodes in the same order, with the same ids, texts, styles,
-// places, clips, listeners, interaction state and canvas paint.
-void expect_same_frame(const ui::Window& kept, const ui::Window& fresh, const std::string& step) {
-  SCOPED_TRACE(step);
-  const auto& a = kept.layout().nodes;
-  const auto& b = fresh.layout().nodes;
-  ASSERT_EQ(a.size(), b.size());
-  for (size_t i = 0; i < a.size(); ++i) {
-    const ui::LayoutNode& x = a[i];
-    const ui::LayoutNode& y = b[i];
-    const std::string at = kept.id_path(x) + " (node " + std::to_string(i) + ")";
-    ASSERT_EQ(kept.id_path(x), fresh.id_path(y)) << at;
-    EXPECT_EQ(x.element->kind(), y.element->kind()) << at;
-    EXPECT_EQ(x.element->text_content(), y.element->text_content()) << at;
-    EXPECT_TRUE(x.style() == y.style()) << at;
-    EXPECT_EQ(kept.layout().text_style(x), fresh.layout().text_style(y)) << at;
-    EXPECT_EQ(x.parent, y.parent) << at;
-    EXPECT_EQ(x.end, y.end) << at;
-    EXPECT_EQ(x.bounds, y.bounds) << at;
-    EXPECT_EQ(x.clip, y.clip) << at;
-    EXPECT_EQ(x.reach, y.reach) << at;
-    EXPECT_EQ(x.scroll_offset, y.scroll_offset) << at;
-    EXPECT_EQ(x.content_size, y.content_size) << at;
-    EXPECT_EQ(x.hovered, y.hovered) << at;
-    EXPECT_EQ(x.pressed, y.pressed) << at;
-    ASSERT_EQ(x.element->listeners().size(), y.element->listeners().size()) << at;
-    for (size_t l = 0; l < x.element->listeners().size(); ++l) {
-      EXPECT_EQ(x.element->listeners()[l].kind, y.element->listeners()[l].kind) << at;
-    }
-    if (x.element->kind() == ui::ElementKind::Canvas) {
-      PaintLog px, py;
-      x.element->canvas_paint()(x.bounds, px);
-      y.element->canvas_paint()(y.bounds, py);
-      EXPECT_EQ(px.out.str(), py.out.str()) << at;
-    }
-  }
-}
 
 class WeekKeptCardsTest : public WeekViewFixture {
  protected:
@@ -143,15 +82,21 @@ TEST_F(WeekKeptCardsTest, KeptCardsShowWhatAFreshBuildShows) {
   open();
   expect_same_frame(*window_, fresh_window(), "first frame");
 
-  // Keystrokes in quick capture change no card: each is the one the last frame had.
-  const ui::Element* row = element_of("row-a");
-  const ui::Element* goal_card = element_of("wk-goal-g1");
-  ASSERT_NE(row, nullptr);
-  ASSERT_NE(goal_card, nullptr);
+  // Keystrokes in quick capture change no card nor section around the line: each is the one
+  // the last frame had.
+  const std::vector<std::string> kept_ids = {"row-a",          "wk-goal-g1", "wk-title",      "wk-budget",
+                                             "wk-block-chips", "kpi-time",   "kpi-focus-card"};
+  std::vector<const ui::Element*> kept;
+  for (const std::string& id : kept_ids) {
+    kept.push_back(element_of(id));
+    ASSERT_NE(kept.back(), nullptr) << id;
+  }
   for (std::string_view key : {"t", "o", " ", "2h"}) {
     type(key);
-    EXPECT_EQ(element_of("row-a"), row) << "the card was built again after typing \"" << key << "\"";
-    EXPECT_EQ(element_of("wk-goal-g1"), goal_card) << "the goals were built again after \"" << key << "\"";
+    for (size_t i = 0; i < kept_ids.size(); ++i) {
+      EXPECT_EQ(element_of(kept_ids[i]), kept[i])
+          << kept_ids[i] << " was built again after \"" << key << "\"";
+    }
     expect_same_frame(*window_, fresh_window(), "typed " + std::string(key));
   }
 
@@ -175,7 +120,8 @@ TEST_F(WeekKeptCardsTest, KeptCardsShowWhatAFreshBuildShows) {
          app.prefs.numeral_system = NumeralSystem::Latin;
          app.prefs.calendar_system = CalendarSystem::Gregorian;
        }},
-      {"renamed item", [](ui::VeltoApp& app) { app.items[0].title = "A much longer title that wraps in its card"; }},
+      {"renamed item",
+       [](ui::VeltoApp& app) { app.items[0].title = "A much longer title that wraps in its card"; }},
       {"subtask done", [](ui::VeltoApp& app) { app.subtasks[1].is_done = true; }},
       {"subtasks expanded", [](ui::VeltoApp& app) { app.expanded_subtasks.insert("a"); }},
       {"completed hidden", [](ui::VeltoApp& app) { app.prefs.show_completed_tasks = false; }},
@@ -187,6 +133,16 @@ TEST_F(WeekKeptCardsTest, KeptCardsShowWhatAFreshBuildShows) {
          more.id = "g2";
          app.goals.push_back(more);
        }},
+      {"greeting name", [](ui::VeltoApp& app) { app.prefs.guest_display_name = "Sara"; }},
+      {"use case", [](ui::VeltoApp& app) { app.prefs.use_case = UseCase::Study; }},
+      {"block of today",
+       [](ui::VeltoApp& app) { app.daily_blocks.push_back(block_of("r", 1140, 1230, false)); }},
+      {"block moved", [](ui::VeltoApp& app) { app.daily_blocks.back().start_minute = 1080; }},
+      {"item done today", [](ui::VeltoApp& app) { app.items[0].status = ItemStatus::Done; }},
+      {"busy day cleared", [](ui::VeltoApp& app) { app.busy_days.clear(); }},
+      {"load bar hidden", [](ui::VeltoApp& app) { app.prefs.show_week_progress_bar = false; }},
+      {"sync failed", [](ui::VeltoApp& app) { app.sync_status = ui::SyncStatus::failed("offline"); }},
+      {"classic style", [](ui::VeltoApp& app) { app.prefs.theme_style = ThemeStyle::Classic; }},
   };
   for (const Step& step : steps) {
     change(step.change);
