@@ -119,16 +119,14 @@ Element build_pinned_goals(const Page& page) {
 struct PinnedGoalsKey {
   std::vector<Goal> goals;  // the active goals pinned to the week, in list order
   std::vector<GoalProgress> progress;
-  AppPreferences prefs;  // language and digits
-  Palette palette;
-  WeakEntity<VeltoApp> self;
+  SectionLook look;  // language and digits matter here
   friend bool operator==(const PinnedGoalsKey&, const PinnedGoalsKey&) = default;
 };
 
 }  // namespace
 
 Element pinned_goals(const Page& page) {
-  PinnedGoalsKey key{.prefs = page.app.prefs, .palette = page.palette, .self = page.self};
+  PinnedGoalsKey key{.look = section_look(page)};
   std::optional<GoalProgressTable> table;
   for (const Goal& g : page.app.goals) {
     if (!g.is_pinned_to_week || g.status != GoalStatus::Active) continue;

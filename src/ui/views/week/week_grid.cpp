@@ -403,9 +403,7 @@ struct DayCardKey {
   bool overloaded = false;
   bool weekend = false;
   std::optional<ShownBand> band;  // the part of a long day's rows that shows
-  AppPreferences prefs;           // language, digits, clock and what the card shows
-  Palette palette;
-  WeakEntity<VeltoApp> self;
+  SectionLook look;  // language, digits, clock and what the card shows matter here
   friend bool operator==(const DayCardKey&, const DayCardKey&) = default;
 };
 
@@ -414,9 +412,7 @@ DayCardKey day_card_key(const Page& page, const WeekDayEntry& day, const WeekDay
                  .load = fig.load,
                  .overloaded = fig.overloaded,
                  .weekend = fig.weekend,
-                 .prefs = page.app.prefs,
-                 .palette = page.palette,
-                 .self = page.self};
+                 .look = section_look(page)};
   key.items.reserve(fig.items.size());
   size_t rows = 0;
   for (const PlannerItem* item : fig.items) {

@@ -38,6 +38,16 @@ struct Page {
   std::string clock(int32_t minute) const;
 };
 
+// What every kept section is drawn with besides its own figures, as part of its memo key: the
+// preferences (language, digits, clock and what shows), the colours and the handle its
+// listeners call.
+struct SectionLook {
+  AppPreferences prefs;
+  Palette palette;
+  WeakEntity<VeltoApp> self;
+  friend bool operator==(const SectionLook&, const SectionLook&) = default;
+};
+
 // What a section's build reads once the page's frame is over (the window builds memos while it
 // flattens the tree; see memo() in element.hpp): the page's figures, colours and handle, kept
 // alive by the builds that may still run. A build given a band reads it from its key instead.
@@ -58,6 +68,8 @@ inline std::shared_ptr<const KeptPage> keep_page(const Page& page) {
   return std::make_shared<const KeptPage>(
       KeptPage{page.app, page.shared_frame, page.palette, page.self, page.persian, page.latin, ShownBandOf{}});
 }
+
+inline SectionLook section_look(const Page& page) { return SectionLook{page.app.prefs, page.palette, page.self}; }
 
 Element header_section(const Page& page);
 Element celebration_banner(const Page& page);

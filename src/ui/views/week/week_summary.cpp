@@ -182,9 +182,7 @@ struct SummaryKey {
   float load_ratio = 0;
   bool load_high = false;
   bool sync_failed = false;
-  AppPreferences prefs;  // language, digits and whether the load bar shows
-  Palette palette;
-  WeakEntity<VeltoApp> self;
+  SectionLook look;  // language, digits and whether the load bar shows matter here
   friend bool operator==(const SummaryKey&, const SummaryKey&) = default;
 };
 
@@ -201,9 +199,7 @@ Element summary_cards(const Page& page) {
                  .load_ratio = f.load_ratio,
                  .load_high = f.load_high,
                  .sync_failed = page.app.sync_status.failure() != nullptr,
-                 .prefs = page.app.prefs,
-                 .palette = page.palette,
-                 .self = page.self};
+                 .look = section_look(page)};
   return memo("wk-summary", std::move(key),
               [kept = keep_page(page)] { return build_summary_cards(kept->page()); });
 }

@@ -124,9 +124,7 @@ struct TodayCardKey {
   std::vector<MinuteInterval> free_windows;
   int32_t fixed_minutes = 0, flexible_minutes = 0, free_minutes = 0;
   float share_fixed = 0, share_blocks = 0, share_free = 0;
-  AppPreferences prefs;  // language, digits and the use case
-  Palette palette;
-  WeakEntity<VeltoApp> self;
+  SectionLook look;  // language, digits and the use case matter here
   friend bool operator==(const TodayCardKey&, const TodayCardKey&) = default;
 };
 
@@ -142,9 +140,7 @@ Element today_card(const Page& page) {
                    .share_fixed = f.share_fixed,
                    .share_blocks = f.share_blocks,
                    .share_free = f.share_free,
-                   .prefs = page.app.prefs,
-                   .palette = page.palette,
-                   .self = page.self};
+                   .look = section_look(page)};
   return memo("wk-today-card", std::move(key),
               [kept = keep_page(page)] { return build_today_card(kept->page()); });
 }

@@ -136,9 +136,7 @@ struct HeaderKey {
   bool current_week = false;
   int32_t busy_day_count = 0;
   std::optional<std::string> name;  // the greeting's
-  AppPreferences prefs;             // language, digits and calendar
-  Palette palette;
-  WeakEntity<VeltoApp> self;
+  SectionLook look;  // language, digits and calendar matter here
   friend bool operator==(const HeaderKey&, const HeaderKey&) = default;
 };
 
@@ -149,9 +147,7 @@ Element header_section(const Page& page) {
   HeaderKey key{.current_week = f.current_week,
                 .busy_day_count = f.busy_day_count,
                 .name = greeting_name(page.app),
-                .prefs = page.app.prefs,
-                .palette = page.palette,
-                .self = page.self};
+                .look = section_look(page)};
   if (!f.days.empty()) {
     key.first_day = f.days.front().date;
     key.last_day = f.days.back().date;
