@@ -167,6 +167,9 @@ void BM_QuickCaptureKeyFrame(benchmark::State& state) {
   Window& window = offscreen.window();
   mount_velto_app(window, *plan.app);
   window.draw();
+  // Painted as the program's window paints: drawn paths and unchanged memo subtrees kept.
+  gtk::KeptPaths paths;
+  gtk::KeptSubtrees subtrees;
   int typed = 0;
   double draw_ms = 0;
   for (auto _ : state) {
@@ -182,14 +185,18 @@ void BM_QuickCaptureKeyFrame(benchmark::State& state) {
     const LayoutTree& tree = window.draw();
     draw_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     GtkSnapshot* snapshot = gtk_snapshot_new();
-    gtk::paint_frame(snapshot, window, offscreen.text_system(), offscreen.images());
+    gtk::paint_frame(snapshot, window, offscreen.text_system(), offscreen.images(), &paths, &subtrees);
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
     benchmark::DoNotOptimize(tree.nodes.data());
     benchmark::DoNotOptimize(node);
     if (node != nullptr) gsk_render_node_unref(node);
     offscreen.text_system().end_frame();
+    offscreen.images().end_frame();
+    paths.end_frame();
+    subtrees.end_frame();
   }
   state.counters["elements"] = static_cast<double>(window.layout().nodes.size());
+  state.counters["kept_subtrees"] = static_cast<double>(subtrees.reused());
   state.counters["draw_ms"] = state.iterations() > 0 ? draw_ms / static_cast<double>(state.iterations()) : 0;
   plan.app.reset();
   std::filesystem::remove_all(plan.dir);

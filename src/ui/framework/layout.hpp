@@ -85,9 +85,18 @@ ScrollBars scroll_bars(const LayoutNode& node, bool right_to_left);
 // `thumb_start`, clamped to the content.
 float offset_for_thumb(const ScrollBar& bar, float thumb_start, bool from_end);
 
+// A memo's subtree in a frame (see memo() in element.hpp) whose painting may be kept from frame
+// to frame: nothing in it is placed against a box outside it.
+struct MemoSubtree {
+  int node = 0;          // its root
+  uint64_t path = 0;     // the memo's id path
+  bool taken = false;    // taken whole from the last frame, key unchanged
+};
+
 struct LayoutTree {
   std::vector<LayoutNode> nodes;
   std::vector<TextStyle> text_styles;  // resolved inherited text styles, shared between nodes
+  std::vector<MemoSubtree> memos;      // in paint order, outer memos before those inside them
   Size viewport;
   bool right_to_left = false;  // the window reads right to left: vertical bars stand at the left
 

@@ -387,6 +387,12 @@ const LayoutTree& Window::draw() {
     if (rec.has_layout) rec.layout.save(im.frame, p.node);
   }
   std::erase_if(im.memos, [&](const auto& m) { return m.second.frame != im.generation; });
+  tree_.memos.clear();
+  for (const auto& p : flat.placed) {
+    if (!p.keepable) continue;
+    auto it = im.memos.find(p.hash);
+    if (it != im.memos.end() && it->second.has_layout) tree_.memos.push_back({p.node, p.hash, p.taken != nullptr});
+  }
 
   // Window coordinates, clips and scroll offsets, parents before children.
   const size_t n = im.frame.size();

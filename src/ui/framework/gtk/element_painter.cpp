@@ -114,27 +114,49 @@ namespace {
 // clip chains (LayoutNode::clip_owner): an absolutely positioned element is clipped only by the
 // clipping ancestors of its containing block, as hit testing does, so painting it first leaves
 // the other clips (and pushes the group opacities it sits in again) until its subtree ends.
+//
+// A memo's subtree painted to be kept is captured: painted into a snapshot of its own until it
+// ends, then appended as one node and handed to the KeptSubtrees.
 class PushStack {
  public:
   // `clip_ends` runs for a clipping node's clip just before it is popped, with the node.
-  PushStack(GtkSnapshot* snapshot, const LayoutTree& tree, std::function<void(int)> clip_ends)
-      : snapshot_(snapshot), tree_(tree), clip_ends_(std::move(clip_ends)) {}
+  PushStack(GtkSnapshot* snapshot, const LayoutTree& tree, std::function<void(int)> clip_ends,
+            KeptSubtrees* kept)
+      : snapshot_(snapshot), tree_(tree), clip_ends_(std::move(clip_ends)), kept_(kept) {}
   ~PushStack() { close_before(std::numeric_limits<int>::max()); }
+
+  // Where painting goes now: the window's snapshot, or the capture of the subtree being painted.
+  GtkSnapshot* snapshot() const { return snapshot_; }
 
   // Ends what closes at or before node `i`.
   void close_before(int i) {
     while (!open_.empty() && open_.back().end <= i) {
       Entry e = std::move(open_.back());
       open_.pop_back();
-      if (e.kind != Kind::Resume) {
-        if (e.kind == Kind::Clip && clip_ends_) clip_ends_(e.node);
-        gtk_snapshot_pop(snapshot_);
-        continue;
+      switch (e.kind) {
+        case Kind::Capture: end_capture(e, true); continue;
+        case Kind::Clip:
+          if (clip_ends_) clip_ends_(e.node);
+          gtk_snapshot_pop(snapshot_);
+          continue;
+        case Kind::Opacity: gtk_snapshot_pop(snapshot_); continue;
+        case Kind::Resume: break;
       }
       for (Entry& r : e.suspended) {
         if (r.end > i) reopen(std::move(r));
       }
     }
+  }
+
+  // Paints what follows, up to node `end`, into a snapshot of its own, kept for `path` with the
+  // subtree's `places`.
+  void begin_capture(int end, uint64_t path, std::vector<KeptSubtrees::Place> places) {
+    Entry e{end, Kind::Capture, -1, 0, {}};
+    e.path = path;
+    e.places = std::move(places);
+    e.outer = snapshot_;
+    snapshot_ = gtk_snapshot_new();
+    open_.push_back(std::move(e));
   }
 
   // Makes the open clips those of node `i`'s chain.
@@ -149,7 +171,14 @@ class PushStack {
     if (first == open_.size()) return;
     Entry resume{n.end, Kind::Resume, -1, 0, {}};
     for (size_t k = open_.size(); k > first; --k) {
-      if (open_[k - 1].kind != Kind::Resume) gtk_snapshot_pop(snapshot_);
+      Entry& e = open_[k - 1];
+      if (e.kind == Kind::Capture) {
+        // The subtree being captured paints outside its own clips (a box placed against one
+        // outside it): what it painted so far goes out as it is, the rest goes out uncaptured.
+        end_capture(e, false);
+      } else if (e.kind != Kind::Resume) {
+        gtk_snapshot_pop(snapshot_);
+      }
     }
     resume.suspended.assign(std::make_move_iterator(open_.begin() + static_cast<std::ptrdiff_t>(first)),
                             std::make_move_iterator(open_.end()));
@@ -166,14 +195,33 @@ class PushStack {
   void push_clip(int end, int node) { reopen({end, Kind::Clip, node, 0, {}}); }
 
  private:
-  enum class Kind : uint8_t { Opacity, Clip, Resume };
+  enum class Kind : uint8_t { Opacity, Clip, Resume, Capture };
   struct Entry {
     int end;
     Kind kind;
     int node;     // clips: the node whose overflow clips
     float alpha;  // opacities
     std::vector<Entry> suspended;  // resumes: what comes back when the escaping subtree ends
+    // captures: the memo's path and places, and the snapshot painting returns to; a capture
+    // with no outer snapshot has ended early and captures nothing more.
+    uint64_t path = 0;
+    std::vector<KeptSubtrees::Place> places;
+    GtkSnapshot* outer = nullptr;
   };
+
+  // Appends what a capture painted to the snapshot around it; keeps it when `keep`.
+  void end_capture(Entry& e, bool keep) {
+    if (e.outer == nullptr) return;
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot_);
+    snapshot_ = e.outer;
+    e.outer = nullptr;
+    if (node != nullptr) gtk_snapshot_append_node(snapshot_, node);
+    if (keep && kept_ != nullptr) {
+      kept_->store(e.path, node, std::move(e.places));
+    } else if (node != nullptr) {
+      gsk_render_node_unref(node);
+    }
+  }
 
   // Whether the open clips, innermost first, are exactly `owner` and its chain.
   bool clips_match(int owner) const {
@@ -194,7 +242,8 @@ class PushStack {
         push_overflow_clip(snapshot_, owner, owner.style());
         break;
       }
-      case Kind::Resume: break;
+      case Kind::Resume:
+      case Kind::Capture: break;
     }
     open_.push_back(std::move(e));
   }
@@ -202,6 +251,7 @@ class PushStack {
   GtkSnapshot* snapshot_;
   const LayoutTree& tree_;
   std::function<void(int)> clip_ends_;
+  KeptSubtrees* kept_;
   std::vector<Entry> open_;
 };
 
@@ -220,12 +270,72 @@ void paint_scroll_bars(GtkSnapshot* snapshot, const LayoutTree& tree, int node) 
 
 }  // namespace
 
-void paint_frame(GtkSnapshot* snapshot, Window& window, PangoTextSystem& text, ImageCache& images,
-                 KeptPaths* kept_paths) {
+KeptSubtrees::~KeptSubtrees() {
+  for (auto& [path, entry] : entries_) {
+    if (entry.node != nullptr) gsk_render_node_unref(entry.node);
+  }
+}
+
+void KeptSubtrees::end_frame() {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->second.used < frame_) {
+      if (it->second.node != nullptr) gsk_render_node_unref(it->second.node);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  reused_ = reused_now_;
+  reused_now_ = 0;
+  ++frame_;
+}
+
+void KeptSubtrees::places_of(const LayoutTree& tree, int root, std::vector<Place>& out) {
+  const LayoutNode& r = tree.nodes[static_cast<size_t>(root)];
+  out.clear();
+  out.reserve(static_cast<size_t>(r.end - root));
+  for (int k = root; k < r.end; ++k) {
+    const LayoutNode& n = tree.nodes[static_cast<size_t>(k)];
+    out.push_back({n.bounds, n.clip, n.scroll_offset, n.content_size, n.clip_owner >= root ? n.clip_owner - root : -1,
+                   n.hovered, n.pressed});
+  }
+}
+
+const KeptSubtrees::Entry* KeptSubtrees::reusable(const LayoutTree& tree, const MemoSubtree& m) {
+  if (!m.taken) return nullptr;
+  auto it = entries_.find(m.path);
+  if (it == entries_.end() || it->second.used + 1 != frame_) return nullptr;
+  places_of(tree, m.node, scratch_);
+  if (scratch_ != it->second.places) return nullptr;
+  return &it->second;
+}
+
+bool KeptSubtrees::may_store(uint64_t path) const {
+  auto it = entries_.find(path);
+  return it == entries_.end() || it->second.used != frame_;
+}
+
+void KeptSubtrees::store(uint64_t path, GskRenderNode* node, std::vector<Place> places) {
+  Entry& e = entries_[path];
+  if (e.node != nullptr) gsk_render_node_unref(e.node);
+  e.node = node;
+  e.places = std::move(places);
+  e.used = frame_;
+}
+
+void KeptSubtrees::mark_reused(uint64_t path) {
+  entries_[path].used = frame_;
+  ++reused_now_;
+}
+
+void paint_frame(GtkSnapshot* window_snapshot, Window& window, PangoTextSystem& text, ImageCache& images,
+                 KeptPaths* kept_paths, KeptSubtrees* kept_subtrees) {
   // Custom elements had their prepaint step when the frame was drawn.
   const LayoutTree& tree = window.layout();
-  PushStack pushes(snapshot, tree, [&](int node) { paint_scroll_bars(snapshot, tree, node); });
+  PushStack pushes(
+      window_snapshot, tree, [&](int node) { paint_scroll_bars(pushes.snapshot(), tree, node); }, kept_subtrees);
   const int count = static_cast<int>(tree.nodes.size());
+  size_t next_memo = 0;
   for (int i = 0; i < count; ++i) {
     pushes.close_before(i);
     const LayoutNode& n = tree.nodes[static_cast<size_t>(i)];
@@ -238,6 +348,22 @@ void paint_frame(GtkSnapshot* snapshot, Window& window, PangoTextSystem& text, I
       continue;
     }
     pushes.enter(i);
+    while (next_memo < tree.memos.size() && tree.memos[next_memo].node < i) ++next_memo;
+    if (kept_subtrees != nullptr && next_memo < tree.memos.size() && tree.memos[next_memo].node == i) {
+      const MemoSubtree& m = tree.memos[next_memo++];
+      if (kept_subtrees->may_store(m.path)) {
+        if (const KeptSubtrees::Entry* kept = kept_subtrees->reusable(tree, m)) {
+          if (kept->node != nullptr) gtk_snapshot_append_node(pushes.snapshot(), kept->node);
+          kept_subtrees->mark_reused(m.path);
+          i = std::max(n.end, i + 1) - 1;
+          continue;
+        }
+        std::vector<KeptSubtrees::Place> places;
+        KeptSubtrees::places_of(tree, i, places);
+        pushes.begin_capture(n.end, m.path, std::move(places));
+      }
+    }
+    GtkSnapshot* snapshot = pushes.snapshot();
     const bool has_children = n.end > i + 1;
     if (s.opacity < 1) {
       if (has_children) {

@@ -5,6 +5,10 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 #include "ui/framework/gtk/image_cache.hpp"
 #include "ui/framework/gtk/snapshot_paint.hpp"
 #include "ui/framework/gtk/text_system.hpp"
@@ -16,10 +20,61 @@ namespace velto::ui::gtk {
 // The style a node paints with: its own, then the hover and pressed overrides that apply.
 Style painted_style(const LayoutNode& node);
 
+// The painted nodes of memo subtrees (LayoutTree::memos), kept from frame to frame. A subtree
+// taken again from the last frame, at the same places, with the same clips, scroll offsets and
+// hover and press state in every node, appends the node it was painted as before: the painter
+// does not walk it, and GTK sees at once that nothing in it changed. Pixels are the same as a
+// subtree painted anew.
+class KeptSubtrees {
+ public:
+  KeptSubtrees() = default;
+  ~KeptSubtrees();
+  KeptSubtrees(const KeptSubtrees&) = delete;
+  KeptSubtrees& operator=(const KeptSubtrees&) = delete;
+
+  // Call after each frame: drops the subtrees the frame did not paint.
+  void end_frame();
+  size_t size() const { return entries_.size(); }
+  // How many subtrees the last frame appended as kept.
+  size_t reused() const { return reused_; }
+
+  // What of a node painting reads from the layout, besides its element.
+  struct Place {
+    Bounds bounds, clip;
+    Point scroll_offset;
+    Size content_size;
+    int clip_owner = 0;  // from the subtree's root; -1: outside the subtree
+    bool hovered = false, pressed = false;
+    bool operator==(const Place&) const = default;
+  };
+  struct Entry {
+    GskRenderNode* node = nullptr;  // null: the subtree paints nothing
+    std::vector<Place> places;
+    uint64_t used = 0;
+  };
+
+  // The places of the subtree at `root`, in `out`.
+  static void places_of(const LayoutTree& tree, int root, std::vector<Place>& out);
+  // The entry to append for memo `m`, when it may be: taken, painted last frame, unchanged places.
+  const Entry* reusable(const LayoutTree& tree, const MemoSubtree& m);
+  // Whether a capture of `path` may be kept (the first of its path in this frame).
+  bool may_store(uint64_t path) const;
+  // Keeps `node` (ownership passes) as what `path` painted.
+  void store(uint64_t path, GskRenderNode* node, std::vector<Place> places);
+  void mark_reused(uint64_t path);
+
+ private:
+  std::unordered_map<uint64_t, Entry> entries_;
+  std::vector<Place> scratch_;
+  uint64_t frame_ = 1;
+  size_t reused_ = 0, reused_now_ = 0;
+};
+
 // Paints window.layout() (custom elements had their prepaint step in Window::draw). Canvas and
-// custom element paths are drawn through `kept_paths` when given, else drawn anew.
+// custom element paths are drawn through `kept_paths` when given, else drawn anew; memo subtrees
+// through `kept_subtrees` when given.
 void paint_frame(GtkSnapshot* snapshot, Window& window, PangoTextSystem& text, ImageCache& images,
-                 KeptPaths* kept_paths = nullptr);
+                 KeptPaths* kept_paths = nullptr, KeptSubtrees* kept_subtrees = nullptr);
 
 // The GSK cursor name of an element cursor.
 const char* cursor_name(Cursor cursor);

@@ -317,10 +317,11 @@ void HostWindow::snapshot(GtkSnapshot* s) {
   Size viewport{static_cast<float>(gtk_widget_get_width(canvas_)), static_cast<float>(gtk_widget_get_height(canvas_))};
   if (viewport != window_->viewport()) window_->resize(viewport);
   window_->draw();
-  paint_frame(s, *window_, text_, images_, &paths_);
+  paint_frame(s, *window_, text_, images_, &paths_, &subtrees_);
   text_.end_frame();
   images_.end_frame();
   paths_.end_frame();
+  subtrees_.end_frame();
   ++frames_painted_;
   update_cursor(std::nullopt);
   // A frame asked for while this one was being built (a view that changed state as it rendered)

@@ -17,6 +17,7 @@
 
 #include "core/error.hpp"
 #include "ui/framework/entity.hpp"
+#include "ui/framework/gtk/element_painter.hpp"
 #include "ui/framework/gtk/image_cache.hpp"
 #include "ui/framework/gtk/snapshot_paint.hpp"
 #include "ui/framework/gtk/text_system.hpp"
@@ -123,6 +124,7 @@ class HostWindow {
   PangoTextSystem text_;
   ImageCache images_;
   KeptPaths paths_;
+  KeptSubtrees subtrees_;
   std::unique_ptr<Window> window_;
   WindowBackdrop backdrop_;
   std::optional<Point> position_;
