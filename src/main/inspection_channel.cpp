@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -38,8 +39,14 @@ struct Channel {
   gulong destroy_handler = 0;
   std::shared_ptr<ui::ScriptedFilePrompts> prompts;
   std::string pending;  // bytes read that do not end a line yet
+  // A "frame" request waiting for a frame painted after the one it names; requests after it wait
+  // their turn.
+  std::optional<uint64_t> wait_after;
+  GdkFrameClock* clock = nullptr;
+  gulong after_paint_handler = 0;
 
   ~Channel() {
+    if (clock != nullptr && after_paint_handler != 0) g_signal_handler_disconnect(clock, after_paint_handler);
     if (gtk_window != nullptr && destroy_handler != 0)
       g_signal_handler_disconnect(gtk_window, destroy_handler);
     if (fd >= 0) ::close(fd);
@@ -174,12 +181,32 @@ struct Channel {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
     if (n <= 0) return false;
     pending.append(buffer, static_cast<size_t>(n));
+    return answer_pending();
+  }
+
+  // Answers the whole request lines read, in order, until one waits for a frame.
+  bool answer_pending() {
     size_t start = 0;
-    for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (size_t end; !wait_after && (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
       const std::string_view line(pending.data() + start, end - start);
       JsonValue answer;
       if (auto request = parse_json_text(line)) {
-        answer = handle(*request);
+        // {"op": "frame_after", "painted": N} is answered once a frame after the N-th has been
+        // painted and rendered, as "frame" would answer then.
+        if (host != nullptr && request->is_object() && request->value("op", std::string()) == "frame_after" &&
+            request->contains("painted") && (*request)["painted"].is_number_unsigned()) {
+          const uint64_t after = (*request)["painted"].get<uint64_t>();
+          if (host->frames_painted() <= after) {
+            wait_after = after;
+            watch_frames();
+            continue;
+          }
+          JsonValue frame = JsonValue::object();
+          frame["op"] = "frame";
+          answer = handle(frame);
+        } else {
+          answer = handle(*request);
+        }
       } else {
         answer = JsonValue::object();
         answer["error"] = request.error().text();
@@ -188,6 +215,25 @@ struct Channel {
     }
     pending.erase(0, start);
     return true;
+  }
+
+  void watch_frames() {
+    if (clock != nullptr || gtk_window == nullptr) return;
+    clock = gtk_widget_get_frame_clock(GTK_WIDGET(gtk_window));
+    if (clock == nullptr) return;
+    after_paint_handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                             static_cast<Channel*>(data)->frame_done();
+                                           }),
+                                           this);
+  }
+
+  void frame_done() {
+    if (!wait_after || host == nullptr || host->frames_painted() <= *wait_after) return;
+    wait_after.reset();
+    JsonValue frame = JsonValue::object();
+    frame["op"] = "frame";
+    if (!write_line(handle(frame).dump() + "\n")) return;
+    (void)answer_pending();
   }
 };
 
@@ -201,7 +247,18 @@ gboolean on_readable(gint, GIOCondition condition, gpointer data) {
 
 void on_window_destroyed(GtkWidget*, gpointer data) {
   auto* channel = static_cast<Channel*>(data);
+  if (channel->clock != nullptr && channel->after_paint_handler != 0)
+    g_signal_handler_disconnect(channel->clock, channel->after_paint_handler);
+  channel->clock = nullptr;
+  channel->after_paint_handler = 0;
   channel->host = nullptr;
+  if (channel->wait_after) {
+    // No frame will come: the waiting request gets the answer a request to a closed window gets.
+    channel->wait_after.reset();
+    JsonValue frame = JsonValue::object();
+    frame["op"] = "frame";
+    if (channel->write_line(channel->handle(frame).dump() + "\n")) (void)channel->answer_pending();
+  }
   channel->gtk_window = nullptr;
   channel->destroy_handler = 0;
 }

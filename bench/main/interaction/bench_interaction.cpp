@@ -1,9 +1,10 @@
 // Input to the painted frame that shows its effect, in the real program: velto started on its
 // main shell over the benchmark plan (10,000 items dated around today, 49 in the shown week),
 // driven with real X input (XTEST) at elements found through its inspection channel. Timed from
-// the input's sending to the moment the channel first answers from a frame that shows the
-// effect (the new week's dates, the new view; for a key press, the next frame) and that was
-// painted after the input; the channel's own delay counts against velto. Measured, per renderer (the
+// the input's sending to the channel's answer that a frame showing the effect (the new week's
+// dates, the new view; for a key press, the next frame) has been painted after the input: the
+// channel answers a waiting request right after each painted frame, as the entry window reports
+// its frames, and its own delay counts against velto. Measured, per renderer (the
 // default and GSK_RENDERER=cairo):
 // - a key press in quick capture against the same key press in a plain GTK window holding one
 //   text entry (its cursor not blinking), which reports its painted frames itself;
@@ -72,14 +73,17 @@ uint64_t painted(Program& p) {
 // which `shown` holds; none when none came in 5 s.
 std::optional<double> to_frame_showing(Program& p, const std::function<void()>& act,
                                        const std::function<bool()>& shown) {
-  const uint64_t before = painted(p);
+  uint64_t last = painted(p);
   const double t0 = monotonic_ms();
   act();
   for (;;) {
-    const uint64_t now = painted(p);
+    // The channel answers once a frame after `last` has been painted: velto is not kept busy
+    // answering polls while it works on the frame.
+    auto answer = p.request({{"op", "frame_after"}, {"painted", last}}, std::chrono::milliseconds(5000));
     const double t = monotonic_ms();
-    if (now > before && shown()) return t - t0;
-    if (t - t0 > 5000) return std::nullopt;
+    if (!answer || !answer->contains("painted") || t - t0 > 5000) return std::nullopt;
+    last = answer->value("painted", last);
+    if (shown()) return t - t0;
   }
 }
 
