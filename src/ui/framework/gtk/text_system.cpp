@@ -653,7 +653,7 @@ PangoLayout* PangoTextSystem::layout_for(std::string_view text, const TextStyle&
     it->second.used = frame_;
     return it->second.layout;
   }
-  if (cache_.size() >= 8192) end_frame();
+  if (cache_.size() >= kMostLayouts) end_frame();
   PangoLayout* layout = build_layout(text, style, width);
   cache_.emplace(std::move(key), Entry{layout, frame_});
   return layout;
@@ -676,12 +676,28 @@ void PangoTextSystem::end_frame() {
       ++it;
     }
   }
-  for (auto it = cache_.begin(); it != cache_.end();) {
-    if (it->second.used + 1 < frame_) {
-      g_object_unref(it->second.layout);
-      it = cache_.erase(it);
-    } else {
-      ++it;
+  // Layouts unused in the last two frames stay while the cache holds at most kKeptLayouts: a
+  // view shown again, or a kept subtree painted again, finds its texts shaped. Beyond that the
+  // least recently used go first.
+  if (cache_.size() > kKeptLayouts) {
+    std::vector<uint64_t> unused;
+    for (const auto& [key, entry] : cache_) {
+      if (entry.used + 1 < frame_) unused.push_back(entry.used);
+    }
+    const size_t excess = std::min(cache_.size() - kKeptLayouts, unused.size());
+    if (excess > 0) {
+      std::nth_element(unused.begin(), unused.begin() + static_cast<std::ptrdiff_t>(excess - 1), unused.end());
+      const uint64_t last_dropped = unused[excess - 1];
+      size_t dropped = 0;
+      for (auto it = cache_.begin(); it != cache_.end() && dropped < excess;) {
+        if (it->second.used + 1 < frame_ && it->second.used <= last_dropped) {
+          g_object_unref(it->second.layout);
+          it = cache_.erase(it);
+          ++dropped;
+        } else {
+          ++it;
+        }
+      }
     }
   }
   if (min_widths_.size() > 8192) min_widths_.clear();
@@ -1052,7 +1068,7 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
     found->second.used = frame_;
     layout = found->second.layout;
   } else {
-    if (cache_.size() >= 8192) end_frame();
+    if (cache_.size() >= kMostLayouts) end_frame();
     const size_t budget = bytes_for_lines(text, style, box.width * static_cast<float>(last + 2));
     // Only the box's last line ends in an ellipsis when the text runs on.
     layout = wrapped_long_layout(text, style, box.width, last, budget, first, last == box_lines);

@@ -61,9 +61,13 @@ class PangoTextSystem final : public TextSystem {
   // line by line), as paint_text draws them.
   std::vector<DrawnGlyph> drawn_glyphs(std::string_view text, const TextStyle& style);
 
-  // Layouts are cached by text, style and width; call after each frame to drop those that
-  // were not used in the last two frames, and the painted text nodes not used in the last one.
+  // Layouts are cached by text, style and width; call after each frame to drop, beyond
+  // kKeptLayouts, the least recently used of those not used in the last two frames, and the
+  // painted text nodes not used in the last one. A frame that lays out more than kMostLayouts
+  // texts drops what it can on the way.
   void end_frame();
+  static constexpr size_t kKeptLayouts = 4096;
+  static constexpr size_t kMostLayouts = 8192;
   size_t cached_layouts() const { return cache_.size(); }
   size_t cached_text_nodes() const { return nodes_.size(); }
 

@@ -481,5 +481,33 @@ TEST_F(GtkText, PreparationsFirstStepRunsOnTheWorkerBeforeAnyTextIsLaidOut) {
   EXPECT_FLOAT_EQ(m.width, text_.measure("Plan the week", style(), 200.0f).width);
 }
 
+TEST_F(GtkText, LayoutsStayUntilTheCacheIsFullThenTheLeastRecentlyUsedGo) {
+  const TextStyle s = style();
+  auto lay_out = [&](int from, int to) {
+    for (int k = from; k < to; ++k) (void)text_.measure("Item " + std::to_string(k), s, 300.0f);
+  };
+  // A view shown once and left: its layouts stay while the cache has room.
+  lay_out(0, 50);
+  const size_t first = text_.cached_layouts();
+  ASSERT_GE(first, 50u);
+  for (int frame = 0; frame < 5; ++frame) text_.end_frame();
+  EXPECT_EQ(text_.cached_layouts(), first);
+
+  // Frames of many texts fill the cache: the oldest unused layouts go, the recent ones stay.
+  const int per_frame = 1000;
+  const int frames = static_cast<int>(PangoTextSystem::kKeptLayouts) / per_frame + 2;
+  for (int f = 0; f < frames; ++f) {
+    lay_out(1000 + f * per_frame, 1000 + (f + 1) * per_frame);
+    text_.end_frame();
+  }
+  EXPECT_LE(text_.cached_layouts(), PangoTextSystem::kKeptLayouts + 2 * per_frame);
+  EXPECT_GE(text_.cached_layouts(), PangoTextSystem::kKeptLayouts);
+  const size_t full = text_.cached_layouts();
+  lay_out(1000 + (frames - 1) * per_frame, 1000 + frames * per_frame);  // the last frame's texts
+  EXPECT_EQ(text_.cached_layouts(), full);
+  lay_out(0, 50);  // the first view's, long unused, were dropped
+  EXPECT_GE(text_.cached_layouts(), full + 50);
+}
+
 }  // namespace
 }  // namespace velto::ui::gtk
