@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -150,10 +151,10 @@ class PushStack {
 
   // Paints what follows, up to node `end`, into a snapshot of its own, kept for `path` with the
   // subtree's `places`.
-  void begin_capture(int end, uint64_t path, std::vector<KeptSubtrees::Place> places) {
+  void begin_capture(int end, uint64_t path, KeptSubtrees::Places places) {
     Entry e{end, Kind::Capture, -1, 0, {}};
     e.path = path;
-    e.places = std::move(places);
+    e.places = places;
     e.outer = snapshot_;
     snapshot_ = gtk_snapshot_new();
     open_.push_back(std::move(e));
@@ -205,7 +206,7 @@ class PushStack {
     // captures: the memo's path and places, and the snapshot painting returns to; a capture
     // with no outer snapshot has ended early and captures nothing more.
     uint64_t path = 0;
-    std::vector<KeptSubtrees::Place> places;
+    KeptSubtrees::Places places;
     GtkSnapshot* outer = nullptr;
   };
 
@@ -217,7 +218,7 @@ class PushStack {
     e.outer = nullptr;
     if (node != nullptr) gtk_snapshot_append_node(snapshot_, node);
     if (keep && kept_ != nullptr) {
-      kept_->store(e.path, node, std::move(e.places));
+      kept_->store(e.path, node, e.places);
     } else if (node != nullptr) {
       gsk_render_node_unref(node);
     }
@@ -290,23 +291,54 @@ void KeptSubtrees::end_frame() {
   ++frame_;
 }
 
-void KeptSubtrees::places_of(const LayoutTree& tree, int root, std::vector<Place>& out) {
+namespace {
+
+uint64_t mixed(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+uint64_t bits_of(float x, float y) {
+  uint32_t a = 0, b = 0;
+  std::memcpy(&a, &x, sizeof a);
+  std::memcpy(&b, &y, sizeof b);
+  return uint64_t{a} << 32 | b;
+}
+
+}  // namespace
+
+KeptSubtrees::Places KeptSubtrees::places_of(const LayoutTree& tree, int root) {
+  // Two independently seeded chains: a subtree whose places changed passes for unchanged only
+  // if both collide.
+  Places d{0x9e3779b97f4a7c15ULL, 0x6a09e667f3bcc909ULL};
+  auto add = [&d](uint64_t v) {
+    d.a = mixed(d.a ^ v);
+    d.b = mixed(d.b + v + 0x2545f4914f6cdd1dULL);
+  };
   const LayoutNode& r = tree.nodes[static_cast<size_t>(root)];
-  out.clear();
-  out.reserve(static_cast<size_t>(r.end - root));
+  add(static_cast<uint64_t>(r.end - root));
   for (int k = root; k < r.end; ++k) {
     const LayoutNode& n = tree.nodes[static_cast<size_t>(k)];
-    out.push_back({n.bounds, n.clip, n.scroll_offset, n.content_size, n.clip_owner >= root ? n.clip_owner - root : -1,
-                   n.hovered, n.pressed});
+    add(bits_of(n.bounds.x, n.bounds.y));
+    add(bits_of(n.bounds.width, n.bounds.height));
+    add(bits_of(n.clip.x, n.clip.y));
+    add(bits_of(n.clip.width, n.clip.height));
+    add(bits_of(n.scroll_offset.x, n.scroll_offset.y));
+    add(bits_of(n.content_size.width, n.content_size.height));
+    const uint64_t owner = n.clip_owner >= root ? static_cast<uint64_t>(n.clip_owner - root) : ~uint64_t{0};
+    add(owner << 2 | uint64_t{n.hovered} << 1 | uint64_t{n.pressed});
   }
+  return d;
 }
 
 const KeptSubtrees::Entry* KeptSubtrees::reusable(const LayoutTree& tree, const MemoSubtree& m) {
   if (!m.taken) return nullptr;
   auto it = entries_.find(m.path);
   if (it == entries_.end() || it->second.used + 1 != frame_) return nullptr;
-  places_of(tree, m.node, scratch_);
-  if (scratch_ != it->second.places) return nullptr;
+  if (places_of(tree, m.node) != it->second.places) return nullptr;
   return &it->second;
 }
 
@@ -315,11 +347,11 @@ bool KeptSubtrees::may_store(uint64_t path) const {
   return it == entries_.end() || it->second.used != frame_;
 }
 
-void KeptSubtrees::store(uint64_t path, GskRenderNode* node, std::vector<Place> places) {
+void KeptSubtrees::store(uint64_t path, GskRenderNode* node, Places places) {
   Entry& e = entries_[path];
   if (e.node != nullptr) gsk_render_node_unref(e.node);
   e.node = node;
-  e.places = std::move(places);
+  e.places = places;
   e.used = frame_;
 }
 
@@ -358,9 +390,7 @@ void paint_frame(GtkSnapshot* window_snapshot, Window& window, PangoTextSystem& 
           i = std::max(n.end, i + 1) - 1;
           continue;
         }
-        std::vector<KeptSubtrees::Place> places;
-        KeptSubtrees::places_of(tree, i, places);
-        pushes.begin_capture(n.end, m.path, std::move(places));
+        pushes.begin_capture(n.end, m.path, KeptSubtrees::places_of(tree, i));
       }
     }
     GtkSnapshot* snapshot = pushes.snapshot();

@@ -38,34 +38,29 @@ class KeptSubtrees {
   // How many subtrees the last frame appended as kept.
   size_t reused() const { return reused_; }
 
-  // What of a node painting reads from the layout, besides its element.
-  struct Place {
-    Bounds bounds, clip;
-    Point scroll_offset;
-    Size content_size;
-    int clip_owner = 0;  // from the subtree's root; -1: outside the subtree
-    bool hovered = false, pressed = false;
-    bool operator==(const Place&) const = default;
+  // What painting reads of a subtree's nodes from the layout, besides their elements (places,
+  // clips, scroll offsets and extents, clip owners, hover and press), digested into 128 bits.
+  struct Places {
+    uint64_t a = 0, b = 0;
+    bool operator==(const Places&) const = default;
   };
   struct Entry {
     GskRenderNode* node = nullptr;  // null: the subtree paints nothing
-    std::vector<Place> places;
+    Places places;
     uint64_t used = 0;
   };
 
-  // The places of the subtree at `root`, in `out`.
-  static void places_of(const LayoutTree& tree, int root, std::vector<Place>& out);
+  static Places places_of(const LayoutTree& tree, int root);
   // The entry to append for memo `m`, when it may be: taken, painted last frame, unchanged places.
   const Entry* reusable(const LayoutTree& tree, const MemoSubtree& m);
   // Whether a capture of `path` may be kept (the first of its path in this frame).
   bool may_store(uint64_t path) const;
   // Keeps `node` (ownership passes) as what `path` painted.
-  void store(uint64_t path, GskRenderNode* node, std::vector<Place> places);
+  void store(uint64_t path, GskRenderNode* node, Places places);
   void mark_reused(uint64_t path);
 
  private:
   std::unordered_map<uint64_t, Entry> entries_;
-  std::vector<Place> scratch_;
   uint64_t frame_ = 1;
   size_t reused_ = 0, reused_now_ = 0;
 };
