@@ -47,8 +47,12 @@ struct MemoRecord {
   uint64_t frame = 0;       // the generation that placed it
   uint64_t taken = 0;       // the generation that took it again
   TextStyle inherited;      // the text style the subtree's root inherited
-  detail::SubtreeLayout layout;
-  bool has_layout = false;
+  // Where the subtree stands in that frame: its root node, and its entries in `by_hash`.
+  int node = 0;
+  size_t first_id = 0, end_id = 0;
+  // Nothing in it is placed against a box outside: its flattened nodes and layout depend on it
+  // alone, and are taken from that frame as they stand.
+  bool self_contained = false;
 };
 
 }  // namespace detail
@@ -57,6 +61,12 @@ using detail::MemoRecord;
 
 struct Window::Impl {
   std::vector<detail::FrameNode> frame;
+  // The last frame's nodes, ids and text styles while the next one is built: kept subtrees are
+  // copied from them.
+  std::vector<detail::FrameNode> last_frame;
+  std::vector<std::pair<uint64_t, int>> last_by_hash;
+  std::vector<TextStyle> last_text_styles;
+  std::vector<int> style_moves;  // scratch, by last text style: where it stands now, or -1
   std::vector<int> last_abs;  // while a frame is built: the tails of the nodes' absolute lists
   std::vector<std::pair<uint64_t, int>> by_hash;  // (id path hash, node) in paint order
   // The first node of each id path, by hash: open addressing with linear probing, rebuilt for
@@ -164,6 +174,13 @@ struct Flattener {
   std::unordered_map<uint64_t, MemoRecord>* memos = nullptr;
   uint64_t generation = 0;
   bool may_take = false;  // kept subtrees may be taken again this frame
+  // The last frame, which kept subtrees are copied from.
+  const std::vector<detail::FrameNode>* last_frame = nullptr;
+  const std::vector<std::pair<uint64_t, int>>* last_by_hash = nullptr;
+  const std::vector<TextStyle>* last_text_styles = nullptr;
+  // By last text style: the copy that last moved it (see copy_kept), and where it went.
+  std::vector<std::pair<uint32_t, int>> style_moves;
+  uint32_t copies = 0;
   // The memos placed in this frame, and those whose subtree is being walked.
   struct Placed {
     uint64_t hash = 0;
@@ -172,6 +189,8 @@ struct Flattener {
     std::shared_ptr<const MemoSource> source;
     const MemoRecord* taken = nullptr;  // the record whose subtree was taken again
     bool keepable = true;
+    bool copied = false;  // the subtree's nodes were copied from the last frame
+    size_t first_id = 0, end_id = 0;  // its entries in by_hash
   };
   std::vector<Placed> placed;
   std::vector<size_t> open;
@@ -228,6 +247,57 @@ struct Flattener {
     return index;
   }
 
+  // Puts a subtree taken again, whose root has just been moved into `e`, into the frame as the
+  // last frame flattened it: its descendants are the same elements at the same addresses, with
+  // their hover and press styles applied, so only the indices move, and the text styles it
+  // resolved come along (they were resolved from the same inherited style). Returns the root.
+  int copy_kept(Element& e, Placed& p, int parent, int parent_text) {
+    const MemoRecord& rec = *p.taken;
+    const std::vector<detail::FrameNode>& last = *last_frame;
+    const auto old = static_cast<size_t>(rec.node);
+    const auto idx = static_cast<int>(frame.size());
+    const int delta = idx - rec.node;
+    ++copies;
+    style_moves[static_cast<size_t>(last[static_cast<size_t>(last[old].parent)].text_style)] = {copies, parent_text};
+    frame.insert(frame.end(), last.begin() + static_cast<std::ptrdiff_t>(old),
+                 last.begin() + static_cast<std::ptrdiff_t>(last[old].end));
+    last_abs.resize(frame.size(), -1);
+    auto shift = [delta](int& n) {
+      if (n >= 0) n += delta;
+    };
+    for (size_t k = static_cast<size_t>(idx); k < frame.size(); ++k) {
+      detail::FrameNode& f = frame[k];
+      f.parent += delta;
+      f.end += delta;
+      shift(f.containing_block);
+      shift(f.first_flow);
+      shift(f.next_flow);
+      shift(f.first_abs);
+      shift(f.next_abs);
+      f.kept_arrangement = false;
+      auto& moved = style_moves[static_cast<size_t>(f.text_style)];
+      if (moved.first != copies) {
+        text_styles.push_back((*last_text_styles)[static_cast<size_t>(f.text_style)]);
+        moved = {copies, static_cast<int>(text_styles.size()) - 1};
+      }
+      f.text_style = moved.second;
+    }
+    detail::FrameNode& root = frame[static_cast<size_t>(idx)];
+    root.element = &e;
+    root.style = &e.get_style();
+    root.parent = parent;
+    root.next_flow = -1;  // linked by the parent
+    root.kept_arrangement = true;
+    p.copied = true;
+    p.first_id = by_hash.size();
+    for (size_t k = rec.first_id; k < rec.end_id; ++k) {
+      const auto& [hash, node] = (*last_by_hash)[k];
+      by_hash.emplace_back(hash, node + delta);
+    }
+    p.end_id = by_hash.size();
+    return idx;
+  }
+
   // Adds the node of `e` and its subtree; returns the node.
   int walk(Element& e, int parent, int parent_text, uint64_t parent_hash, int cb) {
     // An embedded view is replaced by what it renders; a memo by its subtree. A memo whose
@@ -249,7 +319,16 @@ struct Flattener {
       auto render = e.view_render();
       e = render(window);
     }
-    if (memo) open.push_back(placed.size() - 1);
+    if (memo) {
+      Placed& p = placed.back();
+      // A subtree laid out against boxes of its own is copied from the last frame (the children
+      // of a leaf are not laid out: those are walked).
+      if (p.taken != nullptr && p.taken->self_contained && !frame[static_cast<size_t>(parent)].leaf) {
+        return copy_kept(e, p, parent, parent_text);
+      }
+      p.first_id = by_hash.size();
+      open.push_back(placed.size() - 1);
+    }
     if (e.kind() == ElementKind::Custom) unkeepable();
     const int idx = static_cast<int>(frame.size());
     frame.emplace_back();
@@ -306,7 +385,10 @@ struct Flattener {
       last_flow = child;
     }
     frame[static_cast<size_t>(idx)].end = static_cast<int>(frame.size());
-    if (memo) open.pop_back();
+    if (memo) {
+      placed[open.back()].end_id = by_hash.size();
+      open.pop_back();
+    }
     return idx;
   }
 };
@@ -325,11 +407,14 @@ const LayoutTree& Window::draw() {
   }
 
   const size_t last_size = im.frame.size();
+  im.last_frame.swap(im.frame);
   im.frame.clear();
   im.frame.reserve(last_size + 16);
+  im.last_by_hash.swap(im.by_hash);
   im.by_hash.clear();
   im.by_hash.reserve(last_size);
   duplicate_ids_.clear();
+  im.last_text_styles.swap(tree_.text_styles);
   tree_.text_styles.clear();
   tree_.text_styles.emplace_back();
   tree_.viewport = viewport_;
@@ -341,6 +426,10 @@ const LayoutTree& Window::draw() {
                  im.pressed, im.by_hash, im.last_abs,       rem_size()};
   flat.memos = &im.memos;
   flat.generation = im.generation;
+  flat.last_frame = &im.last_frame;
+  flat.last_by_hash = &im.last_by_hash;
+  flat.last_text_styles = &im.last_text_styles;
+  flat.style_moves.assign(im.last_text_styles.size(), {0, -1});
   // Kept subtrees carry the hover and press styles of the frame they were built in.
   flat.may_take = im.hovered == im.memo_hovered && im.pressed == im.memo_pressed;
   im.memo_hovered = im.hovered;
@@ -349,20 +438,9 @@ const LayoutTree& Window::draw() {
   std::vector<std::pair<uint64_t, int>> duplicates;
   im.index_ids(duplicates);
 
-  // Subtrees taken again start from the measures they had, and keep their arrangement where
-  // they get the size they had.
-  im.layout_scratch.kept_layouts.clear();
-  for (const auto& p : flat.placed) {
-    if (p.taken == nullptr || !p.taken->has_layout) continue;
-    const size_t root = static_cast<size_t>(p.node);
-    if (p.taken->layout.nodes.size() != static_cast<size_t>(im.frame[root].end) - root) continue;
-    p.taken->layout.restore_measures(im.frame, p.node);
-    im.frame[root].kept_layout = static_cast<int>(im.layout_scratch.kept_layouts.size());
-    im.layout_scratch.kept_layouts.push_back(&p.taken->layout);
-  }
-
+  // Subtrees copied from the last frame start from the measures they had, and keep their
+  // arrangement where they get the size they had.
   detail::FlexLayout(im.frame, text_, tree_.text_styles, rem_size(), im.layout_scratch).run(viewport_);
-  im.layout_scratch.kept_layouts.clear();
 
   // What this frame's memos built, kept for the next frame.
   for (auto& p : flat.placed) {
@@ -375,16 +453,19 @@ const LayoutTree& Window::draw() {
     rec.source = std::move(p.source);
     rec.kept = p.at;
     rec.frame = im.generation;
+    rec.node = p.node;
+    rec.first_id = p.first_id;
+    rec.end_id = p.end_id;
+    if (p.copied) continue;  // as it was: the same inherited text style, and self-contained
     rec.inherited = tree_.text_styles[static_cast<size_t>(im.frame[static_cast<size_t>(im.frame[root].parent)].text_style)];
     // An absolute node placed against a box outside the subtree is laid out by that box.
-    rec.has_layout = true;
+    rec.self_contained = true;
     for (size_t k = root; k < static_cast<size_t>(im.frame[root].end); ++k) {
       if (im.frame[k].containing_block >= 0 && static_cast<size_t>(im.frame[k].containing_block) < root) {
-        rec.has_layout = false;
+        rec.self_contained = false;
         break;
       }
     }
-    if (rec.has_layout) rec.layout.save(im.frame, p.node);
   }
   std::erase_if(im.memos, [&](const auto& m) { return m.second.frame != im.generation; });
 
