@@ -29,6 +29,10 @@ struct FrameNode {
   // it was last laid out in: sizes and positions as its root got `size`, and its measures.
   bool kept_arrangement = false;
   uint8_t measured_next = 0;  // the memo slot the next measurement takes
+  // What placing the node in the window reads of its style, next to the node.
+  Position position_kind = Position::Static;
+  Overflow overflow_x = Overflow::Visible, overflow_y = Overflow::Visible;
+  bool scrolls_from_end = false;  // see scrolls_from_end() in layout.hpp
 
   // In-flow children, and absolute descendants placed against this node, as linked lists.
   int first_flow = -1, next_flow = -1;

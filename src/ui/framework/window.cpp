@@ -354,6 +354,10 @@ struct Flattener {
       f.id_hash = e.element_id().empty() ? 0 : hash;
       f.kind = e.kind();
       f.leaf = e.kind() != ElementKind::Box;
+      f.position_kind = s.position;
+      f.overflow_x = s.overflow_x;
+      f.overflow_y = s.overflow_y;
+      f.scrolls_from_end = scrolls_from_end(s);
       auto px_of = [&](const Length& l) { return l.resolve(std::nullopt, rem).value_or(0); };
       f.padding = {px_of(s.padding.top), px_of(s.padding.right), px_of(s.padding.bottom), px_of(s.padding.left)};
       f.margin = {px_of(s.margin.top), px_of(s.margin.right), px_of(s.margin.bottom), px_of(s.margin.left)};
@@ -481,7 +485,6 @@ const LayoutTree& Window::draw() {
   for (size_t i = 0; i < n; ++i) {
     const detail::FrameNode& f = im.frame[i];
     LayoutNode& out = tree_.nodes[i];
-    const Style& s = *f.style;
     out.element = f.element;
     out.parent = f.parent;
     out.end = f.end;
@@ -493,17 +496,15 @@ const LayoutTree& Window::draw() {
       out.clip = {0, 0, viewport_.width, viewport_.height};
       out.clip_owner = -1;
     } else {
-      const size_t ref = static_cast<size_t>(s.position == Position::Absolute ? f.containing_block : f.parent);
+      const size_t ref = static_cast<size_t>(f.position_kind == Position::Absolute ? f.containing_block : f.parent);
       const LayoutNode& r = tree_.nodes[ref];
-      const Style& rs = *im.frame[ref].style;
-      const float shift_x =
-          scrolls_from_end(rs.direction, rs.overflow_x) ? r.scroll_offset.x : -r.scroll_offset.x;
+      const float shift_x = im.frame[ref].scrolls_from_end ? r.scroll_offset.x : -r.scroll_offset.x;
       origin = {r.bounds.x + shift_x, r.bounds.y - r.scroll_offset.y};
       out.clip = child_clip[ref];
       out.clip_owner = child_clip_owner[ref];
     }
     float x = origin.x + f.position.x, y = origin.y + f.position.y;
-    if (s.position == Position::Relative && f.parent >= 0) {
+    if (f.position_kind == Position::Relative && f.parent >= 0) {
       const Size ps = im.frame[static_cast<size_t>(f.parent)].size;
       const Edges<Length>& inset = f.style->inset;
       if (auto l = inset.left.resolve(ps.width)) {
@@ -521,18 +522,23 @@ const LayoutTree& Window::draw() {
     out.reach = out.visible();  // grows by the subtree below
     if (f.kind == ElementKind::Custom) custom_nodes.push_back(static_cast<int>(i));
 
-    // Scrolling: the kept offset, clamped to what the content allows.
     out.scroll_offset = {};
     out.content_size = f.content_size;
     out.hovered = out.pressed = false;
+    if (f.id_hash != 0) {
+      out.hovered = im.hovered.count(f.id_hash) != 0;
+      out.pressed = im.pressed.count(f.id_hash) != 0;
+    }
     child_clip_owner[i] = out.clip_owner;
     child_clip[i] = out.clip;
-    if (s.overflow_x == Overflow::Visible && s.overflow_y == Overflow::Visible && f.id_hash == 0) continue;
-    const Bounds padding_box{x + s.border_widths.left, y + s.border_widths.top,
-                             std::max(0.0f, f.size.width - s.border_widths.left - s.border_widths.right),
-                             std::max(0.0f, f.size.height - s.border_widths.top - s.border_widths.bottom)};
-    const bool scroll_x = s.overflow_x == Overflow::Scroll, scroll_y = s.overflow_y == Overflow::Scroll;
+    if (f.overflow_x == Overflow::Visible && f.overflow_y == Overflow::Visible) continue;
+    // Scrolling: the kept offset, clamped to what the content allows.
+    const Style& s = *f.style;
+    const bool scroll_x = f.overflow_x == Overflow::Scroll, scroll_y = f.overflow_y == Overflow::Scroll;
     if ((scroll_x || scroll_y) && f.id_hash != 0) {
+      const Bounds padding_box{x + s.border_widths.left, y + s.border_widths.top,
+                               std::max(0.0f, f.size.width - s.border_widths.left - s.border_widths.right),
+                               std::max(0.0f, f.size.height - s.border_widths.top - s.border_widths.bottom)};
       Point kept{};
       if (auto it = im.scroll.find(f.id_hash); it != im.scroll.end()) kept = it->second;
       float max_x = std::max(0.0f, f.content_size.width - padding_box.width);
@@ -540,14 +546,8 @@ const LayoutTree& Window::draw() {
       out.scroll_offset = {scroll_x ? std::clamp(kept.x, 0.0f, max_x) : 0.0f, scroll_y ? std::clamp(kept.y, 0.0f, max_y) : 0.0f};
       im.scroll[f.id_hash] = out.scroll_offset;
     }
-    if (s.clips()) {
-      child_clip[i] = out.clip.intersect(overflow_clip(out.bounds, *f.style).rect);
-      child_clip_owner[i] = static_cast<int>(i);
-    }
-    if (f.id_hash != 0) {
-      out.hovered = im.hovered.count(f.id_hash) != 0;
-      out.pressed = im.pressed.count(f.id_hash) != 0;
-    }
+    child_clip[i] = out.clip.intersect(overflow_clip(out.bounds, s).rect);
+    child_clip_owner[i] = static_cast<int>(i);
   }
   // Scroll areas no longer shown lose their offsets: a dialog opened again starts at its top.
   if (!im.scroll.empty()) {
