@@ -460,10 +460,11 @@ const LayoutTree& Window::draw() {
     rec.node = p.node;
     rec.first_id = p.first_id;
     rec.end_id = p.end_id;
-    if (p.copied) continue;  // as it was: the same inherited text style, and self-contained
     rec.inherited = tree_.text_styles[static_cast<size_t>(im.frame[static_cast<size_t>(im.frame[root].parent)].text_style)];
-    // An absolute node placed against a box outside the subtree is laid out by that box.
+    // An absolute node placed against a box outside the subtree is laid out by that box (a
+    // subtree copied was looked at when it was built).
     rec.self_contained = true;
+    if (p.copied) continue;
     for (size_t k = root; k < static_cast<size_t>(im.frame[root].end); ++k) {
       if (im.frame[k].containing_block >= 0 && static_cast<size_t>(im.frame[k].containing_block) < root) {
         rec.self_contained = false;

@@ -199,5 +199,26 @@ TEST(Memo, TakenSubtreesShowWhatAFreshBuildShows) {
   }
 }
 
+// Boxes without ids give their children the id paths of their parent: two memos of the same id
+// path below differently styled boxes each show their own text style, frame after frame.
+TEST(Memo, SameIdPathsBelowBoxesWithoutIdsKeepTheirOwnTextStyles) {
+  TestApp t;
+  Window& w = t.open_window({300, 200});
+  auto render = [](Window&) {
+    auto part = [](Hsla ink) {
+      return div().text_color(ink).child(memo("m", 0, [] { return div().font_weight(700).child(text("same")); }));
+    };
+    return div().id("root").flex_col().child(part(rgb(200, 0, 0))).child(part(rgb(0, 0, 200)));
+  };
+  w.set_root(render);
+  for (int frame = 1; frame <= 4; ++frame) {
+    w.draw();
+    Window fresh(t.app(), t.text_system(), {300, 200});
+    fresh.set_root(render);
+    fresh.draw();
+    velto::test::expect_same_frame(w, fresh, "frame " + std::to_string(frame));
+  }
+}
+
 }  // namespace
 }  // namespace velto::ui
