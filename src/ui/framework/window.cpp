@@ -66,7 +66,7 @@ struct Window::Impl {
   std::vector<detail::FrameNode> last_frame;
   std::vector<std::pair<uint64_t, int>> last_by_hash;
   std::vector<TextStyle> last_text_styles;
-  std::vector<int> style_moves;  // scratch, by last text style: where it stands now, or -1
+  std::vector<std::pair<uint32_t, int>> style_moves;  // scratch of the Flattener, by last text style
   std::vector<int> last_abs;  // while a frame is built: the tails of the nodes' absolute lists
   std::vector<std::pair<uint64_t, int>> by_hash;  // (id path hash, node) in paint order
   // The first node of each id path, by hash: open addressing with linear probing, rebuilt for
@@ -179,7 +179,7 @@ struct Flattener {
   const std::vector<std::pair<uint64_t, int>>* last_by_hash = nullptr;
   const std::vector<TextStyle>* last_text_styles = nullptr;
   // By last text style: the copy that last moved it (see copy_kept), and where it went.
-  std::vector<std::pair<uint32_t, int>> style_moves;
+  std::vector<std::pair<uint32_t, int>>* style_moves = nullptr;
   uint32_t copies = 0;
   // The memos placed in this frame, and those whose subtree is being walked.
   struct Placed {
@@ -258,7 +258,8 @@ struct Flattener {
     const auto idx = static_cast<int>(frame.size());
     const int delta = idx - rec.node;
     ++copies;
-    style_moves[static_cast<size_t>(last[static_cast<size_t>(last[old].parent)].text_style)] = {copies, parent_text};
+    std::vector<std::pair<uint32_t, int>>& moves = *style_moves;
+    moves[static_cast<size_t>(last[static_cast<size_t>(last[old].parent)].text_style)] = {copies, parent_text};
     frame.insert(frame.end(), last.begin() + static_cast<std::ptrdiff_t>(old),
                  last.begin() + static_cast<std::ptrdiff_t>(last[old].end));
     last_abs.resize(frame.size(), -1);
@@ -275,7 +276,7 @@ struct Flattener {
       shift(f.first_abs);
       shift(f.next_abs);
       f.kept_arrangement = false;
-      auto& moved = style_moves[static_cast<size_t>(f.text_style)];
+      auto& moved = moves[static_cast<size_t>(f.text_style)];
       if (moved.first != copies) {
         text_styles.push_back((*last_text_styles)[static_cast<size_t>(f.text_style)]);
         moved = {copies, static_cast<int>(text_styles.size()) - 1};
@@ -433,7 +434,8 @@ const LayoutTree& Window::draw() {
   flat.last_frame = &im.last_frame;
   flat.last_by_hash = &im.last_by_hash;
   flat.last_text_styles = &im.last_text_styles;
-  flat.style_moves.assign(im.last_text_styles.size(), {0, -1});
+  im.style_moves.assign(im.last_text_styles.size(), {0, -1});
+  flat.style_moves = &im.style_moves;
   // Kept subtrees carry the hover and press styles of the frame they were built in.
   flat.may_take = im.hovered == im.memo_hovered && im.pressed == im.memo_pressed;
   im.memo_hovered = im.hovered;
