@@ -462,14 +462,9 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
 // --- Arranging ----------------------------------------------------------------------------
 
 void FlexLayout::arrange(int i, float w, float h) {
-  if (const int k = node(i).kept_layout; k >= 0) {
-    // A kept subtree given the size it had: its arrangement is the one kept.
-    const SubtreeLayout& kept = *kept_layouts_[static_cast<size_t>(k)];
-    if (kept.nodes.front().size == Size{w, h}) {
-      kept.restore_arrangement(nodes_, i);
-      return;
-    }
-  }
+  // A kept subtree given the size it had: its arrangement is the one kept (the root's position
+  // is its parent's to give).
+  if (node(i).kept_arrangement && node(i).size == Size{w, h}) return;
   node(i).size = {w, h};
   if (!node(i).leaf && node(i).first_flow >= 0) {
     float inner_w = std::max(0.0f, w - node(i).inset_w);
@@ -595,46 +590,6 @@ void FlexLayout::place_absolutes(int i) {
     }
     node(a).position = {x, y};
     arrange(a, w, h);
-  }
-}
-
-void SubtreeLayout::save(const std::vector<FrameNode>& frame, int root) {
-  const auto first = static_cast<size_t>(root), end = static_cast<size_t>(frame[first].end);
-  nodes.resize(end - first);
-  for (size_t k = first; k < end; ++k) {
-    const FrameNode& f = frame[k];
-    Node& n = nodes[k - first];
-    n.size = f.size;
-    n.position = f.position;
-    n.content_size = f.content_size;
-    n.max_content = f.max_content;
-    n.min_content = f.min_content;
-    n.measured[0] = f.measured[0];
-    n.measured[1] = f.measured[1];
-    n.measured_next = f.measured_next;
-  }
-}
-
-void SubtreeLayout::restore_measures(std::vector<FrameNode>& frame, int root) const {
-  for (size_t k = 0; k < nodes.size(); ++k) {
-    FrameNode& f = frame[static_cast<size_t>(root) + k];
-    const Node& n = nodes[k];
-    f.max_content = n.max_content;
-    f.min_content = n.min_content;
-    f.measured[0] = n.measured[0];
-    f.measured[1] = n.measured[1];
-    f.measured_next = n.measured_next;
-  }
-}
-
-void SubtreeLayout::restore_arrangement(std::vector<FrameNode>& frame, int root) const {
-  for (size_t k = 0; k < nodes.size(); ++k) {
-    FrameNode& f = frame[static_cast<size_t>(root) + k];
-    const Node& n = nodes[k];
-    // The root's position is its parent's to give.
-    if (k != 0) f.position = n.position;
-    f.size = n.size;
-    f.content_size = n.content_size;
   }
 }
 

@@ -25,8 +25,14 @@ struct FrameNode {
   int text_style = 0;
   ElementKind kind = ElementKind::Box;
   bool leaf = false;          // not a box: no children are laid out
+  // A kept subtree's root (see memo() in element.hpp) whose nodes hold the layout of the frame
+  // it was last laid out in: sizes and positions as its root got `size`, and its measures.
+  bool kept_arrangement = false;
   uint8_t measured_next = 0;  // the memo slot the next measurement takes
-  int kept_layout = -1;       // a kept subtree's root: its layout in LayoutScratch::kept_layouts
+  // What placing the node in the window reads of its style, next to the node.
+  Position position_kind = Position::Static;
+  Overflow overflow_x = Overflow::Visible, overflow_y = Overflow::Visible;
+  bool scrolls_from_end = false;  // see scrolls_from_end() in layout.hpp
 
   // In-flow children, and absolute descendants placed against this node, as linked lists.
   int first_flow = -1, next_flow = -1;
@@ -92,30 +98,6 @@ struct KeptLine {
   uint32_t count = 0;  // 0: nothing kept
 };
 
-// The layout a kept subtree (see memo() in element.hpp) had in the frame it was last laid out
-// in, by offset from its root. Everything in it depends on the subtree alone and, for the
-// arrangement, on the border-box size its root was given (the root's own `size`).
-struct SubtreeLayout {
-  struct Node {
-    Size size;
-    Point position;
-    Size content_size;
-    float max_content = 0;
-    float min_content = 0;
-    FrameNode::Measured measured[2] = {{-1, 0}, {-1, 0}};
-    uint8_t measured_next = 0;
-  };
-  std::vector<Node> nodes;
-
-  // Takes the layout of nodes [root, nodes[root].end).
-  void save(const std::vector<FrameNode>& frame, int root);
-  // Gives nodes [root, ...) the intrinsic widths and measured heights kept (they hold whatever
-  // size the subtree gets).
-  void restore_measures(std::vector<FrameNode>& frame, int root) const;
-  // Gives nodes [root, ...) the sizes and positions kept.
-  void restore_arrangement(std::vector<FrameNode>& frame, int root) const;
-};
-
 // Scratch space of the layout passes, kept between frames so that a frame allocates nothing
 // once the sizes have settled.
 struct LayoutScratch {
@@ -123,7 +105,6 @@ struct LayoutScratch {
   std::vector<FlexLine> lines;
   std::vector<FlexItem> kept_items;
   std::vector<KeptLine> kept;  // by node
-  std::vector<const SubtreeLayout*> kept_layouts;  // see FrameNode::kept_layout
 };
 
 class FlexLayout {
@@ -137,8 +118,7 @@ class FlexLayout {
         items_(scratch.items),
         lines_(scratch.lines),
         kept_items_(scratch.kept_items),
-        kept_(scratch.kept),
-        kept_layouts_(scratch.kept_layouts) {}
+        kept_(scratch.kept) {}
 
   // Lays out the tree rooted at node 0 in a viewport.
   void run(Size viewport);
@@ -181,7 +161,6 @@ class FlexLayout {
   std::vector<Line>& lines_;
   std::vector<Item>& kept_items_;
   std::vector<KeptLine>& kept_;
-  const std::vector<const SubtreeLayout*>& kept_layouts_;
 };
 
 }  // namespace velto::ui::detail

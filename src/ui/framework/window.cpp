@@ -47,8 +47,12 @@ struct MemoRecord {
   uint64_t frame = 0;       // the generation that placed it
   uint64_t taken = 0;       // the generation that took it again
   TextStyle inherited;      // the text style the subtree's root inherited
-  detail::SubtreeLayout layout;
-  bool has_layout = false;
+  // Where the subtree stands in that frame: its root node, and its entries in `by_hash`.
+  int node = 0;
+  size_t first_id = 0, end_id = 0;
+  // Nothing in it is placed against a box outside: its flattened nodes and layout depend on it
+  // alone, and are taken from that frame as they stand.
+  bool self_contained = false;
 };
 
 }  // namespace detail
@@ -57,6 +61,12 @@ using detail::MemoRecord;
 
 struct Window::Impl {
   std::vector<detail::FrameNode> frame;
+  // The last frame's nodes, ids and text styles while the next one is built: kept subtrees are
+  // copied from them.
+  std::vector<detail::FrameNode> last_frame;
+  std::vector<std::pair<uint64_t, int>> last_by_hash;
+  std::vector<TextStyle> last_text_styles;
+  std::vector<std::pair<uint32_t, int>> style_moves;  // scratch of the Flattener, by last text style
   std::vector<int> last_abs;  // while a frame is built: the tails of the nodes' absolute lists
   std::vector<std::pair<uint64_t, int>> by_hash;  // (id path hash, node) in paint order
   // The first node of each id path, by hash: open addressing with linear probing, rebuilt for
@@ -164,6 +174,13 @@ struct Flattener {
   std::unordered_map<uint64_t, MemoRecord>* memos = nullptr;
   uint64_t generation = 0;
   bool may_take = false;  // kept subtrees may be taken again this frame
+  // The last frame, which kept subtrees are copied from.
+  const std::vector<detail::FrameNode>* last_frame = nullptr;
+  const std::vector<std::pair<uint64_t, int>>* last_by_hash = nullptr;
+  const std::vector<TextStyle>* last_text_styles = nullptr;
+  // By last text style: the copy that last moved it (see copy_kept), and where it went.
+  std::vector<std::pair<uint32_t, int>>* style_moves = nullptr;
+  uint32_t copies = 0;
   // The memos placed in this frame, and those whose subtree is being walked.
   struct Placed {
     uint64_t hash = 0;
@@ -172,6 +189,8 @@ struct Flattener {
     std::shared_ptr<const MemoSource> source;
     const MemoRecord* taken = nullptr;  // the record whose subtree was taken again
     bool keepable = true;
+    bool copied = false;  // the subtree's nodes were copied from the last frame
+    size_t first_id = 0, end_id = 0;  // its entries in by_hash
   };
   std::vector<Placed> placed;
   std::vector<size_t> open;
@@ -228,6 +247,58 @@ struct Flattener {
     return index;
   }
 
+  // Puts a subtree taken again, whose root has just been moved into `e`, into the frame as the
+  // last frame flattened it: its descendants are the same elements at the same addresses, with
+  // their hover and press styles applied, so only the indices move, and the text styles it
+  // resolved come along (they were resolved from the same inherited style). Returns the root.
+  int copy_kept(Element& e, Placed& p, int parent, int parent_text) {
+    const MemoRecord& rec = *p.taken;
+    const std::vector<detail::FrameNode>& last = *last_frame;
+    const auto old = static_cast<size_t>(rec.node);
+    const auto idx = static_cast<int>(frame.size());
+    const int delta = idx - rec.node;
+    ++copies;
+    std::vector<std::pair<uint32_t, int>>& moves = *style_moves;
+    moves[static_cast<size_t>(last[static_cast<size_t>(last[old].parent)].text_style)] = {copies, parent_text};
+    frame.insert(frame.end(), last.begin() + static_cast<std::ptrdiff_t>(old),
+                 last.begin() + static_cast<std::ptrdiff_t>(last[old].end));
+    last_abs.resize(frame.size(), -1);
+    auto shift = [delta](int& n) {
+      if (n >= 0) n += delta;
+    };
+    for (size_t k = static_cast<size_t>(idx); k < frame.size(); ++k) {
+      detail::FrameNode& f = frame[k];
+      f.parent += delta;
+      f.end += delta;
+      shift(f.containing_block);
+      shift(f.first_flow);
+      shift(f.next_flow);
+      shift(f.first_abs);
+      shift(f.next_abs);
+      f.kept_arrangement = false;
+      auto& moved = moves[static_cast<size_t>(f.text_style)];
+      if (moved.first != copies) {
+        text_styles.push_back((*last_text_styles)[static_cast<size_t>(f.text_style)]);
+        moved = {copies, static_cast<int>(text_styles.size()) - 1};
+      }
+      f.text_style = moved.second;
+    }
+    detail::FrameNode& root = frame[static_cast<size_t>(idx)];
+    root.element = &e;
+    root.style = &e.get_style();
+    root.parent = parent;
+    root.next_flow = -1;  // linked by the parent
+    root.kept_arrangement = true;
+    p.copied = true;
+    p.first_id = by_hash.size();
+    for (size_t k = rec.first_id; k < rec.end_id; ++k) {
+      const auto& [hash, node] = (*last_by_hash)[k];
+      by_hash.emplace_back(hash, node + delta);
+    }
+    p.end_id = by_hash.size();
+    return idx;
+  }
+
   // Adds the node of `e` and its subtree; returns the node.
   int walk(Element& e, int parent, int parent_text, uint64_t parent_hash, int cb) {
     // An embedded view is replaced by what it renders; a memo by its subtree. A memo whose
@@ -249,7 +320,16 @@ struct Flattener {
       auto render = e.view_render();
       e = render(window);
     }
-    if (memo) open.push_back(placed.size() - 1);
+    if (memo) {
+      Placed& p = placed.back();
+      // A subtree laid out against boxes of its own is copied from the last frame (the children
+      // of a leaf are not laid out: those are walked).
+      if (p.taken != nullptr && p.taken->self_contained && !frame[static_cast<size_t>(parent)].leaf) {
+        return copy_kept(e, p, parent, parent_text);
+      }
+      p.first_id = by_hash.size();
+      open.push_back(placed.size() - 1);
+    }
     if (e.kind() == ElementKind::Custom) unkeepable();
     const int idx = static_cast<int>(frame.size());
     frame.emplace_back();
@@ -275,6 +355,10 @@ struct Flattener {
       f.id_hash = e.element_id().empty() ? 0 : hash;
       f.kind = e.kind();
       f.leaf = e.kind() != ElementKind::Box;
+      f.position_kind = s.position;
+      f.overflow_x = s.overflow_x;
+      f.overflow_y = s.overflow_y;
+      f.scrolls_from_end = scrolls_from_end(s);
       auto px_of = [&](const Length& l) { return l.resolve(std::nullopt, rem).value_or(0); };
       f.padding = {px_of(s.padding.top), px_of(s.padding.right), px_of(s.padding.bottom), px_of(s.padding.left)};
       f.margin = {px_of(s.margin.top), px_of(s.margin.right), px_of(s.margin.bottom), px_of(s.margin.left)};
@@ -306,7 +390,10 @@ struct Flattener {
       last_flow = child;
     }
     frame[static_cast<size_t>(idx)].end = static_cast<int>(frame.size());
-    if (memo) open.pop_back();
+    if (memo) {
+      placed[open.back()].end_id = by_hash.size();
+      open.pop_back();
+    }
     return idx;
   }
 };
@@ -325,11 +412,14 @@ const LayoutTree& Window::draw() {
   }
 
   const size_t last_size = im.frame.size();
+  im.last_frame.swap(im.frame);
   im.frame.clear();
   im.frame.reserve(last_size + 16);
+  im.last_by_hash.swap(im.by_hash);
   im.by_hash.clear();
   im.by_hash.reserve(last_size);
   duplicate_ids_.clear();
+  im.last_text_styles.swap(tree_.text_styles);
   tree_.text_styles.clear();
   tree_.text_styles.emplace_back();
   tree_.viewport = viewport_;
@@ -341,6 +431,11 @@ const LayoutTree& Window::draw() {
                  im.pressed, im.by_hash, im.last_abs,       rem_size()};
   flat.memos = &im.memos;
   flat.generation = im.generation;
+  flat.last_frame = &im.last_frame;
+  flat.last_by_hash = &im.last_by_hash;
+  flat.last_text_styles = &im.last_text_styles;
+  im.style_moves.assign(im.last_text_styles.size(), {0, -1});
+  flat.style_moves = &im.style_moves;
   // Kept subtrees carry the hover and press styles of the frame they were built in.
   flat.may_take = im.hovered == im.memo_hovered && im.pressed == im.memo_pressed;
   im.memo_hovered = im.hovered;
@@ -349,20 +444,9 @@ const LayoutTree& Window::draw() {
   std::vector<std::pair<uint64_t, int>> duplicates;
   im.index_ids(duplicates);
 
-  // Subtrees taken again start from the measures they had, and keep their arrangement where
-  // they get the size they had.
-  im.layout_scratch.kept_layouts.clear();
-  for (const auto& p : flat.placed) {
-    if (p.taken == nullptr || !p.taken->has_layout) continue;
-    const size_t root = static_cast<size_t>(p.node);
-    if (p.taken->layout.nodes.size() != static_cast<size_t>(im.frame[root].end) - root) continue;
-    p.taken->layout.restore_measures(im.frame, p.node);
-    im.frame[root].kept_layout = static_cast<int>(im.layout_scratch.kept_layouts.size());
-    im.layout_scratch.kept_layouts.push_back(&p.taken->layout);
-  }
-
+  // Subtrees copied from the last frame start from the measures they had, and keep their
+  // arrangement where they get the size they had.
   detail::FlexLayout(im.frame, text_, tree_.text_styles, rem_size(), im.layout_scratch).run(viewport_);
-  im.layout_scratch.kept_layouts.clear();
 
   // What this frame's memos built, kept for the next frame.
   for (auto& p : flat.placed) {
@@ -375,23 +459,27 @@ const LayoutTree& Window::draw() {
     rec.source = std::move(p.source);
     rec.kept = p.at;
     rec.frame = im.generation;
+    rec.node = p.node;
+    rec.first_id = p.first_id;
+    rec.end_id = p.end_id;
     rec.inherited = tree_.text_styles[static_cast<size_t>(im.frame[static_cast<size_t>(im.frame[root].parent)].text_style)];
-    // An absolute node placed against a box outside the subtree is laid out by that box.
-    rec.has_layout = true;
+    // An absolute node placed against a box outside the subtree is laid out by that box (a
+    // subtree copied was looked at when it was built).
+    rec.self_contained = true;
+    if (p.copied) continue;
     for (size_t k = root; k < static_cast<size_t>(im.frame[root].end); ++k) {
       if (im.frame[k].containing_block >= 0 && static_cast<size_t>(im.frame[k].containing_block) < root) {
-        rec.has_layout = false;
+        rec.self_contained = false;
         break;
       }
     }
-    if (rec.has_layout) rec.layout.save(im.frame, p.node);
   }
   std::erase_if(im.memos, [&](const auto& m) { return m.second.frame != im.generation; });
   tree_.memos.clear();
   for (const auto& p : flat.placed) {
     if (!p.keepable) continue;
     auto it = im.memos.find(p.hash);
-    if (it != im.memos.end() && it->second.has_layout) tree_.memos.push_back({p.node, p.hash, p.taken != nullptr});
+    if (it != im.memos.end() && it->second.self_contained) tree_.memos.push_back({p.node, p.hash, p.taken != nullptr});
   }
 
   // Window coordinates, clips and scroll offsets, parents before children.
@@ -406,7 +494,6 @@ const LayoutTree& Window::draw() {
   for (size_t i = 0; i < n; ++i) {
     const detail::FrameNode& f = im.frame[i];
     LayoutNode& out = tree_.nodes[i];
-    const Style& s = *f.style;
     out.element = f.element;
     out.parent = f.parent;
     out.end = f.end;
@@ -418,17 +505,15 @@ const LayoutTree& Window::draw() {
       out.clip = {0, 0, viewport_.width, viewport_.height};
       out.clip_owner = -1;
     } else {
-      const size_t ref = static_cast<size_t>(s.position == Position::Absolute ? f.containing_block : f.parent);
+      const size_t ref = static_cast<size_t>(f.position_kind == Position::Absolute ? f.containing_block : f.parent);
       const LayoutNode& r = tree_.nodes[ref];
-      const Style& rs = *im.frame[ref].style;
-      const float shift_x =
-          scrolls_from_end(rs.direction, rs.overflow_x) ? r.scroll_offset.x : -r.scroll_offset.x;
+      const float shift_x = im.frame[ref].scrolls_from_end ? r.scroll_offset.x : -r.scroll_offset.x;
       origin = {r.bounds.x + shift_x, r.bounds.y - r.scroll_offset.y};
       out.clip = child_clip[ref];
       out.clip_owner = child_clip_owner[ref];
     }
     float x = origin.x + f.position.x, y = origin.y + f.position.y;
-    if (s.position == Position::Relative && f.parent >= 0) {
+    if (f.position_kind == Position::Relative && f.parent >= 0) {
       const Size ps = im.frame[static_cast<size_t>(f.parent)].size;
       const Edges<Length>& inset = f.style->inset;
       if (auto l = inset.left.resolve(ps.width)) {
@@ -446,18 +531,23 @@ const LayoutTree& Window::draw() {
     out.reach = out.visible();  // grows by the subtree below
     if (f.kind == ElementKind::Custom) custom_nodes.push_back(static_cast<int>(i));
 
-    // Scrolling: the kept offset, clamped to what the content allows.
     out.scroll_offset = {};
     out.content_size = f.content_size;
     out.hovered = out.pressed = false;
+    if (f.id_hash != 0) {
+      out.hovered = im.hovered.count(f.id_hash) != 0;
+      out.pressed = im.pressed.count(f.id_hash) != 0;
+    }
     child_clip_owner[i] = out.clip_owner;
     child_clip[i] = out.clip;
-    if (s.overflow_x == Overflow::Visible && s.overflow_y == Overflow::Visible && f.id_hash == 0) continue;
-    const Bounds padding_box{x + s.border_widths.left, y + s.border_widths.top,
-                             std::max(0.0f, f.size.width - s.border_widths.left - s.border_widths.right),
-                             std::max(0.0f, f.size.height - s.border_widths.top - s.border_widths.bottom)};
-    const bool scroll_x = s.overflow_x == Overflow::Scroll, scroll_y = s.overflow_y == Overflow::Scroll;
+    if (f.overflow_x == Overflow::Visible && f.overflow_y == Overflow::Visible) continue;
+    // Scrolling: the kept offset, clamped to what the content allows.
+    const Style& s = *f.style;
+    const bool scroll_x = f.overflow_x == Overflow::Scroll, scroll_y = f.overflow_y == Overflow::Scroll;
     if ((scroll_x || scroll_y) && f.id_hash != 0) {
+      const Bounds padding_box{x + s.border_widths.left, y + s.border_widths.top,
+                               std::max(0.0f, f.size.width - s.border_widths.left - s.border_widths.right),
+                               std::max(0.0f, f.size.height - s.border_widths.top - s.border_widths.bottom)};
       Point kept{};
       if (auto it = im.scroll.find(f.id_hash); it != im.scroll.end()) kept = it->second;
       float max_x = std::max(0.0f, f.content_size.width - padding_box.width);
@@ -465,14 +555,8 @@ const LayoutTree& Window::draw() {
       out.scroll_offset = {scroll_x ? std::clamp(kept.x, 0.0f, max_x) : 0.0f, scroll_y ? std::clamp(kept.y, 0.0f, max_y) : 0.0f};
       im.scroll[f.id_hash] = out.scroll_offset;
     }
-    if (s.clips()) {
-      child_clip[i] = out.clip.intersect(overflow_clip(out.bounds, *f.style).rect);
-      child_clip_owner[i] = static_cast<int>(i);
-    }
-    if (f.id_hash != 0) {
-      out.hovered = im.hovered.count(f.id_hash) != 0;
-      out.pressed = im.pressed.count(f.id_hash) != 0;
-    }
+    child_clip[i] = out.clip.intersect(overflow_clip(out.bounds, s).rect);
+    child_clip_owner[i] = static_cast<int>(i);
   }
   // Scroll areas no longer shown lose their offsets: a dialog opened again starts at its top.
   if (!im.scroll.empty()) {

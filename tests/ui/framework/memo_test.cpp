@@ -2,9 +2,13 @@
 // never kept.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "ui/framework/same_frame.hpp"
 #include "ui/framework/testing.hpp"
 #include "ui/framework/window.hpp"
 
@@ -78,6 +82,142 @@ TEST(Memo, BuildsAgainOnlyWhatChangedOrHoldsStateOfItsOwn) {
   EXPECT_EQ(builds, 3);
   w.draw();
   EXPECT_EQ(builds, 3);
+}
+
+// A subtree taken again stands wherever the frame now puts it, below whatever style its parent
+// gives, and holds absolute boxes, scroll areas, hover styles and ids used twice: through each
+// change the window shows, finds and reports what a window building afresh does.
+TEST(Memo, TakenSubtreesShowWhatAFreshBuildShows) {
+  TestApp t;
+  Size size{400, 600};
+  Window& w = t.open_window(size);
+  int rows = 1;  // text rows ahead of the memos, refining the text style as the card does
+  int trailing = 1;  // boxes after the last memo
+  int key = 1;
+  Hsla ink = rgb(20, 20, 20);
+  int card_builds = 0;
+  auto render = [&](Window&) {
+    Element root = div().id("root").flex_col().relative().text_color(ink);
+    for (int r = 0; r < rows; ++r) root.child(div().id("row-" + std::to_string(r)).text_size(12).child(text("row")));
+    root.child(memo("card", key, [&card_builds, k = key] {
+      ++card_builds;
+      Element list = div().id("list").h(px(30)).overflow_y_scroll();
+      for (int l = 0; l < 6; ++l) list.child(text("line " + std::to_string(l)));
+      return div()
+          .flex_col()
+          .padding(px(4))
+          .text_size(12)
+          .child(text("card " + std::to_string(k)))
+          .child(div().id("dup").font_weight(700).child(text("a")))
+          .child(div().id("dup").font_weight(700).child(text("b")))
+          .child(div()
+                     .id("badged")
+                     .relative()
+                     .h(px(40))
+                     .child(div().id("mark").absolute().top(px(2)).right(px(2)).size(px(8)))
+                     .child(div().id("mark2").absolute().bottom(px(2)).left(px(2)).size(px(6)))
+                     .child(div().id("inner").relative().h(px(20)).child(div().id("dot").absolute().inset(px(1)))))
+          .child(std::move(list))
+          .child(div().id("hot").h(px(20)).hover({.background = Background{rgb(200, 0, 0)}}));
+    }));
+    // Placed against the root: laid out with the root's absolute list.
+    root.child(memo("corner", 0, [] { return div().absolute().bottom(px(0)).right(px(0)).size(px(12)); }));
+    root.child(memo("holder", 0, [] {
+      return div().id("h").text_size(14).child(text("held")).child(div().absolute().top(px(0)).left(px(0)).size(px(4)));
+    }));
+    root.child(div().id("after").child(text("after")));
+    root.child(memo("tail", 0, [] { return div().id("t").h(px(10)).child(text("tail")); }));
+    for (int r = 0; r < trailing; ++r) root.child(div().id("end-" + std::to_string(r)).h(px(6)));
+    return root;
+  };
+  w.set_root(render);
+  std::optional<Point> pointer;
+
+  auto expect_as_fresh = [&](const std::string& step) {
+    Window fresh(t.app(), t.text_system(), size);
+    fresh.set_root(render);
+    fresh.draw();
+    if (pointer) {
+      fresh.pointer_move(*pointer);
+      fresh.draw();
+    }
+    for (const auto& [path, offset] : {std::pair<const char*, Point>{"root/card/list", w.scroll_offset("root/card/list")}}) {
+      fresh.set_scroll_offset(path, offset);
+    }
+    fresh.draw();
+    velto::test::expect_same_frame(w, fresh, step);
+    EXPECT_EQ(w.duplicate_ids(), fresh.duplicate_ids()) << step;
+    const auto& nodes = w.layout().nodes;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const std::string path = w.id_path(nodes[i]);
+      if (path.empty()) continue;
+      const LayoutNode* mine = w.find(path);
+      const LayoutNode* theirs = fresh.find(path);
+      ASSERT_NE(mine, nullptr) << step << ": " << path;
+      ASSERT_NE(theirs, nullptr) << step << ": " << path;
+      EXPECT_EQ(mine - nodes.data(), theirs - fresh.layout().nodes.data()) << step << ": " << path;
+      EXPECT_EQ(w.text_style_of(path), fresh.text_style_of(path)) << step << ": " << path;
+    }
+    EXPECT_EQ(w.bounds_of("mark"), fresh.bounds_of("mark")) << step;
+  };
+
+  w.draw();
+  expect_as_fresh("first frame");
+  ASSERT_EQ(w.duplicate_ids(), std::vector<std::string>{"root/card/dup"});
+  const Element* first_line = w.find("root/card/list")->element->child_elements().begin();
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    bool builds;  // the card is built again
+  };
+  const std::vector<Step> steps = {
+      {"same again", [] {}, false},
+      {"more rows ahead", [&] { rows = 4; }, false},
+      {"no rows ahead", [&] { rows = 0; }, false},
+      {"rows back", [&] { rows = 2; }, false},
+      {"nothing after the tail", [&] { trailing = 0; }, false},
+      {"boxes after the tail", [&] { trailing = 2; }, false},
+      {"narrower", [&] { size = {260, 600}; w.resize(size); }, false},
+      {"wider again", [&] { size = {400, 600}; w.resize(size); }, false},
+      {"list scrolled", [&] { w.set_scroll_offset("root/card/list", {0, 12}); }, false},
+      {"other ink", [&] { ink = rgb(0, 0, 200); }, true},
+      {"other key", [&] { key = 2; }, true},
+      {"hovered", [&] { pointer = w.find("root/card/hot")->bounds.center(); w.pointer_move(*pointer); }, true},
+      {"hover kept", [] {}, false},
+      {"left", [&] { pointer.reset(); w.pointer_leave(); }, true},
+  };
+  bool rebuilt = false;
+  for (const Step& step : steps) {
+    const int before = card_builds;
+    step.change();
+    w.draw();
+    EXPECT_EQ(card_builds > before, step.builds) << step.name;
+    expect_as_fresh(step.name);
+    // Until the card is built again, its elements stay where they were built.
+    rebuilt = rebuilt || step.builds;
+    if (!rebuilt) EXPECT_EQ(w.find("root/card/list")->element->child_elements().begin(), first_line) << step.name;
+  }
+}
+
+// Boxes without ids give their children the id paths of their parent: two memos of the same id
+// path below differently styled boxes each show their own text style, frame after frame.
+TEST(Memo, SameIdPathsBelowBoxesWithoutIdsKeepTheirOwnTextStyles) {
+  TestApp t;
+  Window& w = t.open_window({300, 200});
+  auto render = [](Window&) {
+    auto part = [](Hsla ink) {
+      return div().text_color(ink).child(memo("m", 0, [] { return div().font_weight(700).child(text("same")); }));
+    };
+    return div().id("root").flex_col().child(part(rgb(200, 0, 0))).child(part(rgb(0, 0, 200)));
+  };
+  w.set_root(render);
+  for (int frame = 1; frame <= 4; ++frame) {
+    w.draw();
+    Window fresh(t.app(), t.text_system(), {300, 200});
+    fresh.set_root(render);
+    fresh.draw();
+    velto::test::expect_same_frame(w, fresh, "frame " + std::to_string(frame));
+  }
 }
 
 }  // namespace
