@@ -131,7 +131,7 @@ struct TodayCardKey {
 }  // namespace
 
 Element today_card(const Page& page) {
-  const WeekFrame& f = page.frame;
+  const WeekFigures& f = page.frame;
   TodayCardKey key{.blocks = f.today.day_blocks,
                    .free_windows = f.today.free_windows,
                    .fixed_minutes = f.today.fixed_minutes,
