@@ -39,6 +39,34 @@ int32_t start_key(const PlannerItem& item) { return item.start_minute.value_or(9
 
 bool is_open(ItemStatus s) { return s == ItemStatus::Todo || s == ItemStatus::InProgress; }
 
+// Puts each day's items in row order, copies them and the days' busy records into the figures
+// and points the day lists at the copies.
+void hold_items_and_busy_days(WeekFigures& f) {
+  size_t items = 0, busy_days = 0;
+  for (WeekDayFigures& day : f.figures) {
+    std::stable_sort(day.items.begin(), day.items.end(),
+                     [](const PlannerItem* a, const PlannerItem* b) { return row_before(*a, *b); });
+    items += day.items.size();
+    if (day.busy) ++busy_days;
+  }
+  // Reserved whole, so that no copy moves once pointed to.
+  f.held_items.reserve(items);
+  f.held_busy_days.reserve(busy_days);
+  for (WeekDayFigures& day : f.figures) {
+    for (const PlannerItem*& item : day.items) item = &f.held_items.emplace_back(*item);
+    if (day.busy) day.busy = &f.held_busy_days.emplace_back(*day.busy);
+  }
+}
+
+void hold_subtasks(WeekFigures& f) {
+  size_t count = 0;
+  for (const auto& entry : f.subtasks) count += entry.second.size();
+  f.held_subtasks.reserve(count);
+  for (auto& entry : f.subtasks) {
+    for (const ItemSubtask*& s : entry.second) s = &f.held_subtasks.emplace_back(*s);
+  }
+}
+
 }  // namespace
 
 bool row_before(const PlannerItem& a, const PlannerItem& b) {
@@ -60,13 +88,7 @@ WeekFiguresBasis week_figures_basis(const VeltoApp& app) {
                           .locale = prefs.locale,
                           .numeral_system = prefs.numeral_system,
                           .daily_capacity_minutes = prefs.daily_capacity_minutes,
-                          .highlight_weekends = prefs.highlight_weekends,
-                          .items = app.items.data(),
-                          .subtasks = app.subtasks.data(),
-                          .busy_days = app.busy_days.data(),
-                          .item_count = app.items.size(),
-                          .subtask_count = app.subtasks.size(),
-                          .busy_day_count = app.busy_days.size()};
+                          .highlight_weekends = prefs.highlight_weekends};
 }
 
 WeekFigures compute_week_figures(const VeltoApp& app) {
@@ -100,10 +122,10 @@ WeekFigures compute_week_figures(const VeltoApp& app) {
     if (i >= 0) f.figures[static_cast<size_t>(i)].busy = &busy;
   }
 
+  hold_items_and_busy_days(f);
+
   for (size_t d = 0; d < f.days.size() && d < f.figures.size(); ++d) {
     WeekDayFigures& day = f.figures[d];
-    std::stable_sort(day.items.begin(), day.items.end(),
-                     [](const PlannerItem* a, const PlannerItem* b) { return row_before(*a, *b); });
     for (const PlannerItem* item : day.items) {
       day.planned_minutes += item->duration_minutes;
       if (item->status == ItemStatus::Done) ++f.done_count;
@@ -141,6 +163,7 @@ WeekFigures compute_week_figures(const VeltoApp& app) {
       auto it = f.subtasks.find(s.item_id);
       if (it != f.subtasks.end()) it->second.push_back(&s);
     }
+    hold_subtasks(f);
   }
 
   f.free_minutes = std::max(0, f.week_capacity - f.scheduled_minutes);

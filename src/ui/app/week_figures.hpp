@@ -4,9 +4,9 @@
 //
 // They are derived data of the controller: worked out from the plan lists, the preferences
 // that name and size the days, the shown week and today, and kept in `VeltoApp` until one of
-// these changes (see `week_figures`). Items are not copied: the day lists point into
-// `VeltoApp.items`, `busy_days` and `subtasks`, and kept figures are dropped with every change
-// of the lists.
+// these changes (see `week_figures`). The figures hold copies of the shown week's items, their
+// subtasks and busy records, and the day lists point into these copies: whatever the plan lists
+// do later, what the figures point to lives as long as the figures.
 
 #include <array>
 #include <cstdint>
@@ -47,15 +47,17 @@ struct WeekFiguresBasis {
   NumeralSystem numeral_system{};
   int32_t daily_capacity_minutes = 0;
   bool highlight_weekends = false;
-  // Where the lists the figures point into stand, and their lengths.
-  const void* items = nullptr;
-  const void* subtasks = nullptr;
-  const void* busy_days = nullptr;
-  size_t item_count = 0, subtask_count = 0, busy_day_count = 0;
   friend bool operator==(const WeekFiguresBasis&, const WeekFiguresBasis&) = default;
 };
 
 struct WeekFigures {
+  WeekFigures() = default;
+  WeekFigures(WeekFigures&&) = default;
+  WeekFigures& operator=(WeekFigures&&) = default;
+  // A copy's day lists would point into the original's records.
+  WeekFigures(const WeekFigures&) = delete;
+  WeekFigures& operator=(const WeekFigures&) = delete;
+
   WeekFiguresBasis basis;
   std::vector<WeekDayEntry> days;  // seven, first day first
   std::array<WeekDayFigures, 7> figures;
@@ -79,6 +81,11 @@ struct WeekFigures {
   float share_fixed = 0, share_blocks = 0, share_free = 1;  // parts of a 14-hour day
 
   int32_t due_soon_count = 0;
+
+  // The records the lists above point to.
+  std::vector<PlannerItem> held_items;
+  std::vector<ItemSubtask> held_subtasks;
+  std::vector<BusyDay> held_busy_days;
 
   const std::vector<const ItemSubtask*>* subtasks_of(std::string_view item_id) const {
     auto it = subtasks.find(item_id);

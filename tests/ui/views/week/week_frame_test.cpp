@@ -19,7 +19,11 @@ using WeekFrame = ui::WeekFigures;
 
 class WeekFrameTest : public WeekViewFixture {
  protected:
-  WeekFrame frame() { return *ui::build_week_frame(app(), "").figures; }
+  // The figures of the next frame, held until the next call.
+  const WeekFrame& frame() {
+    held_ = ui::build_week_frame(app(), "").figures;
+    return *held_;
+  }
   std::optional<QuickParse> preview(std::string_view capture) {
     return ui::build_week_frame(app(), capture).preview;
   }
@@ -31,6 +35,7 @@ class WeekFrameTest : public WeekViewFixture {
       ui::plan_lists_edited(app);
     });
   }
+  std::shared_ptr<const WeekFrame> held_;
 };
 
 TEST_F(WeekFrameTest, RowsOpenFirstThenPinnedThenByTime) {
@@ -52,7 +57,7 @@ TEST_F(WeekFrameTest, RowsOpenFirstThenPinnedThenByTime) {
   put(item_on("off-week", "2025-12-13"));
   put(item_on("odd-text", "2025-12-8"));
   build();
-  const WeekFrame f = frame();
+  const WeekFrame& f = frame();
   ASSERT_EQ(f.days.size(), 7u);
   EXPECT_EQ(f.days[0].date, "2025-12-06");
   std::vector<std::string> ids;
@@ -92,7 +97,7 @@ TEST_F(WeekFrameTest, DayCapacityFollowsBusyRecordsAndFixedBlocks) {
       app.items.clear();
       if (c.planned > 0) app.items.push_back(item_on("i", "2025-12-09", c.planned));
     });
-    const WeekFrame f = frame();
+    const WeekFrame& f = frame();
     const ui::WeekDayFigures& day = f.figures[3];
     EXPECT_EQ(day.capacity, c.capacity);
     EXPECT_FLOAT_EQ(day.load, c.load);
@@ -109,7 +114,7 @@ TEST_F(WeekFrameTest, LaterBusyRecordOfADateWins) {
                      BusyDay{"4", "2025-12-09", BusyLevel::Normal, 240, {}},
                      BusyDay{"5", "2025-12-20", BusyLevel::Busy, 60, {}}};
   });
-  const WeekFrame f = frame();
+  const WeekFrame& f = frame();
   ASSERT_NE(f.figures[1].busy, nullptr);
   EXPECT_EQ(f.figures[1].busy->id, "2");
   EXPECT_EQ(f.figures[1].base_capacity, 120);
@@ -134,7 +139,7 @@ TEST_F(WeekFrameTest, WeekLoadThreshold) {
       app.items.clear();
       if (c.scheduled > 0) app.items.push_back(item_on("i", "2025-12-10", c.scheduled));
     });
-    const WeekFrame f = frame();
+    const WeekFrame& f = frame();
     EXPECT_EQ(f.load_high, c.high);
     EXPECT_EQ(f.free_minutes, c.free);
   }
@@ -176,7 +181,7 @@ TEST_F(WeekFrameTest, TodayAndDueSoonCountWhateverWeekIsShown) {
       app.items = {item_on("today", "2025-12-06", 30), item_on("soon", "2025-12-08"), item_on("first", w.first),
                    item_on("last", w.last),           item_on("before", w.before), item_on("after", w.after)};
     });
-    const WeekFrame f = frame();
+    const WeekFrame& f = frame();
     ASSERT_EQ(f.days.size(), 7u) << w.anchor;
     EXPECT_EQ(f.days.front().date, w.first);
     EXPECT_EQ(f.today_planned_minutes, 30) << w.anchor;
@@ -204,7 +209,7 @@ TEST_F(WeekFrameTest, TodaysBudgetSharesOfAFourteenHourDay) {
   };
   for (const Case& c : cases) {
     edit([&](ui::VeltoApp& app) { app.daily_blocks = c.blocks; });
-    const WeekFrame f = frame();
+    const WeekFrame& f = frame();
     EXPECT_FLOAT_EQ(f.share_fixed, c.fixed);
     EXPECT_FLOAT_EQ(f.share_blocks, c.blocks_share);
     EXPECT_NEAR(f.share_free, c.free, 1e-6);

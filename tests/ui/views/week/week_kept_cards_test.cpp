@@ -224,8 +224,11 @@ TEST_F(WeekKeptCardsTest, ListenersOfKeptCardsReachTheApp) {
     }
     return PlannerItem{};
   };
+  const ui::Element* other_day = element_of("row-b");
   press("chk-a");
   EXPECT_EQ(item("a").status, ItemStatus::Done);
+  // The reload after the change works the figures out again; the other day's card is kept.
+  EXPECT_EQ(element_of("row-b"), other_day);
   expect_same_frame(*window_, fresh_window(), "checked");
   type("l");
   press("pin-b");
