@@ -231,7 +231,8 @@ struct VeltoApp {
   int64_t pending_outbox = 0;
   AppPreferences prefs;
   // Ties the lists above to the store's last load, so a reload patches only the rows that
-  // changed (the lists are the snapshot's own; nothing but a reload may change them).
+  // changed (the lists are the snapshot's own; an edit outside a reload unlinks them, see
+  // `plan_lists_edited`).
   SnapshotLink plan_link;
   // Counts the changes of the lists above. They change only through a snapshot load, a reload
   // that found changed rows, or an edit in place followed by `plan_lists_edited`; each counts
