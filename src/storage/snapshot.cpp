@@ -701,6 +701,7 @@ Status load_fresh(const LocalStore& store, StoreCache* cache, bool quick, LocalS
     }
     cache->generation = ++g_generation;
     snap.link.generation = cache->generation;
+    snap.link.lists = cache->generation;
   }
   return status;
 }
@@ -782,6 +783,7 @@ Result<LocalSnapshot> load_snapshot_beside(const LocalStore& store) {
   end_load(*cache, *start, false);
   cache->generation = ++g_generation;
   snap.link.generation = cache->generation;
+  snap.link.lists = cache->generation;
   return snap;
 }
 
@@ -823,6 +825,7 @@ Status reload_snapshot(const LocalStore& store, LocalSnapshot& snapshot) {
     cache->forget();
     return status;
   }
+  const bool lists_changed = !patch || !changed.empty();
   if (patch) {
     apply_changed_rows(*cache, changed, snapshot);
     put_scalars(std::move(scalars), snapshot);
@@ -832,6 +835,7 @@ Status reload_snapshot(const LocalStore& store, LocalSnapshot& snapshot) {
   }
   cache->generation = ++g_generation;
   snapshot.link.generation = cache->generation;
+  if (lists_changed) snapshot.link.lists = cache->generation;
   return {};
 }
 

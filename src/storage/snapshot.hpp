@@ -17,6 +17,9 @@ namespace velto {
 // their links hold, and a copy carries the link of its original.
 struct SnapshotLink {
   uint64_t generation = 0;  // 0: filled by no load that can be continued
+  // Set anew by every linked load and by every reload that changed a list; a reload that found
+  // no changed row keeps it (0: set by no load).
+  uint64_t lists = 0;
   bool operator==(const SnapshotLink&) const { return true; }
 };
 

@@ -65,6 +65,7 @@ void build_plan(TestApp& t, Plan& plan, Locale locale, bool trim = true) {
       if (app.busy_days.size() > 200) app.busy_days.resize(200);
       if (app.daily_blocks.size() > 8) app.daily_blocks.resize(8);
       for (size_t g = 0; g < app.goals.size(); ++g) app.goals[g].is_pinned_to_week = g < 10;
+      plan_lists_edited(app);
     }
     app.quick_capture_input.update([](TextInput& input, TextInputContext& icx) {
       text_input_set_text(input, icx, "tomorrow 2h review the quarterly report !");

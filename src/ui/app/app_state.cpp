@@ -9,6 +9,7 @@
 #include "core/case_map.hpp"
 #include "core/utf8.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/week_figures.hpp"
 
 namespace velto::ui {
 
@@ -162,6 +163,16 @@ std::string local_time_hhmm(const Clock& clock) {
   char out[8];
   std::snprintf(out, sizeof out, "%02d:%02d", t.hour, t.minute);
   return out;
+}
+
+void note_plan_change(VeltoApp& app) {
+  ++app.plan_changes;
+  app.kept_week_figures.reset();
+}
+
+void plan_lists_edited(VeltoApp& app) {
+  app.plan_link = {};
+  note_plan_change(app);
 }
 
 bool follow_today(VeltoApp& app, const Clock& clock) {

@@ -177,6 +177,8 @@ inline constexpr std::string_view kAvatarCacheFileName = "avatar_cache.bin";
 
 // ---- The root state ----
 
+struct WeekFigures;
+
 struct VeltoApp {
   explicit VeltoApp(LocalStore local_store) : store(std::move(local_store)) {}
 
@@ -229,8 +231,13 @@ struct VeltoApp {
   int64_t pending_outbox = 0;
   AppPreferences prefs;
   // Ties the lists above to the store's last load, so a reload patches only the rows that
-  // changed (the lists are the snapshot's own; nothing but a reload may change them).
+  // changed (the lists are the snapshot's own; an edit outside a reload unlinks them, see
+  // `plan_lists_edited`).
   SnapshotLink plan_link;
+  // Counts the changes of the lists above. They change only through a snapshot load, a reload
+  // that found changed rows, or an edit in place followed by `plan_lists_edited`; each counts
+  // one. What is worked out from the lists is kept under this number.
+  uint64_t plan_changes = 0;
 
   // Dates and navigation
   std::string today;
@@ -304,6 +311,10 @@ struct VeltoApp {
 
   // The 25 inputs in creation order.
   std::vector<Entity<TextInput>> text_inputs() const;
+
+  // Derived data: worked out from the state above when a view first asks for it and kept until
+  // what it was worked out from changes; dropped with every change of the plan lists.
+  mutable std::shared_ptr<const WeekFigures> kept_week_figures;  // see week_figures.hpp
 };
 
 using AppContext = Context<VeltoApp>;
@@ -328,6 +339,15 @@ enum class MessageTone : uint8_t { Plain, Failure };
 // The sign-in and profile messages with their tone.
 void show_auth_message(VeltoApp& app, std::string text, MessageTone tone);
 void show_profile_message(VeltoApp& app, std::string text, MessageTone tone);
+
+// Counts a change of the plan lists and drops what was worked out from them (loads and
+// reloads call it).
+void note_plan_change(VeltoApp& app);
+
+// To be called after editing the plan lists in place, outside a load or reload: counts the
+// change as a reload would, and unlinks the lists from the store's last load, so that the next
+// reload reads the plan afresh.
+void plan_lists_edited(VeltoApp& app);
 
 // The interface speaks Persian (any locale but English).
 bool is_persian(const VeltoApp& app);

@@ -42,8 +42,8 @@ DailyTimeBlock new_block(std::string title, BlockKind kind, std::vector<uint8_t>
 
 // Onboarding stores the whole list at once; a signed-in account's changes are queued and sent.
 void store_onboarding_blocks(VeltoApp& app, AppContext& cx) {
-  // The block list was edited here, not by a load: the next reload must read the plan afresh.
-  app.plan_link = {};
+  // The block list was edited here, not by a load.
+  plan_lists_edited(app);
   const bool signed_in = is_signed_in(app);
   const Status stored = replace_daily_blocks(app.store, app.daily_blocks, signed_in);
   if (stored && signed_in) start_sync(app, cx, false);

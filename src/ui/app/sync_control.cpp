@@ -38,15 +38,20 @@ void swap_plan(VeltoApp& app, LocalSnapshot& snapshot) {
 
 }  // namespace
 
-void replace_plan(VeltoApp& app, LocalSnapshot&& snapshot) { swap_plan(app, snapshot); }
+void replace_plan(VeltoApp& app, LocalSnapshot&& snapshot) {
+  swap_plan(app, snapshot);
+  note_plan_change(app);
+}
 
 void reload_snapshot(VeltoApp& app, AppContext& cx) {
   follow_today(app, cx.app().clock());
   // Only the rows changed since the last load are read; on failure the lists stay as they were.
+  const uint64_t lists = app.plan_link.lists;
   LocalSnapshot snapshot;
   swap_plan(app, snapshot);
   (void)velto::reload_snapshot(app.store, snapshot);
   swap_plan(app, snapshot);
+  if (app.plan_link.lists != lists) note_plan_change(app);
 
   const bool selection_shown =
       app.selected_board && std::any_of(app.boards.begin(), app.boards.end(), [&](const Board& b) {

@@ -15,6 +15,7 @@
 
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
+#include "storage/prefs_store.hpp"
 #include "storage/snapshot.hpp"
 #include "storage/store/store_fixture.hpp"
 
@@ -218,6 +219,44 @@ TEST_F(ReloadTest, ReloadPatchesTheKeptListsInPlace) {
   ASSERT_TRUE(fresh);
   EXPECT_EQ(kept_, *fresh);
   EXPECT_EQ(kept_.pending_outbox, 1);
+}
+
+// The link's mark of the lists is new after every load and every reload that changed a list,
+// and kept by a reload that found nothing (also after writes that touch no list).
+TEST_F(ReloadTest, ListsMarkIsNewExactlyWhenTheListsChanged) {
+  ASSERT_TRUE(reload_snapshot(store(), kept_));
+  auto other = open_store(store().db_path());
+  ASSERT_TRUE(other.has_value());
+  struct Step {
+    const char* name;
+    std::function<void()> write;
+    bool changes;
+  };
+  const std::vector<Step> steps = {
+      {"nothing written", [] {}, false},
+      {"an item renamed in place",
+       [&] { ASSERT_TRUE(save_planner_item(store(), "i3", titled_item("i3", 0, "Renamed"), 1, false)); },
+       true},
+      {"nothing written again", [] {}, false},
+      {"the preferences saved", [&] { ASSERT_TRUE(save_prefs(store(), AppPreferences{})); }, false},
+      {"a goal added", [&] { ASSERT_TRUE(save_goal(store(), "g9", goal("g9", 9), 1, false)); }, true},
+      {"an item written through another connection",
+       [&] { ASSERT_TRUE(save_planner_item(*other, "i4", titled_item("i4", 0, "Theirs"), 1, false)); }, true},
+      {"nothing written after a reading afresh", [] {}, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const uint64_t before = kept_.link.lists;
+    ASSERT_NE(before, 0u);
+    step.write();
+    ASSERT_TRUE(reload_snapshot(store(), kept_));
+    EXPECT_EQ(kept_.link.lists != before, step.changes);
+  }
+  const uint64_t reloaded = kept_.link.lists;
+  auto loaded = load_snapshot(store());
+  ASSERT_TRUE(loaded);
+  EXPECT_NE(loaded->link.lists, 0u);
+  EXPECT_NE(loaded->link.lists, reloaded);
 }
 
 // A long run of random changes, each followed by a reload of the kept snapshot, always

@@ -110,6 +110,7 @@ void build_plan(TestApp& t, Plan& plan) {
       }
     }
     if (!app.goals.empty()) item.goal_id = app.goals.front().id;
+    plan_lists_edited(app);
     plan.item_id = item.id;
     ChatEntry question{.id = "q", .role = "user", .content = "Where does this fit?"};
     ChatEntry answer{.id = "a", .role = "assistant", .content = ""};
@@ -138,6 +139,7 @@ void set_title(Plan& plan, const std::string& title, MainView view) {
       }
     }
     if (!app.goals.empty()) app.goals.front().title = title;
+    plan_lists_edited(app);
     app.chat.back().content = title;
     app.chat.back().actions.front().item_title = title;
   });

@@ -390,41 +390,63 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
   return card;
 }
 
-// Everything a day card is built from, copied, so that a card whose inputs did not change is
-// taken from the last frame as it stood (see memo() in element.hpp).
+// The records a day card shows (its items, their subtasks, the busy record and the weekday's
+// blocks) are the same in two figures' days: at once for the same figures and day.
+bool same_day_records(const WeekFigures* a, size_t da, const WeekFigures* b, size_t db) {
+  if (a == nullptr || b == nullptr) return false;
+  if (a == b && da == db) return true;
+  const WeekDayFigures& x = a->figures[da];
+  const WeekDayFigures& y = b->figures[db];
+  if (x.items.size() != y.items.size() || (x.busy == nullptr) != (y.busy == nullptr)) return false;
+  if (x.busy && !(*x.busy == *y.busy)) return false;
+  if (x.blocks.day_blocks != y.blocks.day_blocks) return false;
+  const auto same_subtasks = [](const std::vector<const ItemSubtask*>* p,
+                                const std::vector<const ItemSubtask*>* q) {
+    if (p == nullptr || q == nullptr) return p == q;
+    return std::equal(p->begin(), p->end(), q->begin(), q->end(),
+                      [](const ItemSubtask* s, const ItemSubtask* t) { return *s == *t; });
+  };
+  for (size_t i = 0; i < x.items.size(); ++i) {
+    if (!(*x.items[i] == *y.items[i])) return false;
+    if (!same_subtasks(a->subtasks_of(x.items[i]->id), b->subtasks_of(y.items[i]->id))) return false;
+  }
+  return true;
+}
+
+// Everything a day card is built from, so that a card whose inputs did not change is taken
+// from the last frame as it stood (see memo() in element.hpp). The day's records are held by
+// the figures the key keeps: through keystrokes the figures are the same and compare at once.
 struct DayCardKey {
   WeekDayEntry day;
-  std::vector<PlannerItem> items;
-  std::vector<ItemSubtask> subtasks;  // of the items, in their order
+  std::shared_ptr<const WeekFigures> figures;
+  size_t index = 0;                   // of the day in `figures`
   std::vector<std::string> expanded;  // the items whose subtasks all show
-  std::optional<BusyDay> busy;
-  std::vector<DailyTimeBlock> blocks;
   float load = 0;
   bool overloaded = false;
   bool weekend = false;
   std::optional<ShownBand> band;  // the part of a long day's rows that shows
   SectionLook look;  // language, digits, clock and what the card shows matter here
-  friend bool operator==(const DayCardKey&, const DayCardKey&) = default;
+  friend bool operator==(const DayCardKey& a, const DayCardKey& b) {
+    return a.day == b.day && a.expanded == b.expanded && a.load == b.load && a.overloaded == b.overloaded &&
+           a.weekend == b.weekend && a.band == b.band && a.look == b.look &&
+           same_day_records(a.figures.get(), a.index, b.figures.get(), b.index);
+  }
 };
 
-DayCardKey day_card_key(const Page& page, const WeekDayEntry& day, const WeekDayFigures& fig) {
+DayCardKey day_card_key(const Page& page, const WeekDayEntry& day, size_t index) {
+  const WeekDayFigures& fig = page.frame.figures[index];
   DayCardKey key{.day = day,
+                 .figures = page.shared_frame,
+                 .index = index,
                  .load = fig.load,
                  .overloaded = fig.overloaded,
                  .weekend = fig.weekend,
                  .look = section_look(page)};
-  key.items.reserve(fig.items.size());
   size_t rows = 0;
   for (const PlannerItem* item : fig.items) {
-    key.items.push_back(*item);
     if (page.app.prefs.show_completed_tasks || item->status != ItemStatus::Done) ++rows;
-    if (const auto* subs = page.frame.subtasks_of(item->id)) {
-      for (const ItemSubtask* s : *subs) key.subtasks.push_back(*s);
-    }
     if (page.app.expanded_subtasks.contains(item->id)) key.expanded.push_back(item->id);
   }
-  if (fig.busy) key.busy = *fig.busy;
-  key.blocks = fig.blocks.day_blocks;
   if (rows > kRowsAlwaysBuilt && page.shown) key.band = page.shown("day-rows-" + day.date);
   return key;
 }
@@ -445,7 +467,7 @@ Element week_grid(const Page& page) {
   auto kept = keep_page(page);
   for (size_t d = 0; d < page.frame.days.size() && d < page.frame.figures.size(); ++d) {
     const WeekDayEntry& day = page.frame.days[d];
-    DayCardKey key = day_card_key(page, day, page.frame.figures[d]);
+    DayCardKey key = day_card_key(page, day, d);
     const std::optional<ShownBand> band = key.band;
     grid = std::move(grid).child(memo("day-" + day.date, std::move(key), [kept, d, band] {
       const Page p = kept->page();

@@ -18,14 +18,16 @@ struct Page {
   const VeltoApp& app;
   const Palette& palette;
   const WeakEntity<VeltoApp>& self;
-  const WeekFrame& frame;
+  const WeekFigures& frame;
   const WeekTexts& texts;
   bool persian;
   bool latin;  // numbers the view writes use ASCII digits
   const ShownBandOf& shown;  // which part of an element showed (crowded days build only that)
   // `frame` itself, for what is built after the page's frame is over (kept day cards); may be
   // null where nothing is kept.
-  std::shared_ptr<const WeekFrame> shared_frame = nullptr;
+  std::shared_ptr<const WeekFigures> shared_frame = nullptr;
+  // The quick-capture line's preview; null without one and in what is built after the frame.
+  const QuickParse* preview = nullptr;
 
   // A row whose children run right to left in Persian.
   Element mirrored_row() const {
@@ -53,7 +55,7 @@ struct SectionLook {
 // alive by the builds that may still run. A build given a band reads it from its key instead.
 struct KeptPage {
   const VeltoApp& app;
-  std::shared_ptr<const WeekFrame> frame;
+  std::shared_ptr<const WeekFigures> frame;
   Palette palette;
   WeakEntity<VeltoApp> self;
   bool persian;

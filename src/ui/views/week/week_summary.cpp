@@ -83,7 +83,7 @@ Element quick_capture_section(const Page& page) {
           .child(std::move(field))
           .child(ui_primary_button_static("quick-capture-submit", std::string(t.capture), p)
                      .on_press(on_quick_capture_submit(page.self))));
-  if (const auto& q = page.frame.preview) {
+  if (const QuickParse* q = page.preview) {
     const AppPreferences& prefs = page.app.prefs;
     Element row =
         page.mirrored_row()
@@ -122,7 +122,7 @@ namespace {
 Element build_summary_cards(const Page& page) {
   const Palette& p = page.palette;
   const WeekTexts& t = page.texts;
-  const WeekFrame& f = page.frame;
+  const WeekFigures& f = page.frame;
   const bool english = !page.persian;
 
   Element time =
@@ -189,7 +189,7 @@ struct SummaryKey {
 }  // namespace
 
 Element summary_cards(const Page& page) {
-  const WeekFrame& f = page.frame;
+  const WeekFigures& f = page.frame;
   SummaryKey key{.scheduled_minutes = f.scheduled_minutes,
                  .free_minutes = f.free_minutes,
                  .today_free_minutes = f.today.free_for_goals_minutes,

@@ -118,22 +118,29 @@ Element budget_row(const Page& page, std::string_view name, int32_t minutes, int
 
 Element build_today_card(const Page& page);
 
-// Everything today's card is built from (see memo() in element.hpp).
+// Everything today's card is built from (see memo() in element.hpp). Today's blocks and free
+// windows are held by the figures the key keeps: the same figures hold the same ones.
 struct TodayCardKey {
-  std::vector<DailyTimeBlock> blocks;
-  std::vector<MinuteInterval> free_windows;
+  std::shared_ptr<const WeekFigures> figures;
   int32_t fixed_minutes = 0, flexible_minutes = 0, free_minutes = 0;
   float share_fixed = 0, share_blocks = 0, share_free = 0;
   SectionLook look;  // language, digits and the use case matter here
-  friend bool operator==(const TodayCardKey&, const TodayCardKey&) = default;
+  friend bool operator==(const TodayCardKey& a, const TodayCardKey& b) {
+    const bool same_blocks =
+        a.figures && b.figures &&
+        (a.figures == b.figures || (a.figures->today.day_blocks == b.figures->today.day_blocks &&
+                                    a.figures->today.free_windows == b.figures->today.free_windows));
+    return same_blocks && a.fixed_minutes == b.fixed_minutes && a.flexible_minutes == b.flexible_minutes &&
+           a.free_minutes == b.free_minutes && a.share_fixed == b.share_fixed &&
+           a.share_blocks == b.share_blocks && a.share_free == b.share_free && a.look == b.look;
+  }
 };
 
 }  // namespace
 
 Element today_card(const Page& page) {
-  const WeekFrame& f = page.frame;
-  TodayCardKey key{.blocks = f.today.day_blocks,
-                   .free_windows = f.today.free_windows,
+  const WeekFigures& f = page.frame;
+  TodayCardKey key{.figures = page.shared_frame,
                    .fixed_minutes = f.today.fixed_minutes,
                    .flexible_minutes = f.today.flexible_minutes,
                    .free_minutes = f.today.free_for_goals_minutes,

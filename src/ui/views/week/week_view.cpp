@@ -69,7 +69,7 @@ namespace {
 
 Element build_header_section(const Page& page) {
   const WeekTexts& t = page.texts;
-  const WeekFrame& f = page.frame;
+  const WeekFigures& f = page.frame;
   const AppPreferences& prefs = page.app.prefs;
   std::string range;
   if (!f.days.empty()) {
@@ -143,7 +143,7 @@ struct HeaderKey {
 }  // namespace
 
 Element header_section(const Page& page) {
-  const WeekFrame& f = page.frame;
+  const WeekFigures& f = page.frame;
   HeaderKey key{.current_week = f.current_week,
                 .busy_day_count = f.busy_day_count,
                 .name = greeting_name(page.app),
@@ -166,18 +166,18 @@ Element render_week_view_shown(const VeltoApp& app, const Palette& palette, cons
                                const ShownBandOf& shown) {
   std::string capture;
   if (app.quick_capture_input) capture = text_input_text(app.quick_capture_input.read());
-  const auto shared_frame = std::make_shared<const WeekFrame>(build_week_frame(app, capture));
-  const WeekFrame& frame = *shared_frame;
+  const WeekFrame frame = build_week_frame(app, capture);
   const bool persian = app.prefs.locale == Locale::Fa;
   const week::Page page{app,
                         palette,
                         self,
-                        frame,
+                        *frame.figures,
                         week_texts(app.prefs.locale),
                         persian,
                         uses_latin_digits(app.prefs.locale, app.prefs.numeral_system),
                         shown,
-                        shared_frame};
+                        frame.figures,
+                        frame.preview ? &*frame.preview : nullptr};
   return div()
       .id("week-view")
       .flex_col()

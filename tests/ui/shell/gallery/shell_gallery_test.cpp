@@ -184,6 +184,7 @@ TEST_F(ShellGallery, MonthPillsAndWeekdayNamesAreWholeAtTheDefaultSize) {
         more.duration_minutes = 95;
         a.items.push_back(more);
       }
+      ui::plan_lists_edited(a);
     });
     for (const ui::MainView view : {ui::MainView::Month, ui::MainView::Week, ui::MainView::Settings}) {
       change([&](ui::VeltoApp& a) { a.view = view; });

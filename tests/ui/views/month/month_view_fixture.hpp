@@ -57,9 +57,9 @@ class MountedViewFixture : public PlanOpsFixture {
   // Puts these records into the plan as the next reload would.
   void plan(std::vector<PlannerItem> items, std::vector<BusyDay> busy = {}) {
     change([&](ui::VeltoApp& a, ui::AppContext&) {
-      a.plan_link = {};
       a.items = std::move(items);
       a.busy_days = std::move(busy);
+      ui::plan_lists_edited(a);
     });
   }
   // A press by id, then what the press started, then the next frame.

@@ -23,6 +23,7 @@ class OnboardingSteps : public OnboardingFixture {
   void clear_blocks() {
     with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
       a.daily_blocks.clear();
+      ui::plan_lists_edited(a);
       cx.notify();
     });
     redraw();
@@ -160,6 +161,7 @@ TEST_F(OnboardingSteps, TheBudgetCountsTheEnabledBlocksOfThePreviewWeekday) {
     a.daily_blocks = {block("Work", true, {1, 2}, 540, 1020, true),
                       block("Read", false, {1}, 1140, 1230, true), block("Off", false, {1}, 600, 700, false),
                       block("Sat", false, {6}, 600, 700, true), block("Late", false, {1}, 1380, 1500, true)};
+    ui::plan_lists_edited(a);
     cx.notify();
   });
   redraw();
@@ -247,6 +249,7 @@ TEST_F(OnboardingSteps, RemovingARowRemovesEveryBlockWithItsId) {
   ASSERT_GE(app().daily_blocks.size(), 2u);
   with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
     a.daily_blocks.push_back(a.daily_blocks[0]);  // two rows share one id
+    ui::plan_lists_edited(a);
     cx.notify();
   });
   redraw();

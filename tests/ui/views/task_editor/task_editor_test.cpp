@@ -150,8 +150,8 @@ TEST_F(TaskEditor, OverlapWarningWithFixedBlocks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " " + std::to_string(c.duration));
     change([&](ui::VeltoApp& a, ui::AppContext&) {
-      a.plan_link = {};
       a.daily_blocks = c.blocks;
+      ui::plan_lists_edited(a);
     });
     open_stored();
     change([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::set_editor_duration(a, cx, c.duration); });
@@ -176,8 +176,8 @@ TEST_F(TaskEditor, PersianWarningUsesPersianDigitsUnlessLatin) {
     b.weekdays = {1};
     b.start_minute = 540;
     b.end_minute = 1020;
-    a.plan_link = {};
     a.daily_blocks = {b};
+    ui::plan_lists_edited(a);
   });
   open_stored();
   EXPECT_EQ(text("modal-overlap"), "🔒 تداخل با زمان ثابت «\u2068کار\u2069» (۰۹:۰۰–۱۷:۰۰)");

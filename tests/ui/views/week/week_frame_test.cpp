@@ -1,23 +1,41 @@
-// The figures the week page works out every frame, as tables of cases.
+// The figures the week page works out, as tables of cases.
 #include "ui/views/week/week_frame.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "ui/app/daily_hours.hpp"
+#include "ui/app/sync_control.hpp"
+#include "ui/text_input/text_input.hpp"
 #include "ui/views/week/week_fixture.hpp"
 
 namespace velto::test {
 namespace {
 
-using ui::WeekFrame;
+using WeekFrame = ui::WeekFigures;
 
 class WeekFrameTest : public WeekViewFixture {
  protected:
-  WeekFrame frame(std::string_view capture = "") { return ui::build_week_frame(app(), capture); }
+  // The figures of the next frame, held until the next call.
+  const WeekFrame& frame() {
+    held_ = ui::build_week_frame(app(), "").figures;
+    return *held_;
+  }
+  std::optional<QuickParse> preview(std::string_view capture) {
+    return ui::build_week_frame(app(), capture).preview;
+  }
   // Changes the lists in memory only: the figures read nothing else.
   template <class F>
   void edit(F&& f) {
-    entity_.update([&](ui::VeltoApp& app, ui::AppContext&) { f(app); });
+    entity_.update([&](ui::VeltoApp& app, ui::AppContext&) {
+      f(app);
+      ui::plan_lists_edited(app);
+    });
   }
+  std::shared_ptr<const WeekFrame> held_;
 };
 
 TEST_F(WeekFrameTest, RowsOpenFirstThenPinnedThenByTime) {
@@ -39,7 +57,7 @@ TEST_F(WeekFrameTest, RowsOpenFirstThenPinnedThenByTime) {
   put(item_on("off-week", "2025-12-13"));
   put(item_on("odd-text", "2025-12-8"));
   build();
-  const WeekFrame f = frame();
+  const WeekFrame& f = frame();
   ASSERT_EQ(f.days.size(), 7u);
   EXPECT_EQ(f.days[0].date, "2025-12-06");
   std::vector<std::string> ids;
@@ -79,7 +97,7 @@ TEST_F(WeekFrameTest, DayCapacityFollowsBusyRecordsAndFixedBlocks) {
       app.items.clear();
       if (c.planned > 0) app.items.push_back(item_on("i", "2025-12-09", c.planned));
     });
-    const WeekFrame f = frame();
+    const WeekFrame& f = frame();
     const ui::WeekDayFigures& day = f.figures[3];
     EXPECT_EQ(day.capacity, c.capacity);
     EXPECT_FLOAT_EQ(day.load, c.load);
@@ -96,7 +114,7 @@ TEST_F(WeekFrameTest, LaterBusyRecordOfADateWins) {
                      BusyDay{"4", "2025-12-09", BusyLevel::Normal, 240, {}},
                      BusyDay{"5", "2025-12-20", BusyLevel::Busy, 60, {}}};
   });
-  const WeekFrame f = frame();
+  const WeekFrame& f = frame();
   ASSERT_NE(f.figures[1].busy, nullptr);
   EXPECT_EQ(f.figures[1].busy->id, "2");
   EXPECT_EQ(f.figures[1].base_capacity, 120);
@@ -121,7 +139,7 @@ TEST_F(WeekFrameTest, WeekLoadThreshold) {
       app.items.clear();
       if (c.scheduled > 0) app.items.push_back(item_on("i", "2025-12-10", c.scheduled));
     });
-    const WeekFrame f = frame();
+    const WeekFrame& f = frame();
     EXPECT_EQ(f.load_high, c.high);
     EXPECT_EQ(f.free_minutes, c.free);
   }
@@ -163,7 +181,7 @@ TEST_F(WeekFrameTest, TodayAndDueSoonCountWhateverWeekIsShown) {
       app.items = {item_on("today", "2025-12-06", 30), item_on("soon", "2025-12-08"), item_on("first", w.first),
                    item_on("last", w.last),           item_on("before", w.before), item_on("after", w.after)};
     });
-    const WeekFrame f = frame();
+    const WeekFrame& f = frame();
     ASSERT_EQ(f.days.size(), 7u) << w.anchor;
     EXPECT_EQ(f.days.front().date, w.first);
     EXPECT_EQ(f.today_planned_minutes, 30) << w.anchor;
@@ -191,7 +209,7 @@ TEST_F(WeekFrameTest, TodaysBudgetSharesOfAFourteenHourDay) {
   };
   for (const Case& c : cases) {
     edit([&](ui::VeltoApp& app) { app.daily_blocks = c.blocks; });
-    const WeekFrame f = frame();
+    const WeekFrame& f = frame();
     EXPECT_FLOAT_EQ(f.share_fixed, c.fixed);
     EXPECT_FLOAT_EQ(f.share_blocks, c.blocks_share);
     EXPECT_NEAR(f.share_free, c.free, 1e-6);
@@ -200,15 +218,125 @@ TEST_F(WeekFrameTest, TodaysBudgetSharesOfAFourteenHourDay) {
 
 TEST_F(WeekFrameTest, PreviewOnlyForTextWithTheParserOn) {
   build();
-  EXPECT_FALSE(frame("   ").preview);
-  EXPECT_FALSE(frame("").preview);
-  const auto p = frame("tomorrow 2h design !").preview;
+  EXPECT_FALSE(preview("   "));
+  EXPECT_FALSE(preview(""));
+  const auto p = preview("tomorrow 2h design !");
   ASSERT_TRUE(p);
   EXPECT_EQ(p->date, "2025-12-07");
   EXPECT_EQ(p->duration_minutes, 120);
   EXPECT_TRUE(p->important);
   edit([](ui::VeltoApp& app) { app.prefs.offline_smart_parser = false; });
-  EXPECT_FALSE(frame("tomorrow 2h design !").preview);
+  EXPECT_FALSE(preview("tomorrow 2h design !"));
+}
+
+// Everything the figures hold, written out, so that kept figures can be compared with figures
+// worked out afresh.
+std::string described(const ui::WeekFigures& f) {
+  std::ostringstream out;
+  for (size_t d = 0; d < f.days.size(); ++d) {
+    const WeekDayEntry& day = f.days[d];
+    const ui::WeekDayFigures& fig = f.figures[d];
+    out << day.date << ' ' << day.dayLabel << ' ' << day.weekdayShort << ' ' << day.monthName
+        << (day.isToday ? " today" : "") << (fig.weekend ? " weekend" : "")
+        << " busy=" << (fig.busy ? fig.busy->id : "-") << " planned=" << fig.planned_minutes
+        << " base=" << fig.base_capacity << " capacity=" << fig.capacity << " load=" << fig.load
+        << (fig.overloaded ? " over" : "") << " blocks=" << fig.blocks.day_blocks.size() << " rows:";
+    for (const PlannerItem* item : fig.items) {
+      out << ' ' << item->id << '/' << static_cast<int>(item->status) << '/' << item->duration_minutes << '[';
+      if (const auto* subs = f.subtasks_of(item->id)) {
+        for (const ItemSubtask* st : *subs) out << st->id << (st->is_done ? "+" : "-");
+      }
+      out << ']';
+    }
+    out << '\n';
+  }
+  out << "current=" << f.current_week << " capacity=" << f.week_capacity << " busy=" << f.busy_day_count
+      << " scheduled=" << f.scheduled_minutes << " done=" << f.done_count << '/' << f.item_count
+      << " free=" << f.free_minutes << " ratio=" << f.load_ratio << " high=" << f.load_high
+      << " today=" << f.today_planned_minutes << '/' << f.today.fixed_minutes << '/'
+      << f.today.flexible_minutes << '/' << f.today.free_for_goals_minutes << '/'
+      << f.today.free_windows.size() << " shares=" << f.share_fixed << ',' << f.share_blocks << ','
+      << f.share_free << " due=" << f.due_soon_count;
+  return out.str();
+}
+
+// The figures are worked out once and kept through keystrokes and reloads that find nothing;
+// a change through each way the program makes one shows in the next frame's figures, which
+// then equal figures worked out afresh.
+TEST_F(WeekFrameTest, KeptFiguresFollowEveryChangeOfWhatTheyAreWorkedOutFrom) {
+  put(item_on("a", "2025-12-06"));
+  put(item_on("b", "2025-12-08", 90));
+  put(ItemSubtask{"s1", "b", "Step", false, 0, 0, 1});
+  put(block_of("w", 540, 1020, true));
+  open();
+  const auto kept = [this] { return app().kept_week_figures; };
+  const std::shared_ptr<const ui::WeekFigures> first = kept();
+  ASSERT_NE(first, nullptr);
+  for (std::string_view key : {"t", "o", " ", "2h"}) {
+    app().quick_capture_input.update([&](ui::TextInput& input, ui::TextInputContext& cx) {
+      ui::text_input_replace_text_in_range(input, cx, std::nullopt, key);
+    });
+    draw();
+    EXPECT_EQ(kept(), first) << "worked out again after \"" << key << "\"";
+  }
+  ASSERT_TRUE(window_->find("quick-capture-preview") != nullptr);
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  draw();
+  EXPECT_EQ(kept(), first) << "worked out again after a reload that found nothing";
+
+  struct Step {
+    const char* name;
+    std::function<void()> make;
+  };
+  const std::vector<Step> steps = {
+      {"an item checked (a store write, then a reload)", [this] { press("chk-a"); }},
+      {"an item stored elsewhere, then a reload",
+       [this] {
+         put(item_on("c", "2025-12-09", 30));
+         with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+       }},
+      {"a subtask stored elsewhere, then a reload",
+       [this] {
+         put(ItemSubtask{"s2", "b", "Another step", true, 1, 0, 1});
+         with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+       }},
+      {"an item edited in memory",
+       [this] {
+         change([](ui::VeltoApp& a) {
+           for (PlannerItem& item : a.items) item.duration_minutes += 15;
+           ui::plan_lists_edited(a);
+         });
+       }},
+      {"a daily block removed in onboarding's way",
+       [this] { with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::remove_daily_block(a, cx, "w"); }); }},
+      {"the daily capacity",
+       [this] { change([](ui::VeltoApp& a) { a.prefs.daily_capacity_minutes = 300; }); }},
+      {"weekends not highlighted",
+       [this] { change([](ui::VeltoApp& a) { a.prefs.highlight_weekends = false; }); }},
+      {"the week start", [this] { change([](ui::VeltoApp& a) { a.prefs.week_start_day = 1; }); }},
+      {"the calendar switched", [this] { press("wk-cal-toggle"); }},
+      {"Persian", [this] { change([](ui::VeltoApp& a) { a.prefs.locale = Locale::Fa; }); }},
+      {"Persian digits",
+       [this] { change([](ui::VeltoApp& a) { a.prefs.numeral_system = NumeralSystem::Persian; }); }},
+      {"the next week", [this] { press("wk-next"); }},
+      {"back to this week", [this] { press("wk-today"); }},
+      {"a new day",
+       [this] {
+         harness_.clock().advance_ms(24LL * 3600 * 1000);
+         change([](ui::VeltoApp&) {});
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::string before = described(*kept());
+    step.make();
+    draw();
+    ASSERT_NE(kept(), nullptr);
+    const std::string after = described(*kept());
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, described(ui::compute_week_figures(app())));
+  }
+  EXPECT_EQ(app().today, "2025-12-07");
 }
 
 }  // namespace

@@ -121,25 +121,56 @@ TEST_F(WeekKeptCardsTest, KeptCardsShowWhatAFreshBuildShows) {
          app.prefs.calendar_system = CalendarSystem::Gregorian;
        }},
       {"renamed item",
-       [](ui::VeltoApp& app) { app.items[0].title = "A much longer title that wraps in its card"; }},
-      {"subtask done", [](ui::VeltoApp& app) { app.subtasks[1].is_done = true; }},
+       [](ui::VeltoApp& app) {
+         app.items[0].title = "A much longer title that wraps in its card";
+         ui::plan_lists_edited(app);
+       }},
+      {"subtask done",
+       [](ui::VeltoApp& app) {
+         app.subtasks[1].is_done = true;
+         ui::plan_lists_edited(app);
+       }},
       {"subtasks expanded", [](ui::VeltoApp& app) { app.expanded_subtasks.insert("a"); }},
       {"completed hidden", [](ui::VeltoApp& app) { app.prefs.show_completed_tasks = false; }},
-      {"goal step done", [](ui::VeltoApp& app) { app.goal_steps[1].is_done = true; }},
-      {"goal renamed", [](ui::VeltoApp& app) { app.goals[0].title = "Thesis, second draft"; }},
+      {"goal step done",
+       [](ui::VeltoApp& app) {
+         app.goal_steps[1].is_done = true;
+         ui::plan_lists_edited(app);
+       }},
+      {"goal renamed",
+       [](ui::VeltoApp& app) {
+         app.goals[0].title = "Thesis, second draft";
+         ui::plan_lists_edited(app);
+       }},
       {"second goal pinned",
        [](ui::VeltoApp& app) {
          Goal more = app.goals[0];
          more.id = "g2";
          app.goals.push_back(more);
+         ui::plan_lists_edited(app);
        }},
       {"greeting name", [](ui::VeltoApp& app) { app.prefs.guest_display_name = "Sara"; }},
       {"use case", [](ui::VeltoApp& app) { app.prefs.use_case = UseCase::Study; }},
       {"block of today",
-       [](ui::VeltoApp& app) { app.daily_blocks.push_back(block_of("r", 1140, 1230, false)); }},
-      {"block moved", [](ui::VeltoApp& app) { app.daily_blocks.back().start_minute = 1080; }},
-      {"item done today", [](ui::VeltoApp& app) { app.items[0].status = ItemStatus::Done; }},
-      {"busy day cleared", [](ui::VeltoApp& app) { app.busy_days.clear(); }},
+       [](ui::VeltoApp& app) {
+         app.daily_blocks.push_back(block_of("r", 1140, 1230, false));
+         ui::plan_lists_edited(app);
+       }},
+      {"block moved",
+       [](ui::VeltoApp& app) {
+         app.daily_blocks.back().start_minute = 1080;
+         ui::plan_lists_edited(app);
+       }},
+      {"item done today",
+       [](ui::VeltoApp& app) {
+         app.items[0].status = ItemStatus::Done;
+         ui::plan_lists_edited(app);
+       }},
+      {"busy day cleared",
+       [](ui::VeltoApp& app) {
+         app.busy_days.clear();
+         ui::plan_lists_edited(app);
+       }},
       {"load bar hidden", [](ui::VeltoApp& app) { app.prefs.show_week_progress_bar = false; }},
       {"sync failed", [](ui::VeltoApp& app) { app.sync_status = ui::SyncStatus::failed("offline"); }},
       {"classic style", [](ui::VeltoApp& app) { app.prefs.theme_style = ThemeStyle::Classic; }},
@@ -193,8 +224,11 @@ TEST_F(WeekKeptCardsTest, ListenersOfKeptCardsReachTheApp) {
     }
     return PlannerItem{};
   };
+  const ui::Element* other_day = element_of("row-b");
   press("chk-a");
   EXPECT_EQ(item("a").status, ItemStatus::Done);
+  // The reload after the change works the figures out again; the other day's card is kept.
+  EXPECT_EQ(element_of("row-b"), other_day);
   expect_same_frame(*window_, fresh_window(), "checked");
   type("l");
   press("pin-b");

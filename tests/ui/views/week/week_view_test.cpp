@@ -105,7 +105,10 @@ TEST_F(WeekViewTest, OnlyTwoFreeWindowsAndPersianDigitsKeepLatinIds) {
 
 TEST_F(WeekViewTest, NoBlocksShowsTheHint) {
   open();
-  change([](ui::VeltoApp& app) { app.daily_blocks.clear(); });
+  change([](ui::VeltoApp& app) {
+    app.daily_blocks.clear();
+    ui::plan_lists_edited(app);
+  });
   EXPECT_TRUE(shows("wk-blocks-hint"));
   EXPECT_FALSE(shows("wk-block-chips"));
 }
@@ -385,6 +388,7 @@ TEST_F(WeekViewTest, BusyDialogTakesTheLaterRecordAndTheWeekStart) {
   open();
   change([](ui::VeltoApp& app) {
     std::sort(app.busy_days.begin(), app.busy_days.end(), [](auto& a, auto& b) { return a.id < b.id; });
+    ui::plan_lists_edited(app);
     app.busy_days_open = true;
   });
   EXPECT_NE(text_of("busy-row-2025-12-03").find("Reduced"), std::string::npos)

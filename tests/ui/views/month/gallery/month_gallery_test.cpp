@@ -41,7 +41,6 @@ class MonthGallery : public PlanOpsFixture, public ::testing::WithParamInterface
   // A full day, an overloaded one, busy days and a selected day with done and open items.
   void fill_plan() {
     entity_.update([](ui::VeltoApp& a, ui::AppContext&) {
-      a.plan_link = {};
       auto titled = [](PlannerItem i, std::string title) {
         i.title = std::move(title);
         return i;
@@ -57,6 +56,7 @@ class MonthGallery : public PlanOpsFixture, public ::testing::WithParamInterface
       a.busy_days = {busy_on("2025-12-11", BusyLevel::Busy, 60),
                      busy_on("2025-12-18", BusyLevel::Unavailable, 0),
                      busy_on("2025-12-22", BusyLevel::Reduced, 120)};
+      ui::plan_lists_edited(a);
     });
   }
 

@@ -144,6 +144,7 @@ TEST_F(TaskEditorGallery, EnglishEditorWithAPersianBlockTitle) {
       b.start_minute = 480;
       b.end_minute = 840;
     }
+    ui::plan_lists_edited(a);
     PlannerItem copy = a.items.front();
     copy.start_minute = 600;
     ui::open_item_editor(a, cx, copy);

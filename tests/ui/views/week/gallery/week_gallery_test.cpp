@@ -189,6 +189,7 @@ TEST_F(WeekViewFixture, ATitleOfAMegabyteIsDrawnInsideItsDayCard) {
       long_one.title = title;
       std::erase_if(app.items, [](const PlannerItem& i) { return i.id == "long"; });
       app.items.push_back(long_one);
+      ui::plan_lists_edited(app);
       ui::apply_preferences_to_ui(app, cx);
     });
     ui::gtk::OffscreenWindow offscreen(harness_.app(), c.size);
