@@ -61,6 +61,34 @@ class WeekViewFixture : public PlanOpsFixture {
   void put(const Goal& g) { ASSERT_TRUE(save_goal(*store_, g.id, g, 1, false).has_value()); }
   void put(const GoalStep& s) { ASSERT_TRUE(save_goal_step(*store_, s.id, s, 1, false).has_value()); }
 
+  // A small week with something of every kind a day card shows, stored before the app is built:
+  // an item with five subtasks on Saturday, a pinned timed one on Monday, a fixed block, a busy
+  // Tuesday, and a goal with three steps (the first done).
+  void put_sample_week() {
+    put(item_on("a", "2025-12-06"));
+    PlannerItem b = item_on("b", "2025-12-08", 90);
+    b.start_minute = 600;
+    b.is_pinned = true;
+    put(b);
+    for (int k = 0; k < 5; ++k) {
+      put(ItemSubtask{"s" + std::to_string(k), "a", "Step " + std::to_string(k), k == 0, k, 0, 1});
+    }
+    put(block_of("w", 540, 1020, true));
+    put(BusyDay{"busy", "2025-12-09", BusyLevel::Busy, 60, {}});
+    Goal goal;
+    goal.id = "g1";
+    goal.title = "Thesis";
+    put(goal);
+    for (int k = 0; k < 3; ++k) {
+      GoalStep step;
+      step.id = "gs" + std::to_string(k);
+      step.goal_id = "g1";
+      step.title = "Chapter " + std::to_string(k);
+      step.is_done = k == 0;
+      put(step);
+    }
+  }
+
   // The shell's frame around the page: the sidebar's width beside the scrolling main column,
   // and the busy days dialog over everything while it is open. Today follows the clock.
   // `shown` tells a crowded day which of its rows show, as the shell's root does.

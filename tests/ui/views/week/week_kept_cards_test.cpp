@@ -57,28 +57,7 @@ class WeekKeptCardsTest : public WeekViewFixture {
 };
 
 TEST_F(WeekKeptCardsTest, KeptCardsShowWhatAFreshBuildShows) {
-  put(item_on("a", "2025-12-06"));
-  PlannerItem b = item_on("b", "2025-12-08", 90);
-  b.start_minute = 600;
-  b.is_pinned = true;
-  put(b);
-  for (int k = 0; k < 5; ++k) {
-    put(ItemSubtask{"s" + std::to_string(k), "a", "Step " + std::to_string(k), k == 0, k, 0, 1});
-  }
-  put(block_of("w", 540, 1020, true));
-  put(BusyDay{"busy", "2025-12-09", BusyLevel::Busy, 60, {}});
-  Goal goal;
-  goal.id = "g1";
-  goal.title = "Thesis";
-  put(goal);
-  for (int k = 0; k < 3; ++k) {
-    GoalStep step;
-    step.id = "gs" + std::to_string(k);
-    step.goal_id = "g1";
-    step.title = "Chapter " + std::to_string(k);
-    step.is_done = k == 0;
-    put(step);
-  }
+  put_sample_week();
   open();
   expect_same_frame(*window_, fresh_window(), "first frame");
 

@@ -35,20 +35,7 @@ ui::gtk::Pixels rendered(GskRenderNode* node, ui::Size viewport) {
 }
 
 TEST_F(WeekKeptPaint, KeptSubtreesRenderWhatAFreshPaintRenders) {
-  put(item_on("a", "2025-12-06"));
-  PlannerItem b = item_on("b", "2025-12-08", 90);
-  b.start_minute = 600;
-  b.is_pinned = true;
-  put(b);
-  for (int k = 0; k < 4; ++k) {
-    put(ItemSubtask{"s" + std::to_string(k), "a", "Step " + std::to_string(k), k == 0, k, 0, 1});
-  }
-  put(block_of("w", 540, 1020, true));
-  put(BusyDay{"busy", "2025-12-09", BusyLevel::Busy, 60, {}});
-  Goal goal;
-  goal.id = "g1";
-  goal.title = "Thesis";
-  put(goal);
+  put_sample_week();
   build();
 
   ui::gtk::OffscreenWindow offscreen(harness_.app(), {1240, 800});
