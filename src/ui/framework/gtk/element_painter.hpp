@@ -34,7 +34,6 @@ class KeptSubtrees {
 
   // Call after each frame: drops the subtrees the frame did not paint.
   void end_frame();
-  size_t size() const { return entries_.size(); }
   // How many subtrees the last frame appended as kept.
   size_t reused() const { return reused_; }
 
