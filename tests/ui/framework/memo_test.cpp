@@ -187,6 +187,7 @@ TEST(Memo, TakenSubtreesShowWhatAFreshBuildShows) {
       {"left", [&] { pointer.reset(); w.pointer_leave(); }, true},
   };
   bool rebuilt = false;
+  int kept_steps = 0;  // steps before the first rebuild, whose elements are checked
   for (const Step& step : steps) {
     const int before = card_builds;
     step.change();
@@ -195,8 +196,14 @@ TEST(Memo, TakenSubtreesShowWhatAFreshBuildShows) {
     expect_as_fresh(step.name);
     // Until the card is built again, its elements stay where they were built.
     rebuilt = rebuilt || step.builds;
-    if (!rebuilt) EXPECT_EQ(w.find("root/card/list")->element->child_elements().begin(), first_line) << step.name;
+    if (!rebuilt) {
+      const LayoutNode* list = w.find("root/card/list");
+      ASSERT_NE(list, nullptr) << step.name;
+      EXPECT_EQ(list->element->child_elements().begin(), first_line) << step.name;
+      ++kept_steps;
+    }
   }
+  EXPECT_GT(kept_steps, 0);
 }
 
 // Boxes without ids give their children the id paths of their parent: two memos of the same id

@@ -235,11 +235,10 @@ TEST_F(WeekViewTest, ACrowdedDayBuildsTheRowsThatShowAndScrollsThroughAll) {
   ASSERT_GE(in_view.size(), 3u);
   const std::string id = in_view[1].first.substr(4);
   press("chk-" + id);
-  for (const PlannerItem& it : app().items) {
-    if (it.id == id) {
-      EXPECT_EQ(it.status, ItemStatus::Done);
-    }
-  }
+  const auto pressed = std::find_if(app().items.begin(), app().items.end(),
+                                    [&](const PlannerItem& it) { return it.id == id; });
+  ASSERT_NE(pressed, app().items.end()) << id;
+  EXPECT_EQ(pressed->status, ItemStatus::Done);
 }
 
 TEST_F(WeekViewTest, FocusCardRetriesAFailedSyncElseOpensDailyHours) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/framework/gtk/text_system.hpp"
@@ -218,11 +220,10 @@ TEST_P(PlanningGallery, BoardsWithAMegabyteTitle) {
     EXPECT_LE(title_box.height, ui::gtk::PangoTextSystem::kMaxShownHeight);
     EXPECT_TRUE(w.find("bcard-k0") != nullptr);
   }
-  for (const PlannerItem& item : app().items) {
-    if (item.id == "k1") {
-      EXPECT_TRUE(item.title == title);
-    }
-  }
+  const auto item = std::find_if(app().items.begin(), app().items.end(),
+                                 [](const PlannerItem& it) { return it.id == "k1"; });
+  ASSERT_NE(item, app().items.end());
+  EXPECT_TRUE(item->title == title);
 }
 
 TEST_P(PlanningGallery, WrapUp) {
