@@ -15,7 +15,7 @@ constexpr std::string_view kPublishedStageError = "the staged records were publi
 std::string create_stage_table(const std::string& table) {
   return "CREATE TEMP TABLE " + table +
          " (entity_id TEXT NOT NULL, payload_json TEXT NOT NULL, updated_at INTEGER NOT NULL,"
-         " op_id TEXT NOT NULL)";
+         " op_id TEXT NOT NULL, staged_again INTEGER NOT NULL); CREATE INDEX temp." + table + "_ids ON " + table + " (entity_id)";
 }
 
 }  // namespace
@@ -54,15 +54,23 @@ Status EntityStage::add(const std::vector<std::pair<std::string, JsonValue>>& ro
     if (!text) return std::unexpected(text.error());
     texts.push_back(std::move(*text));
   }
-  const std::string insert =
-      "INSERT INTO temp." + table_ + " (entity_id, payload_json, updated_at, op_id) VALUES (?1, ?2, ?3, ?4)";
+  // A record staged again replaces what was staged of it and takes its place at the end, as a
+  // later upsert replaces the row and the queued operation of an earlier one.
+  const std::string forget = "DELETE FROM temp." + table_ + " WHERE entity_id = ?1";
+  const std::string insert = "INSERT INTO temp." + table_ +
+                             " (entity_id, payload_json, updated_at, op_id, staged_again) VALUES (?1, ?2, ?3, ?4, ?5)";
+  size_t added = 0;
   Status kept = store_.with_connection([&](sqlite::Database& db) -> Status {
     for (size_t i = 0; i < rows.size(); ++i) {
-      if (auto w = db.execute(insert, rows[i].first, texts[i], updated_at, new_uuid_string()); !w) return w;
+      if (auto d = db.execute(forget, rows[i].first); !d) return d;
+      const bool again = sqlite3_changes(db.handle()) > 0;
+      if (!again) ++added;
+      if (auto w = db.execute(insert, rows[i].first, texts[i], updated_at, new_uuid_string(), int64_t{again}); !w)
+        return w;
     }
     return {};
   });
-  if (kept) size_ += rows.size();
+  if (kept) size_ += added;
   return kept;
 }
 
@@ -71,13 +79,14 @@ Status EntityStage::publish(int64_t version, bool enqueue) {
   const std::string confirmed =
       "COALESCE((SELECT v.version FROM sync_versions v WHERE v.entity_type = ?1 AND v.entity_id = "
       "s.entity_id), 0)";
+  // Recorded as confirmed, a record's earlier write makes `version` its confirmed version, so a
+  // record staged again takes `version` as it is, as one by one.
+  const std::string written_version =
+      enqueue ? "MAX(" + confirmed + ", ?2)" : "CASE WHEN s.staged_again THEN ?2 ELSE MAX(" + confirmed + ", ?2) END";
   const std::string rows =
       "INSERT OR REPLACE INTO entities (entity_type, entity_id, payload_json, version, updated_at)"
-      " SELECT ?1, s.entity_id, s.payload_json, MAX(" +
-      confirmed +
-      ", ?2), s.updated_at"
-      " FROM temp." +
-      table_ + " s ORDER BY s.rowid";
+      " SELECT ?1, s.entity_id, s.payload_json, " +
+      written_version + ", s.updated_at FROM temp." + table_ + " s ORDER BY s.rowid";
   Status published = store_.with_connection([&](sqlite::Database& db) -> Status {
     if (enqueue) {
       // The base versions are read before the rows are written, as one by one.

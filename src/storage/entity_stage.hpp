@@ -30,16 +30,20 @@ class EntityStage {
   // Drops what is staged, published or not (the plan is not touched).
   ~EntityStage();
 
-  // Keeps (id, payload) rows in order, stamped `updated_at`; one transaction. A payload whose
-  // text is not valid UTF-8 fails before anything is kept, and so does a published stage.
+  // Keeps (id, payload) rows in order, stamped `updated_at`; one transaction. A record staged
+  // again (in this call or an earlier one) replaces what was staged of it and moves to the end,
+  // as upserting it again would. A payload whose text is not valid UTF-8 fails before anything
+  // is kept, and so does a published stage.
   Status add(const std::vector<std::pair<std::string, JsonValue>>& rows, int64_t updated_at);
   // Writes every staged row into the plan in the order it was added, with `version` (or the
   // record's confirmed version when higher); with `enqueue` each gets a queued "UPSERT" in place
-  // of its pending operation, otherwise `version` is recorded as confirmed. One transaction (it
+  // of its pending operation, otherwise `version` is recorded as confirmed (and a record staged
+  // again takes `version` as it is, its earlier write having recorded it). One transaction (it
   // joins the caller's when called inside `LocalStore::transaction`). Once it succeeded the
   // stage is spent: it counts no rows and takes no more, and a second publish fails (even when
   // the caller's transaction is rolled back afterwards).
   Status publish(int64_t version, bool enqueue);
+  // The records staged (each id once).
   size_t size() const { return size_; }
 
  private:

@@ -13,9 +13,10 @@ using Rows = std::vector<std::vector<std::string>>;
 
 class EntityStageTest : public StoreTest {
  protected:
-  static JsonValue record(std::string_view id) {
-    return JsonValue{{"id", std::string(id)}, {"title", "Title of " + std::string(id)}};
+  static JsonValue record(std::string_view id, std::string_view title) {
+    return JsonValue{{"id", std::string(id)}, {"title", std::string(title)}};
   }
+  static JsonValue record(std::string_view id) { return record(id, "Title of " + std::string(id)); }
   // "b" was confirmed at version 5 by the service; "c" has a queued change.
   void earlier_state() {
     ASSERT_TRUE(set_sync_version(store(), "goals", "b", 5));
@@ -36,36 +37,54 @@ class EntityStageTest : public StoreTest {
     }
     for (auto& r : query(store(),
                          "SELECT entity_id, operation, base_version, payload_json FROM sync_outbox"
-                         " ORDER BY entity_id")) {
+                         " ORDER BY rowid")) {
       all.push_back(r);
     }
     return all;
   }
 };
 
+// Each case stages its writes in two adds; a record written twice keeps the later write, and
+// its operation and row take the later place, as upserting it again does.
 TEST_F(EntityStageTest, PublishingWritesWhatOneByOneWritesWould) {
-  const std::vector<std::string> ids = {"c", "a", "b"};
-  for (const bool enqueue : {false, true}) {
-    SCOPED_TRACE(enqueue);
-    wipe();
-    earlier_state();
-    for (const auto& id : ids) {
-      ASSERT_TRUE(upsert_entity(store(), "goals", id, record(id), 1, clock_.now_unix_ms(), enqueue));
-    }
-    const Rows one_by_one = state();
+  struct Case {
+    std::vector<std::string> first_add, second_add;
+    size_t records;
+  };
+  const std::vector<Case> cases = {
+      {{"c", "a"}, {"b"}, 3},
+      {{"a", "b", "a"}, {}, 2},        // twice within one add
+      {{"a", "b"}, {"c", "a"}, 3},     // again in a later add
+      {{"c", "b"}, {"c", "c", "b"}, 2},  // the queued "c" and the confirmed "b", three times and twice
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, JsonValue>> first, second;
+    int write = 0;  // each write its own payload, so that which one is kept shows
+    for (const auto& id : c.first_add) first.emplace_back(id, record(id, "Write " + std::to_string(++write)));
+    for (const auto& id : c.second_add) second.emplace_back(id, record(id, "Write " + std::to_string(++write)));
+    for (const bool enqueue : {false, true}) {
+      SCOPED_TRACE(::testing::PrintToString(c.first_add) + ::testing::PrintToString(c.second_add) +
+                   (enqueue ? " queued" : " confirmed"));
+      wipe();
+      earlier_state();
+      for (const auto* writes : {&first, &second}) {
+        for (const auto& [id, payload] : *writes) {
+          ASSERT_TRUE(upsert_entity(store(), "goals", id, payload, 1, clock_.now_unix_ms(), enqueue));
+        }
+      }
+      const Rows one_by_one = state();
 
-    wipe();
-    earlier_state();
-    auto stage = EntityStage::open(store(), "goals");
-    ASSERT_TRUE(stage);
-    std::vector<std::pair<std::string, JsonValue>> rows;
-    for (const auto& id : ids) rows.emplace_back(id, record(id));
-    ASSERT_TRUE(stage->add({rows[0], rows[1]}, clock_.now_unix_ms()));
-    ASSERT_TRUE(stage->add({rows[2]}, clock_.now_unix_ms()));
-    EXPECT_EQ(stage->size(), 3u);
-    ASSERT_TRUE(stage->publish(1, enqueue));
-    EXPECT_EQ(stage->size(), 0u);
-    EXPECT_EQ(state(), one_by_one);
+      wipe();
+      earlier_state();
+      auto stage = EntityStage::open(store(), "goals");
+      ASSERT_TRUE(stage);
+      ASSERT_TRUE(stage->add(first, clock_.now_unix_ms()));
+      ASSERT_TRUE(stage->add(second, clock_.now_unix_ms()));
+      EXPECT_EQ(stage->size(), c.records);
+      ASSERT_TRUE(stage->publish(1, enqueue));
+      EXPECT_EQ(stage->size(), 0u);
+      EXPECT_EQ(state(), one_by_one);
+    }
   }
 }
 
