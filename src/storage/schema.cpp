@@ -8,6 +8,11 @@
 
 namespace velto {
 
+// The write-ahead log is used again from its start after a checkpoint, and otherwise keeps the
+// size of the largest transaction it held (an import's): the first commit after a checkpoint
+// cuts it back to 4 MiB, about what the automatic checkpoint lets it reach.
+const std::string_view kJournalSizeLimit = "PRAGMA journal_size_limit = 4194304;";
+
 const std::string_view kSchemaBatch =
     "PRAGMA journal_mode = WAL;\n"
     "PRAGMA synchronous = NORMAL;\n"

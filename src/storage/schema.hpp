@@ -12,6 +12,9 @@ namespace velto {
 // The statements run at every open, in order, one line each (column lines on their own).
 extern const std::string_view kSchemaBatch;
 
+// The log size limit every connection that writes sets (a connection's setting).
+extern const std::string_view kJournalSizeLimit;
+
 // The `user_version` this program writes and reads. A database stamped with any other
 // value was made by a different (newer) program version.
 inline constexpr int64_t kSchemaUserVersion = 0;

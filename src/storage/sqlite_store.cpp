@@ -248,6 +248,7 @@ Result<LocalStore> open_store(const std::filesystem::path& path) {
   if (auto ok = judge_schema(*db, path); !ok) return std::unexpected(ok.error());
   sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   if (auto batch = db->execute_batch(kSchemaBatch); !batch) return std::unexpected(batch.error());
+  if (auto limit = db->execute_batch(kJournalSizeLimit); !limit) return std::unexpected(limit.error());
 
   LocalStore store;
   store.db_path_ = path;
@@ -277,6 +278,10 @@ Result<std::optional<sqlite::Database>> open_side_connection(const LocalStore& s
   sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   // A long read goes through the file once; the system's cache keeps its pages.
   if (auto small = db->execute_batch("PRAGMA cache_size = -2048"); !small) return std::unexpected(small.error());
+  // A connection that writes cuts the log as the store's own does.
+  if (writable) {
+    if (auto limit = db->execute_batch(kJournalSizeLimit); !limit) return std::unexpected(limit.error());
+  }
   return std::optional<sqlite::Database>(std::move(*db));
 }
 
