@@ -37,21 +37,24 @@ long peak_resident_kib() {
 }
 
 // Writes the probe's line to `fd` and ends the process.
-[[noreturn]] void report_first_frame(int fd) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const long long ns = static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-  const std::string line = std::to_string(ns) + " " + std::to_string(peak_resident_kib()) + "\n";
+[[noreturn]] void report_first_frame(int fd, bool painted) {
+  std::string line = "no frame\n";
+  if (painted) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long ns = static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+    line = std::to_string(ns) + " " + std::to_string(peak_resident_kib()) + "\n";
+  }
   if (::write(fd, line.data(), line.size()) < 0) _exit(1);
-  _exit(0);
+  _exit(painted ? 0 : 1);
 }
 
 }  // namespace
 
-std::function<void()> first_frame_report() {
+std::function<void(bool painted)> first_frame_report() {
   const int fd = probe_fd();
   if (fd < 0) return {};
-  return [fd] { report_first_frame(fd); };
+  return [fd](bool painted) { report_first_frame(fd, painted); };
 }
 
 }  // namespace velto

@@ -15,7 +15,8 @@
 #include <utility>
 
 #include "records/json_text.hpp"
-#include "ui/framework/gtk/x11_support.hpp"
+#include "ui/framework/gtk/first_frame.hpp"
+#include "ui/framework/gtk/host_access.hpp"
 
 namespace velto {
 namespace {
@@ -35,21 +36,24 @@ struct Channel {
   int fd = -1;
   guint source = 0;
   ui::gtk::HostWindow* host = nullptr;  // null once the window is gone
-  GtkWindow* gtk_window = nullptr;
-  gulong destroy_handler = 0;
   std::shared_ptr<ui::ScriptedFilePrompts> prompts;
   std::string pending;  // bytes read that do not end a line yet
   // A "frame" request waiting for a frame painted after the one it names; requests after it wait
   // their turn.
   std::optional<uint64_t> wait_after;
-  GdkFrameClock* clock = nullptr;
-  gulong after_paint_handler = 0;
+  // What the window's calls hold of the channel, which may go first (when the other end closes).
+  std::shared_ptr<Channel*> self = std::make_shared<Channel*>(this);
 
   ~Channel() {
-    if (clock != nullptr && after_paint_handler != 0) g_signal_handler_disconnect(clock, after_paint_handler);
-    if (gtk_window != nullptr && destroy_handler != 0)
-      g_signal_handler_disconnect(gtk_window, destroy_handler);
     if (fd >= 0) ::close(fd);
+  }
+
+  // A call from the window that does nothing once the channel is gone.
+  template <class F>
+  static auto while_open(const std::shared_ptr<Channel*>& self, F f) {
+    return [weak = std::weak_ptr<Channel*>(self), f = std::move(f)](auto... args) {
+      if (auto alive = weak.lock()) f(**alive, args...);
+    };
   }
 
   void answer_prompt(std::optional<std::filesystem::path> path) {
@@ -91,7 +95,7 @@ struct Channel {
       out["error"] = "the window is closed";
       return out;
     }
-    ui::Window& window = host->window();
+    ui::Window& window = ui::gtk::framework_window(*host);
     if (op == "bounds" || op == "text" || op == "drawn") {
       const auto id = arg("id");
       if (!id) {
@@ -132,12 +136,11 @@ struct Channel {
     }
     if (op == "frame") {
       out["requested"] = window.app().frame_requested();
-      out["painted"] = host->frames_painted();
+      out["painted"] = ui::gtk::frames_painted(*host);
       return out;
     }
     if (op == "window") {
-      GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(host->gtk_window()));
-      const auto frame = surface != nullptr ? ui::gtk::x11::surface_frame(surface) : std::nullopt;
+      const auto frame = ui::gtk::frame_on_screen(*host);
       const ui::Size viewport = window.viewport();
       out["x"] = frame ? frame->x : 0;
       out["y"] = frame ? frame->y : 0;
@@ -151,7 +154,7 @@ struct Channel {
         out["error"] = "\"path\" is missing";
         return out;
       }
-      if (auto saved = host->save_screenshot(*path); saved) {
+      if (auto saved = ui::gtk::save_screenshot(*host, *path); saved) {
         out["ok"] = true;
       } else {
         out["error"] = saved.error().full_text();
@@ -196,9 +199,11 @@ struct Channel {
         if (host != nullptr && request->is_object() && request->value("op", std::string()) == "frame_after" &&
             request->contains("painted") && (*request)["painted"].is_number_unsigned()) {
           const uint64_t after = (*request)["painted"].get<uint64_t>();
-          if (host->frames_painted() <= after) {
+          if (ui::gtk::frames_painted(*host) <= after) {
             wait_after = after;
-            watch_frames();
+            ui::gtk::after_frames_painted(*host, after, while_open(self, [](Channel& c, bool painted) {
+                                            c.frame_done(painted);
+                                          }));
             continue;
           }
           JsonValue frame = JsonValue::object();
@@ -217,23 +222,22 @@ struct Channel {
     return true;
   }
 
-  void watch_frames() {
-    if (clock != nullptr || gtk_window == nullptr) return;
-    clock = gtk_widget_get_frame_clock(GTK_WIDGET(gtk_window));
-    if (clock == nullptr) return;
-    after_paint_handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
-                                             static_cast<Channel*>(data)->frame_done();
-                                           }),
-                                           this);
-  }
-
-  void frame_done() {
-    if (!wait_after || host == nullptr || host->frames_painted() <= *wait_after) return;
+  // The frame waited for was painted, or the window went first: the waiting request gets the
+  // answer "frame" gives now (an error once the window is closed), and the requests after it go on.
+  void frame_done(bool painted) {
+    if (!painted) host = nullptr;  // the window is gone with its host
+    if (!wait_after) return;
     wait_after.reset();
     JsonValue frame = JsonValue::object();
     frame["op"] = "frame";
     if (!write_line(handle(frame).dump() + "\n")) return;
     (void)answer_pending();
+  }
+
+  void window_closed() {
+    host = nullptr;
+    // No frame will come: a waiting request gets the answer a request to a closed window gets.
+    if (wait_after) frame_done(false);
   }
 };
 
@@ -243,24 +247,6 @@ gboolean on_readable(gint, GIOCondition condition, gpointer data) {
   if ((condition & G_IO_IN) == 0 && (condition & (G_IO_HUP | G_IO_ERR)) == 0) return G_SOURCE_CONTINUE;
   channel->source = 0;
   return G_SOURCE_REMOVE;
-}
-
-void on_window_destroyed(GtkWidget*, gpointer data) {
-  auto* channel = static_cast<Channel*>(data);
-  if (channel->clock != nullptr && channel->after_paint_handler != 0)
-    g_signal_handler_disconnect(channel->clock, channel->after_paint_handler);
-  channel->clock = nullptr;
-  channel->after_paint_handler = 0;
-  channel->host = nullptr;
-  if (channel->wait_after) {
-    // No frame will come: the waiting request gets the answer a request to a closed window gets.
-    channel->wait_after.reset();
-    JsonValue frame = JsonValue::object();
-    frame["op"] = "frame";
-    if (channel->write_line(channel->handle(frame).dump() + "\n")) (void)channel->answer_pending();
-  }
-  channel->gtk_window = nullptr;
-  channel->destroy_handler = 0;
 }
 
 }  // namespace
@@ -284,12 +270,10 @@ void open_inspection_channel(int fd, ui::gtk::HostWindow& host,
   auto* channel = new Channel;
   channel->fd = fd;
   channel->host = &host;
-  channel->gtk_window = host.gtk_window();
   channel->prompts = std::move(prompts);
   // Not inherited by anything the program starts.
   fcntl(fd, F_SETFD, FD_CLOEXEC);
-  channel->destroy_handler =
-      g_signal_connect(channel->gtk_window, "destroy", G_CALLBACK(on_window_destroyed), channel);
+  ui::gtk::when_closed(host, Channel::while_open(channel->self, [](Channel& c) { c.window_closed(); }));
   // Just below the window system's events: input that arrived before a request is handled first.
   GSource* source = g_unix_fd_source_new(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
   g_source_set_callback(source, G_SOURCE_FUNC(on_readable), channel,

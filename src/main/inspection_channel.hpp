@@ -19,10 +19,14 @@
 #include <memory>
 #include <optional>
 
-#include "ui/framework/gtk/host_window.hpp"
+#include "ui/framework/entity.hpp"
 #include "ui/framework/prompts.hpp"
 
 namespace velto {
+
+namespace ui::gtk {
+class HostWindow;
+}
 
 // The descriptor VELTO_INSPECT_FD names, when it names an open one.
 std::optional<int> inspection_fd_from_environment();

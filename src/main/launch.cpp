@@ -9,11 +9,10 @@
 #include "main/first_frame_probe.hpp"
 #include "main/inspection_channel.hpp"
 #include "storage/prefs_store.hpp"
-#include "ui/framework/gtk/file_chooser.hpp"
 #include "ui/framework/gtk/first_frame.hpp"
 #include "ui/framework/gtk/fonts.hpp"
+#include "ui/framework/gtk/host_access.hpp"
 #include "ui/framework/gtk/startup.hpp"
-#include "ui/framework/gtk/text_system.hpp"
 #include "ui/shell/first_screen_fonts.hpp"
 #include "ui/shell/root_render.hpp"
 #include "ui/text_input/text_input.hpp"
@@ -73,9 +72,9 @@ void launch_main_window(ui::gtk::Application& application, const StartupServices
   // The embedded fonts are registered, and then the first screen's fonts loaded, on a worker
   // thread while the window opens; the first text laid out waits for both. Without the
   // embedded fonts the text falls back to the system's; start-up goes on.
-  ui::gtk::PangoTextSystem::prepare_fonts(ui::first_screen_text_styles(services.interface_locale),
-                                          ui::first_screen_sample(services.interface_locale),
-                                          [] { (void)ui::register_embedded_fonts(); });
+  ui::gtk::prepare_fonts(ui::first_screen_text_styles(services.interface_locale),
+                         ui::first_screen_sample(services.interface_locale),
+                         [] { (void)ui::register_embedded_fonts(); });
   ui::register_text_input_keys(application.keymap());
 
   const auto options = main_window_options(application.primary_display_bounds(), services.backdrop);
@@ -87,13 +86,13 @@ void launch_main_window(ui::gtk::Application& application, const StartupServices
   std::shared_ptr<ui::ScriptedFilePrompts> scripted_prompts;
   if (inspect_fd) scripted_prompts = make_inspection_prompts(application.app());
   std::shared_ptr<ui::FilePrompts> prompts = scripted_prompts;
-  if (!prompts) prompts = std::make_shared<ui::gtk::GtkFilePrompts>((*host)->gtk_window());
+  if (!prompts) prompts = ui::gtk::desktop_file_prompts(**host);
 
   // Background work (the first requests to the service, pictures) waits for the window's first
   // frame, so that it neither slows that frame down nor loads its libraries before it.
   application.app().background().hold();
   ui::gtk::after_first_frame(
-      **host, [&application] { application.app().background().resume(); }, std::chrono::seconds(2));
+      **host, [&application](bool) { application.app().background().resume(); }, std::chrono::seconds(2));
 
   // The window's state; building it loads the plan, and a store that cannot be read ends
   // start-up here.
@@ -102,8 +101,9 @@ void launch_main_window(ui::gtk::Application& application, const StartupServices
                                services.first_snapshot};
   auto state = ui::velto_app_new(application.app(), std::move(app_services));
   if (!state) ui::gtk::fatal_startup("load initial sqlite snapshot", &state.error());
-  ui::mount_velto_app((*host)->window(), *state);
-  (*host)->window().request_redraw();
+  ui::Window& window = ui::gtk::framework_window(**host);
+  ui::mount_velto_app(window, *state);
+  window.request_redraw();
 
   watch_first_frame(**host);
   if (inspect_fd) open_inspection_channel(*inspect_fd, **host, std::move(scripted_prompts));

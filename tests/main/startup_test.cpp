@@ -2,10 +2,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "main/embedded_assets.hpp"
+#include "main/first_frame_probe.hpp"
 #include "main/inspection_channel.hpp"
 #include "main/launch.hpp"
 #include "storage/entity_savers.hpp"
@@ -83,6 +85,32 @@ TEST(InspectionChannel, OnlyAnOpenDescriptorNamedExactlyTurnsItOn) {
   }
   ::close(pipe_ends[0]);
   ::close(pipe_ends[1]);
+}
+
+// The probe's line tells a painted first frame (its time and memory, status 0) from a window
+// that closed without one (status 1).
+TEST(FirstFrameProbeDeathTest, TellsAPaintedFrameFromNone) {
+  for (const bool painted : {true, false}) {
+    SCOPED_TRACE(painted);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    {
+      test::ScopedEnv env("VELTO_FIRST_FRAME_FD", std::to_string(ends[1]));
+      const auto report = first_frame_report();
+      ASSERT_TRUE(report);
+      EXPECT_EXIT(report(painted), ::testing::ExitedWithCode(painted ? 0 : 1), "");
+    }
+    ::close(ends[1]);
+    std::string line;
+    char buffer[128];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) line.append(buffer, static_cast<size_t>(n));
+    ::close(ends[0]);
+    if (painted) {
+      EXPECT_TRUE(std::regex_match(line, std::regex("[0-9]+ [1-9][0-9]*\n"))) << line;
+    } else {
+      EXPECT_EQ(line, "no frame\n");
+    }
+  }
 }
 
 TEST(MainWindow, OptionsCentreOnThePrimaryDisplayAndStayOnIt) {

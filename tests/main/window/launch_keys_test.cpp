@@ -2,6 +2,11 @@
 // back until the window's first frame.
 #include <gtest/gtest.h>
 
+#include <glib-unix.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +20,8 @@
 
 #include "main/launch.hpp"
 #include "storage/sqlite_store.hpp"
+#include "support/scoped_env.hpp"
+#include "ui/framework/gtk/first_frame.hpp"
 #include "ui/framework/gtk/host_window.hpp"
 #include "ui/framework/window_input.hpp"
 
@@ -142,6 +149,82 @@ TEST_F(Launch, BackgroundWorkWaitsForTheFirstFrame) {
   });
   EXPECT_FALSE(ran_before_loop);
   EXPECT_TRUE(ran->load());
+}
+
+// A wait for the first frame tells whether the frame came: a window destroyed before its first
+// frame says it did not, one that paints says it did, each once.
+TEST_F(Launch, FirstFrameWaitTellsWhetherTheFrameCame) {
+  ui::gtk::Application application("app.velto.FirstFrameWaitTest");
+  std::vector<std::string> told;
+  application.run([&](ui::gtk::Application& a) {
+    GtkWidget* closed_first = gtk_window_new();
+    gtk_window_present(GTK_WINDOW(closed_first));
+    ui::gtk::after_first_frame(
+        GTK_WINDOW(closed_first), [&](bool painted) { told.push_back(painted ? "closed: painted" : "closed: none"); },
+        std::nullopt);
+    gtk_window_destroy(GTK_WINDOW(closed_first));
+
+    GtkWidget* shown = gtk_window_new();
+    gtk_window_present(GTK_WINDOW(shown));
+    ui::gtk::after_first_frame(
+        GTK_WINDOW(shown),
+        [&, shown](bool painted) {
+          told.push_back(painted ? "shown: painted" : "shown: none");
+          gtk_window_destroy(GTK_WINDOW(shown));
+          a.quit();
+        },
+        std::nullopt);
+  });
+  EXPECT_EQ(told, (std::vector<std::string>{"closed: none", "shown: painted"}));
+}
+
+// The inspection channel waits for frames through the window's host: a frame request still
+// waiting when the window closes (its frame clock goes when it unrealizes, before it is
+// destroyed) is answered as a request to a closed window is, and nothing of the window is used
+// after it went (no warning logged).
+TEST_F(Launch, InspectionFrameWaitPendingWhenTheWindowClosesIsAnswered) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  // The ping is answered at once; the frame request after it waits for a frame far ahead.
+  const std::string requests = "{\"op\":\"ping\"}\n{\"op\":\"frame_after\",\"painted\":1000000000}\n";
+  ASSERT_EQ(::write(ends[0], requests.data(), requests.size()), static_cast<ssize_t>(requests.size()));
+  ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+  test::ScopedEnv env("VELTO_INSPECT_FD", std::to_string(ends[1]));
+
+  struct Reader {
+    int fd;
+    ui::gtk::Application* app;
+    std::string answers;
+    bool closed = false;
+    void read_all() {
+      char buffer[512];
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) answers.append(buffer, static_cast<size_t>(n));
+    }
+  };
+  ui::gtk::Application application("app.velto.InspectionCloseTest");
+  Reader reader{ends[0], &application};
+  application.run([&](ui::gtk::Application& a) {
+    launch_main_window(a, *services_);
+    // Once the ping is answered the frame request waits: the window closes then, and what the
+    // channel answered by the time it is destroyed is read.
+    g_unix_fd_add(
+        ends[0], G_IO_IN,
+        +[](gint, GIOCondition, gpointer data) -> gboolean {
+          auto* r = static_cast<Reader*>(data);
+          r->read_all();
+          if (r->answers.find('\n') == std::string::npos) return G_SOURCE_CONTINUE;
+          close_windows(*r->app);
+          r->read_all();
+          r->app->quit();
+          return G_SOURCE_REMOVE;
+        },
+        &reader);
+  });
+  EXPECT_EQ(reader.answers, "{\"ok\":true}\n{\"error\":\"the window is closed\"}\n");
+  // The channel ends when its other end closes.
+  ::close(ends[0]);
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "ui/framework/gtk/application.hpp"
 
+#include <gtk/gtk.h>
+
+#include "ui/framework/gtk/host_window.hpp"
 #include "ui/framework/gtk/keyboard.hpp"
 #include "ui/framework/gtk/x11_support.hpp"
 #include "ui/framework/window_input.hpp"
@@ -43,7 +46,7 @@ Application::~Application() {
   g_object_unref(gtk_app_);
 }
 
-void Application::on_activate(GtkApplication*, gpointer self) {
+void Application::on_activate(GtkApplication*, void* self) {
   auto* a = static_cast<Application*>(self);
   if (a->launched_) {
     a->activate();

@@ -2,8 +2,6 @@
 // The GTK application: the framework App with its executors, the main loop, the asset source,
 // the primary display, and the windows it opens.
 
-#include <gtk/gtk.h>
-
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -15,10 +13,17 @@
 
 #include "core/error.hpp"
 #include "ui/framework/entity.hpp"
-#include "ui/framework/gtk/host_window.hpp"
+#include "ui/framework/gtk/window_options.hpp"
 #include "ui/framework/keys.hpp"
 
+// The toolkit's types stay behind the host: code outside it holds them by pointer only.
+typedef struct _GtkApplication GtkApplication;
+typedef struct _GdkDisplay GdkDisplay;
+
 namespace velto::ui::gtk {
+
+class HostWindow;
+class MainLoopBridge;
 
 // The application id, in reverse-domain form.
 inline constexpr std::string_view kApplicationId = "app.velto.Desktop";
@@ -64,7 +69,7 @@ class Application {
   void activate();
 
  private:
-  static void on_activate(GtkApplication* app, gpointer self);
+  static void on_activate(GtkApplication* app, void* self);
 
   std::unique_ptr<App> app_;
   std::unique_ptr<MainLoopBridge> bridge_;

@@ -468,9 +468,16 @@ bool HostWindow::on_event(GdkEvent* event) {
   return false;
 }
 
-void after_first_frame(HostWindow& window, std::function<void()> then,
+void after_first_frame(HostWindow& window, std::function<void(bool painted)> then,
                        std::optional<std::chrono::milliseconds> latest) {
   after_first_frame(window.gtk_window(), std::move(then), latest);
+}
+
+void after_frames_painted(HostWindow& window, uint64_t painted, std::function<void(bool painted)> then) {
+  // `ready` is asked only on a painted frame, while the window and its host are there.
+  after_frame(
+      window.gtk_window(), [&window, painted] { return window.frames_painted() > painted; }, std::move(then),
+      std::nullopt);
 }
 
 }  // namespace velto::ui::gtk

@@ -21,6 +21,7 @@
 #include "ui/framework/gtk/image_cache.hpp"
 #include "ui/framework/gtk/snapshot_paint.hpp"
 #include "ui/framework/gtk/text_system.hpp"
+#include "ui/framework/gtk/window_options.hpp"
 #include "ui/framework/window.hpp"
 
 namespace velto::ui::gtk {
@@ -50,19 +51,6 @@ class MainLoopBridge {
   std::shared_ptr<Shared> shared_;
   guint timer_source_ = 0;
   std::vector<HostWindow*> windows_;
-};
-
-// The window's background material. A blurred backdrop has no equivalent here: the choice is
-// kept as a recorded setting and the window stays opaque.
-using ::velto::ui::WindowBackdrop;
-
-struct WindowOptions {
-  Size size{1240, 800};
-  Size min_size{960, 640};
-  std::string title = "Velto · ولتو";
-  // Top-left corner on the screen; honoured on X11 only (Wayland does not let clients place windows).
-  std::optional<Point> position;
-  WindowBackdrop backdrop = WindowBackdrop::Opaque;
 };
 
 class HostWindow {
