@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "records/json_record.hpp"
+#include "storage/plan_lists.hpp"
 
 namespace velto {
 
@@ -13,15 +14,7 @@ std::string snapshot_to_backup_text(const LocalSnapshot& s) {
     w.key(key);
     write_json(w, value);
   };
-  member("items", s.items);
-  member("subtasks", s.subtasks);
-  member("goals", s.goals);
-  member("goalSteps", s.goal_steps);
-  member("boards", s.boards);
-  member("boardColumns", s.board_columns);
-  member("busyDays", s.busy_days);
-  member("dailyBlocks", s.daily_blocks);
-  member("wrapUps", s.wrap_ups);
+  for_each_plan_list([&](const auto& list, auto) { member(list.backup_key, s.*list.member); });
   member("syncCursor", s.sync_cursor);
   member("pendingOutbox", s.pending_outbox);
   member("deviceId", s.device_id);

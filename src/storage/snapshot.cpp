@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -67,14 +69,12 @@ struct StoreCache {
   uint64_t generation = 0;
   // Loads begun on the store's connection: each takes the change record over.
   uint64_t loads = 0;
-  ListState items, subtasks, goals, goal_steps, boards, board_columns, busy_days, daily_blocks, wrap_ups;
+  std::array<ListState, kPlanListCount> lists;  // in the order of the table of plan lists
 
   void forget() {
     tracked = false;
     generation = 0;
-    for (ListState* s : {&items, &subtasks, &goals, &goal_steps, &boards, &board_columns, &busy_days,
-                         &daily_blocks, &wrap_ups})
-      s->clear();
+    for (ListState& s : lists) s.clear();
   }
 };
 
@@ -162,6 +162,30 @@ struct BlockOrder : KeyOrder<BlockOrder> {  // sort order, then start minute
 struct WrapUpOrder : KeyOrder<WrapUpOrder> {  // latest period start first, by bytes
   static DescendingText key(const WrapUp& r) { return {r.period_start_date}; }
 };
+
+// The display order of each list's records.
+template <class T>
+struct DisplayOrder;
+template <>
+struct DisplayOrder<PlannerItem> : ItemOrder {};
+template <>
+struct DisplayOrder<ItemSubtask> : SubtaskOrder {};
+template <>
+struct DisplayOrder<Goal> : GoalOrder {};
+template <>
+struct DisplayOrder<GoalStep> : SortOrderAscending {};
+template <>
+struct DisplayOrder<Board> : SortOrderAscending {};
+template <>
+struct DisplayOrder<BoardColumn> : SortOrderAscending {};
+template <>
+struct DisplayOrder<BusyDay> : RowOrder {};
+template <>
+struct DisplayOrder<DailyTimeBlock> : BlockOrder {};
+template <>
+struct DisplayOrder<WrapUp> : WrapUpOrder {};
+template <std::size_t I>
+using ListOrder = DisplayOrder<PlanRecord<I>>;
 
 // Display order of two records standing at stored places `ta` and `tb`: the key, then the
 // stored order (ascending updated_at, then row id), as a stable sort of the stored order
@@ -298,10 +322,10 @@ class FreshList {
   std::vector<Tie> ties_;  // parallel to the records
 };
 
-// Reads every entity row once, in table order, and hands each to the list of its type;
-// rows of other types are skipped.
-template <class... Lists>
-Status scan_entities(sqlite::Database& db, const std::pair<std::string_view, Lists*>&... lists) {
+// Reads every entity row once, in table order, and hands each to the list of its type (`lists`
+// holds one per plan list, in the table's order); rows of other types are skipped.
+template <class Lists>
+Status scan_entities(sqlite::Database& db, Lists& lists) {
   auto stmt = db.prepare(kAllRows);
   if (!stmt) return std::unexpected(stmt.error());
   for (;;) {
@@ -313,19 +337,18 @@ Status scan_entities(sqlite::Database& db, const std::pair<std::string_view, Lis
     auto text = stmt->column_text(1);
     const int64_t updated_at = stmt->column_int64(2);
     const int64_t rowid = stmt->column_int64(3);
-    (void)((lists.first == *type ? (lists.second->accept(text, updated_at, rowid), true) : false) || ...);
+    bool taken = false;
+    for_each_plan_list([&](const auto& list, auto i) {
+      if (taken || list.entity_type != *type) return;
+      std::get<i>(lists).accept(text, updated_at, rowid);
+      taken = true;
+    });
   }
 }
 
-// The list types in the order of `fill_lists_fresh`'s lists.
-constexpr std::array<std::string_view, 9> kListTypes = {
-    entity_type::kPlannerItems, entity_type::kItemSubtasks, entity_type::kGoals,
-    entity_type::kGoalSteps,    entity_type::kBoards,       entity_type::kBoardColumns,
-    entity_type::kBusyDays,     entity_type::kDailyBlocks,  entity_type::kWrapUps};
-
 // The rows of each list type now (the sizes a fresh load makes room for at once).
-Result<std::array<std::size_t, 9>> count_rows_per_type(sqlite::Database& db) {
-  std::array<std::size_t, 9> counts{};
+Result<std::array<std::size_t, kPlanListCount>> count_rows_per_type(sqlite::Database& db) {
+  std::array<std::size_t, kPlanListCount> counts{};
   auto stmt = db.prepare(kRowsPerType);
   if (!stmt) return std::unexpected(stmt.error());
   for (;;) {
@@ -334,9 +357,9 @@ Result<std::array<std::size_t, 9>> count_rows_per_type(sqlite::Database& db) {
     if (!*row) return counts;
     auto type = stmt->column_text(0);
     if (!type) continue;
-    for (std::size_t i = 0; i < kListTypes.size(); ++i) {
-      if (kListTypes[i] == *type) counts[i] = static_cast<std::size_t>(std::max<int64_t>(0, stmt->column_int64(1)));
-    }
+    for_each_plan_list([&](const auto& list, auto i) {
+      if (list.entity_type == *type) counts[i] = static_cast<std::size_t>(std::max<int64_t>(0, stmt->column_int64(1)));
+    });
   }
 }
 
@@ -367,13 +390,10 @@ Status fill_lists_fresh(sqlite::Database& db, StoreCache* cache, bool quick, Loc
   SmallPageCache small_cache(db);
   // Room for every row of each type up front, so no list grows (and moves) while it is read:
   // the row counts of the cache's last load (close to the table's), or else the table's counts.
-  std::array<std::size_t, 9> expected{};
+  std::array<std::size_t, kPlanListCount> expected{};
   bool known = false;
   if (cache != nullptr) {
-    expected = {
-        cache->items.rows.size(),      cache->subtasks.rows.size(),     cache->goals.rows.size(),
-        cache->goal_steps.rows.size(), cache->boards.rows.size(),       cache->board_columns.rows.size(),
-        cache->busy_days.rows.size(),  cache->daily_blocks.rows.size(), cache->wrap_ups.rows.size()};
+    for (std::size_t i = 0; i < kPlanListCount; ++i) expected[i] = cache->lists[i].rows.size();
     known = std::any_of(expected.begin(), expected.end(), [](std::size_t n) { return n > 0; });
     cache->forget();
   }
@@ -382,33 +402,12 @@ Status fill_lists_fresh(sqlite::Database& db, StoreCache* cache, bool quick, Loc
     if (!counted) return std::unexpected(counted.error());
     expected = *counted;
   }
-  auto pick = [&](ListState StoreCache::*member) { return cache != nullptr ? &(cache->*member) : nullptr; };
-  FreshList<PlannerItem, ItemOrder> items(quick, pick(&StoreCache::items), expected[0]);
-  FreshList<ItemSubtask, SubtaskOrder> subtasks(quick, pick(&StoreCache::subtasks), expected[1]);
-  FreshList<Goal, GoalOrder> goals(quick, pick(&StoreCache::goals), expected[2]);
-  FreshList<GoalStep, SortOrderAscending> goal_steps(quick, pick(&StoreCache::goal_steps), expected[3]);
-  FreshList<Board, SortOrderAscending> boards(quick, pick(&StoreCache::boards), expected[4]);
-  FreshList<BoardColumn, SortOrderAscending> board_columns(quick, pick(&StoreCache::board_columns),
-                                                           expected[5]);
-  FreshList<BusyDay, RowOrder> busy_days(quick, pick(&StoreCache::busy_days), expected[6]);
-  FreshList<DailyTimeBlock, BlockOrder> daily_blocks(quick, pick(&StoreCache::daily_blocks), expected[7]);
-  FreshList<WrapUp, WrapUpOrder> wrap_ups(quick, pick(&StoreCache::wrap_ups), expected[8]);
-  Status scanned = scan_entities(
-      db, std::pair{entity_type::kPlannerItems, &items}, std::pair{entity_type::kItemSubtasks, &subtasks},
-      std::pair{entity_type::kGoals, &goals}, std::pair{entity_type::kGoalSteps, &goal_steps},
-      std::pair{entity_type::kBoards, &boards}, std::pair{entity_type::kBoardColumns, &board_columns},
-      std::pair{entity_type::kBusyDays, &busy_days}, std::pair{entity_type::kDailyBlocks, &daily_blocks},
-      std::pair{entity_type::kWrapUps, &wrap_ups});
-  if (!scanned) return scanned;
-  items.finish(snap.items);
-  subtasks.finish(snap.subtasks);
-  goals.finish(snap.goals);
-  goal_steps.finish(snap.goal_steps);
-  boards.finish(snap.boards);
-  board_columns.finish(snap.board_columns);
-  busy_days.finish(snap.busy_days);
-  daily_blocks.finish(snap.daily_blocks);
-  wrap_ups.finish(snap.wrap_ups);
+  auto fresh = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::tuple<FreshList<PlanRecord<I>, ListOrder<I>>...>(FreshList<PlanRecord<I>, ListOrder<I>>(
+        quick, cache != nullptr ? &cache->lists[I] : nullptr, expected[I])...);
+  }(std::make_index_sequence<kPlanListCount>{});
+  if (Status scanned = scan_entities(db, fresh); !scanned) return scanned;
+  for_each_plan_list([&](const auto& list, auto i) { std::get<i>(fresh).finish(snap.*list.member); });
   return {};
 }
 
@@ -559,44 +558,23 @@ class ListPatch {
 };
 
 void apply_changed_rows(StoreCache& cache, const std::vector<ChangedRow>& rows, LocalSnapshot& snap) {
-  ListPatch<PlannerItem, ItemOrder> items(entity_type::kPlannerItems, cache.items, snap.items);
-  ListPatch<ItemSubtask, SubtaskOrder> subtasks(entity_type::kItemSubtasks, cache.subtasks, snap.subtasks);
-  ListPatch<Goal, GoalOrder> goals(entity_type::kGoals, cache.goals, snap.goals);
-  ListPatch<GoalStep, SortOrderAscending> goal_steps(entity_type::kGoalSteps, cache.goal_steps,
-                                                     snap.goal_steps);
-  ListPatch<Board, SortOrderAscending> boards(entity_type::kBoards, cache.boards, snap.boards);
-  ListPatch<BoardColumn, SortOrderAscending> board_columns(entity_type::kBoardColumns, cache.board_columns,
-                                                           snap.board_columns);
-  ListPatch<BusyDay, RowOrder> busy_days(entity_type::kBusyDays, cache.busy_days, snap.busy_days);
-  ListPatch<DailyTimeBlock, BlockOrder> daily_blocks(entity_type::kDailyBlocks, cache.daily_blocks,
-                                                     snap.daily_blocks);
-  ListPatch<WrapUp, WrapUpOrder> wrap_ups(entity_type::kWrapUps, cache.wrap_ups, snap.wrap_ups);
+  auto patches = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::tuple<ListPatch<PlanRecord<I>, ListOrder<I>>...>(ListPatch<PlanRecord<I>, ListOrder<I>>(
+        kPlanList<I>.entity_type, cache.lists[I], snap.*kPlanList<I>.member)...);
+  }(std::make_index_sequence<kPlanListCount>{});
   for (const ChangedRow& row : rows) {
-    items.apply(row);
-    subtasks.apply(row);
-    goals.apply(row);
-    goal_steps.apply(row);
-    boards.apply(row);
-    board_columns.apply(row);
-    busy_days.apply(row);
-    daily_blocks.apply(row);
-    wrap_ups.apply(row);
+    std::apply([&](auto&... patch) { (patch.apply(row), ...); }, patches);
   }
 }
 
 // The cache still describes `snap`'s lists: it is the linked snapshot, and its lists were not
 // emptied or moved from.
 bool describes(const StoreCache& cache, const LocalSnapshot& snap) {
-  return cache.generation != 0 && cache.generation == snap.link.generation &&
-         cache.items.shown.size() == snap.items.size() &&
-         cache.subtasks.shown.size() == snap.subtasks.size() &&
-         cache.goals.shown.size() == snap.goals.size() &&
-         cache.goal_steps.shown.size() == snap.goal_steps.size() &&
-         cache.boards.shown.size() == snap.boards.size() &&
-         cache.board_columns.shown.size() == snap.board_columns.size() &&
-         cache.busy_days.shown.size() == snap.busy_days.size() &&
-         cache.daily_blocks.shown.size() == snap.daily_blocks.size() &&
-         cache.wrap_ups.shown.size() == snap.wrap_ups.size();
+  bool same = cache.generation != 0 && cache.generation == snap.link.generation;
+  for_each_plan_list([&](const auto& list, auto i) {
+    same = same && cache.lists[i].shown.size() == (snap.*list.member).size();
+  });
+  return same;
 }
 
 Result<int64_t> data_version(sqlite::Database& db) {
@@ -709,14 +687,13 @@ Status load_fresh(const LocalStore& store, StoreCache* cache, bool quick, LocalS
 }  // namespace
 
 void order_for_display(LocalSnapshot& s) {
-  std::stable_sort(s.items.begin(), s.items.end(), ItemOrder{});
-  std::stable_sort(s.subtasks.begin(), s.subtasks.end(), SubtaskOrder{});
-  std::stable_sort(s.goals.begin(), s.goals.end(), GoalOrder{});
-  std::stable_sort(s.goal_steps.begin(), s.goal_steps.end(), SortOrderAscending{});
-  std::stable_sort(s.boards.begin(), s.boards.end(), SortOrderAscending{});
-  std::stable_sort(s.board_columns.begin(), s.board_columns.end(), SortOrderAscending{});
-  std::stable_sort(s.daily_blocks.begin(), s.daily_blocks.end(), BlockOrder{});
-  std::stable_sort(s.wrap_ups.begin(), s.wrap_ups.end(), WrapUpOrder{});
+  for_each_plan_list([&](const auto& list, auto i) {
+    // Lists shown in row order stay as they are.
+    if constexpr (!std::is_base_of_v<RowOrder, ListOrder<i>>) {
+      auto& records = s.*list.member;
+      std::stable_sort(records.begin(), records.end(), ListOrder<i>{});
+    }
+  });
 }
 
 Result<LocalSnapshot> load_snapshot(const LocalStore& store) {
@@ -771,15 +748,7 @@ Result<LocalSnapshot> load_snapshot_beside(const LocalStore& store) {
   std::lock_guard cache_lock(cache->mutex);
   // A load on the store since then took the change record over: the lists cannot be continued.
   if (cache->loads != loads) return snap;
-  for (auto [from, to] : {std::pair{&read.items, &cache->items}, std::pair{&read.subtasks, &cache->subtasks},
-                          std::pair{&read.goals, &cache->goals}, std::pair{&read.goal_steps, &cache->goal_steps},
-                          std::pair{&read.boards, &cache->boards},
-                          std::pair{&read.board_columns, &cache->board_columns},
-                          std::pair{&read.busy_days, &cache->busy_days},
-                          std::pair{&read.daily_blocks, &cache->daily_blocks},
-                          std::pair{&read.wrap_ups, &cache->wrap_ups}}) {
-    *to = std::move(*from);
-  }
+  for (std::size_t i = 0; i < kPlanListCount; ++i) cache->lists[i] = std::move(read.lists[i]);
   end_load(*cache, *start, false);
   cache->generation = ++g_generation;
   snap.link.generation = cache->generation;

@@ -8,6 +8,7 @@
 
 #include "core/error.hpp"
 #include "records/plan_records.hpp"
+#include "storage/plan_lists.hpp"
 #include "storage/sqlite_store.hpp"
 
 namespace velto {
@@ -23,16 +24,8 @@ struct SnapshotLink {
   bool operator==(const SnapshotLink&) const { return true; }
 };
 
-struct LocalSnapshot {
-  std::vector<PlannerItem> items;
-  std::vector<ItemSubtask> subtasks;
-  std::vector<Goal> goals;
-  std::vector<GoalStep> goal_steps;
-  std::vector<Board> boards;
-  std::vector<BoardColumn> board_columns;
-  std::vector<BusyDay> busy_days;
-  std::vector<DailyTimeBlock> daily_blocks;
-  std::vector<WrapUp> wrap_ups;
+// The plan's lists (see `PlanLists`) and what goes with them.
+struct LocalSnapshot : PlanLists {
   int64_t sync_cursor = 0;
   int64_t pending_outbox = 0;
   std::string device_id;

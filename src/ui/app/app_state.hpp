@@ -31,6 +31,7 @@
 #include "records/daily_time_block.hpp"
 #include "records/goal_board.hpp"
 #include "records/planner_item.hpp"
+#include "storage/plan_lists.hpp"
 #include "storage/snapshot.hpp"
 #include "storage/sqlite_store.hpp"
 #include "ui/framework/element.hpp"
@@ -179,7 +180,7 @@ inline constexpr std::string_view kAvatarCacheFileName = "avatar_cache.bin";
 
 struct WeekFigures;
 
-struct VeltoApp {
+struct VeltoApp : PlanLists {
   explicit VeltoApp(LocalStore local_store) : store(std::move(local_store)) {}
 
   // Account and session
@@ -218,16 +219,8 @@ struct VeltoApp {
   // Bumped by sign-in and sign-out; work started under an older value leaves no trace.
   std::shared_ptr<SessionGeneration> session_generation = std::make_shared<SessionGeneration>();
 
-  // Plan data (replaced as a whole by every snapshot load)
-  std::vector<PlannerItem> items;
-  std::vector<ItemSubtask> subtasks;
-  std::vector<Goal> goals;
-  std::vector<GoalStep> goal_steps;
-  std::vector<Board> boards;
-  std::vector<BoardColumn> board_columns;
-  std::vector<BusyDay> busy_days;
-  std::vector<DailyTimeBlock> daily_blocks;
-  std::vector<WrapUp> wrap_ups;
+  // Plan data (replaced as a whole by every snapshot load): the lists the state holds as a
+  // `PlanLists`, and the count of queued operations.
   int64_t pending_outbox = 0;
   AppPreferences prefs;
   // Ties the lists above to the store's last load, so a reload patches only the rows that

@@ -23,15 +23,7 @@ namespace {
 // Exchanges the plan's lists with a snapshot's, without copying a record.
 void swap_plan(VeltoApp& app, LocalSnapshot& snapshot) {
   using std::swap;
-  swap(app.items, snapshot.items);
-  swap(app.subtasks, snapshot.subtasks);
-  swap(app.goals, snapshot.goals);
-  swap(app.goal_steps, snapshot.goal_steps);
-  swap(app.boards, snapshot.boards);
-  swap(app.board_columns, snapshot.board_columns);
-  swap(app.busy_days, snapshot.busy_days);
-  swap(app.daily_blocks, snapshot.daily_blocks);
-  swap(app.wrap_ups, snapshot.wrap_ups);
+  for_each_plan_list([&](const auto& list, auto) { swap(app.*list.member, snapshot.*list.member); });
   swap(app.pending_outbox, snapshot.pending_outbox);
   swap(app.plan_link, snapshot.link);
 }
