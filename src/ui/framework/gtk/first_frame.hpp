@@ -16,7 +16,8 @@ class HostWindow;
 // Calls `then(true)` once on the UI thread when the window has painted a frame for which
 // `ready` (when given) holds, right after the frame was rendered; or `then(false)` once the
 // window is destroyed first, or `latest` (when given) has passed first. The wait follows the
-// window through unrealize and realize, and keeps no reference to the window nor its frame clock.
+// window through unrealize and realize: it holds the window's frame clock only while the window
+// is realized, and keeps no reference to the window.
 void after_frame(GtkWindow* window, std::function<bool()> ready, std::function<void(bool painted)> then,
                  std::optional<std::chrono::milliseconds> latest);
 
