@@ -12,7 +12,6 @@
 #include "storage/entity_savers.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/plan_saves.hpp"
-#include "ui/app/sync_control.hpp"
 
 namespace velto::ui {
 

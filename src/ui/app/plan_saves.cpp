@@ -36,7 +36,7 @@ void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome&
     for (const auto& [input, text] : change->inputs) {
       if (input_text(input).empty()) set_input(input, text);
     }
-    app.notice = std::string(kCouldNotSaveNotice.pick(is_persian(app)));
+    if (change->notice_on_refusal) app.notice = std::string(kCouldNotSaveNotice.pick(is_persian(app)));
   } else if (outcome.loaded && change->plan_loads == app.plan_loads) {
     // Loaded after this write and after every earlier one: newer than the lists, which
     // only the saves still waiting changed since.
@@ -62,6 +62,7 @@ void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
   pending->show = std::move(change.show);
   pending->take_back = std::move(change.take_back);
   pending->queued = change.queued;
+  pending->notice_on_refusal = change.notice_on_refusal;
   pending->answered = std::move(change.answered);
   pending->plan_loads = app.plan_loads;
   for (const Entity<TextInput>& input : change.inputs) {

@@ -30,6 +30,9 @@ struct PlanChange {
   std::vector<Entity<TextInput>> inputs;
   // Whether the write queued operations for sync: a sync starts once it is stored.
   bool queued = false;
+  // Whether a refusal shows the could-not-save notice (an operation that reports it in a
+  // place of its own says no).
+  bool notice_on_refusal = true;
   // What the operation does once the store answered, after the refusal's notice or before the
   // sync starts (a success message, for one).
   std::function<void(VeltoApp&, AppContext&, bool stored)> answered;
@@ -42,6 +45,7 @@ struct PendingPlanChange {
   std::function<void(VeltoApp&)> take_back;
   std::vector<std::pair<Entity<TextInput>, std::string>> inputs;
   bool queued = false;
+  bool notice_on_refusal = true;
   std::function<void(VeltoApp&, AppContext&, bool)> answered;
   uint64_t plan_loads = 0;  // `VeltoApp::plan_loads` when it was made
 };
