@@ -20,6 +20,23 @@ struct SaveOutcome {
 
 uint64_t g_last_change_id = 0;  // UI thread only
 
+// Room for the records the next saves add, made beside the window, so that showing one does
+// not move the whole list on the UI thread.
+constexpr std::size_t kListHeadroom = 64;
+
+void make_room(LocalSnapshot& snapshot) {
+  auto room = [](auto& list) { list.reserve(list.size() + kListHeadroom); };
+  room(snapshot.items);
+  room(snapshot.subtasks);
+  room(snapshot.goals);
+  room(snapshot.goal_steps);
+  room(snapshot.boards);
+  room(snapshot.board_columns);
+  room(snapshot.busy_days);
+  room(snapshot.daily_blocks);
+  room(snapshot.wrap_ups);
+}
+
 void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome& outcome) {
   const auto found = std::find_if(app.pending_changes.begin(), app.pending_changes.end(),
                                   [&](const auto& c) { return c->id == id; });
@@ -29,7 +46,7 @@ void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome&
   follow_today(app, cx.app().clock());
   const bool stored = outcome.stored.has_value();
   if (!stored) {
-    change->take_back(app);
+    if (change->take_back) change->take_back(app);
     show_pending_changes(app);
     plan_lists_edited(app);
     keep_board_selection(app);
@@ -39,8 +56,10 @@ void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome&
     if (change->notice_on_refusal) app.notice = std::string(kCouldNotSaveNotice.pick(is_persian(app)));
   } else if (outcome.loaded && change->plan_loads == app.plan_loads) {
     // Loaded after this write and after every earlier one: newer than the lists, which
-    // only the saves still waiting changed since.
-    take_saved_plan(app, std::move(*outcome.loaded));
+    // only the saves still waiting changed since. The lists it replaces are let go beside the
+    // window.
+    take_saved_plan(app, *outcome.loaded);
+    cx.app().spawn_detached([old = std::move(*outcome.loaded)] {});
   }
   if (change->answered) change->answered(app, cx, stored);
   if (stored && change->queued) start_sync(app, cx, false);
@@ -51,7 +70,9 @@ void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome&
 
 void show_pending_changes(VeltoApp& app) {
   if (app.pending_changes.empty()) return;
-  for (const auto& change : app.pending_changes) change->show(app);
+  for (const auto& change : app.pending_changes) {
+    if (change->show) change->show(app);
+  }
   plan_lists_edited(app);
 }
 
@@ -69,17 +90,22 @@ void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
     pending->inputs.emplace_back(input, input_text(input));
     clear_input(input);
   }
-  pending->show(app);
-  plan_lists_edited(app);
+  if (pending->show) {
+    pending->show(app);
+    plan_lists_edited(app);
+  }
   app.pending_changes.push_back(pending);
 
   auto job = [store = app.store, write = std::move(change.write), lane = app.store_lane,
               foreground = cx.app().foreground().sender(), self = cx.weak_entity(), id = pending->id]() {
     auto outcome = std::make_shared<SaveOutcome>();
-    outcome->stored = store.transaction([&]() -> Status { return write(store); });
+    if (write) outcome->stored = store.transaction([&]() -> Status { return write(store); });
     // A save queued behind this one loads the plan after its own write instead.
     if (outcome->stored && !lane->has_waiting()) {
-      if (auto loaded = load_snapshot_beside(store)) outcome->loaded = std::move(*loaded);
+      if (auto loaded = load_snapshot_beside(store)) {
+        make_room(*loaded);
+        outcome->loaded = std::move(*loaded);
+      }
     }
     foreground.post([self, id, outcome] {
       self.update([&](VeltoApp& a, AppContext& acx) { finish_plan_change(a, acx, id, *outcome); });

@@ -17,6 +17,8 @@
 
 namespace velto::ui {
 
+// Each part may be left empty (a change without a write only loads the plan after the saves
+// before it).
 struct PlanChange {
   // The store write, run on the lane inside one transaction: all of it is stored or none.
   std::function<Status(const LocalStore&)> write;

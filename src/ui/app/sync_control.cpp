@@ -46,7 +46,7 @@ void replace_plan(VeltoApp& app, LocalSnapshot&& snapshot) {
   show_pending_changes(app);
 }
 
-void take_saved_plan(VeltoApp& app, LocalSnapshot&& snapshot) {
+void take_saved_plan(VeltoApp& app, LocalSnapshot& snapshot) {
   swap_plan(app, snapshot);
   note_plan_change(app);
   show_pending_changes(app);

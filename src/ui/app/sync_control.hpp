@@ -19,9 +19,9 @@ std::optional<std::string> first_active_board(const std::vector<Board>& boards);
 // preferences, device id and cursor of the snapshot are not taken); the saves still waiting
 // for the store are shown in them again.
 void replace_plan(VeltoApp& app, LocalSnapshot&& snapshot);
-// The same for the plan a save loaded right after its write; such a load is not counted as
-// one taken in apart from the saves.
-void take_saved_plan(VeltoApp& app, LocalSnapshot&& snapshot);
+// The same for the plan a save loaded right after its write (the snapshot gets the lists it
+// replaces); such a load is not counted as one taken in apart from the saves.
+void take_saved_plan(VeltoApp& app, LocalSnapshot& snapshot);
 
 // A selected board that is missing, gone or archived gives way to the first active one, and
 // the card form of the old board closes.
