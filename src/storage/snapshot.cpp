@@ -696,6 +696,20 @@ void order_for_display(LocalSnapshot& s) {
   });
 }
 
+bool shown_before(const PlannerItem& a, const PlannerItem& b) { return ItemOrder::key(a) < ItemOrder::key(b); }
+bool shown_before(const ItemSubtask& a, const ItemSubtask& b) {
+  return SubtaskOrder::key(a) < SubtaskOrder::key(b);
+}
+bool shown_before(const Goal& a, const Goal& b) { return GoalOrder::key(a) < GoalOrder::key(b); }
+bool shown_before(const GoalStep& a, const GoalStep& b) {
+  return SortOrderAscending::key(a) < SortOrderAscending::key(b);
+}
+bool shown_before(const Board& a, const Board& b) { return SortOrderAscending::key(a) < SortOrderAscending::key(b); }
+bool shown_before(const BoardColumn& a, const BoardColumn& b) {
+  return SortOrderAscending::key(a) < SortOrderAscending::key(b);
+}
+bool shown_before(const WrapUp& a, const WrapUp& b) { return WrapUpOrder::key(a) < WrapUpOrder::key(b); }
+
 Result<LocalSnapshot> load_snapshot(const LocalStore& store) {
   std::shared_ptr<StoreCache> cache = cache_registry().for_path(store.db_path().string());
   LocalSnapshot snap;

@@ -88,4 +88,14 @@ Result<LocalSnapshot> load_snapshot_uncached(const LocalStore& store);
 //   wrap-ups       period start date text descending (byte order)
 void order_for_display(LocalSnapshot& snapshot);
 
+// Whether `a` is shown before `b` by the keys of `order_for_display` (records with equal keys
+// stand in the order they were saved, so a record saved now goes after them).
+bool shown_before(const PlannerItem& a, const PlannerItem& b);
+bool shown_before(const ItemSubtask& a, const ItemSubtask& b);
+bool shown_before(const Goal& a, const Goal& b);
+bool shown_before(const GoalStep& a, const GoalStep& b);
+bool shown_before(const Board& a, const Board& b);
+bool shown_before(const BoardColumn& a, const BoardColumn& b);
+bool shown_before(const WrapUp& a, const WrapUp& b);
+
 }  // namespace velto

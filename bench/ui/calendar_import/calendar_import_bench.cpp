@@ -10,6 +10,9 @@
 //   store every 125 ms, in turn reading it and making a small write through it (what an input
 //   that saves does): the longest such a read, and such a write, waited (the import puts its
 //   items into the plan in one transaction);
+// - card_press_max_ms: in the second run, also every 250 ms a press of Add Card (the card is
+//   shown at once, its save waits for the import's commit beside the window); the longest press.
+//   The presses count among the UI thread's turns;
 // - peak_above_mb: the process's peak resident memory during the import above what it held
 //   before (the goal: at most twice the file's size), next to file_mb, and retained_mb: what it
 //   holds above that once the import is done (mostly the 100,000 new items of the plan);
@@ -31,6 +34,7 @@
 #include "storage/sqlite_store.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/app/calendar_files.hpp"
+#include "ui/app/goal_board_ops.hpp"
 #include "ui/framework/prompts.hpp"
 #include "ui/framework/testing.hpp"
 
@@ -105,7 +109,7 @@ struct CalendarFile {
 
 void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
   static const CalendarFile file;
-  double step_max = 0, ping_max = 0, peak_above = 0, retained = 0, store_wait = 0, save_wait = 0;
+  double step_max = 0, ping_max = 0, peak_above = 0, retained = 0, store_wait = 0, save_wait = 0, card_press = 0;
   size_t items = 0;
   std::string failure;
   int run = 0;
@@ -154,6 +158,12 @@ void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
       });
       const auto deadline = Clock::now() + std::chrono::minutes(5);
       auto last_store_use = Clock::now();
+      auto last_press = Clock::now();
+      const std::string board = app.read().selected_board.value_or("");
+      std::string column;
+      for (const auto& c : app.read().board_columns) {
+        if (c.board_id == board && column.empty()) column = c.id;
+      }
       int probes = 0;
       while (!app.read().notice && Clock::now() < deadline) {
         const auto turn = Clock::now();
@@ -172,6 +182,15 @@ void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
           }
           ++probes;
           last_store_use = Clock::now();
+        }
+        if (probe_store && ms_since(last_press) >= 250) {
+          const auto pressed = Clock::now();
+          set_input(app.read().card_title_input, "Card made during the import");
+          app.update([&](VeltoApp& a, AppContext& cx) { add_board_card(a, cx, board, column); });
+          const double took = ms_since(pressed);
+          card_press = std::max(card_press, took);
+          step_max = std::max(step_max, took);
+          last_press = Clock::now();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -198,6 +217,7 @@ void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
   state.counters["retained_mb"] = retained;
   state.counters["store_wait_max_ms"] = store_wait;
   state.counters["save_wait_max_ms"] = save_wait;
+  state.counters["card_press_max_ms"] = card_press;
   state.counters["file_mb"] = file.mb;
   state.counters["items"] = static_cast<double>(items);
   state.counters["load1"] = load_average();

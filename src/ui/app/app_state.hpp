@@ -179,6 +179,8 @@ inline constexpr std::string_view kAvatarCacheFileName = "avatar_cache.bin";
 // ---- The root state ----
 
 struct WeekFigures;
+struct PendingPlanChange;
+class StoreLane;
 
 struct VeltoApp : PlanLists {
   explicit VeltoApp(LocalStore local_store) : store(std::move(local_store)) {}
@@ -231,6 +233,14 @@ struct VeltoApp : PlanLists {
   // that found changed rows, or an edit in place followed by `plan_lists_edited`; each counts
   // one. What is worked out from the lists is kept under this number.
   uint64_t plan_changes = 0;
+  // Saves shown in the lists whose store write has not answered yet, oldest first (see
+  // plan_saves.hpp); a reload puts them back into the lists it brings.
+  std::vector<std::shared_ptr<PendingPlanChange>> pending_changes;
+  // Counts the plan loads taken in apart from the saves' own, so a save's load that may be
+  // older than the lists is not taken.
+  uint64_t plan_loads = 0;
+  // Where the saves of the plan go to the store, one after another, beside the window.
+  std::shared_ptr<StoreLane> store_lane;
 
   // Dates and navigation
   std::string today;

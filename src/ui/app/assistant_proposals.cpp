@@ -1,13 +1,16 @@
 #include "ui/app/assistant_proposals.hpp"
 
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "calendar/assistant_apply.hpp"
 #include "core/uuid.hpp"
 #include "storage/entity_savers.hpp"
 #include "ui/app/app_texts.hpp"
-#include "ui/app/sync_control.hpp"
+#include "ui/app/plan_saves.hpp"
 
 namespace velto::ui {
 
@@ -42,6 +45,36 @@ struct ProposalSaver {
   }
 };
 
+// Puts the proposed record into its list.
+struct ProposalShower {
+  VeltoApp& app;
+
+  void operator()(const BusyDay& day) const {
+    // Busy days are shown in the order they were saved: the saved one goes last.
+    erase_shown(app.busy_days, day.id);
+    app.busy_days.push_back(day);
+  }
+  void operator()(const Goal& goal) const { put_shown(app.goals, goal); }
+  void operator()(const PlannerItem& item) const { put_shown(app.items, item); }
+};
+
+// The shown record the proposal replaces, if any.
+std::optional<AssistantProposal> shown_before_proposal(const VeltoApp& app, const AssistantProposal& proposal) {
+  return std::visit(
+      [&](const auto& record) -> std::optional<AssistantProposal> {
+        using T = std::decay_t<decltype(record)>;
+        const std::vector<T>* list = nullptr;
+        if constexpr (std::is_same_v<T, BusyDay>) list = &app.busy_days;
+        if constexpr (std::is_same_v<T, Goal>) list = &app.goals;
+        if constexpr (std::is_same_v<T, PlannerItem>) list = &app.items;
+        for (const T& r : *list) {
+          if (r.id == record.id) return AssistantProposal(r);
+        }
+        return std::nullopt;
+      },
+      proposal);
+}
+
 }  // namespace
 
 void apply_assistant_action(VeltoApp& app, AppContext& cx, std::string_view key,
@@ -60,18 +93,33 @@ void apply_assistant_action(VeltoApp& app, AppContext& cx, std::string_view key,
   if (candidate) slot = *candidate;
   const AssistantProposal proposal = assistant_proposal(action, slot, app.items, app.prefs, context);
 
-  const Status saved = std::visit(ProposalSaver{app.store, signed_in}, proposal);
-  reload_snapshot(app, cx);
-  if (!saved) {
-    // Not stored, so not applied: the button stays for another try.
-    app.notice = std::string(kCouldNotSaveNotice.pick(persian));
-    cx.notify();
-    return;
-  }
-  app.applied_actions.insert(std::string(key));
-  app.notice = std::string(kAssistantAppliedNotice.pick(persian));
-  if (signed_in) start_sync(app, cx, false);
-  cx.notify();
+  // Shown at once; marked applied, and announced, only once the store took it. A refusal
+  // leaves the button for another try.
+  const std::optional<AssistantProposal> before = shown_before_proposal(app, proposal);
+  const std::vector<BusyDay> days_before = app.busy_days;
+  save_plan_change(app, cx,
+                   {.write = [proposal, signed_in](
+                                 const LocalStore& store) { return std::visit(ProposalSaver{store, signed_in}, proposal); },
+                    .show = [proposal](VeltoApp& a) { std::visit(ProposalShower{a}, proposal); },
+                    .take_back =
+                        [proposal, before, days_before](VeltoApp& a) {
+                          if (std::holds_alternative<BusyDay>(proposal)) {
+                            a.busy_days = days_before;
+                          } else if (before) {
+                            std::visit(ProposalShower{a}, *before);
+                          } else if (const auto* goal = std::get_if<Goal>(&proposal)) {
+                            erase_shown(a.goals, goal->id);
+                          } else if (const auto* item = std::get_if<PlannerItem>(&proposal)) {
+                            erase_shown(a.items, item->id);
+                          }
+                        },
+                    .queued = signed_in,
+                    .answered =
+                        [key = std::string(key), persian](VeltoApp& a, AppContext&, bool stored) {
+                          if (!stored) return;
+                          a.applied_actions.insert(key);
+                          a.notice = std::string(kAssistantAppliedNotice.pick(persian));
+                        }});
 }
 
 }  // namespace velto::ui

@@ -17,10 +17,11 @@ std::string assistant_action_key(std::string_view entry_id, std::string_view act
 // The key of one of its slots: "<proposal key>-c<position in the candidates>".
 std::string assistant_slot_key(std::string_view action_key, std::size_t position);
 
-// Applies `action` (with the picked slot when `candidate` is given) and marks `key` applied.
-// The same key applied twice applies the proposal twice (a second new goal or item). A save the
-// store refuses leaves the key unmarked and shows the "could not save" notice instead of the
-// applied one; no sync starts then.
+// Applies `action` (with the picked slot when `candidate` is given): the record shows at once
+// and is stored beside the window; once the store took it `key` is marked applied and the
+// applied notice shows. The same key applied twice applies the proposal twice (a second new
+// goal or item). A save the store refuses takes the record back out, leaves the key unmarked
+// and shows the "could not save" notice instead; no sync starts then.
 void apply_assistant_action(VeltoApp& app, AppContext& cx, std::string_view key,
                             const AssistantAction& action, const AssistantSlotCandidate* candidate);
 

@@ -16,7 +16,7 @@
 #include "ui/app/app_texts.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/app/item_editing.hpp"
-#include "ui/app/sync_control.hpp"
+#include "ui/app/plan_saves.hpp"
 
 namespace velto::ui {
 
@@ -81,37 +81,65 @@ void save_item_editor(VeltoApp& app, AppContext& cx) {
     if (!kept) removed.push_back(stored.id);
   }
 
-  // The item, its removed steps and its kept steps are one change.
-  const Status stored = app.store.transaction([&]() -> Status {
-    if (auto saved = save_planner_item(app.store, item.id, item, item.version, signed_in); !saved)
-      return saved;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    steps[i].sort_order = static_cast<int64_t>(i);
+    steps[i].updated_at = now;
+  }
+  const std::optional<PlannerItem> before = [&]() -> std::optional<PlannerItem> {
+    const auto found =
+        std::find_if(app.items.begin(), app.items.end(), [&](const PlannerItem& i) { return i.id == item.id; });
+    if (found == app.items.end()) return std::nullopt;
+    return *found;
+  }();
+  std::vector<ItemSubtask> steps_before;
+  for (const ItemSubtask& stored : app.subtasks) {
+    if (stored.item_id == item.id) steps_before.push_back(stored);
+  }
+
+  // The item, its removed steps and its kept steps are one change. The editor closes and the
+  // item shows at once; a refused save opens the editor again on the same draft, with the
+  // reason, unless another one was opened meanwhile.
+  auto write = [item, removed, steps, signed_in](const LocalStore& store) -> Status {
+    if (auto saved = save_planner_item(store, item.id, item, item.version, signed_in); !saved) return saved;
     for (const std::string& step_id : removed) {
       JsonValue marker = deletion_marker(step_id);
       marker["itemId"] = item.id;
-      if (auto deleted =
-              delete_entity(app.store, kItemSubtasksEntity, step_id, marker, signed_in, std::nullopt);
+      if (auto deleted = delete_entity(store, kItemSubtasksEntity, step_id, marker, signed_in, std::nullopt);
           !deleted)
         return deleted;
     }
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-      ItemSubtask& step = steps[i];
-      step.sort_order = static_cast<int64_t>(i);
-      step.updated_at = now;
-      if (auto saved = save_item_subtask(app.store, step.id, step, step.version, signed_in); !saved)
-        return saved;
+    for (const ItemSubtask& step : steps) {
+      if (auto saved = save_item_subtask(store, step.id, step, step.version, signed_in); !saved) return saved;
     }
     return {};
-  });
-  if (!stored) {
-    editor.message = std::string(kCouldNotSaveNotice.pick(is_persian(app)));
-    reload_snapshot(app, cx);
-    cx.notify();
-    return;
-  }
+  };
+  auto show = [item, removed, steps](VeltoApp& a) {
+    put_shown(a.items, item);
+    for (const std::string& id : removed) erase_shown(a.subtasks, id);
+    for (const ItemSubtask& step : steps) put_shown(a.subtasks, step);
+  };
+  auto take_back = [id = item.id, before, steps, steps_before](VeltoApp& a) {
+    for (const ItemSubtask& step : steps) erase_shown(a.subtasks, step.id);
+    for (const ItemSubtask& step : steps_before) put_shown(a.subtasks, step);
+    if (before) {
+      put_shown(a.items, *before);
+    } else {
+      erase_shown(a.items, id);
+    }
+  };
+  auto answered = [draft = editor](VeltoApp& a, AppContext&, bool stored) mutable {
+    if (stored || a.item_editor) return;
+    draft.message = std::string(kCouldNotSaveNotice.pick(is_persian(a)));
+    a.item_editor = std::move(draft);
+  };
   app.item_editor.reset();
-  reload_snapshot(app, cx);
-  if (signed_in) start_sync(app, cx, false);
-  cx.notify();
+  save_plan_change(app, cx,
+                   {.write = write,
+                    .show = show,
+                    .take_back = take_back,
+                    .queued = signed_in,
+                    .notice_on_refusal = false,
+                    .answered = answered});
 }
 
 void toggle_item_pinned(VeltoApp& app, AppContext& cx, std::string_view item_id) {
@@ -120,13 +148,17 @@ void toggle_item_pinned(VeltoApp& app, AppContext& cx, std::string_view item_id)
   if (found == app.items.end()) return;
   follow_today(app, cx.app().clock());
   const bool signed_in = is_signed_in(app);
-  PlannerItem item = *found;
+  const PlannerItem before = *found;
+  PlannerItem item = before;
   item.is_pinned = !item.is_pinned;
   item.updated_at = cx.app().clock().now_unix_ms();
-  const Status stored = save_planner_item(app.store, item.id, item, item.version, signed_in);
-  reload_snapshot(app, cx);
-  if (stored && signed_in) start_sync(app, cx, false);
-  cx.notify();
+  save_plan_change(app, cx,
+                   {.write = [item, signed_in](const LocalStore& store) {
+                      return save_planner_item(store, item.id, item, item.version, signed_in);
+                    },
+                    .show = [item](VeltoApp& a) { put_shown(a.items, item); },
+                    .take_back = [before](VeltoApp& a) { put_shown(a.items, before); },
+                    .queued = signed_in});
 }
 
 void cycle_busy_day(VeltoApp& app, AppContext& cx, std::string_view date) {
@@ -138,10 +170,19 @@ void cycle_busy_day(VeltoApp& app, AppContext& cx, std::string_view date) {
     if (day.date == date) current = day;
   }
   const BusyDay next = velto::cycle_busy_day(current, date, app.prefs);
-  const Status stored = save_busy_day(app.store, next.id, next, 1, signed_in);
-  reload_snapshot(app, cx);
-  if (stored && signed_in) start_sync(app, cx, false);
-  cx.notify();
+  // Busy days are shown in the order they were saved: the saved one goes last.
+  const std::vector<BusyDay> days_before = app.busy_days;
+  save_plan_change(app, cx,
+                   {.write = [next, signed_in](const LocalStore& store) {
+                      return save_busy_day(store, next.id, next, 1, signed_in);
+                    },
+                    .show =
+                        [next](VeltoApp& a) {
+                          erase_shown(a.busy_days, next.id);
+                          a.busy_days.push_back(next);
+                        },
+                    .take_back = [days_before](VeltoApp& a) { a.busy_days = days_before; },
+                    .queued = signed_in});
 }
 
 void save_weekly_wrapup(VeltoApp& app, AppContext& cx) {
@@ -183,12 +224,29 @@ void save_weekly_wrapup(VeltoApp& app, AppContext& cx) {
   review.reviewed_at = cx.app().clock().now_unix_ms();
 
   const bool signed_in = is_signed_in(app);
-  const Status stored = save_wrap_up(app.store, review.id, review, 1, signed_in);
-  reload_snapshot(app, cx);
-  const bool persian = is_persian(app);
-  app.notice = std::string(stored ? kWrapUpSavedNotice.pick(persian) : kCouldNotSaveNotice.pick(persian));
-  if (stored && signed_in) start_sync(app, cx, false);
-  cx.notify();
+  std::optional<WrapUp> before;
+  for (const WrapUp& w : app.wrap_ups) {
+    if (w.id == review.id) before = w;
+  }
+  // The saved message waits for the store's answer.
+  save_plan_change(app, cx,
+                   {.write = [review, signed_in](const LocalStore& store) {
+                      return save_wrap_up(store, review.id, review, 1, signed_in);
+                    },
+                    .show = [review](VeltoApp& a) { put_shown(a.wrap_ups, review); },
+                    .take_back =
+                        [id = review.id, before](VeltoApp& a) {
+                          if (before) {
+                            put_shown(a.wrap_ups, *before);
+                          } else {
+                            erase_shown(a.wrap_ups, id);
+                          }
+                        },
+                    .queued = signed_in,
+                    .answered =
+                        [](VeltoApp& a, AppContext&, bool stored) {
+                          if (stored) a.notice = std::string(kWrapUpSavedNotice.pick(is_persian(a)));
+                        }});
 }
 
 }  // namespace velto::ui

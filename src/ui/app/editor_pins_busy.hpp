@@ -10,8 +10,10 @@ namespace velto::ui {
 
 // Stores the open editor's item with its checklist in one go: the typed title (a blank title
 // does nothing), notes, date and start time, a typed step not yet added, steps removed in the
-// editor deleted. The editor closes only once everything is stored; a date that is not a real
-// "YYYY-MM-DD" day, or a store that refuses the change, keeps it open with its message.
+// editor deleted. A date that is not a real "YYYY-MM-DD" day keeps the editor open with its
+// message. Otherwise the editor closes and the item shows at once, and the change is stored
+// beside the window; a store that refuses it takes the change back out and opens the editor
+// again on the same draft with its message (unless another editor was opened meanwhile).
 void save_item_editor(VeltoApp& app, AppContext& cx);
 
 // Flips the pin of a listed item; an unknown id changes nothing.
@@ -21,8 +23,8 @@ void toggle_item_pinned(VeltoApp& app, AppContext& cx, std::string_view item_id)
 // from the date's last listed record (a date without one becomes reduced).
 void cycle_busy_day(VeltoApp& app, AppContext& cx, std::string_view date);
 
-// Stores the review of the wrap-up week (its notes, mood and the week's figures) and tells in
-// the notice whether it was stored.
+// Stores the review of the wrap-up week (its notes, mood and the week's figures) beside the
+// window and, once the store answered, tells in the notice whether it was stored.
 void save_weekly_wrapup(VeltoApp& app, AppContext& cx);
 
 }  // namespace velto::ui

@@ -17,7 +17,7 @@
 #include "storage/snapshot.hpp"
 #include "storage/whole_file.hpp"
 #include "ui/app/app_texts.hpp"
-#include "ui/app/sync_control.hpp"
+#include "ui/app/plan_saves.hpp"
 
 namespace velto::ui {
 
@@ -49,9 +49,8 @@ constexpr size_t kImportBatch = 500;
 
 // What the pool thread's part of an import hands back to the UI thread.
 struct ImportOutcome {
-  Status saved;                           // every item saved or none
-  size_t count = 0;                       // events found
-  std::optional<LocalSnapshot> snapshot;  // the plan as loaded after a successful save
+  Status saved;      // every item saved or none
+  size_t count = 0;  // events found
 };
 
 // The work of an import that may take long, done on a pool thread. The events are read and
@@ -59,8 +58,8 @@ struct ImportOutcome {
 // nor is the store held while the text is parsed); once the whole file is read they go into
 // the plan in one transaction of a few statements: every item or none. The import is dropped, and nothing
 // stored, once the state that started it is gone or the session changed. Then the text is let
-// go and the plan loaded afresh (on a connection of its own, so the store is free meanwhile), and
-// the UI thread only swaps the lists in.
+// go; the plan is loaded afresh on the writer lane (after the saves made meanwhile), and the UI
+// thread only swaps the lists in.
 struct ImportJob {
   LocalStore store;
   std::string text;
@@ -110,9 +109,6 @@ struct ImportJob {
     ImportOutcome out;
     out.saved = save(out.count);
     std::string().swap(text);
-    if (out.saved) {
-      if (auto loaded = load_snapshot_beside(store)) out.snapshot = std::move(*loaded);
-    }
     return out;
   }
 };
@@ -124,13 +120,13 @@ void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool qu
     cx.notify();
     return;
   }
-  // The lists loaded on the pool thread; the reload then brings in whatever this thread wrote
-  // meanwhile (a reading of the changed rows alone, unless another load came between).
-  if (outcome.snapshot) replace_plan(app, std::move(*outcome.snapshot));
-  reload_snapshot(app, cx);
-  app.notice = fill_text(kIcsImportedNotice.pick(persian), std::to_string(outcome.count));
-  if (queued && outcome.count > 0) start_sync(app, cx, false);
-  cx.notify();
+  // The plan is loaded beside the window after the saves made meanwhile; the count shows
+  // with the imported items.
+  save_plan_change(app, cx,
+                   {.queued = queued && outcome.count > 0,
+                    .answered = [count = outcome.count, persian](VeltoApp& a, AppContext&, bool) {
+                      a.notice = fill_text(kIcsImportedNotice.pick(persian), std::to_string(count));
+                    }});
 }
 
 void import_text(VeltoApp& app, AppContext& cx, Result<std::string> text,

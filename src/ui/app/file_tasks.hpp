@@ -17,10 +17,11 @@ void export_calendar_ics_task(const WeakEntity<VeltoApp>& self, const std::strin
 
 // Reads the chosen file (UTF-8 text holding a calendar) and stores its events as new planner
 // items of `owner`, all in one transaction, queued for sync when signed in once the file was
-// read; then reloads, shows the count and, when something was queued, starts an incremental
-// sync. A failed read or save stores nothing and shows "ICS import error: …". A cancelled
-// prompt is silent. Reading, parsing, saving and loading the plan afresh run on the background
-// executor; the UI thread stays free meanwhile and only takes the loaded lists in. An import
+// read; then loads the plan afresh on the writer lane (after the saves made meanwhile), shows
+// the count with it and, when something was queued, starts an incremental sync. A failed read
+// or save stores nothing and shows "ICS import error: …". A cancelled prompt is silent.
+// Reading, parsing, saving and loading the plan afresh run on the background executor; the UI
+// thread stays free meanwhile and only takes the loaded lists in. An import
 // whose state is gone, or whose session changed, before it finished stores nothing.
 void import_ics_task(const WeakEntity<VeltoApp>& self, const std::optional<std::string>& owner,
                      PromptAnswer answer, bool persian);

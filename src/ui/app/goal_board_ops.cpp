@@ -12,7 +12,7 @@
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
 #include "ui/app/app_texts.hpp"
-#include "ui/app/sync_control.hpp"
+#include "ui/app/plan_saves.hpp"
 
 namespace velto::ui {
 
@@ -45,19 +45,12 @@ std::optional<std::string> owner_of_new_record(const VeltoApp& app) {
   return std::nullopt;
 }
 
-// What every operation does after its write: the plan is read again, the inputs it read are
-// emptied and a queued change goes out; a refused write keeps what was typed and says that
-// nothing was saved.
-void finish_change(VeltoApp& app, AppContext& cx, const Status& stored, bool queued,
-                   std::initializer_list<const Entity<TextInput>*> read_inputs = {}) {
-  reload_snapshot(app, cx);
-  if (stored) {
-    for (const Entity<TextInput>* input : read_inputs) clear_input(*input);
-    if (queued) start_sync(app, cx, false);
-  } else {
-    app.notice = std::string(kCouldNotSaveNotice.pick(is_persian(app)));
-  }
-  cx.notify();
+// A record by id in the lists; none when it is not there.
+template <class T>
+std::optional<T> shown_record(const std::vector<T>& list, std::string_view id) {
+  const auto found = std::find_if(list.begin(), list.end(), [&](const T& r) { return r.id == id; });
+  if (found == list.end()) return std::nullopt;
+  return *found;
 }
 
 }  // namespace
@@ -82,34 +75,50 @@ void add_goal(VeltoApp& app, AppContext& cx) {
   goal.sort_order = now;
   goal.version = 1;
 
-  const Status stored = save_goal(app.store, goal.id, goal, 1, queued);
+  const std::optional<std::string> form_before = app.goal_step_form;
   // The new goal's card shows its step input at once.
-  if (stored) app.goal_step_form = goal.id;
-  finish_change(app, cx, stored, queued, {&app.goal_title_input, &app.goal_description_input});
+  app.goal_step_form = goal.id;
+  save_plan_change(app, cx,
+                   {.write = [goal, queued](const LocalStore& store) { return save_goal(store, goal.id, goal, 1, queued); },
+                    .show = [goal](VeltoApp& a) { put_shown(a.goals, goal); },
+                    .take_back =
+                        [goal, form_before](VeltoApp& a) {
+                          erase_shown(a.goals, goal.id);
+                          if (a.goal_step_form == goal.id) a.goal_step_form = form_before;
+                        },
+                    .inputs = {app.goal_title_input, app.goal_description_input},
+                    .queued = queued});
 }
 
 void delete_goal(VeltoApp& app, AppContext& cx, std::string_view goal_id) {
   follow_today(app, cx.app().clock());
   const bool queued = is_signed_in(app);
-  std::vector<std::string> step_ids;
+  const std::optional<Goal> goal = shown_record(app.goals, goal_id);
+  std::vector<GoalStep> steps;
   for (const GoalStep& step : app.goal_steps) {
-    if (step.goal_id == goal_id) step_ids.push_back(step.id);
+    if (step.goal_id == goal_id) steps.push_back(step);
   }
   // The goal goes with all of its steps, or nothing goes.
-  const Status stored = app.store.transaction([&]() -> Status {
-    if (auto gone =
-            delete_entity(app.store, kGoalsEntity, goal_id, deletion_marker(goal_id), queued, std::nullopt);
-        !gone)
+  auto write = [id = std::string(goal_id), steps, queued](const LocalStore& store) -> Status {
+    if (auto gone = delete_entity(store, kGoalsEntity, id, deletion_marker(id), queued, std::nullopt); !gone)
       return gone;
-    for (const std::string& id : step_ids) {
+    for (const GoalStep& step : steps) {
       if (auto gone =
-              delete_entity(app.store, kGoalStepsEntity, id, deletion_marker(id), queued, std::nullopt);
+              delete_entity(store, kGoalStepsEntity, step.id, deletion_marker(step.id), queued, std::nullopt);
           !gone)
         return gone;
     }
     return {};
-  });
-  finish_change(app, cx, stored, queued);
+  };
+  auto show = [id = std::string(goal_id), steps](VeltoApp& a) {
+    erase_shown(a.goals, id);
+    for (const GoalStep& step : steps) erase_shown(a.goal_steps, step.id);
+  };
+  auto take_back = [goal, steps](VeltoApp& a) {
+    if (goal) put_shown(a.goals, *goal);
+    for (const GoalStep& step : steps) put_shown(a.goal_steps, step);
+  };
+  save_plan_change(app, cx, {.write = write, .show = show, .take_back = take_back, .queued = queued});
 }
 
 void add_goal_step(VeltoApp& app, AppContext& cx, std::string_view goal_id) {
@@ -126,8 +135,13 @@ void add_goal_step(VeltoApp& app, AppContext& cx, std::string_view goal_id) {
   step.is_done = false;
   step.sort_order = now;
 
-  const Status stored = save_goal_step(app.store, step.id, step, 1, queued);
-  finish_change(app, cx, stored, queued, {&app.goal_step_input});
+  save_plan_change(
+      app, cx,
+      {.write = [step, queued](const LocalStore& store) { return save_goal_step(store, step.id, step, 1, queued); },
+       .show = [step](VeltoApp& a) { put_shown(a.goal_steps, step); },
+       .take_back = [id = step.id](VeltoApp& a) { erase_shown(a.goal_steps, id); },
+       .inputs = {app.goal_step_input},
+       .queued = queued});
 }
 
 void toggle_goal_pinned(VeltoApp& app, AppContext& cx, std::string_view goal_id) {
@@ -136,10 +150,16 @@ void toggle_goal_pinned(VeltoApp& app, AppContext& cx, std::string_view goal_id)
   if (found == app.goals.end()) return;
   follow_today(app, cx.app().clock());
   const bool queued = is_signed_in(app);
-  Goal goal = *found;
+  const Goal before = *found;
+  Goal goal = before;
   goal.is_pinned_to_week = !goal.is_pinned_to_week;
-  const Status stored = save_goal(app.store, goal.id, goal, goal.version, queued);
-  finish_change(app, cx, stored, queued);
+  save_plan_change(app, cx,
+                   {.write = [goal, queued](const LocalStore& store) {
+                      return save_goal(store, goal.id, goal, goal.version, queued);
+                    },
+                    .show = [goal](VeltoApp& a) { put_shown(a.goals, goal); },
+                    .take_back = [before](VeltoApp& a) { put_shown(a.goals, before); },
+                    .queued = queued});
 }
 
 void add_board(VeltoApp& app, AppContext& cx) {
@@ -171,16 +191,31 @@ void add_board(VeltoApp& app, AppContext& cx) {
     columns.push_back(std::move(column));
   }
 
+  const std::optional<std::string> selected_before = app.selected_board;
+  app.selected_board = board.id;
   // A board is never stored without its columns.
-  const Status stored = app.store.transaction([&]() -> Status {
-    if (auto saved = save_board(app.store, board.id, board, 1, queued); !saved) return saved;
+  auto write = [board, columns, queued](const LocalStore& store) -> Status {
+    if (auto saved = save_board(store, board.id, board, 1, queued); !saved) return saved;
     for (const BoardColumn& column : columns) {
-      if (auto saved = save_board_column(app.store, column.id, column, 1, queued); !saved) return saved;
+      if (auto saved = save_board_column(store, column.id, column, 1, queued); !saved) return saved;
     }
     return {};
-  });
-  if (stored) app.selected_board = board.id;
-  finish_change(app, cx, stored, queued, {&app.board_name_input});
+  };
+  auto show = [board, columns](VeltoApp& a) {
+    put_shown(a.boards, board);
+    for (const BoardColumn& column : columns) put_shown(a.board_columns, column);
+  };
+  auto take_back = [board, columns, selected_before](VeltoApp& a) {
+    erase_shown(a.boards, board.id);
+    for (const BoardColumn& column : columns) erase_shown(a.board_columns, column.id);
+    if (a.selected_board == board.id) a.selected_board = selected_before;
+  };
+  save_plan_change(app, cx,
+                   {.write = write,
+                    .show = show,
+                    .take_back = take_back,
+                    .inputs = {app.board_name_input},
+                    .queued = queued});
 }
 
 void add_board_column(VeltoApp& app, AppContext& cx) {
@@ -198,8 +233,14 @@ void add_board_column(VeltoApp& app, AppContext& cx) {
   // A time in milliseconds: added columns sort after the ones a board starts with.
   column.sort_order = now;
 
-  const Status stored = save_board_column(app.store, column.id, column, 1, queued);
-  finish_change(app, cx, stored, queued, {&app.column_name_input});
+  save_plan_change(app, cx,
+                   {.write = [column, queued](const LocalStore& store) {
+                      return save_board_column(store, column.id, column, 1, queued);
+                    },
+                    .show = [column](VeltoApp& a) { put_shown(a.board_columns, column); },
+                    .take_back = [id = column.id](VeltoApp& a) { erase_shown(a.board_columns, id); },
+                    .inputs = {app.column_name_input},
+                    .queued = queued});
 }
 
 void add_board_card(VeltoApp& app, AppContext& cx, std::string_view board_id, std::string_view column_id) {
@@ -226,8 +267,13 @@ void add_board_card(VeltoApp& app, AppContext& cx, std::string_view board_id, st
   card.updated_at = now;
   card.version = 1;
 
-  const Status stored = save_planner_item(app.store, card.id, card, 1, queued);
-  finish_change(app, cx, stored, queued, {&app.card_title_input});
+  save_plan_change(
+      app, cx,
+      {.write = [card, queued](const LocalStore& store) { return save_planner_item(store, card.id, card, 1, queued); },
+       .show = [card](VeltoApp& a) { put_shown(a.items, card); },
+       .take_back = [id = card.id](VeltoApp& a) { erase_shown(a.items, id); },
+       .inputs = {app.card_title_input},
+       .queued = queued});
 }
 
 void move_item_to_column(VeltoApp& app, AppContext& cx, std::string_view item_id,
@@ -237,11 +283,17 @@ void move_item_to_column(VeltoApp& app, AppContext& cx, std::string_view item_id
   if (found == app.items.end()) return;
   follow_today(app, cx.app().clock());
   const bool queued = is_signed_in(app);
-  PlannerItem item = *found;
+  const PlannerItem before = *found;
+  PlannerItem item = before;
   item.board_column_id = std::string(column_id);
   item.updated_at = cx.app().clock().now_unix_ms();
-  const Status stored = save_planner_item(app.store, item.id, item, item.version, queued);
-  finish_change(app, cx, stored, queued);
+  save_plan_change(app, cx,
+                   {.write = [item, queued](const LocalStore& store) {
+                      return save_planner_item(store, item.id, item, item.version, queued);
+                    },
+                    .show = [item](VeltoApp& a) { put_shown(a.items, item); },
+                    .take_back = [before](VeltoApp& a) { put_shown(a.items, before); },
+                    .queued = queued});
 }
 
 }  // namespace velto::ui

@@ -4,9 +4,10 @@
 // another column.
 //
 // Each operation reads the inputs it needs (trimmed; a blank one ends it at once, changing
-// nothing), stores its records in one transaction, reloads the plan, clears the inputs it read
-// and, for a signed-in account, starts a sync. A write the store refuses is not reported: the
-// plan stays as it was and the typed text stays in its input.
+// nothing), shows its records at once, clears the inputs it read and saves the records in one
+// transaction beside the window (see plan_saves.hpp); once they are stored a signed-in account
+// starts a sync. A write the store refuses takes the records back out, puts the typed text back
+// into its input and shows the could-not-save notice.
 
 #include <string_view>
 

@@ -1,7 +1,9 @@
 #include "ui/app/goal_steps_wrapup.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "calendar/dates.hpp"
@@ -9,7 +11,7 @@
 #include "core/uuid.hpp"
 #include "storage/entity_savers.hpp"
 #include "ui/app/app_texts.hpp"
-#include "ui/app/sync_control.hpp"
+#include "ui/app/plan_saves.hpp"
 
 namespace velto::ui {
 
@@ -23,6 +25,17 @@ std::string with_count(std::string_view pattern, int64_t count) {
   return out;
 }
 
+// Puts each of `records` in place of the shown item with its id, in one pass over the list.
+// Their display keys are those of the items they replace, so the order stays.
+void restate_items(std::vector<PlannerItem>& items, const std::vector<PlannerItem>& records) {
+  std::unordered_map<std::string_view, const PlannerItem*> by_id;
+  by_id.reserve(records.size());
+  for (const PlannerItem& record : records) by_id.emplace(record.id, &record);
+  for (PlannerItem& item : items) {
+    if (const auto found = by_id.find(item.id); found != by_id.end()) item = *found->second;
+  }
+}
+
 }  // namespace
 
 void toggle_goal_step_done(VeltoApp& app, AppContext& cx, std::string_view step_id) {
@@ -31,12 +44,16 @@ void toggle_goal_step_done(VeltoApp& app, AppContext& cx, std::string_view step_
   if (found == app.goal_steps.end()) return;
   follow_today(app, cx.app().clock());
   const bool signed_in = is_signed_in(app);
-  GoalStep step = *found;
+  const GoalStep before = *found;
+  GoalStep step = before;
   step.is_done = !step.is_done;
-  const Status stored = save_goal_step(app.store, step.id, step, 1, signed_in);
-  reload_snapshot(app, cx);
-  if (stored && signed_in) start_sync(app, cx, false);
-  cx.notify();
+  save_plan_change(app, cx,
+                   {.write = [step, signed_in](const LocalStore& store) {
+                      return save_goal_step(store, step.id, step, 1, signed_in);
+                    },
+                    .show = [step](VeltoApp& a) { put_shown(a.goal_steps, step); },
+                    .take_back = [before](VeltoApp& a) { put_shown(a.goal_steps, before); },
+                    .queued = signed_in});
 }
 
 void schedule_goal_step_today(VeltoApp& app, AppContext& cx, std::string_view goal_id,
@@ -68,23 +85,28 @@ void schedule_goal_step_today(VeltoApp& app, AppContext& cx, std::string_view go
   item.updated_at = now;
   item.version = 1;
 
-  GoalStep step = *found;
+  const GoalStep before = *found;
+  GoalStep step = before;
   step.linked_item_id = item.id;
 
-  // The item and the step's link to it are one change.
-  const Status stored = app.store.transaction([&]() -> Status {
-    if (auto saved = save_planner_item(app.store, item.id, item, 1, signed_in); !saved) return saved;
-    return save_goal_step(app.store, step.id, step, 1, signed_in);
-  });
-  reload_snapshot(app, cx);
-  if (!stored) {
-    app.notice = std::string(kCouldNotSaveNotice.pick(persian));
-    cx.notify();
-    return;
-  }
-  app.notice = std::string(kGoalStepScheduledNotice.pick(persian));
-  if (signed_in) start_sync(app, cx, false);
-  cx.notify();
+  // The item and the step's link to it are one change; the message waits for the store.
+  auto write = [item, step, signed_in](const LocalStore& store) -> Status {
+    if (auto saved = save_planner_item(store, item.id, item, 1, signed_in); !saved) return saved;
+    return save_goal_step(store, step.id, step, 1, signed_in);
+  };
+  auto show = [item, step](VeltoApp& a) {
+    put_shown(a.items, item);
+    put_shown(a.goal_steps, step);
+  };
+  auto take_back = [id = item.id, before](VeltoApp& a) {
+    erase_shown(a.items, id);
+    put_shown(a.goal_steps, before);
+  };
+  auto answered = [](VeltoApp& a, AppContext&, bool stored) {
+    if (stored) a.notice = std::string(kGoalStepScheduledNotice.pick(is_persian(a)));
+  };
+  save_plan_change(app, cx,
+                   {.write = write, .show = show, .take_back = take_back, .queued = signed_in, .answered = answered});
 }
 
 std::pair<std::string, std::string> wrapup_week_range(const VeltoApp& app) {
@@ -128,26 +150,29 @@ void carry_over_unfinished_items(VeltoApp& app, AppContext& cx) {
 
   const int64_t now = cx.app().clock().now_unix_ms();
   const bool signed_in = is_signed_in(app);
+  auto moved = std::make_shared<std::vector<PlannerItem>>(moving);
+  for (PlannerItem& item : *moved) {
+    item.scheduled_date = target;
+    item.updated_at = now;
+  }
+  auto before = std::make_shared<const std::vector<PlannerItem>>(std::move(moving));
+  const int64_t count = static_cast<int64_t>(before->size());
   // All of the week's items move, or none does.
-  const Status stored = app.store.transaction([&]() -> Status {
-    for (PlannerItem& item : moving) {
-      item.scheduled_date = target;
-      item.updated_at = now;
-      if (auto saved = save_planner_item(app.store, item.id, item, item.version, signed_in); !saved)
-        return saved;
+  auto write = [moved, signed_in](const LocalStore& store) -> Status {
+    for (const PlannerItem& item : *moved) {
+      if (auto saved = save_planner_item(store, item.id, item, item.version, signed_in); !saved) return saved;
     }
     return {};
-  });
-  reload_snapshot(app, cx);
-  const bool persian = is_persian(app);
-  if (!stored) {
-    app.notice = std::string(kCouldNotSaveNotice.pick(persian));
-    cx.notify();
-    return;
-  }
-  app.notice = with_count(kCarriedOverNotice.pick(persian), static_cast<int64_t>(moving.size()));
-  if (signed_in) start_sync(app, cx, false);
-  cx.notify();
+  };
+  auto answered = [count](VeltoApp& a, AppContext&, bool stored) {
+    if (stored) a.notice = with_count(kCarriedOverNotice.pick(is_persian(a)), count);
+  };
+  save_plan_change(app, cx,
+                   {.write = write,
+                    .show = [moved](VeltoApp& a) { restate_items(a.items, *moved); },
+                    .take_back = [before](VeltoApp& a) { restate_items(a.items, *before); },
+                    .queued = signed_in,
+                    .answered = answered});
 }
 
 }  // namespace velto::ui

@@ -14,8 +14,8 @@ namespace velto::ui {
 void toggle_goal_step_done(VeltoApp& app, AppContext& cx, std::string_view step_id);
 
 // Makes a new task for today from a goal's step and links the step to it (a step linked
-// before moves its link; the earlier item stays). Item and step are stored together; the
-// notice tells whether they were.
+// before moves its link; the earlier item stays). Both show at once and are stored together
+// beside the window; the notice tells whether they were, once the store answered.
 void schedule_goal_step_today(VeltoApp& app, AppContext& cx, std::string_view goal_id,
                               std::string_view step_id);
 
@@ -28,7 +28,9 @@ std::pair<std::string, std::string> wrapup_week_range(const VeltoApp& app);
 void load_wrapup_draft(VeltoApp& app, AppContext& cx);
 
 // Moves every open (to do or in progress) item dated within the shown week to the first day of
-// the next week. All move or none; the notice tells which. Nothing to move: nothing happens.
+// the next week. They show moved at once and are stored beside the window, all or none; once
+// the store answered the notice tells which (a refusal moves them back). Nothing to move:
+// nothing happens.
 void carry_over_unfinished_items(VeltoApp& app, AppContext& cx);
 
 }  // namespace velto::ui

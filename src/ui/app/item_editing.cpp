@@ -9,7 +9,7 @@
 #include "core/uuid.hpp"
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
-#include "ui/app/sync_control.hpp"
+#include "ui/app/plan_saves.hpp"
 
 namespace velto::ui {
 
@@ -168,8 +168,13 @@ void toggle_item_done(VeltoApp& app, AppContext& cx, std::string_view item_id) {
   const bool now_done = item.status == ItemStatus::Done;
   item.completed_at = now_done ? std::optional<int64_t>(now) : std::nullopt;
   item.updated_at = now;
-  const Status stored = save_planner_item(app.store, item.id, item, item.version, signed_in);
-  reload_snapshot(app, cx);
+  save_plan_change(app, cx,
+                   {.write = [item, signed_in](const LocalStore& store) {
+                      return save_planner_item(store, item.id, item, item.version, signed_in);
+                    },
+                    .show = [item](VeltoApp& a) { put_shown(a.items, item); },
+                    .take_back = [before = *found](VeltoApp& a) { put_shown(a.items, before); },
+                    .queued = signed_in});
 
   if (now_done && item.scheduled_date == app.today) {
     bool all_done = true;
@@ -182,7 +187,6 @@ void toggle_item_done(VeltoApp& app, AppContext& cx, std::string_view item_id) {
     }
     if (all_done) app.celebrate_today = true;
   }
-  if (stored && signed_in) start_sync(app, cx, false);
   cx.notify();
 }
 
@@ -192,13 +196,17 @@ void toggle_subtask_done(VeltoApp& app, AppContext& cx, std::string_view subtask
   if (found == app.subtasks.end()) return;
   follow_today(app, cx.app().clock());
   const bool signed_in = is_signed_in(app);
-  ItemSubtask step = *found;
+  const ItemSubtask before = *found;
+  ItemSubtask step = before;
   step.is_done = !step.is_done;
   step.updated_at = cx.app().clock().now_unix_ms();
-  const Status stored = save_item_subtask(app.store, step.id, step, step.version, signed_in);
-  reload_snapshot(app, cx);
-  if (stored && signed_in) start_sync(app, cx, false);
-  cx.notify();
+  save_plan_change(app, cx,
+                   {.write = [step, signed_in](const LocalStore& store) {
+                      return save_item_subtask(store, step.id, step, step.version, signed_in);
+                    },
+                    .show = [step](VeltoApp& a) { put_shown(a.subtasks, step); },
+                    .take_back = [before](VeltoApp& a) { put_shown(a.subtasks, before); },
+                    .queued = signed_in});
 }
 
 void delete_item(VeltoApp& app, AppContext& cx) {
@@ -207,31 +215,42 @@ void delete_item(VeltoApp& app, AppContext& cx) {
   app.item_editor.reset();
   follow_today(app, cx.app().clock());
   const bool signed_in = is_signed_in(app);
-  const std::string& item_id = editor.item.id;
+  const std::string item_id = editor.item.id;
 
-  std::vector<std::string> step_ids;
+  const std::optional<PlannerItem> item = [&]() -> std::optional<PlannerItem> {
+    const auto found =
+        std::find_if(app.items.begin(), app.items.end(), [&](const PlannerItem& i) { return i.id == item_id; });
+    if (found == app.items.end()) return std::nullopt;
+    return *found;
+  }();
+  std::vector<ItemSubtask> steps;
   for (const ItemSubtask& step : app.subtasks) {
-    if (step.item_id == item_id) step_ids.push_back(step.id);
+    if (step.item_id == item_id) steps.push_back(step);
   }
   // The item goes with its steps or not at all; its deletion is queued first.
-  const Status stored = app.store.transaction([&]() -> Status {
-    if (auto deleted = delete_entity(app.store, kPlannerItemsEntity, item_id, deletion_marker(item_id),
-                                     signed_in, std::nullopt);
+  auto write = [item_id, steps, signed_in](const LocalStore& store) -> Status {
+    if (auto deleted =
+            delete_entity(store, kPlannerItemsEntity, item_id, deletion_marker(item_id), signed_in, std::nullopt);
         !deleted)
       return deleted;
-    for (const std::string& step_id : step_ids) {
-      JsonValue marker = deletion_marker(step_id);
+    for (const ItemSubtask& step : steps) {
+      JsonValue marker = deletion_marker(step.id);
       marker["itemId"] = item_id;
-      if (auto deleted =
-              delete_entity(app.store, kItemSubtasksEntity, step_id, marker, signed_in, std::nullopt);
+      if (auto deleted = delete_entity(store, kItemSubtasksEntity, step.id, marker, signed_in, std::nullopt);
           !deleted)
         return deleted;
     }
     return {};
-  });
-  reload_snapshot(app, cx);
-  if (stored && signed_in) start_sync(app, cx, false);
-  cx.notify();
+  };
+  auto show = [item_id, steps](VeltoApp& a) {
+    erase_shown(a.items, item_id);
+    for (const ItemSubtask& step : steps) erase_shown(a.subtasks, step.id);
+  };
+  auto take_back = [item, steps](VeltoApp& a) {
+    if (item) put_shown(a.items, *item);
+    for (const ItemSubtask& step : steps) put_shown(a.subtasks, step);
+  };
+  save_plan_change(app, cx, {.write = write, .show = show, .take_back = take_back, .queued = signed_in});
 }
 
 }  // namespace velto::ui

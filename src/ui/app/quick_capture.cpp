@@ -7,7 +7,7 @@
 #include "core/uuid.hpp"
 #include "storage/entity_savers.hpp"
 #include "ui/app/app_texts.hpp"
-#include "ui/app/sync_control.hpp"
+#include "ui/app/plan_saves.hpp"
 
 namespace velto::ui {
 
@@ -44,18 +44,14 @@ void quick_capture_submit(VeltoApp& app, AppContext& cx) {
   item.updated_at = now;
   item.version = 1;
 
-  const Status saved = save_planner_item(app.store, item.id, item, 1, signed_in);
-  reload_snapshot(app, cx);
-  if (!saved) {
-    // The typed line stays, so nothing the person wrote is lost.
-    app.notice = std::string(kCouldNotSaveNotice.pick(app.prefs.locale != Locale::En));
-    cx.notify();
-    return;
-  }
-  app.quick_capture_input.update(
-      [](TextInput& input, TextInputContext& icx) { text_input_clear(input, icx); });
-  if (signed_in) start_sync(app, cx, false);
-  cx.notify();
+  // On a refusal the typed line comes back, so nothing the person wrote is lost.
+  save_plan_change(
+      app, cx,
+      {.write = [item, signed_in](const LocalStore& store) { return save_planner_item(store, item.id, item, 1, signed_in); },
+       .show = [item](VeltoApp& a) { put_shown(a.items, item); },
+       .take_back = [id = item.id](VeltoApp& a) { erase_shown(a.items, id); },
+       .inputs = {app.quick_capture_input},
+       .queued = signed_in});
 }
 
 }  // namespace velto::ui

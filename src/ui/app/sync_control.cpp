@@ -8,6 +8,7 @@
 #include "storage/session_file.hpp"
 #include "storage/snapshot.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/plan_saves.hpp"
 
 namespace velto::ui {
 
@@ -33,6 +34,27 @@ void swap_plan(VeltoApp& app, LocalSnapshot& snapshot) {
 void replace_plan(VeltoApp& app, LocalSnapshot&& snapshot) {
   swap_plan(app, snapshot);
   note_plan_change(app);
+  ++app.plan_loads;
+  show_pending_changes(app);
+}
+
+void take_saved_plan(VeltoApp& app, LocalSnapshot& snapshot) {
+  swap_plan(app, snapshot);
+  note_plan_change(app);
+  show_pending_changes(app);
+  keep_board_selection(app);
+}
+
+void keep_board_selection(VeltoApp& app) {
+  const bool selection_shown =
+      app.selected_board && std::any_of(app.boards.begin(), app.boards.end(), [&](const Board& b) {
+        return b.id == *app.selected_board && !b.is_archived;
+      });
+  if (!selection_shown) {
+    auto fallback = first_active_board(app.boards);
+    if (fallback != app.selected_board) app.card_form_column.reset();
+    app.selected_board = std::move(fallback);
+  }
 }
 
 void reload_snapshot(VeltoApp& app, AppContext& cx) {
@@ -43,17 +65,12 @@ void reload_snapshot(VeltoApp& app, AppContext& cx) {
   swap_plan(app, snapshot);
   (void)velto::reload_snapshot(app.store, snapshot);
   swap_plan(app, snapshot);
-  if (app.plan_link.lists != lists) note_plan_change(app);
-
-  const bool selection_shown =
-      app.selected_board && std::any_of(app.boards.begin(), app.boards.end(), [&](const Board& b) {
-        return b.id == *app.selected_board && !b.is_archived;
-      });
-  if (!selection_shown) {
-    auto fallback = first_active_board(app.boards);
-    if (fallback != app.selected_board) app.card_form_column.reset();
-    app.selected_board = std::move(fallback);
+  if (app.plan_link.lists != lists) {
+    note_plan_change(app);
+    ++app.plan_loads;
+    show_pending_changes(app);
   }
+  keep_board_selection(app);
   cx.notify();
 }
 

@@ -15,9 +15,17 @@ namespace velto::ui {
 // The id of the first board that is not archived, in list order; none when there is none.
 std::optional<std::string> first_active_board(const std::vector<Board>& boards);
 
-// Takes the snapshot's nine record lists and pending-outbox count into the state (the only
-// place that does; the preferences, device id and cursor of the snapshot are not taken).
+// Takes the snapshot's nine record lists and pending-outbox count into the state (the
+// preferences, device id and cursor of the snapshot are not taken); the saves still waiting
+// for the store are shown in them again.
 void replace_plan(VeltoApp& app, LocalSnapshot&& snapshot);
+// The same for the plan a save loaded right after its write (the snapshot gets the lists it
+// replaces); such a load is not counted as one taken in apart from the saves.
+void take_saved_plan(VeltoApp& app, LocalSnapshot& snapshot);
+
+// A selected board that is missing, gone or archived gives way to the first active one, and
+// the card form of the old board closes.
+void keep_board_selection(VeltoApp& app);
 
 // Loads the plan again and replaces the nine record lists and the pending-outbox count; the
 // preferences and the device id stay. A selected board that is missing, gone or archived

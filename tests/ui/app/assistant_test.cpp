@@ -68,6 +68,7 @@ class Assistant : public PlanOpsFixture {
              const AssistantSlotCandidate* slot = nullptr) {
     with_app(
         [&](ui::VeltoApp& a, ui::AppContext& cx) { ui::apply_assistant_action(a, cx, key, action, slot); });
+    settle();
   }
   const PlannerItem* item_with_id(const std::string& id) const {
     const auto& items = app().items;

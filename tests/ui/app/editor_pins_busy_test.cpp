@@ -322,8 +322,8 @@ TEST_F(EditorSave, RemovedStepsAreDeletedAndTheRestRenumbered) {
     ui::toggle_editor_subtask(a, cx, 1);
   });
   // The save's sync waits until the queue has been read: it would empty it.
-  harness_.app().background().hold();
   run(&ui::save_item_editor);
+  store_saves();
   const auto steps = steps_of("a");
   ASSERT_EQ(steps.size(), 2u);
   EXPECT_EQ(steps[0].id, "s-2");
@@ -336,7 +336,6 @@ TEST_F(EditorSave, RemovedStepsAreDeletedAndTheRestRenumbered) {
   ASSERT_EQ(ops.size(), 4u);
   EXPECT_EQ(ops[1].operation, "DELETE");
   EXPECT_EQ(ops[1].payload.dump(), R"({"id":"s-1","itemId":"a"})");
-  harness_.app().background().resume();
   ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_EQ(pushed(), (std::vector<Op>{{"planner_items", "UPSERT"},
                                        {"item_subtasks", "DELETE"},
@@ -358,6 +357,7 @@ TEST_F(EditorSave, AFailedSaveKeepsTheEditorAndItsDraftAndStoresNothing) {
   });
   fail_record_writes();
   run(&ui::save_item_editor);
+  settle();
   ASSERT_TRUE(app().item_editor.has_value());
   EXPECT_EQ(app().item_editor->message, std::string(ui::kCouldNotSaveNotice.fa));
   EXPECT_EQ(app().item_editor->item.duration_minutes, 120);
@@ -418,6 +418,7 @@ TEST_F(WrapUpSave, CountsTheWeeksItemsAndStoresTheNotes) {
   type_into(app().next_focus_input, "rest");
   with_app([](ui::VeltoApp& a, ui::AppContext&) { a.wrapup_mood = 2; });
   run(&ui::save_weekly_wrapup);
+  settle();
   ASSERT_NE(review(), nullptr);
   const WrapUp& w = *review();
   EXPECT_EQ(w.id, "wrapup-week-2025-12-06");
@@ -442,6 +443,7 @@ TEST_F(WrapUpSave, CountsTheWeeksItemsAndStoresTheNotes) {
     a.prefs.locale = Locale::En;
   });
   run(&ui::save_weekly_wrapup);
+  settle();
   ASSERT_EQ(app().wrap_ups.size(), 1u);
   EXPECT_EQ(review()->mood_score, 5);
   EXPECT_EQ(app().notice, "Weekly wrap-up saved ✓");
@@ -453,6 +455,7 @@ TEST_F(WrapUpSave, MinuteSumsClampInsteadOfWrapping) {
   store_item("long-2", ItemStatus::Done, "2025-12-08", INT32_MAX);
   build_guest();
   run(&ui::save_weekly_wrapup);
+  settle();
   ASSERT_NE(review(), nullptr);
   EXPECT_EQ(review()->planned_minutes, INT32_MAX);
   EXPECT_EQ(review()->completed_minutes, INT32_MAX);
@@ -462,6 +465,7 @@ TEST_F(WrapUpSave, AFailedSaveSaysSo) {
   build_guest();
   fail_record_writes();
   run(&ui::save_weekly_wrapup);
+  settle();
   EXPECT_EQ(review(), nullptr);
   EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.fa));
 }
@@ -470,6 +474,7 @@ TEST_F(WrapUpSave, ASignedInSaveQueuesItAndSyncsOnce) {
   build_signed_in();
   settle_start();
   run(&ui::save_weekly_wrapup);
+  settle();
   ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_EQ(pushed(), (std::vector<Op>{{"wrap_ups", "UPSERT"}}));
   EXPECT_EQ(sync_runs(), 1u);

@@ -94,6 +94,7 @@ TEST_F(GoalBoardOps, ANewGoalTargetsTodayPlusItsPeriod) {
     type_into(app().goal_title_input, "  " + title + "  ");
     type_into(app().goal_description_input, n == 1 ? "   " : " Ten km first ");
     run(&ui::add_goal);
+    settle();
     const Goal* goal = goal_titled(title);
     ASSERT_NE(goal, nullptr);
     EXPECT_EQ(goal->target_date, c.target);
@@ -168,6 +169,7 @@ TEST_F(GoalBoardOps, BlankInputsChangeNothing) {
   with_app([](ui::VeltoApp& a, ui::AppContext&) { a.selected_board.reset(); });
   type_into(app().column_name_input, "Later");
   run(&ui::add_board_column);
+  settle();
   EXPECT_EQ(text_of(app().column_name_input), "Later");
   EXPECT_EQ(app().board_columns, columns);
 }
@@ -192,6 +194,7 @@ TEST_F(GoalBoardOps, ANewBoardKeepsTheColumnTitlesOfItsLanguage) {
     with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = c.locale; });
     type_into(app().board_name_input, name);
     run(&ui::add_board);
+    settle();
     const Board* board = board_titled(name);
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(board->owner_id, std::nullopt);
@@ -211,6 +214,7 @@ TEST_F(GoalBoardOps, ANewBoardKeepsTheColumnTitlesOfItsLanguage) {
     harness_.clock().advance_ms(1000);
     type_into(app().column_name_input, " Later ");
     run(&ui::add_board_column);
+    settle();
     EXPECT_EQ(text_of(app().column_name_input), "");
     const auto columns = columns_of(board_id);
     ASSERT_EQ(columns.size(), 4u);
@@ -272,6 +276,7 @@ TEST_F(GoalBoardOps, PinningFlipsAndKeepsTheGoalsVersion) {
   build_guest();
   for (bool pinned : {false, true}) {
     run([](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_goal_pinned(a, cx, "goal-1"); });
+    settle();
     const Goal* goal = goal_titled("Run a marathon");
     ASSERT_NE(goal, nullptr);
     EXPECT_EQ(goal->is_pinned_to_week, pinned);
@@ -279,6 +284,7 @@ TEST_F(GoalBoardOps, PinningFlipsAndKeepsTheGoalsVersion) {
   }
   const auto goals = app().goals;
   run([](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_goal_pinned(a, cx, "goal-x"); });
+  settle();
   EXPECT_EQ(app().goals, goals);
 }
 
@@ -287,6 +293,7 @@ TEST_F(GoalBoardOps, DeletingAGoalTakesItsStepsAndQueuesNothingForTheGuest) {
   build_guest();
   with_app([](ui::VeltoApp& a, ui::AppContext&) { a.goal_step_form = "goal-1"; });
   run([](ui::VeltoApp& a, ui::AppContext& cx) { ui::delete_goal(a, cx, "goal-1"); });
+  settle();
   EXPECT_EQ(goal_titled("Run a marathon"), nullptr);
   EXPECT_EQ(steps_of("goal-1"), 0u);
   EXPECT_EQ(steps_of("goal-2"), 1u);
@@ -304,6 +311,7 @@ TEST_F(GoalBoardOps, ASignedInGoalDeleteQueuesFourDeletesAndSyncsOnce) {
   const std::size_t runs = sync_runs();
   const auto pushed_before = pushed().size();
   run([](ui::VeltoApp& a, ui::AppContext& cx) { ui::delete_goal(a, cx, "goal-1"); });
+  settle();
   ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_EQ(sync_runs(), runs + 1);
   EXPECT_TRUE(outbox().empty());
@@ -322,12 +330,13 @@ TEST_F(GoalBoardOps, SignedInRecordsCarryTheOwnerAndAreSent) {
   const std::size_t runs = sync_runs();
   type_into(app().board_name_input, "Home");
   run(&ui::add_board);
+  settle();
   const Board* board = board_titled("Home");
   ASSERT_NE(board, nullptr);
   EXPECT_EQ(board->owner_id, account_.user_id);
+  const std::string board_id = board->id;
   ASSERT_TRUE(harness_.run_until_parked());
   type_into(app().card_title_input, "Paint");
-  const std::string board_id = board->id;
   const std::string column_id = columns_of(board_id).front().id;
   with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_board_card(a, cx, board_id, column_id); });
   EXPECT_EQ(item_titled("Paint")->owner_id, account_.user_id);
@@ -351,11 +360,13 @@ TEST_F(GoalBoardOps, ARefusedWriteStoresNothingAndKeepsWhatWasTyped) {
   fail_record_writes();
 
   run([](ui::VeltoApp& a, ui::AppContext& cx) { ui::delete_goal(a, cx, "goal-1"); });
+  settle();
   EXPECT_NE(goal_titled("Run a marathon"), nullptr);
   EXPECT_EQ(steps_of("goal-1"), 3u);
 
   type_into(app().board_name_input, "Garden");
   run(&ui::add_board);
+  settle();
   EXPECT_EQ(app().boards, boards);
   EXPECT_EQ(app().board_columns, columns);
   EXPECT_EQ(app().selected_board, selected);
@@ -363,6 +374,7 @@ TEST_F(GoalBoardOps, ARefusedWriteStoresNothingAndKeepsWhatWasTyped) {
 
   type_into(app().goal_title_input, "Sleep early");
   run(&ui::add_goal);
+  settle();
   EXPECT_EQ(goal_titled("Sleep early"), nullptr);
   EXPECT_EQ(app().goal_step_form, form);
   EXPECT_EQ(text_of(app().goal_title_input), "Sleep early");
@@ -400,6 +412,7 @@ TEST_F(GoalBoardOps, ARefusedAddShowsTheCouldNotSaveNotice) {
       });
       type_into(c.input, "Typed text");
       with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { c.add(a, cx); });
+      settle();
       EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(persian)));
       EXPECT_EQ(text_of(c.input), "Typed text");
     }
@@ -421,10 +434,12 @@ TEST_F(GoalBoardOps, AGoalOrBoardIsNeverStoredHalf) {
   ASSERT_TRUE(made.has_value());
   const auto boards = app().boards;
   run([](ui::VeltoApp& a, ui::AppContext& cx) { ui::delete_goal(a, cx, "goal-1"); });
+  settle();
   EXPECT_NE(goal_titled("Run a marathon"), nullptr);
   EXPECT_EQ(steps_of("goal-1"), 3u);
   type_into(app().board_name_input, "Garden");
   run(&ui::add_board);
+  settle();
   EXPECT_EQ(app().boards, boards);
   EXPECT_EQ(text_of(app().board_name_input), "Garden");
 }

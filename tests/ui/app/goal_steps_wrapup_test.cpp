@@ -44,9 +44,11 @@ class GoalSteps : public PlanOpsFixture {
   void schedule(const std::string& step_id) {
     with_app(
         [&](ui::VeltoApp& a, ui::AppContext& cx) { ui::schedule_goal_step_today(a, cx, "goal-1", step_id); });
+    settle();
   }
   void toggle(const std::string& step_id) {
     with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_goal_step_done(a, cx, step_id); });
+    settle();
   }
 };
 
@@ -172,6 +174,7 @@ TEST_F(WrapUpWeek, CarryOverMovesTheOpenItemsOfTheWeekInPersian) {
   build_guest();
   show_week_of("2026-12-22");
   run(&ui::carry_over_unfinished_items);
+  settle();
   EXPECT_EQ(app().notice, "2 کار ناتمام به هفته بعد منتقل شد ✓");
   EXPECT_EQ(date_of("todo-first-day"), "2026-12-26");
   EXPECT_EQ(date_of("doing-last-day"), "2026-12-26");
@@ -191,6 +194,7 @@ TEST_F(WrapUpWeek, CarryOverMovesTheOpenItemsOfTheWeekInPersian) {
   // Nothing left to move: no notice.
   with_app([](ui::VeltoApp& a, ui::AppContext&) { a.notice.reset(); });
   run(&ui::carry_over_unfinished_items);
+  settle();
   EXPECT_EQ(app().notice, std::nullopt);
 }
 
@@ -200,6 +204,7 @@ TEST_F(WrapUpWeek, AFailedCarryOverMovesNothing) {
   show_week_of("2026-12-19");
   fail_record_writes();
   run(&ui::carry_over_unfinished_items);
+  settle();
   EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.fa));
   EXPECT_EQ(date_of("todo-first-day"), "2026-12-19");
   EXPECT_EQ(date_of("doing-last-day"), "2026-12-25");
@@ -211,6 +216,7 @@ TEST_F(WrapUpWeek, ASignedInCarryOverQueuesEachItemAndSyncsOnce) {
   settle_start();
   show_week_of("2026-12-25");
   run(&ui::carry_over_unfinished_items);
+  settle();
   ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_EQ(pushed(), (std::vector<Op>{{"planner_items", "UPSERT"}, {"planner_items", "UPSERT"}}));
   EXPECT_EQ(sync_runs(), 1u);

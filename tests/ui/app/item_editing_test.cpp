@@ -272,6 +272,7 @@ TEST_F(ItemEditing, AFailedDeleteKeepsTheItemAndAllItsSteps) {
   open("a");
   fail_record_writes();
   run(&ui::delete_item);
+  settle();
   EXPECT_NE(item("a"), nullptr);
   EXPECT_EQ(app().subtasks.size(), 2u);
 }
@@ -284,8 +285,8 @@ TEST_F(ItemEditing, ASignedInDeleteQueuesTheItemFirstAndSyncsOnce) {
   settle_start();
   open("a");
   // The delete's sync waits until the queue has been read: it would empty it.
-  harness_.app().background().hold();
   run(&ui::delete_item);
+  store_saves();
   const auto ops = outbox();
   ASSERT_EQ(ops.size(), 3u);
   EXPECT_EQ(ops[0].entity_type, "planner_items");
@@ -293,7 +294,6 @@ TEST_F(ItemEditing, ASignedInDeleteQueuesTheItemFirstAndSyncsOnce) {
   EXPECT_EQ(ops[2].entity_type, "item_subtasks");
   EXPECT_EQ(ops[0].payload.dump(), R"({"id":"a"})");
   EXPECT_EQ(ops[1].payload.dump(), R"({"id":"s-1","itemId":"a"})");
-  harness_.app().background().resume();
   ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_EQ(pushed(),
             (std::vector<Op>{
@@ -307,10 +307,9 @@ TEST_F(ItemEditing, ASignedInDoneToggleQueuesOneChangeAndOwnsNewItems) {
   settle_start();
   open_new(std::nullopt);
   EXPECT_EQ(editor().item.owner_id, account_.user_id);
-  harness_.app().background().hold();
   toggle_done("a");
+  store_saves();
   ASSERT_EQ(outbox().size(), 1u);
-  harness_.app().background().resume();
   ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_EQ(pushed(), (std::vector<Op>{{"planner_items", "UPSERT"}}));
   EXPECT_EQ(sync_runs(), 1u);

@@ -95,6 +95,12 @@ class PlanOpsFixture : public AppFixture {
   void run(void (*op)(ui::VeltoApp&, ui::AppContext&)) {
     entity_.update([op](ui::VeltoApp& a, ui::AppContext& cx) { op(a, cx); });
   }
+  // Lets the saves made so far reach the store and their answers come back (with whatever
+  // else runs in the background).
+  void settle() { ASSERT_TRUE(harness_.run_until_parked()); }
+  // Lets the saves made so far reach the store, leaving their answers (and the syncs those
+  // start) waiting on the UI thread.
+  void store_saves() { ASSERT_TRUE(harness_.app().background().wait_idle(std::chrono::seconds(30))); }
   template <class F>
   void with_app(F&& f) {
     entity_.update([&](ui::VeltoApp& a, ui::AppContext& cx) { f(a, cx); });

@@ -23,6 +23,7 @@ class QuickCapture : public PlanOpsFixture {
   void capture(const std::string& line) {
     type_into(app().quick_capture_input, line);
     run(&ui::quick_capture_submit);
+    settle();
   }
 };
 

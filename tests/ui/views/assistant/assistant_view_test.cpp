@@ -298,6 +298,8 @@ TEST_F(AssistantConversation, PersianSlotKeepsAsciiLoadAndTimeButPersianFreeTime
 TEST_F(AssistantConversation, ApplyStoresTheRecordAndShowsApplied) {
   converse();
   press("apply-" + key("a", 0));
+  settle();
+  draw();
   const auto& items = app().items;
   const auto it =
       std::find_if(items.begin(), items.end(), [](const PlannerItem& i) { return i.title == "Deep work"; });
@@ -313,6 +315,8 @@ TEST_F(AssistantConversation, ApplyStoresTheRecordAndShowsApplied) {
 TEST_F(AssistantConversation, PickingOneSlotMarksOnlyThatSlot) {
   converse();
   press("pick-" + slot("c", 2, 1));
+  settle();
+  draw();
   EXPECT_EQ(text("added-" + slot("c", 2, 1)), "Added ✓");
   EXPECT_TRUE(has("pick-" + slot("c", 2, 0)));
   EXPECT_TRUE(has("pick-" + slot("c", 2, 2)));
@@ -331,6 +335,8 @@ TEST_F(AssistantConversation, FailedSaveKeepsTheButton) {
   converse();
   fail_record_writes();
   press("apply-" + key("a", 0));
+  settle();
+  draw();
   EXPECT_TRUE(has("apply-" + key("a", 0)));
   EXPECT_FALSE(has("applied-" + key("a", 0)));
   EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.en));

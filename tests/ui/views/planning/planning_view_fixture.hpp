@@ -58,10 +58,11 @@ class PlanningViewFixture : public PlanOpsFixture {
   ui::Window& window() { return *window_; }
   void draw() { window_->draw(); }
 
-  // A press on the element, then the next frame.
+  // A press on the element, its saves answered, then the next frame.
   void press(const std::string& id) {
     ASSERT_TRUE(window_->find(id) != nullptr) << "no element " << id;
     EXPECT_TRUE(window_->press(id)) << id;
+    ASSERT_TRUE(harness_.run_until_parked());
     draw();
   }
   bool has(const std::string& id) const { return window_->find(id) != nullptr; }

@@ -1,0 +1,293 @@
+// Saves of the plan wait for the store beside the window: the edit shows at once, saves reach
+// the store in the order they were made, and a refusal ends in the could-not-save notice with
+// what was typed put back.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/entity_savers.hpp"
+#include "storage/sqlite_db.hpp"
+#include "ui/app/app_texts.hpp"
+#include "ui/app/goal_board_ops.hpp"
+#include "ui/app/goal_steps_wrapup.hpp"
+#include "ui/app/plan_ops_fixture.hpp"
+#include "ui/app/quick_capture.hpp"
+#include "ui/app/store_lane.hpp"
+#include "ui/app/sync_control.hpp"
+
+namespace velto::test {
+namespace {
+
+class SavesBesideWindow : public PlanOpsFixture {
+ protected:
+  // A second connection to the store's file that holds its write lock until released, as
+  // another program would.
+  void hold_store_elsewhere() {
+    auto db = sqlite::Database::open((dir_.path() / "velto.db").string(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(db.has_value());
+    holder_.emplace(std::move(*db));
+    ASSERT_TRUE(holder_->execute_batch("BEGIN EXCLUSIVE").has_value());
+  }
+  void release_store() { ASSERT_TRUE(holder_->execute_batch("ROLLBACK").has_value()); }
+  bool store_held_elsewhere() const { return holder_ && holder_->in_transaction(); }
+
+  // The store gives up on a held file sooner than its usual wait, so a refusal comes quickly.
+  void give_up_quickly() {
+    ASSERT_TRUE(store_->with_connection([](sqlite::Database& db) -> Status {
+                        sqlite3_busy_timeout(db.handle(), 20);
+                        return {};
+                      })
+                    .has_value());
+  }
+
+  // The ids of stored rows of `type` as the store wrote them, first written first.
+  std::vector<std::string> stored_ids(const char* type) const {
+    std::vector<std::string> out;
+    (void)store_->with_connection([&](sqlite::Database& db) -> Status {
+      auto stmt = db.prepare("SELECT entity_id FROM entities WHERE entity_type = ?1 ORDER BY rowid");
+      if (!stmt) return std::unexpected(stmt.error());
+      (void)stmt->bind_all(std::string_view(type));
+      while (stmt->step().value_or(false)) out.emplace_back(stmt->column_text(0).value_or(""));
+      return {};
+    });
+    return out;
+  }
+
+  template <class T>
+  static const T* titled(const std::vector<T>& list, const std::string& title) {
+    const auto it = std::find_if(list.begin(), list.end(), [&](const T& r) { return r.title == title; });
+    return it == list.end() ? nullptr : &*it;
+  }
+
+  // Holds the writer lane until the returned promise is kept: saves queue up behind it.
+  std::promise<void> hold_lane() {
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+      if (!a.store_lane) a.store_lane = std::make_shared<ui::StoreLane>();
+      a.store_lane->queue(cx.app().background(), [opened] { opened.wait(); });
+    });
+    return gate;
+  }
+
+  std::optional<sqlite::Database> holder_;
+};
+
+// With the file held by another program each add returns at once with the record shown; the
+// records reach the store, in the order they were made, once the file is free.
+TEST_F(SavesBesideWindow, AddsShowAtOnceAndLandInOrderOnceTheFileIsFree) {
+  build_guest();
+  settle_start();
+  const auto goals_before = stored_ids("goals").size();
+  hold_store_elsewhere();
+
+  type_into(app().board_name_input, "Garden");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_board(a, cx); });
+  const Board* board = titled(app().boards, "Garden");
+  ASSERT_NE(board, nullptr);
+  const std::string board_id = board->id;
+  EXPECT_EQ(app().selected_board, board_id);
+  EXPECT_EQ(text_of(app().board_name_input), "");
+  std::string column_id;
+  for (const auto& c : app().board_columns) {
+    if (c.board_id == board_id && column_id.empty()) column_id = c.id;
+  }
+  ASSERT_FALSE(column_id.empty());
+
+  type_into(app().card_title_input, "Plant tulips");
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_board_card(a, cx, board_id, column_id); });
+  type_into(app().goal_title_input, "Grow herbs");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal(a, cx); });
+  ASSERT_NE(titled(app().goals, "Grow herbs"), nullptr);
+  const std::string goal_id = titled(app().goals, "Grow herbs")->id;
+  // Pinned when made; two presses later it is pinned again, after being unpinned between.
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_goal_pinned(a, cx, goal_id); });
+  EXPECT_FALSE(titled(app().goals, "Grow herbs")->is_pinned_to_week);
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_goal_pinned(a, cx, goal_id); });
+
+  // Every operation has returned while the file is still held; all of it shows.
+  EXPECT_TRUE(store_held_elsewhere());
+  EXPECT_NE(titled(app().items, "Plant tulips"), nullptr);
+  EXPECT_TRUE(titled(app().goals, "Grow herbs")->is_pinned_to_week);
+  EXPECT_EQ(app().goal_step_form, goal_id);
+  EXPECT_EQ(text_of(app().card_title_input), "");
+  EXPECT_EQ(text_of(app().goal_title_input), "");
+  EXPECT_EQ(app().notice, std::nullopt);
+
+  release_store();
+  settle();
+  EXPECT_EQ(app().notice, std::nullopt);
+  auto stored = load_goals(*store_);
+  ASSERT_TRUE(stored.has_value());
+  const auto goal = std::find_if(stored->begin(), stored->end(), [&](const Goal& g) { return g.id == goal_id; });
+  ASSERT_NE(goal, stored->end());
+  EXPECT_TRUE(goal->is_pinned_to_week);
+  EXPECT_EQ(stored_ids("goals").size(), goals_before + 1);
+  EXPECT_EQ(stored_ids("boards").back(), board_id);
+  const auto items = stored_ids("planner_items");
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.back(), titled(app().items, "Plant tulips")->id);
+  EXPECT_NE(titled(app().boards, "Garden"), nullptr);
+  EXPECT_TRUE(titled(app().goals, "Grow herbs")->is_pinned_to_week);
+}
+
+// A file held past the store's wait refuses the save: the shown record goes again, the typed
+// text comes back into its input and the could-not-save notice shows, in either language.
+TEST_F(SavesBesideWindow, ARefusalEndsInTheNoticeWithTheInputKept) {
+  build_guest();
+  settle_start();
+  ASSERT_TRUE(app().selected_board.has_value());
+  const std::string board = *app().selected_board;
+  std::string column;
+  for (const auto& c : app().board_columns) {
+    if (c.board_id == board && column.empty()) column = c.id;
+  }
+  give_up_quickly();
+  hold_store_elsewhere();
+  struct Case {
+    const char* name;
+    ui::Entity<ui::TextInput> input;
+    std::function<void(ui::VeltoApp&, ui::AppContext&)> add;
+    std::function<bool(const ui::VeltoApp&)> shown;
+  };
+  const std::string goal_id = app().goals.empty() ? "goal-x" : app().goals.front().id;
+  const Case cases[] = {
+      {"goal", app().goal_title_input, ui::add_goal,
+       [](const ui::VeltoApp& a) { return titled(a.goals, "Typed text") != nullptr; }},
+      {"goal step", app().goal_step_input,
+       [&](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal_step(a, cx, goal_id); },
+       [](const ui::VeltoApp& a) { return titled(a.goal_steps, "Typed text") != nullptr; }},
+      {"board", app().board_name_input, ui::add_board,
+       [](const ui::VeltoApp& a) { return titled(a.boards, "Typed text") != nullptr; }},
+      {"card", app().card_title_input,
+       [&](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_board_card(a, cx, board, column); },
+       [](const ui::VeltoApp& a) { return titled(a.items, "Typed text") != nullptr; }},
+      {"quick capture", app().quick_capture_input, ui::quick_capture_submit,
+       [](const ui::VeltoApp& a) { return titled(a.items, "Typed text") != nullptr; }},
+  };
+  const auto boards = app().boards;
+  const auto items = app().items;
+  for (const bool persian : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (persian ? " fa" : " en"));
+      with_app([&](ui::VeltoApp& a, ui::AppContext&) {
+        a.prefs.locale = persian ? Locale::Fa : Locale::En;
+        a.prefs.offline_smart_parser = false;
+        a.notice.reset();
+      });
+      type_into(c.input, "Typed text");
+      with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { c.add(a, cx); });
+      EXPECT_TRUE(c.shown(app()));
+      EXPECT_EQ(text_of(c.input), "");
+      settle();
+      EXPECT_TRUE(store_held_elsewhere());
+      EXPECT_FALSE(c.shown(app()));
+      EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(persian)));
+      EXPECT_EQ(text_of(c.input), "Typed text");
+      type_into(c.input, "");
+    }
+  }
+  EXPECT_EQ(app().boards, boards);
+  EXPECT_EQ(app().items, items);
+  EXPECT_EQ(app().selected_board, board);
+  release_store();
+  const auto stored = load_planner_items(*store_);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(titled(*stored, "Typed text"), nullptr);
+}
+
+// A carry-over shows the items moved at once; its count is told only once the store took them,
+// and a refusal moves them back with the could-not-save notice instead.
+TEST_F(SavesBesideWindow, ACarryOverShowsAtOnceAndTellsOnlyWhatWasStored) {
+  for (const char* id : {"monday", "friday"}) {
+    PlannerItem item;
+    item.id = id;
+    item.title = id;
+    item.status = ItemStatus::Todo;
+    item.scheduled_date = std::string(id) == "monday" ? "2026-12-19" : "2026-12-25";
+    ASSERT_TRUE(save_planner_item(*store_, item.id, item, 1, false).has_value());
+  }
+  build_guest();
+  settle_start();
+  auto date_of = [&](const char* id) -> std::optional<std::string> {
+    for (const auto& i : app().items) {
+      if (i.id == id) return i.scheduled_date;
+    }
+    return std::nullopt;
+  };
+  with_app([](ui::VeltoApp& a, ui::AppContext&) {
+    a.wrapup_anchor = "2026-12-22";
+    a.notice.reset();
+  });
+  give_up_quickly();
+  hold_store_elsewhere();
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::carry_over_unfinished_items(a, cx); });
+  EXPECT_EQ(date_of("monday"), "2026-12-26");
+  EXPECT_EQ(app().notice, std::nullopt);
+  settle();
+  EXPECT_EQ(date_of("monday"), "2026-12-19");
+  EXPECT_EQ(date_of("friday"), "2026-12-25");
+  EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.fa));
+
+  release_store();
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::carry_over_unfinished_items(a, cx); });
+  EXPECT_EQ(date_of("friday"), "2026-12-26");
+  settle();
+  EXPECT_EQ(app().notice, "2 کار ناتمام به هفته بعد منتقل شد ✓");
+  EXPECT_EQ(date_of("monday"), "2026-12-26");
+  const auto stored = load_planner_items(*store_);
+  ASSERT_TRUE(stored.has_value());
+  for (const auto& item : *stored) {
+    if (item.id == "monday" || item.id == "friday") {
+      EXPECT_EQ(item.scheduled_date, "2026-12-26");
+    }
+  }
+}
+
+// A reload taken in while saves wait their turn (another writer's, a sync's) keeps them shown,
+// and they reach the store afterwards in the order they were made.
+TEST_F(SavesBesideWindow, AReloadWhileSavesWaitKeepsThemShown) {
+  build_guest();
+  settle_start();
+  std::promise<void> gate = hold_lane();
+  for (const char* title : {"First", "Second", "Third"}) {
+    type_into(app().quick_capture_input, title);
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+  }
+  Goal other;
+  other.id = "from-elsewhere";
+  other.title = "From elsewhere";
+  ASSERT_TRUE(save_goal(*store_, other.id, other, 1, false).has_value());
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  EXPECT_NE(titled(app().goals, "From elsewhere"), nullptr);
+  const auto stored_meanwhile = load_planner_items(*store_);
+  ASSERT_TRUE(stored_meanwhile.has_value());
+  for (const char* title : {"First", "Second", "Third"}) {
+    EXPECT_NE(titled(app().items, title), nullptr) << title;
+    EXPECT_EQ(titled(*stored_meanwhile, title), nullptr) << title;
+  }
+
+  gate.set_value();
+  settle();
+  std::vector<std::string> ids;
+  for (const char* title : {"First", "Second", "Third"}) {
+    ASSERT_NE(titled(app().items, title), nullptr) << title;
+    ids.push_back(titled(app().items, title)->id);
+  }
+  auto stored = stored_ids("planner_items");
+  stored.erase(std::remove_if(stored.begin(), stored.end(),
+                              [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) == ids.end(); }),
+               stored.end());
+  EXPECT_EQ(stored, ids);
+  EXPECT_NE(titled(app().goals, "From elsewhere"), nullptr);
+  EXPECT_EQ(app().notice, std::nullopt);
+}
+
+}  // namespace
+}  // namespace velto::test
