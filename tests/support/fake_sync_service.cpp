@@ -111,6 +111,11 @@ void FakeSyncService::set_rotate_refresh_tokens(bool rotate) {
   rotate_refresh_ = rotate;
 }
 
+void FakeSyncService::set_reachable(bool reachable) {
+  std::lock_guard lock(mutex_);
+  reachable_ = reachable;
+}
+
 void FakeSyncService::set_schedule(const std::string& user_id, Json daily_blocks) {
   std::lock_guard lock(mutex_);
   accounts_.at(user_id).schedule = std::move(daily_blocks);
@@ -205,6 +210,7 @@ std::pair<FakeSyncService::Account*, FakeSyncService::OpenSession*> FakeSyncServ
 
 std::optional<FakeAnswer> FakeSyncService::answer(const RecordedRequest& request) {
   std::lock_guard lock(mutex_);
+  if (!reachable_) return FakeAnswer::closed();
   const std::string& path = request.path;
   Json body;
   if (!request.body.empty()) {

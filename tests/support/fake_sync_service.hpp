@@ -81,6 +81,9 @@ class FakeSyncService {
   void expire_access_token(const std::string& user_id);
   // Whether a refresh also replaces the refresh token (the old one is then refused).
   void set_rotate_refresh_tokens(bool rotate);
+  // While unreachable, as when the network between a device and the service is down, every
+  // request this mode would answer is read and its connection closed without an answer.
+  void set_reachable(bool reachable);
   // The daily blocks the schedule answer holds.
   void set_schedule(const std::string& user_id, Json daily_blocks);
   Json schedule(const std::string& user_id) const;
@@ -132,6 +135,7 @@ class FakeSyncService {
   int64_t tokens_ = 0;
   int refreshes_ = 0;
   bool rotate_refresh_ = false;
+  bool reachable_ = true;
 };
 
 }  // namespace velto::test

@@ -64,12 +64,12 @@ void apply_assistant_action(VeltoApp& app, AppContext& cx, std::string_view key,
   reload_snapshot(app, cx);
   if (!saved) {
     // Not stored, so not applied: the button stays for another try.
-    app.notice = std::string(kCouldNotSaveNotice.pick(persian));
+    show_notice(app, std::string(kCouldNotSaveNotice.pick(persian)), NoticeKind::Failure);
     cx.notify();
     return;
   }
   app.applied_actions.insert(std::string(key));
-  app.notice = std::string(kAssistantAppliedNotice.pick(persian));
+  show_notice(app, std::string(kAssistantAppliedNotice.pick(persian)), NoticeKind::Done);
   if (signed_in) start_sync(app, cx, false);
   cx.notify();
 }

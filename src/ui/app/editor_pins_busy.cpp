@@ -186,7 +186,8 @@ void save_weekly_wrapup(VeltoApp& app, AppContext& cx) {
   const Status stored = save_wrap_up(app.store, review.id, review, 1, signed_in);
   reload_snapshot(app, cx);
   const bool persian = is_persian(app);
-  app.notice = std::string(stored ? kWrapUpSavedNotice.pick(persian) : kCouldNotSaveNotice.pick(persian));
+  show_notice(app, std::string(stored ? kWrapUpSavedNotice.pick(persian) : kCouldNotSaveNotice.pick(persian)),
+              stored ? NoticeKind::Done : NoticeKind::Failure);
   if (stored && signed_in) start_sync(app, cx, false);
   cx.notify();
 }

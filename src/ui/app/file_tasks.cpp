@@ -120,7 +120,7 @@ struct ImportJob {
 void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool queued, bool persian) {
   follow_today(app, cx.app().clock());
   if (!outcome.saved) {
-    app.notice = fill_text(kIcsImportErrorNotice, outcome.saved.error().full_text());
+    show_notice(app, fill_text(kIcsImportErrorNotice, outcome.saved.error().full_text()), NoticeKind::Failure);
     cx.notify();
     return;
   }
@@ -128,7 +128,7 @@ void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool qu
   // meanwhile (a reading of the changed rows alone, unless another load came between).
   if (outcome.snapshot) replace_plan(app, std::move(*outcome.snapshot));
   reload_snapshot(app, cx);
-  app.notice = fill_text(kIcsImportedNotice.pick(persian), std::to_string(outcome.count));
+  show_notice(app, fill_text(kIcsImportedNotice.pick(persian), std::to_string(outcome.count)), NoticeKind::Done);
   if (queued && outcome.count > 0) start_sync(app, cx, false);
   cx.notify();
 }
@@ -137,7 +137,7 @@ void import_text(VeltoApp& app, AppContext& cx, Result<std::string> text,
                  const std::optional<std::string>& owner, bool persian) {
   follow_today(app, cx.app().clock());
   if (!text) {
-    app.notice = fill_text(kIcsImportErrorNotice, text.error().full_text());
+    show_notice(app, fill_text(kIcsImportErrorNotice, text.error().full_text()), NoticeKind::Failure);
     cx.notify();
     return;
   }
@@ -158,8 +158,11 @@ void export_calendar_ics_task(const WeakEntity<VeltoApp>& self, const std::strin
   if (!path) return;
   const Status written = write_whole_file(*path, text);
   self.update([&](VeltoApp& app, AppContext& cx) {
-    app.notice = written ? fill_text(kCalendarExportedNotice.pick(persian), path->string())
-                         : fill_text(kIcsExportErrorNotice, written.error().full_text());
+    if (written) {
+      show_notice(app, fill_text(kCalendarExportedNotice.pick(persian), path->string()), NoticeKind::Done);
+    } else {
+      show_notice(app, fill_text(kIcsExportErrorNotice, written.error().full_text()), NoticeKind::Failure);
+    }
     cx.notify();
   });
 }

@@ -55,7 +55,7 @@ void finish_change(VeltoApp& app, AppContext& cx, const Status& stored, bool que
     for (const Entity<TextInput>* input : read_inputs) clear_input(*input);
     if (queued) start_sync(app, cx, false);
   } else {
-    app.notice = std::string(kCouldNotSaveNotice.pick(is_persian(app)));
+    show_notice(app, std::string(kCouldNotSaveNotice.pick(is_persian(app))), NoticeKind::Failure);
   }
   cx.notify();
 }

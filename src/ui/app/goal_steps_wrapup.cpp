@@ -78,11 +78,11 @@ void schedule_goal_step_today(VeltoApp& app, AppContext& cx, std::string_view go
   });
   reload_snapshot(app, cx);
   if (!stored) {
-    app.notice = std::string(kCouldNotSaveNotice.pick(persian));
+    show_notice(app, std::string(kCouldNotSaveNotice.pick(persian)), NoticeKind::Failure);
     cx.notify();
     return;
   }
-  app.notice = std::string(kGoalStepScheduledNotice.pick(persian));
+  show_notice(app, std::string(kGoalStepScheduledNotice.pick(persian)), NoticeKind::Done);
   if (signed_in) start_sync(app, cx, false);
   cx.notify();
 }
@@ -141,11 +141,12 @@ void carry_over_unfinished_items(VeltoApp& app, AppContext& cx) {
   reload_snapshot(app, cx);
   const bool persian = is_persian(app);
   if (!stored) {
-    app.notice = std::string(kCouldNotSaveNotice.pick(persian));
+    show_notice(app, std::string(kCouldNotSaveNotice.pick(persian)), NoticeKind::Failure);
     cx.notify();
     return;
   }
-  app.notice = with_count(kCarriedOverNotice.pick(persian), static_cast<int64_t>(moving.size()));
+  show_notice(app, with_count(kCarriedOverNotice.pick(persian), static_cast<int64_t>(moving.size())),
+              NoticeKind::Done);
   if (signed_in) start_sync(app, cx, false);
   cx.notify();
 }

@@ -48,7 +48,7 @@ void quick_capture_submit(VeltoApp& app, AppContext& cx) {
   reload_snapshot(app, cx);
   if (!saved) {
     // The typed line stays, so nothing the person wrote is lost.
-    app.notice = std::string(kCouldNotSaveNotice.pick(app.prefs.locale != Locale::En));
+    show_notice(app, std::string(kCouldNotSaveNotice.pick(app.prefs.locale != Locale::En)), NoticeKind::Failure);
     cx.notify();
     return;
   }
