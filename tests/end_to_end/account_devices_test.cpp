@@ -92,6 +92,7 @@ class AccountDevices : public ::testing::TestWithParam<Language> {
 
   // The name of the day's first backup written before a sign-in.
   std::string first_backup_name() const { return "velto-backup-" + today_ + "-before-sign-in.json"; }
+  std::string second_backup_name() const { return "velto-backup-" + today_ + "-before-sign-in-2.json"; }
 
   std::string expired_text() const {
     return GetParam().persian() ? "نشست شما منقضی شده است. لطفاً دوباره وارد شوید."
@@ -235,8 +236,11 @@ TEST_P(AccountDevices, OfflineWorkSurvivesAnEndedSessionAndReachesTheOtherDevice
     EXPECT_FALSE(p.exists("st-full-sync"));
     p.screenshot(std::string("session-ended-settings-") + lang.name);
 
-    // Signing in again to the same account.
-    sign_in_with_phone(p, lang);
+    // Signing in again to the same account: the number is still in its field.
+    p.click("auth-tab-otp");
+    ASSERT_TRUE(p.wait_for("btn-req-otp"));
+    p.click("btn-req-otp");
+    verify_code(p, lang);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(eventually([&] { return sync_.record(user, "planner_items", letter).has_value(); }, 60s));
     ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
@@ -254,8 +258,10 @@ TEST_P(AccountDevices, OfflineWorkSurvivesAnEndedSessionAndReachesTheOtherDevice
   const auto sent = sync_.record(user, "planner_items", letter);
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->payload.value("title", ""), title);
-  // Nothing was kept only in a backup: the plan never had to give way.
-  EXPECT_EQ(sign_in_backups(home.data_dir), std::vector<std::string>{});
+  // Nothing was kept only in a backup: the plan never had to give way (the one backup is the
+  // starter plan's, from the first sign-in).
+  EXPECT_EQ(sign_in_backups(home.data_dir), std::vector<std::string>{first_backup_name()});
+  EXPECT_EQ(file_bytes(home.data_dir / first_backup_name()).find(letter), std::string::npos);
 
   // The account's other computer finds the task.
   ProgramHome other;
@@ -309,7 +315,8 @@ TEST_P(AccountDevices, AfterAnEndedSessionAnotherAccountBacksUpAndReplacesThePla
 
     use_email_form(p, false);
     ASSERT_FALSE(HasFatalFailure());
-    const std::string backup = first_backup_name();
+    // The first sign-in's backup holds the starter plan; this one is the day's second.
+    const std::string backup = second_backup_name();
     EXPECT_TRUE(wait_notice(p,
                             lang.persian() ? "برنامهٔ محلی قبلی شما در " + backup + " ذخیره شد"
                                            : "Your earlier local plan was saved to " + backup,
@@ -321,7 +328,7 @@ TEST_P(AccountDevices, AfterAnEndedSessionAnotherAccountBacksUpAndReplacesThePla
     EXPECT_FALSE(p.exists(std::string("row-") + letter));
     EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
   }
-  const std::string saved = file_bytes(home.data_dir / first_backup_name());
+  const std::string saved = file_bytes(home.data_dir / second_backup_name());
   EXPECT_NE(saved.find(letter), std::string::npos);
   const auto kept = read_store(home);
   ASSERT_TRUE(kept);
