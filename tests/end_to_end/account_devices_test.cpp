@@ -90,6 +90,14 @@ class AccountDevices : public ::testing::TestWithParam<Language> {
     ASSERT_TRUE(p.wait_for("sb-sync-btn", 60s)) << "the sign-in did not finish";
   }
 
+  // Signs the started program in by phone and waits until its first sync ended.
+  void sign_in_and_sync(Program& p) {
+    ASSERT_TRUE(p.running());
+    sign_in_with_phone(p, GetParam());
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+  }
+
   // The name of the day's first backup written before a sign-in.
   std::string first_backup_name() const { return "velto-backup-" + today_ + "-before-sign-in.json"; }
   std::string second_backup_name() const { return "velto-backup-" + today_ + "-before-sign-in-2.json"; }
@@ -204,10 +212,8 @@ TEST_P(AccountDevices, OfflineWorkSurvivesAnEndedSessionAndReachesTheOtherDevice
   std::string letter;
   {
     Program p(home, main_stage(service_.base_url()));
-    ASSERT_TRUE(p.running());
-    sign_in_with_phone(p, lang);
+    sign_in_and_sync(p);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
     ASSERT_TRUE(account.session_id());
     const std::string mine = *account.session_id();
 
@@ -285,28 +291,17 @@ TEST_P(AccountDevices, AfterAnEndedSessionAnotherAccountBacksUpAndReplacesThePla
   PhoneAccount account(service_, sync_);
   const auto second = sync_.add_account(std::string(kNewEmail), std::string(kPassword));
   sync_.put_record(second.user_id, "planner_items", "item-second-account",
-                   {{"id", "item-second-account"},
-                    {"title", lang.persian() ? "کار حساب دوم" : "Second account's task"},
-                    {"kind", "task"},
-                    {"status", "todo"},
-                    {"scheduledDate", today_},
-                    {"durationMinutes", 30},
-                    {"priority", 1},
-                    {"isPinned", false},
-                    {"sortOrder", 0},
-                    {"createdAt", 1},
-                    {"updatedAt", 1},
-                    {"version", 1}});
+                   FakeSyncService::task_payload("item-second-account",
+                                                 lang.persian() ? "کار حساب دوم" : "Second account's task",
+                                                 today_));
   const std::string title = lang.persian() ? "نامه به بانک" : "Letter to the bank";
   ProgramHome home;
   store_start_preferences(home, lang.locale);
   std::string letter;
   {
     Program p(home, main_stage(service_.base_url()));
-    ASSERT_TRUE(p.running());
-    sign_in_with_phone(p, lang);
+    sign_in_and_sync(p);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
     ASSERT_TRUE(account.session_id());
     ASSERT_TRUE(sync_.revoke_session(*account.session_id()));
     letter = capture_task(p, title);

@@ -137,6 +137,22 @@ void FakeSyncService::write_record(Account& account, const std::string& type, co
   r.updated_at = 1'760'000'000'000 + r.seq;
 }
 
+FakeSyncService::Json FakeSyncService::task_payload(const std::string& id, const std::string& title,
+                                                    const std::string& date) {
+  return Json{{"id", id},
+              {"title", title},
+              {"kind", "task"},
+              {"status", "todo"},
+              {"scheduledDate", date},
+              {"durationMinutes", 30},
+              {"priority", 1},
+              {"isPinned", false},
+              {"sortOrder", 0},
+              {"createdAt", 1},
+              {"updatedAt", 1},
+              {"version", 1}};
+}
+
 void FakeSyncService::put_record(const std::string& user_id, const std::string& type, const std::string& id,
                                  Json payload) {
   std::lock_guard lock(mutex_);

@@ -88,6 +88,8 @@ class FakeSyncService {
   void set_schedule(const std::string& user_id, Json daily_blocks);
   Json schedule(const std::string& user_id) const;
 
+  // The payload of a plain half-hour task on `date`, as another device would write it.
+  static Json task_payload(const std::string& id, const std::string& title, const std::string& date);
   // Writes a record as another device would (next version, next sequence number).
   void put_record(const std::string& user_id, const std::string& type, const std::string& id, Json payload);
   void delete_record(const std::string& user_id, const std::string& type, const std::string& id);

@@ -500,18 +500,7 @@ TEST_F(EndedSession, ChangesMadeAfterTheEndAreQueuedForTheAccount) {
 TEST_F(EndedSession, SigningInToTheSameAccountSendsTheQueueBeforeTheFullSync) {
   // Meanwhile the account's other device wrote an item.
   sync_.put_record(account_.user_id, "planner_items", "item-phone",
-                   {{"id", "item-phone"},
-                    {"title", "From the phone"},
-                    {"kind", "task"},
-                    {"status", "todo"},
-                    {"scheduledDate", kToday},
-                    {"durationMinutes", 30},
-                    {"priority", 1},
-                    {"isPinned", false},
-                    {"sortOrder", 0},
-                    {"createdAt", 1},
-                    {"updatedAt", 1},
-                    {"version", 1}});
+                   FakeSyncService::task_payload("item-phone", "From the phone", kToday));
   const auto renewed = sync_.add_session(account_.user_id);
   sign_in_by_phone(renewed);
 

@@ -24,18 +24,7 @@ class StartSync : public AppFixture {
     account_ = sync_.add_account("sara@example.com");
     // Another device's item, waiting on the service.
     sync_.put_record(account_.user_id, "planner_items", "item-remote",
-                     {{"id", "item-remote"},
-                      {"title", "From the phone"},
-                      {"kind", "task"},
-                      {"status", "todo"},
-                      {"scheduledDate", "2025-12-06"},
-                      {"durationMinutes", 30},
-                      {"priority", 1},
-                      {"isPinned", false},
-                      {"sortOrder", 0},
-                      {"createdAt", 1},
-                      {"updatedAt", 1},
-                      {"version", 1}});
+                     FakeSyncService::task_payload("item-remote", "From the phone", "2025-12-06"));
   }
 
   StoredCredentials credentials_now() const {
