@@ -82,7 +82,41 @@ std::span<const PresetRow> rows_of(UseCase use_case) {
   return kBoth;
 }
 
+// The preset row `block` was made from, untouched, in either language; null when none.
+const PresetRow* untouched_row(const DailyTimeBlock& block) {
+  if (block.version != 1 || block.created_at != block.updated_at || block.goal_id || !block.is_enabled) {
+    return nullptr;
+  }
+  for (UseCase use_case : {UseCase::Work, UseCase::Study, UseCase::Both, UseCase::GeneralGoals}) {
+    for (const PresetRow& row : rows_of(use_case)) {
+      if (row.kind != block.kind || row.is_fixed != block.is_fixed || row.start != block.start_minute ||
+          row.end != block.end_minute || row.color != block.color_token) {
+        continue;
+      }
+      // The title and the weekdays of either language: a block retitled earlier keeps the days
+      // it was made with.
+      const bool titled = block.title == row.english || block.title == row.persian;
+      const bool days = block.weekdays == weekdays_of(row.days, true) || block.weekdays == weekdays_of(row.days, false);
+      if (titled && days) return &row;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+std::size_t retitle_preset_blocks(std::vector<DailyTimeBlock>& blocks, bool english) {
+  std::size_t changed = 0;
+  for (DailyTimeBlock& block : blocks) {
+    const PresetRow* row = untouched_row(block);
+    if (!row) continue;
+    const std::string_view title = english ? row->english : row->persian;
+    if (block.title == title) continue;
+    block.title = std::string(title);
+    ++changed;
+  }
+  return changed;
+}
 
 std::vector<DailyTimeBlock> preset_time_blocks(UseCase use_case, bool english) {
   const int64_t now = now_unix_ms();

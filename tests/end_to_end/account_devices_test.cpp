@@ -1,7 +1,8 @@
 // One account on two computers, against the (loopback) service: a guest who registers takes
 // the plan and the daily hours into the new account, and a second computer signed into it finds
-// them there; a computer whose session another device ended says so, and keeps its plan and the
-// change it could not send.
+// them there; a computer whose session another device ended says so, offers the sign-in, and
+// signing in again to the same account sends the change it could not send, while another
+// account still takes the place of the plan after a backup.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,8 +90,17 @@ class AccountDevices : public ::testing::TestWithParam<Language> {
     ASSERT_TRUE(p.wait_for("sb-sync-btn", 60s)) << "the sign-in did not finish";
   }
 
+  // Signs the started program in by phone and waits until its first sync ended.
+  void sign_in_and_sync(Program& p) {
+    ASSERT_TRUE(p.running());
+    sign_in_with_phone(p, GetParam());
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+  }
+
   // The name of the day's first backup written before a sign-in.
   std::string first_backup_name() const { return "velto-backup-" + today_ + "-before-sign-in.json"; }
+  std::string second_backup_name() const { return "velto-backup-" + today_ + "-before-sign-in-2.json"; }
 
   std::string expired_text() const {
     return GetParam().persian() ? "نشست شما منقضی شده است. لطفاً دوباره وارد شوید."
@@ -168,49 +178,158 @@ TEST_P(AccountDevices, RegistrationTakesThePlanAndTheHoursToASecondComputer) {
   EXPECT_EQ(arrived->pending_outbox, 0);
 }
 
-TEST_P(AccountDevices, SessionEndedFromAnotherDeviceSaysSoAndKeepsTheWork) {
+// Captures a task on the week page and returns its record id ("" when none appeared).
+std::string capture_task(Program& p, std::string_view title) {
+  p.click("nav-Week");
+  if (!p.wait_for("week-view") || !p.wait_for("quick-capture-field")) return "";
+  const auto before = record_ids(p, "row-");
+  p.click("quick-capture-field");
+  p.type(title);
+  p.key("Return");
+  return wait_new_record(p, "row-", before);
+}
+
+// The pre-sign-in backups in a data folder.
+std::vector<std::string> sign_in_backups(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("-before-sign-in") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+// A task written while the service is out of reach, then the session ended from the account's
+// other device: the computer says so, offers the sign-in instead of a retry, and signing in to
+// the same account sends the task to the account, where the other device finds it.
+TEST_P(AccountDevices, OfflineWorkSurvivesAnEndedSessionAndReachesTheOtherDevice) {
   const Language lang = GetParam();
   PhoneAccount account(service_, sync_);
+  const std::string user = account.user_id();
+  const std::string title = lang.persian() ? "نامه به بانک" : "Offline edit X";
   ProgramHome home;
   store_start_preferences(home, lang.locale);
   std::string letter;
   {
     Program p(home, main_stage(service_.base_url()));
-    ASSERT_TRUE(p.running());
-    sign_in_with_phone(p, lang);
+    sign_in_and_sync(p);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+    ASSERT_TRUE(account.session_id());
+    const std::string mine = *account.session_id();
 
-    // This computer's session is ended from the account's other device.
-    const std::string mine = sync_.session_of(account.user_id()).session_id;
-    sync_.add_session(account.user_id());
+    // Out of reach: the task stays queued and the pill says the connection is lost.
+    sync_.set_reachable(false);
+    letter = capture_task(p, title);
+    ASSERT_FALSE(letter.empty());
+    ASSERT_TRUE(p.wait_for("tb-conn-pill", 60s));
+
+    // The account's other device ends this one's session; then the connection comes back and
+    // the retry meets the refusal.
+    sync_.add_session(user);
     ASSERT_TRUE(sync_.revoke_session(mine));
-    ASSERT_EQ(sync_.open_sessions(account.user_id()), 1u);
+    sync_.set_reachable(true);
+    p.click("tb-conn-pill");
+    EXPECT_TRUE(wait_notice(p, expired_text(), 60s)) << notice_text(p);
+    EXPECT_TRUE(p.wait_gone("tb-conn-pill"));
+    EXPECT_FALSE(p.exists("sb-sync-btn"));
+    EXPECT_TRUE(p.exists(std::string("row-") + letter));
+    p.screenshot(std::string("session-ended-week-") + lang.name);
 
-    // A task written now cannot leave: the push and the refresh are refused.
+    // The settings page offers the sign-in forms, not the account's Sync Now and Sign Out.
+    p.click("sb-signin-btn");
+    ASSERT_TRUE(p.wait_for("auth-tab-otp"));
+    EXPECT_FALSE(p.exists("st-signout"));
+    EXPECT_FALSE(p.exists("st-full-sync"));
+    p.screenshot(std::string("session-ended-settings-") + lang.name);
+
+    // Signing in again to the same account: the number is still in its field.
+    p.click("auth-tab-otp");
+    ASSERT_TRUE(p.wait_for("btn-req-otp"));
+    p.click("btn-req-otp");
+    verify_code(p, lang);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(eventually([&] { return sync_.record(user, "planner_items", letter).has_value(); }, 60s));
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+    EXPECT_NE(notice_text(p), expired_text());
     p.click("nav-Week");
     ASSERT_TRUE(p.wait_for("week-view"));
-    const auto before = record_ids(p, "row-");
-    ASSERT_TRUE(p.wait_for("quick-capture-field"));
-    p.click("quick-capture-field");
-    p.type(lang.persian() ? "نامه به بانک" : "Letter to the bank");
-    p.key("Return");
-    letter = wait_new_record(p, "row-", before);
-    ASSERT_FALSE(letter.empty());
-    EXPECT_TRUE(wait_notice(p, expired_text(), 60s)) << notice_text(p);
-    EXPECT_TRUE(p.wait_for("tb-conn-pill"));
-    EXPECT_TRUE(p.exists("sb-sync-btn"));  // still this account's computer
     EXPECT_TRUE(p.exists(std::string("row-") + letter));
-    p.screenshot(std::string("session-ended-") + lang.name);
     EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
   }
   const auto kept = read_store(home);
   ASSERT_TRUE(kept);
   EXPECT_TRUE(std::any_of(kept->items.begin(), kept->items.end(),
-                          [&](const PlannerItem& i) { return i.id == letter; }));
-  EXPECT_GE(kept->pending_outbox, 1);
-  EXPECT_TRUE(std::filesystem::exists(home.data_dir / kSessionFileName));
-  EXPECT_FALSE(sync_.record(account.user_id(), "planner_items", letter).has_value());
+                          [&](const PlannerItem& i) { return i.id == letter && i.title == title; }));
+  EXPECT_EQ(kept->pending_outbox, 0);
+  const auto sent = sync_.record(user, "planner_items", letter);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->payload.value("title", ""), title);
+  // Nothing was kept only in a backup: the plan never had to give way (the one backup is the
+  // starter plan's, from the first sign-in).
+  EXPECT_EQ(sign_in_backups(home.data_dir), std::vector<std::string>{first_backup_name()});
+  EXPECT_EQ(file_bytes(home.data_dir / first_backup_name()).find(letter), std::string::npos);
+
+  // The account's other computer finds the task.
+  ProgramHome other;
+  store_start_preferences(other, lang.locale);
+  {
+    Program q(other, main_stage(service_.base_url()));
+    ASSERT_TRUE(q.running());
+    sign_in_with_phone(q, lang);
+    ASSERT_FALSE(HasFatalFailure());
+    q.click("nav-Week");
+    ASSERT_TRUE(q.wait_for("week-view"));
+    EXPECT_TRUE(q.wait_for(std::string("row-") + letter, 60s));
+    EXPECT_EQ(q.close_with_button(), 0) << q.stderr_text();
+  }
+}
+
+// After an ended session, signing in to a different account still keeps the plan in a backup
+// and replaces it by that account's.
+TEST_P(AccountDevices, AfterAnEndedSessionAnotherAccountBacksUpAndReplacesThePlan) {
+  const Language lang = GetParam();
+  PhoneAccount account(service_, sync_);
+  const auto second = sync_.add_account(std::string(kNewEmail), std::string(kPassword));
+  sync_.put_record(second.user_id, "planner_items", "item-second-account",
+                   FakeSyncService::task_payload("item-second-account",
+                                                 lang.persian() ? "کار حساب دوم" : "Second account's task",
+                                                 today_));
+  const std::string title = lang.persian() ? "نامه به بانک" : "Letter to the bank";
+  ProgramHome home;
+  store_start_preferences(home, lang.locale);
+  std::string letter;
+  {
+    Program p(home, main_stage(service_.base_url()));
+    sign_in_and_sync(p);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(account.session_id());
+    ASSERT_TRUE(sync_.revoke_session(*account.session_id()));
+    letter = capture_task(p, title);
+    ASSERT_FALSE(letter.empty());
+    EXPECT_TRUE(wait_notice(p, expired_text(), 60s)) << notice_text(p);
+
+    use_email_form(p, false);
+    ASSERT_FALSE(HasFatalFailure());
+    // The first sign-in's backup holds the starter plan; this one is the day's second.
+    const std::string backup = second_backup_name();
+    EXPECT_TRUE(wait_notice(p,
+                            lang.persian() ? "برنامهٔ محلی قبلی شما در " + backup + " ذخیره شد"
+                                           : "Your earlier local plan was saved to " + backup,
+                            60s))
+        << notice_text(p);
+    p.click("nav-Week");
+    ASSERT_TRUE(p.wait_for("week-view"));
+    EXPECT_TRUE(p.wait_for("row-item-second-account", 60s));
+    EXPECT_FALSE(p.exists(std::string("row-") + letter));
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  const std::string saved = file_bytes(home.data_dir / second_backup_name());
+  EXPECT_NE(saved.find(letter), std::string::npos);
+  const auto kept = read_store(home);
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(std::any_of(kept->items.begin(), kept->items.end(),
+                           [&](const PlannerItem& i) { return i.id == letter; }));
+  EXPECT_FALSE(sync_.record(second.user_id, "planner_items", letter).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, AccountDevices, ::testing::Values(kEnglish, kPersian), language_name);

@@ -111,6 +111,11 @@ void FakeSyncService::set_rotate_refresh_tokens(bool rotate) {
   rotate_refresh_ = rotate;
 }
 
+void FakeSyncService::set_reachable(bool reachable) {
+  std::lock_guard lock(mutex_);
+  reachable_ = reachable;
+}
+
 void FakeSyncService::set_schedule(const std::string& user_id, Json daily_blocks) {
   std::lock_guard lock(mutex_);
   accounts_.at(user_id).schedule = std::move(daily_blocks);
@@ -130,6 +135,22 @@ void FakeSyncService::write_record(Account& account, const std::string& type, co
   r.payload = deleted ? Json() : std::move(payload);
   r.origin_device_id = device;
   r.updated_at = 1'760'000'000'000 + r.seq;
+}
+
+FakeSyncService::Json FakeSyncService::task_payload(const std::string& id, const std::string& title,
+                                                    const std::string& date) {
+  return Json{{"id", id},
+              {"title", title},
+              {"kind", "task"},
+              {"status", "todo"},
+              {"scheduledDate", date},
+              {"durationMinutes", 30},
+              {"priority", 1},
+              {"isPinned", false},
+              {"sortOrder", 0},
+              {"createdAt", 1},
+              {"updatedAt", 1},
+              {"version", 1}};
 }
 
 void FakeSyncService::put_record(const std::string& user_id, const std::string& type, const std::string& id,
@@ -205,6 +226,7 @@ std::pair<FakeSyncService::Account*, FakeSyncService::OpenSession*> FakeSyncServ
 
 std::optional<FakeAnswer> FakeSyncService::answer(const RecordedRequest& request) {
   std::lock_guard lock(mutex_);
+  if (!reachable_) return FakeAnswer::closed();
   const std::string& path = request.path;
   Json body;
   if (!request.body.empty()) {

@@ -81,10 +81,15 @@ class FakeSyncService {
   void expire_access_token(const std::string& user_id);
   // Whether a refresh also replaces the refresh token (the old one is then refused).
   void set_rotate_refresh_tokens(bool rotate);
+  // While unreachable, as when the network between a device and the service is down, every
+  // request this mode would answer is read and its connection closed without an answer.
+  void set_reachable(bool reachable);
   // The daily blocks the schedule answer holds.
   void set_schedule(const std::string& user_id, Json daily_blocks);
   Json schedule(const std::string& user_id) const;
 
+  // The payload of a plain half-hour task on `date`, as another device would write it.
+  static Json task_payload(const std::string& id, const std::string& title, const std::string& date);
   // Writes a record as another device would (next version, next sequence number).
   void put_record(const std::string& user_id, const std::string& type, const std::string& id, Json payload);
   void delete_record(const std::string& user_id, const std::string& type, const std::string& id);
@@ -132,6 +137,7 @@ class FakeSyncService {
   int64_t tokens_ = 0;
   int refreshes_ = 0;
   bool rotate_refresh_ = false;
+  bool reachable_ = true;
 };
 
 }  // namespace velto::test

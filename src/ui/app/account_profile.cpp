@@ -41,12 +41,12 @@ void save_display_name(VeltoApp& app, AppContext& cx) {
       app.prefs = std::move(prefs);
       const std::string message = fill_text(kGuestNameSaved.pick(persian), isolated(name));
       show_profile_message(app, message, MessageTone::Plain);
-      app.notice = message;
+      show_notice(app, message, NoticeKind::Profile);
     } else {
       // The name stays typed in the field; nothing claims it was saved.
       const std::string message(kCouldNotSaveNotice.pick(persian));
       show_profile_message(app, message, MessageTone::Failure);
-      app.notice = message;
+      show_notice(app, message, NoticeKind::Failure);
     }
     cx.notify();
     return;
@@ -130,12 +130,15 @@ void sign_out(VeltoApp& app, AppContext& cx) {
   (void)delete_credentials(app.data_dir);
   delete_cached_photo(app);
   app.user = local_guest_user();
+  app.session_ended = false;
   app.avatar_image.reset();
   app.sync_status = SyncStatus::signed_out();
   app.active_sessions.clear();
   app.max_sessions = 2;
   app.profile_message.reset();
   app.auth_message.reset();
+  // News of the account that is gone goes with it.
+  if (app.notice_kind == NoticeKind::SessionEnded || app.notice_kind == NoticeKind::Profile) app.notice.reset();
   const std::string guest_name = app.prefs.guest_display_name.value_or("");
   app.display_name_input.update(
       [&](TextInput& input, TextInputContext& icx) { text_input_set_text(input, icx, guest_name); });

@@ -45,7 +45,8 @@ void load_user_profile(VeltoApp& app, AppContext& cx);
 
 // Signs out: a new session generation first, then the session goes (logged out at the service
 // in the background), the session file and cached photo are deleted and the local guest takes
-// over. The plan, the outbox and the sign-in forms stay.
+// over. The plan, the outbox and the sign-in forms stay; a notice of the ended session or of a
+// profile change goes.
 void sign_out(VeltoApp& app, AppContext& cx);
 
 }  // namespace velto::ui

@@ -118,6 +118,8 @@ VeltoUser local_guest_user() {
 
 bool is_signed_in(const VeltoApp& app) { return app.credentials.has_value() && app.user.id != kGuestUserId; }
 
+bool acts_signed_in(const VeltoApp& app) { return is_signed_in(app) && !app.session_ended; }
+
 void show_auth_message(VeltoApp& app, std::string text, MessageTone tone) {
   app.auth_message = std::move(text);
   app.auth_message_failed = tone == MessageTone::Failure;
@@ -126,6 +128,16 @@ void show_auth_message(VeltoApp& app, std::string text, MessageTone tone) {
 void show_profile_message(VeltoApp& app, std::string text, MessageTone tone) {
   app.profile_message = std::move(text);
   app.profile_message_failed = tone == MessageTone::Failure;
+  if (tone == MessageTone::Failure && app.notice_kind == NoticeKind::Profile) app.notice.reset();
+}
+
+void show_notice(VeltoApp& app, std::string text, NoticeKind kind) {
+  app.notice = std::move(text);
+  app.notice_kind = kind;
+}
+
+bool notice_reports_failure(const VeltoApp& app) {
+  return app.notice_kind == NoticeKind::Failure || app.notice_kind == NoticeKind::SessionEnded;
 }
 
 bool is_persian(const VeltoApp& app) { return app.prefs.locale != Locale::En; }

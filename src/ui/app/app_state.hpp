@@ -176,6 +176,11 @@ struct AppServices {
 inline constexpr std::string_view kGuestUserId = "guest-local";
 inline constexpr std::string_view kAvatarCacheFileName = "avatar_cache.bin";
 
+// What the notice banner reports: a success (or plain news), a failure, the end of the
+// session (a failure that sign-out takes away), or the success of a profile change (taken away
+// by a later failure of the profile card, and by sign-out).
+enum class NoticeKind : uint8_t { Done, Failure, SessionEnded, Profile };
+
 // ---- The root state ----
 
 struct WeekFigures;
@@ -188,6 +193,10 @@ struct VeltoApp : PlanLists {
   // Account and session
   VeltoUser user;
   std::optional<StoredCredentials> credentials;
+  // The service refused this device's session (signed out elsewhere, or expired). The plan and
+  // the credentials stay the account's, and changes are still queued for it, but the device
+  // acts signed out until the next sign-in: no sync runs, the sign-in forms show.
+  bool session_ended = false;
   std::shared_ptr<const EncodedImage> avatar_image;
   // Counts the changes of the shown photo after start, so the cached photo read at start
   // never replaces a newer one (or brings back a removed one).
@@ -252,7 +261,9 @@ struct VeltoApp : PlanLists {
   MainView view = MainView::Week;
   uint8_t onboarding_step = 0;
   uint64_t splash_elapsed_ms = 0;
+  // The banner's message (set through show_notice) and what it reports.
   std::optional<std::string> notice;
+  NoticeKind notice_kind = NoticeKind::Done;
 
   // Dialogs and forms
   std::optional<ItemEditor> item_editor;
@@ -326,8 +337,11 @@ using AppContext = Context<VeltoApp>;
 VeltoUser local_guest_user();
 
 // Signed in: a session is stored and its user is not the local guest. Only then are changes
-// queued for sync.
+// queued for sync (also after the service ended the session: the plan is still the account's).
 bool is_signed_in(const VeltoApp& app);
+// Signed in with a session the service still takes: the device syncs, and shows the account
+// rather than the sign-in forms.
+bool acts_signed_in(const VeltoApp& app);
 
 // The name shown for the account: the trimmed display name, else "Guest User" for the local
 // guest, else "Velto User" (Persian texts when `persian`).
@@ -341,7 +355,13 @@ enum class MessageTone : uint8_t { Plain, Failure };
 
 // The sign-in and profile messages with their tone.
 void show_auth_message(VeltoApp& app, std::string text, MessageTone tone);
+// A profile failure also takes away a banner that still tells of an earlier profile success.
 void show_profile_message(VeltoApp& app, std::string text, MessageTone tone);
+
+// Shows a notice in the banner in place of the one before.
+void show_notice(VeltoApp& app, std::string text, NoticeKind kind);
+// Whether the banner's notice is drawn as a failure.
+bool notice_reports_failure(const VeltoApp& app);
 
 // Counts a change of the plan lists and drops what was worked out from them (loads and
 // reloads call it).

@@ -118,7 +118,7 @@ void apply_assistant_action(VeltoApp& app, AppContext& cx, std::string_view key,
                         [key = std::string(key), persian](VeltoApp& a, AppContext&, bool stored) {
                           if (!stored) return;
                           a.applied_actions.insert(key);
-                          a.notice = std::string(kAssistantAppliedNotice.pick(persian));
+                          show_notice(a, std::string(kAssistantAppliedNotice.pick(persian)), NoticeKind::Done);
                         }});
 }
 

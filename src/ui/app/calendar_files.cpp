@@ -47,9 +47,9 @@ void export_backup(VeltoApp& app, AppContext& cx) {
   auto text = export_snapshot_json(app.store);
   Status written = text ? replace_file(path, *text) : Status(std::unexpected(text.error()));
   if (written) {
-    app.notice = fill_text(kBackupExportedNotice.pick(is_persian(app)), path.string());
+    show_notice(app, fill_text(kBackupExportedNotice.pick(is_persian(app)), path.string()), NoticeKind::Done);
   } else {
-    app.notice = fill_text(kBackupErrorNotice, written.error().full_text());
+    show_notice(app, fill_text(kBackupErrorNotice, written.error().full_text()), NoticeKind::Failure);
   }
   cx.notify();
 }

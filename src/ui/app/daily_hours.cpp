@@ -81,7 +81,7 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
   });
   if (!stored) {
     // The dialog stays open with everything typed into it.
-    app.notice = std::string(kCouldNotSaveNotice.pick(!is_english(app)));
+    show_notice(app, std::string(kCouldNotSaveNotice.pick(!is_english(app))), NoticeKind::Failure);
     draft.message = app.notice;
     cx.notify();
     return;
@@ -155,7 +155,14 @@ void apply_use_case_preset(VeltoApp& app, AppContext& cx, UseCase use_case) {
   cx.notify();
 }
 
+void retitle_preset_blocks(VeltoApp& app, AppContext& cx) {
+  if (velto::retitle_preset_blocks(app.daily_blocks, is_english(app)) == 0) return;
+  store_onboarding_blocks(app, cx);
+  cx.notify();
+}
+
 void finish_onboarding(VeltoApp& app, AppContext& cx) {
+  if (velto::retitle_preset_blocks(app.daily_blocks, is_english(app)) > 0) plan_lists_edited(app);
   const bool signed_in = is_signed_in(app);
   app.prefs.onboarding_completed = true;
   // Seeding writes the use case's preset blocks; the blocks chosen in onboarding replace them.

@@ -245,7 +245,7 @@ void save_weekly_wrapup(VeltoApp& app, AppContext& cx) {
                     .queued = signed_in,
                     .answered =
                         [](VeltoApp& a, AppContext&, bool stored) {
-                          if (stored) a.notice = std::string(kWrapUpSavedNotice.pick(is_persian(a)));
+                          if (stored) show_notice(a, std::string(kWrapUpSavedNotice.pick(is_persian(a))), NoticeKind::Done);
                         }});
 }
 

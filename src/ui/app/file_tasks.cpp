@@ -116,7 +116,7 @@ struct ImportJob {
 void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool queued, bool persian) {
   follow_today(app, cx.app().clock());
   if (!outcome.saved) {
-    app.notice = fill_text(kIcsImportErrorNotice, outcome.saved.error().full_text());
+    show_notice(app, fill_text(kIcsImportErrorNotice, outcome.saved.error().full_text()), NoticeKind::Failure);
     cx.notify();
     return;
   }
@@ -125,7 +125,7 @@ void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool qu
   save_plan_change(app, cx,
                    {.queued = queued && outcome.count > 0,
                     .answered = [count = outcome.count, persian](VeltoApp& a, AppContext&, bool) {
-                      a.notice = fill_text(kIcsImportedNotice.pick(persian), std::to_string(count));
+                      show_notice(a, fill_text(kIcsImportedNotice.pick(persian), std::to_string(count)), NoticeKind::Done);
                     }});
 }
 
@@ -133,7 +133,7 @@ void import_text(VeltoApp& app, AppContext& cx, Result<std::string> text,
                  const std::optional<std::string>& owner, bool persian) {
   follow_today(app, cx.app().clock());
   if (!text) {
-    app.notice = fill_text(kIcsImportErrorNotice, text.error().full_text());
+    show_notice(app, fill_text(kIcsImportErrorNotice, text.error().full_text()), NoticeKind::Failure);
     cx.notify();
     return;
   }
@@ -154,8 +154,11 @@ void export_calendar_ics_task(const WeakEntity<VeltoApp>& self, const std::strin
   if (!path) return;
   const Status written = write_whole_file(*path, text);
   self.update([&](VeltoApp& app, AppContext& cx) {
-    app.notice = written ? fill_text(kCalendarExportedNotice.pick(persian), path->string())
-                         : fill_text(kIcsExportErrorNotice, written.error().full_text());
+    if (written) {
+      show_notice(app, fill_text(kCalendarExportedNotice.pick(persian), path->string()), NoticeKind::Done);
+    } else {
+      show_notice(app, fill_text(kIcsExportErrorNotice, written.error().full_text()), NoticeKind::Failure);
+    }
     cx.notify();
   });
 }

@@ -103,7 +103,7 @@ void schedule_goal_step_today(VeltoApp& app, AppContext& cx, std::string_view go
     put_shown(a.goal_steps, before);
   };
   auto answered = [](VeltoApp& a, AppContext&, bool stored) {
-    if (stored) a.notice = std::string(kGoalStepScheduledNotice.pick(is_persian(a)));
+    if (stored) show_notice(a, std::string(kGoalStepScheduledNotice.pick(is_persian(a))), NoticeKind::Done);
   };
   save_plan_change(app, cx,
                    {.write = write, .show = show, .take_back = take_back, .queued = signed_in, .answered = answered});
@@ -165,7 +165,7 @@ void carry_over_unfinished_items(VeltoApp& app, AppContext& cx) {
     return {};
   };
   auto answered = [count](VeltoApp& a, AppContext&, bool stored) {
-    if (stored) a.notice = with_count(kCarriedOverNotice.pick(is_persian(a)), count);
+    if (stored) show_notice(a, with_count(kCarriedOverNotice.pick(is_persian(a)), count), NoticeKind::Done);
   };
   save_plan_change(app, cx,
                    {.write = write,

@@ -53,7 +53,7 @@ void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome&
     for (const auto& [input, text] : change->inputs) {
       if (input_text(input).empty()) set_input(input, text);
     }
-    if (change->notice_on_refusal) app.notice = std::string(kCouldNotSaveNotice.pick(is_persian(app)));
+    if (change->notice_on_refusal) show_notice(app, std::string(kCouldNotSaveNotice.pick(is_persian(app))), NoticeKind::Failure);
   } else if (outcome.loaded && change->plan_loads == app.plan_loads) {
     // Loaded after this write and after every earlier one: newer than the lists, which
     // only the saves still waiting changed since. The lists it replaces are let go beside the

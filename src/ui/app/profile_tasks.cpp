@@ -15,6 +15,7 @@
 #include "storage/whole_file.hpp"
 #include "ui/app/account_texts.hpp"
 #include "ui/app/profile_photo.hpp"
+#include "ui/app/sync_control.hpp"
 
 namespace velto::ui {
 
@@ -71,7 +72,7 @@ void save_display_name_task(VeltoApp& app, AppContext& cx, std::string name, boo
           store_returned_user(later, *result);
           const std::string message = fill_text(kProfileNameSaved.pick(persian), isolated(name));
           show_profile_message(later, message, MessageTone::Plain);
-          later.notice = message;
+          show_notice(later, message, NoticeKind::Profile);
         } else {
           show_profile_message(later, error_text(result.error(), persian), MessageTone::Failure);
         }
@@ -223,7 +224,7 @@ void choose_profile_photo_task(const WeakEntity<VeltoApp>& self, PromptAnswer an
           const std::string message = name ? fill_text(kPhotoUpdatedFor.pick(persian), isolated(*name))
                                            : std::string(kPhotoUpdated.pick(persian));
           show_profile_message(later, message, MessageTone::Plain);
-          later.notice = message;
+          show_notice(later, message, NoticeKind::Profile);
           later_cx.notify();
         });
   });
@@ -258,7 +259,7 @@ void remove_profile_photo(VeltoApp& app, AppContext& cx) {
         store_returned_user(later, *result);
         const std::string message(kPhotoRemoved.pick(persian));
         show_profile_message(later, message, MessageTone::Plain);
-        later.notice = message;
+        show_notice(later, message, NoticeKind::Profile);
         later_cx.notify();
       });
 }
@@ -267,10 +268,19 @@ void load_user_profile_task(VeltoApp& app, AppContext& cx) {
   if (!app.credentials) return;
   const SessionGuard guard = current_guard(app);
   const StoredCredentials& session = *app.credentials;
+  const bool persian = is_persian(app);
   cx.spawn_background(
       fetch_user_job(app.api, session.access_token, session.refresh_token, session.session_id),
-      [guard](VeltoApp& later, ApiResult<CurrentUser> result, AppContext& later_cx) {
-        if (!guard.is_current() || !result) return;
+      [guard, persian](VeltoApp& later, ApiResult<CurrentUser> result, AppContext& later_cx) {
+        if (!guard.is_current()) return;
+        if (!result) {
+          // Even after a refresh the service refuses the session: it has ended.
+          if (session_refused(result.error())) {
+            note_session_ended(later, result.error(), persian);
+            later_cx.notify();
+          }
+          return;
+        }
         later.user = result->user;
         if (result->refreshed) {
           if (later.protection) (void)save_credentials(later.data_dir, *later.protection, *result->refreshed);

@@ -62,8 +62,9 @@ void remove_profile_photo(VeltoApp& app, AppContext& cx);
 
 // Reads the account (refreshing the session once when refused), stores the user and any
 // refreshed credentials, puts a non-blank display name into the display-name input and fetches
-// the photo again (or, without a photo address, drops it). A failure changes nothing; no sync
-// is started.
+// the photo again (or, without a photo address, drops it). No sync is started. A failure
+// changes nothing, unless the service refused the session even after the refresh: then the
+// session has ended (note_session_ended).
 void load_user_profile_task(VeltoApp& app, AppContext& cx);
 
 // The letter in the avatar circle: the full upper-case form of the first non-white-space

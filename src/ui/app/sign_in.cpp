@@ -118,17 +118,30 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     cx.app().spawn_detached(logout_job(app.api, response.refresh_token));
     cx.notify();
   };
-  auto backup = write_sign_in_backup(app);
-  if (!backup) {
-    stop(fill_text(kSignInBackupError, backup.error().full_text()));
-    return;
+  // The account this device's plan already belongs to (its session ended, or is replaced):
+  // the plan and the queued changes stay, and the full sync below sends them before it takes
+  // the account's records. Any other account: backup, then emptied or handed over.
+  const bool same_account =
+      app.credentials && app.user.id != kGuestUserId && app.user.id == response.user.id;
+  SignInBackup backup;
+  if (same_account) {
+    // A session the service still takes is not left open beside the new one.
+    if (!app.session_ended) cx.app().spawn_detached(logout_job(app.api, app.credentials->refresh_token));
+    begin_new_session(app);
+  } else {
+    auto written = write_sign_in_backup(app);
+    if (!written) {
+      stop(fill_text(kSignInBackupError, written.error().full_text()));
+      return;
+    }
+    backup = std::move(*written);
+    // A new account starts from this device's plan; an existing one brings its own.
+    if (Status prepared = prepare_store_for(app, response.is_new_user, response.user.id); !prepared) {
+      stop(fill_text(kSignInResetError, prepared.error().full_text()));
+      return;
+    }
   }
-  // A new account starts from this device's plan; an existing one brings its own.
-  const bool keep_plan = response.is_new_user;
-  if (Status prepared = prepare_store_for(app, keep_plan, response.user.id); !prepared) {
-    stop(fill_text(kSignInResetError, prepared.error().full_text()));
-    return;
-  }
+  const bool emptied = !same_account && !response.is_new_user;
   // The device's daily blocks, which a registration gives the new account as its schedule.
   const std::vector<DailyTimeBlock> device_blocks = app.daily_blocks;
 
@@ -149,6 +162,8 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
   }
   app.user = session.user;
   app.credentials = std::move(session);
+  app.session_ended = false;
+  if (app.notice && app.notice_kind == NoticeKind::SessionEnded) app.notice.reset();
   if (way == SignInWay::Phone) app.otp_sent = false;
   app.sync_status = SyncStatus::ready();
   app.prefs.onboarding_completed = true;
@@ -157,8 +172,8 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
   show_auth_message(app,
                     std::string((way == SignInWay::Phone ? kPhoneSignedIn : kEmailSignedIn).pick(persian)),
                     MessageTone::Plain);
-  if (!keep_plan && backup->held_records && backup->file_name) {
-    app.notice = fill_text(kEarlierPlanSaved.pick(persian), *backup->file_name);
+  if (emptied && backup.held_records && backup.file_name) {
+    show_notice(app, fill_text(kEarlierPlanSaved.pick(persian), *backup.file_name), NoticeKind::Done);
   }
   clear_input(way == SignInWay::Phone ? app.otp_input : app.password_input);
 

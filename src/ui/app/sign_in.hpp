@@ -5,7 +5,10 @@
 // session generation starts (one store transaction), and only then is the new session stored;
 // the stage becomes main, the notice names the backup when the plan held records, and a full
 // sync pulls the account. A new account (the service says so) keeps the device's plan instead:
-// after the backup every record is handed to it and queued, and the full sync uploads it.
+// after the backup every record is handed to it and queued, and the full sync uploads it. A
+// sign-in into the account the device's plan already belongs to (whose session the service
+// ended) keeps the plan and its queued changes: the full sync sends them, then takes the
+// account's records; no backup is needed, nothing is emptied.
 // When the backup or the emptying fails the sign-in stops: the auth message shows why, the new
 // session is logged out in the background and nothing else changes, the running session's work
 // included.

@@ -96,14 +96,6 @@ void apply_refreshed_session(VeltoApp& app, StoredCredentials credentials, const
   }
 }
 
-// The notice of a run the service refused because the session ended (signed out from another
-// device, or expired): the fixed text of the error's code. None for any other failure.
-std::optional<std::string> session_ended_notice(const ApiError& error, bool persian) {
-  const auto code = error.code();
-  if (!code || (*code != "unauthorized" && *code != "refresh_token_invalid")) return std::nullopt;
-  return api_error_message(*code, persian);
-}
-
 void finish_sync(VeltoApp& app, AppContext& cx, const SessionGuard& guard, bool persian, SyncResult result) {
   app.sync_in_flight = false;
   if (guard.is_current()) {
@@ -122,9 +114,11 @@ void finish_sync(VeltoApp& app, AppContext& cx, const SessionGuard& guard, bool 
       app.last_sync_time = local_time_hhmm(cx.app().clock());
     } else {
       const ApiError& error = result.error().error;
-      app.sync_status = SyncStatus::failed(api_error_message(api_error_display_text(error, persian), persian));
-      // The session is over: the banner says so; the plan and the queued changes stay.
-      if (auto notice = session_ended_notice(error, persian)) app.notice = std::move(*notice);
+      if (session_refused(error)) {
+        note_session_ended(app, error, persian);
+      } else if (!app.session_ended) {  // ended meanwhile by another call: nothing to retry
+        app.sync_status = SyncStatus::failed(api_error_message(api_error_display_text(error, persian), persian));
+      }
     }
     cx.notify();
   }
@@ -136,9 +130,21 @@ void finish_sync(VeltoApp& app, AppContext& cx, const SessionGuard& guard, bool 
 
 }  // namespace
 
+bool session_refused(const ApiError& error) {
+  const auto code = error.code();
+  return code && (*code == "unauthorized" || *code == "refresh_token_invalid");
+}
+
+void note_session_ended(VeltoApp& app, const ApiError& error, bool persian) {
+  app.session_ended = true;
+  app.sync_status = SyncStatus::signed_out();
+  show_notice(app, api_error_message(*error.code(), persian), NoticeKind::SessionEnded);
+}
+
 void start_sync(VeltoApp& app, AppContext& cx, bool full) {
   follow_today(app, cx.app().clock());
-  if (!app.credentials) {
+  // Without a session the service takes, a run could only be refused.
+  if (!app.credentials || app.session_ended) {
     app.sync_status = SyncStatus::signed_out();
     cx.notify();
     return;

@@ -33,16 +33,27 @@ void keep_board_selection(VeltoApp& app);
 // fails changes nothing. Asks for a redraw.
 void reload_snapshot(VeltoApp& app, AppContext& cx);
 
-// Starts a sync run unless none may start: without a session the status becomes signed out,
+// Whether a failed call says that the service no longer takes this device's session (signed
+// out from another device, or expired): "unauthorized" or "refresh_token_invalid".
+bool session_refused(const ApiError& error);
+
+// The service ended this device's session (`error` is its refusal): the device stops acting
+// signed in (no sync runs, the sign-in forms show), the status is signed out and the banner
+// says that the session expired. The plan, the queued changes and the credentials stay, so
+// that changes made from now on are still queued for the account.
+void note_session_ended(VeltoApp& app, const ApiError& error, bool persian);
+
+// Starts a sync run unless none may start: without a session, or with one the service ended,
+// the status becomes signed out,
 // for the local guest local only (each with a redraw). While a run is in flight an incremental
 // start does nothing at all, and a full one waits and runs when that run ends. Otherwise the
 // status becomes syncing and one run goes to the background under the current session
 // generation. Its completion, when the generation is still current, applies a refreshed session
 // (also after a failure) to the state and the session file, then on success reloads the plan,
 // takes the pulled calendar, capacity and week-start settings into the preferences and marks
-// the time; on failure it shows the error's text, and when the service refused the session
-// ("unauthorized", "refresh_token_invalid") the notice also says that the session expired. A
-// completion from an older generation only ends the in-flight state.
+// the time; on failure it shows the error's text, unless the service refused the session, which
+// ends it (note_session_ended). A completion from an older generation only ends the in-flight
+// state.
 void start_sync(VeltoApp& app, AppContext& cx, bool full);
 
 }  // namespace velto::ui

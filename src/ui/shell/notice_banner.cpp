@@ -11,6 +11,11 @@ std::optional<Element> render_notice_banner(const VeltoApp& app, const Palette& 
                                             const WeakEntity<VeltoApp>& self) {
   if (!app.notice) return std::nullopt;
   const bool persian = app.prefs.locale != Locale::En;
+  // A failure in the danger colours, anything else in the mint of a success.
+  const bool failed = notice_reports_failure(app);
+  const Hsla background = failed ? palette.danger_soft : palette.mint.soft;
+  const Hsla border = failed ? palette.danger.with_alpha(0.42f) : palette.mint.solid;
+  const Hsla ink = failed ? palette.danger : palette.mint.ink;
   return div()
       .id("notice-banner")
       .direction(persian ? FlexDirection::RowReverse : FlexDirection::Row)
@@ -19,10 +24,10 @@ std::optional<Element> render_notice_banner(const VeltoApp& app, const Palette& 
       .justify_between()
       .padding({rem(0.5), rem(0.875), rem(0.5), rem(0.875)})
       .rounded(14)
-      .bg(palette.mint.soft)
+      .bg(background)
       .border(1)
-      .border_color(palette.mint.solid)
-      .text_color(palette.mint.ink)
+      .border_color(border)
+      .text_color(ink)
       .text_size(12.5f)
       .font_weight(700)
       .child(div().shrink().min_w(px(0)).child(text(*app.notice)))

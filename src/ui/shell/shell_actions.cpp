@@ -23,7 +23,7 @@ void keep_preferences(VeltoApp& app, AppContext& cx) {
 // The settings page, with the signed-in account's devices loading.
 void show_settings(VeltoApp& app, AppContext& cx) {
   app.view = MainView::Settings;
-  if (is_signed_in(app)) load_active_sessions(app, cx);
+  if (acts_signed_in(app)) load_active_sessions(app, cx);
   cx.notify();
 }
 
@@ -36,7 +36,7 @@ MouseListener on_sidebar_nav(WeakEntity<VeltoApp> self, MainView view) {
       app.view = view;
       // Notes typed in the wrap-up view and not saved survive a press on its own entry.
       if (view == MainView::WrapUp && !already_shown) load_wrapup_draft(app, cx);
-      if (view == MainView::Settings && is_signed_in(app)) load_active_sessions(app, cx);
+      if (view == MainView::Settings && acts_signed_in(app)) load_active_sessions(app, cx);
       cx.notify();
     });
   };

@@ -23,7 +23,8 @@ struct SidebarKey {
   std::string name;     // the account card's
   std::string initial;  // the avatar's, without a picture
   std::shared_ptr<const EncodedImage> avatar;
-  bool signed_in = false;
+  bool signed_in = false;  // with a session the service takes: the sync button, else sign-in
+  bool guest = true;       // the local guest: the guest pill
   bool syncing = false;
   MainView view = MainView::Week;
   ThemeStyle style = ThemeStyle::Classic;
@@ -47,7 +48,7 @@ Element account_card(const SidebarKey& k) {
           .child(text(std::move(name))));
   Element badges =
       div().direction(persian ? FlexDirection::RowReverse : FlexDirection::Row).items_center().gap(rem(0.25));
-  if (!k.signed_in) {
+  if (k.guest) {
     badges.child(ui_pill(std::string(kGuestPill.pick(persian)), palette.surface_alt, palette.text_secondary));
   }
   details.child(std::move(badges));
@@ -177,7 +178,8 @@ Element render_sidebar(const VeltoApp& app, const Palette& palette, const WeakEn
   SidebarKey key{.name = greeting ? *greeting : user_display_name(app, persian),
                  .initial = avatar_initial(app, persian),
                  .avatar = app.avatar_image,
-                 .signed_in = is_signed_in(app),
+                 .signed_in = acts_signed_in(app),
+                 .guest = !is_signed_in(app),
                  .syncing = app.sync_status.is<SyncStatus::Syncing>(),
                  .view = app.view,
                  .style = app.prefs.theme_style,

@@ -127,5 +127,54 @@ TEST(SchedulePresets, NewBlockFromTemplate) {
   EXPECT_NE(b.id, new_time_block_from_template(42, "", BlockKind::Goal, false, {}, 0, 0, "", 0).id);
 }
 
+// Untouched preset blocks take the other language's titles, in both directions and for every use
+// case; their weekdays, ids and everything else stay. Blocks anyone named or changed keep theirs.
+TEST(SchedulePresets, RetitlingRenamesOnlyUntouchedPresetBlocks) {
+  for (const UseCase use_case : {UseCase::Work, UseCase::Study, UseCase::Both, UseCase::GeneralGoals}) {
+    for (const bool to_english : {true, false}) {
+      SCOPED_TRACE(std::string(spelling(use_case)) + (to_english ? " to en" : " to fa"));
+      const auto made = preset_time_blocks(use_case, !to_english);
+      const auto wanted = preset_time_blocks(use_case, to_english);
+      auto blocks = made;
+      EXPECT_EQ(retitle_preset_blocks(blocks, to_english), made.size());
+      ASSERT_EQ(blocks.size(), made.size());
+      for (std::size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(blocks[i].title, wanted[i].title);
+        DailyTimeBlock rest = blocks[i];
+        rest.title = made[i].title;
+        EXPECT_EQ(rest, made[i]);
+      }
+      // Already in that language: nothing to do; and back again.
+      EXPECT_EQ(retitle_preset_blocks(blocks, to_english), 0u);
+      EXPECT_EQ(retitle_preset_blocks(blocks, !to_english), made.size());
+      EXPECT_EQ(blocks, made);
+    }
+  }
+
+  const DailyTimeBlock preset = preset_time_blocks(UseCase::Both, false).front();
+  struct Kept {
+    const char* what;
+    void (*change)(DailyTimeBlock&);
+  };
+  const Kept kept[] = {
+      {"renamed", [](DailyTimeBlock& b) { b.title = "Office"; }},
+      {"edited later", [](DailyTimeBlock& b) { b.updated_at += 1; }},
+      {"a later version", [](DailyTimeBlock& b) { b.version = 2; }},
+      {"other hours", [](DailyTimeBlock& b) { b.end_minute += 15; }},
+      {"other days", [](DailyTimeBlock& b) { b.weekdays = {1, 2}; }},
+      {"other colour", [](DailyTimeBlock& b) { b.color_token = "rose"; }},
+      {"tied to a goal", [](DailyTimeBlock& b) { b.goal_id = "goal-1"; }},
+      {"switched off", [](DailyTimeBlock& b) { b.is_enabled = false; }},
+  };
+  for (const Kept& k : kept) {
+    SCOPED_TRACE(k.what);
+    std::vector<DailyTimeBlock> blocks{preset};
+    k.change(blocks.front());
+    const DailyTimeBlock before = blocks.front();
+    EXPECT_EQ(retitle_preset_blocks(blocks, true), 0u);
+    EXPECT_EQ(blocks.front(), before);
+  }
+}
+
 }  // namespace
 }  // namespace velto

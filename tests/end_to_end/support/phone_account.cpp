@@ -40,11 +40,13 @@ PhoneAccount::PhoneAccount(FakeService& service, FakeSyncService& sync)
                const Json body = request_body(request);
                if (body.value("phone", "") != kPhone) return refused(400, "invalid_phone");
                if (body.value("code", "") != kCode) return refused(400, "otp_invalid");
+               // Every sign-in opens a session of its own, as the service does.
+               const auto session = sync.add_session(user);
                {
                  std::lock_guard lock(shared->mutex);
                  shared->device_id = body.value("deviceId", "");
+                 shared->session_id = session.session_id;
                }
-               const auto session = sync.session_of(user);
                return json_answer(200,
                                   Json{{"accessToken", session.access_token},
                                        {"refreshToken", session.refresh_token},
@@ -54,13 +56,14 @@ PhoneAccount::PhoneAccount(FakeService& service, FakeSyncService& sync)
                                        {"isNewUser", false}});
              });
   service.on("GET", "/v1/auth/sessions", [&sync, user = user_id_, shared = shared_](const RecordedRequest&) {
-    const auto session = sync.session_of(user);
     std::optional<std::string> device;
+    std::string session_id = sync.session_of(user).session_id;
     {
       std::lock_guard lock(shared->mutex);
       device = shared->device_id;
+      if (shared->session_id) session_id = *shared->session_id;
     }
-    Json mine{{"id", session.session_id},    {"platform", "linux"},        {"userAgent", "Velto desktop"},
+    Json mine{{"id", session_id},    {"platform", "linux"},        {"userAgent", "Velto desktop"},
               {"lastUsedAt", 1765700000000}, {"createdAt", 1765700000000}, {"expiresAt", 1768300000000}};
     if (device) mine["deviceId"] = *device;
     Json other{{"id", kOtherSession},         {"deviceId", "android-7f3a"},
@@ -74,6 +77,11 @@ PhoneAccount::PhoneAccount(FakeService& service, FakeSyncService& sync)
 std::optional<std::string> PhoneAccount::device_id() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->device_id;
+}
+
+std::optional<std::string> PhoneAccount::session_id() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->session_id;
 }
 
 std::string code_sent_text(const Language& lang) {

@@ -25,17 +25,21 @@ class PhoneAccount {
   static constexpr std::string_view kOtherSession = "sess-android-1";
 
   // Answers the code request and verification of kPhone (code kCode; others are refused as
-  // the service refuses them) and the device list, on `service`; `sync` holds the account.
+  // the service refuses them; each verification opens a new session of the account) and the
+  // device list, on `service`; `sync` holds the account.
   PhoneAccount(FakeService& service, FakeSyncService& sync);
 
   const std::string& user_id() const { return user_id_; }
   // The device id the program sent with its verification, once it did.
   std::optional<std::string> device_id() const;
+  // The session the latest verification opened (each opens a new one), once there was one.
+  std::optional<std::string> session_id() const;
 
  private:
   struct Shared {
     std::mutex mutex;
     std::optional<std::string> device_id;
+    std::optional<std::string> session_id;
   };
   std::string user_id_;
   std::shared_ptr<Shared> shared_;

@@ -269,6 +269,7 @@ TEST_F(CalendarFiles, ImportFailuresShowAnErrorAndStoreNothing) {
                                                   : "Imported 0 events from .ics file ✓")
                                        : "ICS import error: the file holds no calendar")
           << text;
+      EXPECT_EQ(app().notice_kind, calendar ? ui::NoticeKind::Done : ui::NoticeKind::Failure) << text;
     }
   }
   with_app_locale(false);
@@ -408,11 +409,13 @@ TEST_F(CalendarFiles, BackupWritesTodaysFileAndReplacesItOnlyWhenWritten) {
   run(ui::export_backup);
   ASSERT_TRUE(app().notice.has_value());
   EXPECT_EQ(*app().notice, "Backup error: No such file or directory");
+  EXPECT_EQ(app().notice_kind, ui::NoticeKind::Failure);
   EXPECT_EQ(read_file(path), first);
 
   entity_.update([&](ui::VeltoApp& a, ui::AppContext&) { a.data_dir = dir_.path(); });
   run(ui::export_backup);
   EXPECT_EQ(app().notice, "فایل پشتیبان ذخیره شد: " + path.string());
+  EXPECT_EQ(app().notice_kind, ui::NoticeKind::Done);
 }
 
 class SplashTicker : public AppFixture {

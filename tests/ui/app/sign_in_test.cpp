@@ -20,6 +20,7 @@
 #include "ui/app/account_profile.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
+#include "ui/app/quick_capture.hpp"
 #include "ui/app/sync_control.hpp"
 
 namespace velto::test {
@@ -442,6 +443,125 @@ TEST_F(SignIn, QueuedWorkWithoutRecordsIsBackedUpButNamesNoPlan) {
   EXPECT_EQ(app().stage, ui::AppStage::Main);
   EXPECT_TRUE(std::filesystem::exists(backup(1)));
   EXPECT_FALSE(app().notice.has_value());
+}
+
+// A signed-in device whose session the service ends while it holds work it could not send:
+// a change captured while the service was out of reach, and one captured after the end.
+class EndedSession : public SignIn {
+ protected:
+  void SetUp() override {
+    SignIn::SetUp();
+    build_signed_in();
+    settle_start();
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = Locale::En; });
+    // Out of reach: the push after the capture gets no answer.
+    fake_.script("POST", "/v1/sync/push", FakeAnswer::closed());
+    capture("Offline edit X");
+    ASSERT_EQ(app().sync_status.failure() != nullptr, true);
+    // The account's other device ends this one's session; the next run is refused.
+    ASSERT_TRUE(sync_.revoke_session(account_.session_id));
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::start_sync(a, cx, false); });
+    ASSERT_TRUE(app().session_ended);
+    ASSERT_EQ(app().notice, "Your session expired. Please sign in again.");
+    capture("After the end");
+    ASSERT_EQ(app().pending_outbox, 2);
+    fake_.clear_log();
+  }
+
+  void capture(const std::string& line) {
+    type_into(app().quick_capture_input, line);
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+  }
+  std::optional<PlannerItem> local_item(const std::string& title) const {
+    for (const auto& i : app().items) {
+      if (i.title == title) return i;
+    }
+    return std::nullopt;
+  }
+  bool on_service(const std::string& user, const std::string& title) const {
+    for (const auto& [key, payload] : sync_.live_records(user)) {
+      if (key.first == "planner_items" && payload.value("title", "") == title) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(EndedSession, ChangesMadeAfterTheEndAreQueuedForTheAccount) {
+  const auto after = local_item("After the end");
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->owner_id, account_.user_id);
+  std::set<std::string> queued;
+  for (const auto& op : outbox()) queued.insert(op.entity_id);
+  EXPECT_EQ(queued, (std::set<std::string>{local_item("Offline edit X")->id, after->id}));
+  // Neither capture started a run that could only be refused.
+  EXPECT_EQ(fake_.request_count(), 0u);
+}
+
+TEST_F(EndedSession, SigningInToTheSameAccountSendsTheQueueBeforeTheFullSync) {
+  // Meanwhile the account's other device wrote an item.
+  sync_.put_record(account_.user_id, "planner_items", "item-phone",
+                   FakeSyncService::task_payload("item-phone", "From the phone", kToday));
+  const auto renewed = sync_.add_session(account_.user_id);
+  sign_in_by_phone(renewed);
+
+  EXPECT_EQ(app().auth_message, "Signed in with phone ✓");
+  EXPECT_FALSE(app().session_ended);
+  EXPECT_TRUE(ui::acts_signed_in(app()));
+  EXPECT_EQ(app().credentials->access_token, renewed.access_token);
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Synced>());
+  // Both changes reached the account, the other device's item arrived, nothing waits.
+  EXPECT_TRUE(on_service(account_.user_id, "Offline edit X"));
+  EXPECT_TRUE(on_service(account_.user_id, "After the end"));
+  EXPECT_TRUE(local_item("Offline edit X").has_value());
+  EXPECT_TRUE(local_item("After the end").has_value());
+  EXPECT_TRUE(local_item("From the phone").has_value());
+  EXPECT_EQ(app().pending_outbox, 0);
+  // The queue went out with the new session before the full pull; the plan never had to be
+  // emptied, so no backup holds anything, and the notice of the ended session is gone.
+  const auto log = fake_.requests();
+  std::size_t push_at = log.size(), pull_at = log.size();
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i].path == "/v1/sync/push" && push_at == log.size()) push_at = i;
+    if (log[i].path == "/v1/sync/pull" && pull_at == log.size()) pull_at = i;
+  }
+  ASSERT_LT(push_at, log.size());
+  ASSERT_LT(pull_at, log.size());
+  EXPECT_LT(push_at, pull_at);
+  EXPECT_EQ(log[push_at].header("Authorization"), "Bearer " + renewed.access_token);
+  EXPECT_NE(log[pull_at].query.find("cursor=0"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(backup(1)));
+  EXPECT_FALSE(app().notice.has_value());
+  // The ended session was not logged out again.
+  EXPECT_TRUE(fake_.requests_to("POST", "/v1/auth/logout").empty());
+}
+
+TEST_F(EndedSession, SigningInToAnotherAccountBacksUpAndReplacesThePlan) {
+  const auto other = sync_.add_account("other@example.com");
+  sign_in_by_phone(sync_.session_of(other.user_id));
+
+  EXPECT_EQ(app().user.id, other.user_id);
+  EXPECT_FALSE(app().session_ended);
+  EXPECT_FALSE(local_item("Offline edit X").has_value());
+  EXPECT_FALSE(local_item("After the end").has_value());
+  EXPECT_EQ(app().pending_outbox, 0);
+  EXPECT_FALSE(on_service(other.user_id, "Offline edit X"));
+  const std::string saved = read_file(backup(1));
+  EXPECT_NE(saved.find("Offline edit X"), std::string::npos);
+  EXPECT_NE(saved.find("After the end"), std::string::npos);
+  EXPECT_EQ(app().notice, "Your earlier local plan was saved to " + ui::sign_in_backup_name(kToday, 1));
+}
+
+TEST_F(EndedSession, SignOutTakesTheSessionNoticeAway) {
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
+  EXPECT_FALSE(app().notice.has_value());
+  EXPECT_FALSE(app().session_ended);
+  EXPECT_EQ(app().user.id, "guest-local");
+  // A notice of something else stays through a sign-out.
+  with_app([](ui::VeltoApp& a, ui::AppContext&) {
+    ui::show_notice(a, "Calendar file (.ics) saved: /tmp/velto.ics", ui::NoticeKind::Done);
+  });
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
+  EXPECT_EQ(app().notice, "Calendar file (.ics) saved: /tmp/velto.ics");
 }
 
 class SignInStops : public SignIn {

@@ -24,18 +24,7 @@ class StartSync : public AppFixture {
     account_ = sync_.add_account("sara@example.com");
     // Another device's item, waiting on the service.
     sync_.put_record(account_.user_id, "planner_items", "item-remote",
-                     {{"id", "item-remote"},
-                      {"title", "From the phone"},
-                      {"kind", "task"},
-                      {"status", "todo"},
-                      {"scheduledDate", "2025-12-06"},
-                      {"durationMinutes", 30},
-                      {"priority", 1},
-                      {"isPinned", false},
-                      {"sortOrder", 0},
-                      {"createdAt", 1},
-                      {"updatedAt", 1},
-                      {"version", 1}});
+                     FakeSyncService::task_payload("item-remote", "From the phone", "2025-12-06"));
   }
 
   StoredCredentials credentials_now() const {
@@ -147,7 +136,7 @@ TEST_F(StartSync, FailureShowsTheServiceTextAndChangesNothingElse) {
   ASSERT_TRUE(harness_.run_until_parked());
 }
 
-TEST_F(StartSync, SessionEndedOnAnotherDeviceSaysSoAndKeepsThePlanAndTheQueue) {
+TEST_F(StartSync, SessionEndedOnAnotherDeviceEndsItHereAndKeepsThePlanAndTheQueue) {
   struct Case {
     Locale locale;
     std::string notice;
@@ -172,14 +161,19 @@ TEST_F(StartSync, SessionEndedOnAnotherDeviceSaysSoAndKeepsThePlanAndTheQueue) {
     entity_.update([&](ui::VeltoApp& a, ui::AppContext& cx) {
       a.prefs.locale = c.locale;
       a.notice.reset();
+      a.session_ended = false;
       ui::reload_snapshot(a, cx);
     });
     const auto session = *app().credentials;
     start(false);
     ASSERT_TRUE(harness_.run_until_parked());
-    // The push was refused, and so was the refresh that followed.
+    // The push was refused, and so was the refresh that followed: the session is over here.
     EXPECT_EQ(app().notice, c.notice);
-    EXPECT_TRUE(app().sync_status.is<SyncStatus::Failed>());
+    EXPECT_EQ(app().notice_kind, ui::NoticeKind::SessionEnded);
+    EXPECT_TRUE(app().session_ended);
+    EXPECT_FALSE(ui::acts_signed_in(app()));
+    EXPECT_TRUE(ui::is_signed_in(app()));  // the plan is still the account's
+    EXPECT_EQ(app().sync_status, SyncStatus::signed_out());  // no failed run left to retry
     EXPECT_EQ(*app().credentials, session);
     EXPECT_TRUE(has_item("item-remote"));
     EXPECT_TRUE(has_item("item-mine"));
@@ -189,7 +183,31 @@ TEST_F(StartSync, SessionEndedOnAnotherDeviceSaysSoAndKeepsThePlanAndTheQueue) {
     ASSERT_EQ(queued->size(), 1u);
     EXPECT_EQ(queued->front().entity_id, "item-mine");
   }
+  // Nothing more goes out: a retry could only be refused.
+  fake_.clear_log();
+  start(false);
+  start(true);
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(fake_.request_count(), 0u);
+  EXPECT_EQ(app().sync_status, SyncStatus::signed_out());
+  EXPECT_FALSE(app().sync_in_flight);
   EXPECT_TRUE(sync_.record(account_.user_id, "planner_items", "item-mine") == std::nullopt);
+}
+
+// The profile load at start refreshes a refused token; when the service refuses the refresh
+// too, the session has ended as it has after a refused sync.
+TEST_F(StartSync, ProfileLoadRefusedEvenAfterRefreshEndsTheSession) {
+  store_session(credentials_now());
+  ASSERT_TRUE(sync_.revoke_session(account_.session_id));
+  // Before the start, so that only the profile load meets the service.
+  fake_.on("POST", "/v1/sync/push", [](const RecordedRequest&) { return FakeAnswer::json(500, ""); });
+  fake_.on("GET", "/v1/sync/pull", [](const RecordedRequest&) { return FakeAnswer::json(500, ""); });
+  build();
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_TRUE(app().session_ended);
+  EXPECT_EQ(app().notice, "نشست شما منقضی شده است. لطفاً دوباره وارد شوید.");
+  EXPECT_EQ(app().sync_status, SyncStatus::signed_out());
+  EXPECT_EQ(app().user.id, account_.user_id);
 }
 
 TEST_F(StartSync, RefreshedSessionIsAppliedAndWrittenOnSuccess) {

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "storage/prefs_store.hpp"
+#include "ui/app/account_profile.hpp"
+#include "ui/app/calendar_files.hpp"
+#include "ui/app/quick_capture.hpp"
 #include "ui/shell/shell_fixture.hpp"
 #include "ui/shell/theme/palette.hpp"
 
@@ -214,6 +217,99 @@ TEST_F(ShellActions, SyncButtonAndPillInEachSyncStatus) {
   // The pill's press does not move the window.
   EXPECT_TRUE(controls_->calls.empty());
 }
+
+// The service ends the session after a run that failed for want of a connection: the retry
+// offers go, the sidebar and the settings page offer the sign-in, and the banner says why in
+// the danger colours.
+TEST_F(ShellActions, AnEndedSessionOffersTheSignInInsteadOfARetry) {
+  for (const bool persian : {false, true}) {
+    SCOPED_TRACE(persian ? "Persian" : "English");
+    change_prefs([&](AppPreferences& p) { p.locale = persian ? Locale::Fa : Locale::En; });
+    build_signed_in();
+    settle_start();
+    mount();
+    // Out of reach first: that is a connection problem, with its retry.
+    fake_.script("GET", "/v1/sync/pull", FakeAnswer::closed());
+    ASSERT_TRUE(press("sb-sync-btn"));
+    ASSERT_TRUE(shown("tb-conn-pill"));
+    const std::string card_before = text("kpi-focus-card");
+    const std::string account_card = text("sidebar-user-card");
+
+    ASSERT_TRUE(sync_.revoke_session(account_.session_id));
+    ASSERT_TRUE(press("tb-conn-pill"));
+    ASSERT_TRUE(app().session_ended);
+    EXPECT_FALSE(shown("tb-conn-pill"));
+    EXPECT_FALSE(shown("sb-sync-btn"));
+    EXPECT_TRUE(shown("sb-signin-btn"));
+    EXPECT_EQ(text("sidebar-user-card"), account_card);  // still the account's device, no guest pill
+    EXPECT_NE(text("kpi-focus-card"), card_before);    // no longer the failed sync's card
+    const ui::Palette palette = ui::build_palette(app().prefs);
+    ASSERT_NE(window().style_of("notice-banner"), nullptr);
+    EXPECT_EQ(window().style_of("notice-banner")->background, ui::Background(palette.danger_soft));
+    EXPECT_EQ(window().text_style_of("notice-banner")->color, palette.danger);
+
+    // Nothing on the page sends a request that could only be refused.
+    fake_.clear_log();
+    ASSERT_TRUE(press("kpi-focus-card"));
+    EXPECT_EQ(fake_.request_count(), 0u);
+    change([](VeltoApp& a) { a.daily_hours.reset(); });
+    ASSERT_TRUE(press("nav-Settings"));
+    EXPECT_EQ(fake_.request_count(), 0u);
+    for (const char* id : {"auth-tab-otp", "auth-tab-login", "btn-req-otp"}) EXPECT_TRUE(shown(id)) << id;
+    for (const char* id : {"st-full-sync", "st-signout", "st-ref-sess"}) EXPECT_FALSE(shown(id)) << id;
+  }
+}
+
+// Failures in the danger colours, successes in the mint, in both languages; each notice takes
+// the place of the one before, and a failed profile change takes away its earlier success.
+class BannerColours : public ShellActions, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BannerColours, FailuresAndSuccessesInTheirColours) {
+  const bool persian = GetParam();
+  {
+    change_prefs([&](AppPreferences& p) { p.locale = persian ? Locale::Fa : Locale::En; });
+    build_guest();
+    mount();
+    const ui::Palette palette = ui::build_palette(app().prefs);
+    auto expect_colours = [&](bool failure) {
+      ASSERT_TRUE(shown("notice-banner"));
+      EXPECT_EQ(window().style_of("notice-banner")->background,
+                ui::Background(failure ? palette.danger_soft : palette.mint.soft));
+      EXPECT_EQ(window().text_style_of("notice-banner")->color, failure ? palette.danger : palette.mint.ink);
+    };
+    auto act = [&](auto op) {
+      entity_.update([&](VeltoApp& a, ui::AppContext& cx) { op(a, cx); });
+      harness_.run_until_parked();
+      window().draw();
+    };
+    // A refused save.
+    fail_record_writes();
+    type_into(app().quick_capture_input, "Call the dentist");
+    act([](VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+    EXPECT_EQ(app().notice_kind, ui::NoticeKind::Failure);
+    expect_colours(true);
+    // A success next takes its place, in the success colours.
+    act([](VeltoApp& a, ui::AppContext& cx) { ui::export_backup(a, cx); });
+    const std::string exported = text("notice-banner");
+    EXPECT_EQ(app().notice_kind, ui::NoticeKind::Done);
+    expect_colours(false);
+    // A profile success, then its failure: the banner does not go on telling of the success.
+    type_into(app().display_name_input, "Sara");
+    act([](VeltoApp& a, ui::AppContext& cx) { ui::save_display_name(a, cx); });
+    expect_colours(false);
+    EXPECT_NE(text("notice-banner"), exported);
+    type_into(app().display_name_input, "   ");
+    act([](VeltoApp& a, ui::AppContext& cx) { ui::save_display_name(a, cx); });
+    EXPECT_FALSE(shown("notice-banner"));
+    EXPECT_TRUE(app().profile_message_failed);
+  }
+}
+
+std::string language_of(const ::testing::TestParamInfo<bool>& param) {
+  return param.param ? "Persian" : "English";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, BannerColours, ::testing::Values(false, true), language_of);
 
 TEST_F(ShellActions, SettingsWhileSignedInLoadsTheDevicesFromCardEntryAndButton) {
   build_signed_in();

@@ -49,8 +49,19 @@ MouseListener switching_auth_tab(WeakEntity<VeltoApp> self, AuthTab tab) {
 
 }  // namespace
 
+// The onboarding's language choice: the preferences, then the untouched preset blocks follow.
+template <class Write>
+MouseListener choosing_language(WeakEntity<VeltoApp> self, Write write) {
+  return acting_with_window(std::move(self), [write = std::move(write)](VeltoApp& app, AppContext& cx, Window&) {
+    write(app.prefs);
+    store_prefs(app, cx);
+    retitle_preset_blocks(app, cx);
+    cx.notify();
+  });
+}
+
 MouseListener on_choose_persian(WeakEntity<VeltoApp> self) {
-  return changing_prefs(std::move(self), [](AppPreferences& p) {
+  return choosing_language(std::move(self), [](AppPreferences& p) {
     p.locale = Locale::Fa;
     p.calendar_system = CalendarSystem::Jalali;
     p.numeral_system = NumeralSystem::Persian;
@@ -58,7 +69,7 @@ MouseListener on_choose_persian(WeakEntity<VeltoApp> self) {
 }
 
 MouseListener on_choose_english(WeakEntity<VeltoApp> self) {
-  return changing_prefs(std::move(self), [](AppPreferences& p) {
+  return choosing_language(std::move(self), [](AppPreferences& p) {
     p.locale = Locale::En;
     p.calendar_system = CalendarSystem::Gregorian;
     p.numeral_system = NumeralSystem::Latin;

@@ -107,7 +107,7 @@ Element profile_card(const PageState& s) {
 
   Element header = mirrored_row(fa).items_center().justify_between().child(
       card_title(p, std::string(st::kProfileTitle.pick(fa))));
-  if (!s.signed_in) {
+  if (s.guest) {
     header = std::move(header).child(
         ui_pill(std::string(st::kLocalGuest.pick(fa)), p.surface_alt, p.text_secondary));
   }
@@ -231,7 +231,7 @@ Element account_card(const PageState& s) {
 Element render_settings(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
   using namespace settings_parts;
   const bool persian = app.prefs.locale == Locale::Fa;
-  const PageState s{app, palette, self, persian, is_signed_in(app)};
+  const PageState s{app, palette, self, persian, acts_signed_in(app), !is_signed_in(app)};
   return div()
       .id("settings-page")
       .flex_col()

@@ -14,7 +14,11 @@ struct PageState {
   const Palette& palette;
   const WeakEntity<VeltoApp>& self;
   bool persian = false;
+  // Signed in with a session the service takes (the account, Sync Now and Sign Out show);
+  // otherwise the sign-in forms show.
   bool signed_in = false;
+  // The local guest (not an account whose session ended).
+  bool guest = true;
 };
 
 // A card: its children in a column, 1 rem padding, 0.75 rem gap.

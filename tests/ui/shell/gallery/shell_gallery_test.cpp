@@ -103,7 +103,8 @@ TEST_F(ShellGallery, EveryViewAtTheMinimumSize) {
 }
 
 // The account notices with their longest texts: the backup's name after a sign-in replaced the
-// plan, and the ended session beside the failed pill, in both window sizes.
+// plan (a success), and the ended session (a failure) on the week page and on the settings page
+// that offers the sign-in again, in both window sizes.
 TEST_F(ShellGallery, AccountNoticesInBothSizes) {
   for (const bool persian : {false, true}) {
     change_prefs([&](AppPreferences& p) {
@@ -111,26 +112,30 @@ TEST_F(ShellGallery, AccountNoticesInBothSizes) {
       p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
       p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
     });
-    if (persian) {
-      build_guest();
-    } else {
-      build_signed_in();
-    }
+    build_signed_in();
     const std::string language = persian ? "_fa_dark" : "_en_light";
     change([&](ui::VeltoApp& a) {
-      a.notice = persian ? "برنامهٔ محلی قبلی شما در velto-backup-2025-12-06-before-sign-in-12.json ذخیره شد"
-                         : "Your earlier local plan was saved to velto-backup-2025-12-06-before-sign-in-12.json";
+      ui::show_notice(a,
+                      persian ? "برنامهٔ محلی قبلی شما در velto-backup-2025-12-06-before-sign-in-12.json ذخیره شد"
+                              : "Your earlier local plan was saved to velto-backup-2025-12-06-before-sign-in-12.json",
+                      ui::NoticeKind::Done);
     });
     shoot("notice_backup" + language + ".png");
     shoot("notice_backup_960" + language + ".png", {960, 640});
     change([&](ui::VeltoApp& a) {
-      a.sync_status = ui::SyncStatus::failed(persian ? "نشست شما منقضی شده است. لطفاً دوباره وارد شوید."
-                                                     : "Your session expired. Please sign in again.");
-      a.notice = persian ? "نشست شما منقضی شده است. لطفاً دوباره وارد شوید."
-                         : "Your session expired. Please sign in again.";
+      a.session_ended = true;
+      a.sync_status = ui::SyncStatus::signed_out();
+      ui::show_notice(a,
+                      persian ? "نشست شما منقضی شده است. لطفاً دوباره وارد شوید."
+                              : "Your session expired. Please sign in again.",
+                      ui::NoticeKind::SessionEnded);
     });
     shoot("notice_session_ended" + language + ".png");
     shoot("notice_session_ended_960" + language + ".png", {960, 640});
+    change([](ui::VeltoApp& a) { a.view = ui::MainView::Settings; });
+    shoot("session_ended_settings" + language + ".png");
+    shoot("session_ended_settings_960" + language + ".png", {960, 640});
+    change([](ui::VeltoApp& a) { a.view = ui::MainView::Week; });
   }
 }
 

@@ -283,5 +283,40 @@ TEST_F(OnboardingSteps, TheGuestButtonsEndTheWizardKeepingItsBlocks) {
   }
 }
 
+// A first run starts in Persian and makes the preset blocks before the language is chosen: the
+// blocks nobody touched follow the language chosen in the wizard and the one in force at its
+// end; a block the person named keeps its name.
+TEST_F(OnboardingSteps, PresetBlocksTakeTheTitlesOfTheChosenLanguage) {
+  open_wizard(0);
+  const auto persian = titles(preset_time_blocks(UseCase::Both, false));
+  const auto english_titles = titles(preset_time_blocks(UseCase::Both, true));
+  ASSERT_EQ(titles(app().daily_blocks), persian);
+
+  press("ob-s1-en");
+  EXPECT_EQ(titles(app().daily_blocks), english_titles);
+  EXPECT_EQ(titles(stored_blocks()), english_titles);
+  EXPECT_TRUE(outbox().empty());  // the guest's blocks are not queued
+
+  set_step(2);
+  form("Piano", "18:00", "19:00");
+  press("ob-add-blk");
+  auto with_piano = english_titles;
+  with_piano.push_back("Piano");
+  ASSERT_EQ(titles(app().daily_blocks), with_piano);
+  set_step(0);
+  press("ob-s1-fa");
+  auto persian_with_piano = persian;
+  persian_with_piano.push_back("Piano");
+  EXPECT_EQ(titles(app().daily_blocks), persian_with_piano);
+
+  // The language in force at the end decides, however it was set.
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = Locale::En; });
+  set_step(3);
+  press("ob-guest-footer-btn");
+  EXPECT_EQ(app().stage, ui::AppStage::Main);
+  EXPECT_EQ(titles(app().daily_blocks), with_piano);
+  EXPECT_EQ(titles(stored_blocks()), with_piano);
+}
+
 }  // namespace
 }  // namespace velto::test
