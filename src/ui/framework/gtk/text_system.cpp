@@ -522,7 +522,7 @@ PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, std::s
 
 PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const TextStyle& style, float width,
                                                   size_t max_lines, size_t budget, size_t from,
-                                                  bool ellipsize) const {
+                                                  bool ellipsize, std::vector<std::string>* lines) const {
   // A text shown whole is broken to its end.
   budget = std::min(budget, style.whole ? text.size() : kMostShaped);
   for (;;) {
@@ -539,10 +539,18 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
     fit.near = 3 * approximate_char_width(style);
     fit.sure = fit.near;
     fit.hyphen = hyphen_width(style);
+    // Lines met again (a run of one letter) are shaped once.
+    std::unordered_map<std::string, float> widths;
     fit.line_width = [&](size_t first, size_t end) {
       std::string_view line = std::string_view(shaped).substr(c.starts[first], c.starts[end] - c.starts[first]);
       while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-      return line_natural_width(drawn_line(c, shaped, line, first, end), text, style);
+      std::string drawn = drawn_line(c, shaped, line, first, end);
+      auto found = widths.find(drawn);
+      if (found != widths.end()) return found->second;
+      if (widths.size() > 4096) widths.clear();
+      const float w = line_natural_width(drawn, text, style);
+      widths.emplace(std::move(drawn), w);
+      return w;
     };
     const std::vector<size_t> starts = line_starts(c, fit, max_lines + 2);
     if (!whole && starts.size() <= max_lines && budget < kMostShaped) {
@@ -563,9 +571,21 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
     // Each line a paragraph of its own, so that Pango shapes each once; a line that continues
     // a paragraph starts with a mark of that paragraph's direction.
     std::string shown;
-    shown.reserve(byte_of(kept + 1) + kept * 4);
+    shown.reserve(lines != nullptr ? 0 : byte_of(kept + 1) + kept * 4);
     std::string_view mark;
     for (size_t k = 0; k < kept; ++k) {
+      if (lines != nullptr) {
+        // Each line on its own, as it is drawn, without the break that ends its paragraph.
+        const std::string_view line = std::string_view(shaped).substr(byte_of(k), byte_of(k + 1) - byte_of(k));
+        const bool starts_paragraph = k == 0 || c.attrs[starts[k]].is_mandatory_break;
+        if (starts_paragraph) mark = rtl_paragraph(line) ? "\u200F" : "\u200E";
+        const bool wrapped = k + 1 < starts.size() && !c.attrs[starts[k + 1]].is_mandatory_break;
+        std::string_view kept_line = without_break(line);
+        while (wrapped && !kept_line.empty() && (kept_line.back() == ' ' || kept_line.back() == '\t')) kept_line.remove_suffix(1);
+        lines->push_back(std::string(starts_paragraph ? "" : mark) +
+                         drawn_line(c, shaped, kept_line, starts[k], wrapped ? starts[k + 1] : c.count()));
+        continue;
+      }
       const std::string_view line = std::string_view(shaped).substr(byte_of(k), byte_of(k + 1) - byte_of(k));
       const bool starts_paragraph = k == 0 || c.attrs[starts[k]].is_mandatory_break;
       if (starts_paragraph) mark = rtl_paragraph(line) ? "\u200F" : "\u200E";  // right-to-left or left-to-right mark
@@ -591,10 +611,22 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
         shown += drawn_line(c, shaped, line, starts[k], c.count());
       }
     }
+    if (lines != nullptr) return nullptr;
     PangoLayout* layout = configured_layout(shown, text, style, width);
     if (cut && ellipsize) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     return layout;
   }
+}
+
+const std::vector<std::string>& PangoTextSystem::whole_lines(std::string_view text, const TextStyle& style,
+                                                             float width) {
+  Key key = key_of(text, style, std::max(to_pango(width), 0));
+  auto found = whole_lines_.find(key);
+  if (found != whole_lines_.end()) return *found->second;
+  auto lines = std::make_shared<std::vector<std::string>>();
+  (void)wrapped_long_layout(text, style, width, kWholeLines, text.size(), 0, false, lines.get());
+  if (whole_lines_.size() > 64) whole_lines_.clear();
+  return *whole_lines_.emplace(std::move(key), std::move(lines)).first->second;
 }
 
 const PangoTextSystem::FontWidths& PangoTextSystem::font_widths(const TextStyle& style) const {
@@ -826,6 +858,18 @@ TextMetrics PangoTextSystem::measure(std::string_view text, const TextStyle& sty
                                      std::optional<float> wrap_width) {
   std::optional<float> width;
   if (wrap_width && (style.wrap || style.ellipsis)) width = std::max(*wrap_width, 0.0f);
+  // A long text shown whole is measured from its lines, never laid out whole: only the lines in
+  // sight are (see paint_long_wrapped).
+  if (width && style.whole && style.wrap && !style.ellipsis && text.size() > kShortText) {
+    const std::vector<std::string>& lines = whole_lines(text, style, *width);
+    if (lines.size() > 1) {
+      TextMetrics m;
+      m.lines = static_cast<int>(lines.size());
+      m.width = *width;
+      m.height = static_cast<float>(m.lines) * style.line_height_px();
+      return m;
+    }
+  }
   if (text.size() > kShortText) {
     Key key = key_of(text, style, width ? std::max(to_pango(*width), 0) : -1);
     if (auto found = overflows_.find(key); found != overflows_.end()) return found->second;
@@ -1168,19 +1212,6 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
   if (entry.node != nullptr) gtk_snapshot_append_node(snapshot, entry.node);
 }
 
-PangoLayout* PangoTextSystem::lines_of(PangoLayout* laid_out, size_t first, size_t last, std::string_view text,
-                                       const TextStyle& style, float width) const {
-  const std::string_view all(pango_layout_get_text(laid_out));
-  const int count = pango_layout_get_line_count(laid_out);
-  auto start_of = [&](size_t line) {
-    if (line >= static_cast<size_t>(count)) return all.size();
-    return static_cast<size_t>(pango_layout_get_line_readonly(laid_out, static_cast<int>(line))->start_index);
-  };
-  std::string_view band = all.substr(start_of(first), start_of(last) - start_of(first));
-  if (band.ends_with('\n')) band.remove_suffix(1);
-  return configured_layout(std::string(band), text, style, width);
-}
-
 void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style,
                                          const Bounds& box, const Bounds& visible) {
   const float line_height = std::max(style.line_height_px(), 1.0f);
@@ -1208,11 +1239,15 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
   // The lines in sight of a text shown whole are taken from the lines it was measured in,
   // rather than broken again from its start.
   if (found == cache_.end() && style.whole) {
-    auto whole = cache_.find(key_of(text, style, std::max(to_pango(box.width), 0)));
-    if (whole != cache_.end()) {
-      whole->second.used = frame_;
+    const std::vector<std::string>& lines = whole_lines(text, style, box.width);
+    if (lines.size() > 1) {
+      std::string band;
+      for (size_t k = first; k < std::min(last, lines.size()); ++k) {
+        if (k > first) band += '\n';
+        band += lines[k];
+      }
       if (cache_.size() >= kMostLayouts) end_frame();
-      found = cache_.emplace(std::move(key), Entry{lines_of(whole->second.layout, first, last, text, style, box.width), frame_}).first;
+      found = cache_.emplace(std::move(key), Entry{configured_layout(band, text, style, box.width), frame_}).first;
     }
   }
   if (found != cache_.end()) {

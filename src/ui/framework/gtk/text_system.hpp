@@ -126,8 +126,10 @@ class PangoTextSystem final : public TextSystem {
   // itself, Pango shapes the rest of a paragraph again for every line it breaks.
   // Lays out lines [from, max_lines) only (the ones before are broken, not laid out); the last
   // line ends in an ellipsis when the text runs past it and `ellipsize` says so.
+  // With `lines`, the lines are put there, each as it is drawn, and no layout is made.
   PangoLayout* wrapped_long_layout(std::string_view text, const TextStyle& style, float width, size_t max_lines,
-                                   size_t budget, size_t from = 0, bool ellipsize = true) const;
+                                   size_t budget, size_t from = 0, bool ellipsize = true,
+                                   std::vector<std::string>* lines = nullptr) const;
   // What a font's lines are broken by: three of its average characters (how near a line's end
   // a break is looked at closely) and the hyphen a break inside a word adds.
   struct FontWidths {
@@ -151,10 +153,9 @@ class PangoTextSystem final : public TextSystem {
   // that is not sure.
   std::optional<TextMetrics> overflowing_metrics(std::string_view text, const TextStyle& style,
                                                  std::optional<float> width) const;
-  // A layout of lines [first, last) of `laid_out`, a layout of `text` whose lines are each a
-  // paragraph of their own (see wrapped_long_layout).
-  PangoLayout* lines_of(PangoLayout* laid_out, size_t first, size_t last, std::string_view text,
-                        const TextStyle& style, float width) const;
+  // The lines of a long text shown whole at `width`, each as it is drawn as a paragraph of its
+  // own, broken once and kept for the text, style and width.
+  const std::vector<std::string>& whole_lines(std::string_view text, const TextStyle& style, float width);
   // Paints a long wrapped text laid out only as far as the lines in `visible`.
   void paint_long_wrapped(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box,
                           const Bounds& visible);
@@ -201,6 +202,7 @@ class PangoTextSystem final : public TextSystem {
   // Directions of long texts by length and digest of their start.
   mutable std::unordered_map<std::pair<size_t, size_t>, bool, PairHash> directions_;
   mutable std::unordered_map<Key, FontWidths, KeyHash> font_widths_;
+  std::unordered_map<Key, std::shared_ptr<const std::vector<std::string>>, KeyHash> whole_lines_;
   uint64_t frame_ = 1;
 };
 

@@ -139,7 +139,10 @@ TEST_P(TaskEditorGallery, LongTitleAndNotesShowTheirCarets) {
     const ui::TextInput& field = app().item_notes_input.read();
     ASSERT_TRUE(field.last_bounds && field.last_line);
     EXPECT_EQ(field.caret(), field.content.size());
-    EXPECT_NE(field.last_line_x, 0);  // scrolled to the end
+    // Wider than the field, the line shows the caret at its end.
+    EXPECT_GT(field.last_line->width, field.last_bounds->width);
+    EXPECT_GE(field.last_caret_x, 0);
+    EXPECT_LE(field.last_caret_x, field.last_bounds->width - 2);
   }
 }
 
