@@ -133,6 +133,8 @@ TEST_P(TaskEditorGallery, LongTitleAndNotesShowTheirCarets) {
     });
     w.draw();
     app().item_notes_input.read().focus_handle.focus(w);
+    // The short window shows the notes field at the dialog's foot.
+    if (size.height < 800) w.scroll(w.bounds_of("task-modal-card")->center(), 0, 4000);
     const std::string name = std::string("task_editor_long_text_") + (size.width > 1000 ? "1240x800_" : "960x640_") +
                              (persian ? "fa_dark.png" : "en_light.png");
     render(offscreen, name);
