@@ -634,8 +634,10 @@ const PangoTextSystem::FontWidths& PangoTextSystem::font_widths(const TextStyle&
   key.style.align = TextAlign::Left;
   key.style.ellipsis = false;
   key.style.wrap = false;
-  auto found = font_widths_.find(key);
-  if (found != font_widths_.end()) return found->second;
+  // Kept for the thread rather than the text system: a font's widths stay what they are.
+  thread_local std::unordered_map<Key, FontWidths, KeyHash> widths;
+  auto found = widths.find(key);
+  if (found != widths.end()) return found->second;
   FontWidths w;
   PangoFontDescription* desc = font_description(style.family, style.size, style.weight);
   PangoFontMetrics* metrics = pango_context_get_metrics(context(), desc, nullptr);
@@ -643,8 +645,8 @@ const PangoTextSystem::FontWidths& PangoTextSystem::font_widths(const TextStyle&
   pango_font_metrics_unref(metrics);
   pango_font_description_free(desc);
   w.hyphen = line_natural_width("\u2010", "\u2010", style);
-  if (font_widths_.size() > 256) font_widths_.clear();
-  return font_widths_.emplace(std::move(key), w).first->second;
+  if (widths.size() > 256) widths.clear();
+  return widths.emplace(std::move(key), w).first->second;
 }
 
 float PangoTextSystem::approximate_char_width(const TextStyle& style) const {

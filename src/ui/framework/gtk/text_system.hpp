@@ -201,7 +201,6 @@ class PangoTextSystem final : public TextSystem {
   mutable std::unordered_map<Key, double, KeyHash> rates_;
   // Directions of long texts by length and digest of their start.
   mutable std::unordered_map<std::pair<size_t, size_t>, bool, PairHash> directions_;
-  mutable std::unordered_map<Key, FontWidths, KeyHash> font_widths_;
   std::unordered_map<Key, std::shared_ptr<const std::vector<std::string>>, KeyHash> whole_lines_;
   uint64_t frame_ = 1;
 };
