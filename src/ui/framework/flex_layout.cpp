@@ -64,7 +64,8 @@ float FlexLayout::content_min_width(int i) {
   float inner = 0;
   if (n.kind == ElementKind::Text) {
     const TextStyle& ts = text_styles_[static_cast<size_t>(n.text_style)];
-    if (ts.ellipsis) {
+    // A text cut with "…" (or giving way to a shorter form) can shrink to nothing.
+    if (ts.ellipsis || n.element->text_forms() > 1) {
       inner = 0;
     } else if (ts.wrap) {
       inner = text_.min_content_width(n.element->text_content(), ts);
@@ -121,7 +122,8 @@ float FlexLayout::content_height(int i, float width) {
   float inner = 0;
   if (n.kind == ElementKind::Text) {
     const TextStyle& ts = text_styles_[static_cast<size_t>(n.text_style)];
-    std::optional<float> wrap = (ts.wrap && !ts.ellipsis) ? std::optional<float>(inner_w) : std::nullopt;
+    const bool one_line = ts.ellipsis || !ts.wrap || n.element->text_forms() > 1;
+    std::optional<float> wrap = one_line ? std::nullopt : std::optional<float>(inner_w);
     inner = text_.measure(n.element->text_content(), ts, wrap).height;
   } else if (!n.leaf) {
     inner = lay_children(i, inner_w, std::nullopt, false);

@@ -249,6 +249,42 @@ TEST(Layout, TextKeepsItsMinimumWidthInARow) {
   }
 }
 
+// A text with shorter forms shows the first that fits the width its box gets, and the last cut
+// where none does; it asks for the first form's width, can shrink to nothing, keeps one line, and
+// reads back as it shows. At 16 px a character is 8 px: "Wednesday" 72, "Wed" 24, "W" 8.
+TEST(Layout, FittingTextTakesTheFirstFormThatFits) {
+  struct Case {
+    float width;
+    const char* shown;
+  };
+  const Case cases[] = {{200, "Wednesday"}, {72, "Wednesday"}, {71.5f, "Wednesday"}, {71, "Wed"},
+                        {24, "Wed"},        {23, "W"},         {4, "W"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    TestApp t;
+    Window& w = t.open_window({400, 100});
+    w.set_root([&](Window&) {
+      return div()
+          .size_full()
+          .flex_col()
+          .items_start()
+          .line_height(line_height_px(20))
+          .child(div()
+                     .id("row")
+                     .w(px(c.width))
+                     .flex_row()
+                     .child(div().id("name").min_w(px(0)).ellipsis().child(text_fitting({"Wednesday", "Wed", "W"}))))
+          .child(div().id("alone").child(text_fitting({"Wednesday", "Wed"})));
+    });
+    w.draw();
+    EXPECT_EQ(w.text_of("name"), c.shown);
+    EXPECT_FLOAT_EQ(w.bounds_of("name")->width, std::min(c.width, 72.0f));
+    EXPECT_FLOAT_EQ(w.bounds_of("name")->height, 20);
+    EXPECT_EQ(w.text_of("alone"), "Wednesday");
+    EXPECT_FLOAT_EQ(w.bounds_of("alone")->width, 72);
+  }
+}
+
 TEST(Layout, MinAndMaxHeights) {
   TestApp t;
   Window& w = t.open_window({300, 300});
@@ -758,6 +794,9 @@ TEST(TextDirection, FollowsTheFirstStrongLetterOutsideIsolates) {
       {"۱۲:۳۰ · 🔒", TextDirection::None},
       {"", TextDirection::None},
       {isolated("مدرسه") + " Work", TextDirection::LeftToRight},
+      // A label put in the interface's direction reads that way whatever it holds.
+      {in_direction("🔒 " + isolated("مدرسه"), false), TextDirection::LeftToRight},
+      {in_direction(isolated("Work"), true), TextDirection::RightToLeft},
       {"\xff\xfe ok", TextDirection::LeftToRight},
       // Only the start that can ever be shown counts: a letter past it gives no direction.
       {std::string(kDirectionSpan - 2, ' ') + "ب", TextDirection::RightToLeft},
@@ -766,6 +805,7 @@ TEST(TextDirection, FollowsTheFirstStrongLetterOutsideIsolates) {
   for (const Case& c : cases) EXPECT_EQ(text_direction(c.text), c.expected) << c.text.substr(0, 40);
   EXPECT_EQ(isolated("Work"), "\u2068Work\u2069");
   EXPECT_EQ(isolated(""), "");
+  EXPECT_EQ(in_direction("", true), "");
 }
 
 }  // namespace

@@ -246,15 +246,15 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
   const AppPreferences& prefs = page.app.prefs;
   const bool today = day.isToday;
 
+  // One line in every card, so that the rows under it line up across the week: the weekday
+  // name gives way to its short form where the full one leaves no room beside the date, and
+  // only a card too narrow for that cuts it.
   Element header = page.mirrored_row()
+                       .id("day-head")
                        .items_center()
                        .justify_between()
                        .gap(rem(0.25f))
-                       // The full weekday name comes first: when it leaves no room for the
-                       // date beside it, the date moves under it; only a card too narrow for the
-                       // name alone cuts it.
                        .child(page.mirrored_row()
-                                  .flex_wrap()
                                   .items_center()
                                   .gap(rem(0.25f))
                                   .flex_1()
@@ -267,7 +267,7 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
                                              .text_size(12)
                                              .font_weight(800)
                                              .text_color(today ? p.accent : p.text)
-                                             .child(text(day.weekdayFull)))
+                                             .child(text_fitting({day.weekdayFull, day.weekdayShort})))
                                   .child(div()
                                              .id("day-num")
                                              .text_size(11.5f)
@@ -285,8 +285,6 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
                                   .h(px(22))
                                   .rounded(7)
                                   .no_shrink()
-                                  // Level with the weekday name when the date sits under it.
-                                  .self_align(Align::Start)
                                   .center()
                                   .bg(p.surface_alt)
                                   .text_color(p.text)
@@ -362,7 +360,9 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
             .text_color(sw.ink)
             .text_size(10.5f)
             .font_weight(700)
-            .child(div().flex_1().min_w(px(0)).ellipsis().child(text(b.is_fixed ? "🔒 " + b.title : b.title)))
+                        // The chip reads in the interface's direction whatever the title's script.
+            .child(div().flex_1().min_w(px(0)).ellipsis().child(text(
+                in_direction((b.is_fixed ? "🔒 " : "") + isolated(b.title), page.persian))))
             .child(div().no_shrink().child(text(page.clock(b.start_minute)))));
   }
 
