@@ -209,6 +209,17 @@ Element text_fitting(std::vector<std::string> forms) {
   return e;
 }
 
+Element text_fitting_alike(std::shared_ptr<const std::vector<std::vector<std::string>>> row, size_t which) {
+  if (!row || which >= row->size()) return text_fitting({});
+  Element e = text_fitting((*row)[which]);
+  e.extras().form_peers = std::move(row);
+  return e;
+}
+
+const std::vector<std::vector<std::string>>* Element::text_form_peers() const {
+  return extras_ ? extras_->form_peers.get() : nullptr;
+}
+
 size_t Element::text_forms() const { return 1 + (extras_ ? extras_->shorter_texts.size() : 0); }
 
 const std::string& Element::text_form(size_t i) const {

@@ -488,11 +488,8 @@ const LayoutTree& Window::draw() {
     const size_t forms = std::min<size_t>(f.element->text_forms(), 255);
     if (forms < 2) return 0;
     const TextStyle& style = tree_.text_styles[static_cast<size_t>(f.text_style)];
-    const float room = f.size.width - f.inset_w + 0.5f;
-    for (size_t k = 0; k + 1 < forms; ++k) {
-      if (text_.measure(f.element->text_form(k), style, std::nullopt).width <= room) return static_cast<uint8_t>(k);
-    }
-    return static_cast<uint8_t>(forms - 1);
+    const size_t k = detail::first_fitting_form(*f.element, text_, style, f.size.width - f.inset_w + 0.5f);
+    return static_cast<uint8_t>(std::min(k, forms - 1));
   };
 
   // Window coordinates, clips and scroll offsets, parents before children.
@@ -543,7 +540,7 @@ const LayoutTree& Window::draw() {
     out.bounds = {x, y, f.size.width, f.size.height};
     out.reach = out.visible();  // grows by the subtree below
     if (f.kind == ElementKind::Custom) custom_nodes.push_back(static_cast<int>(i));
-    out.text_form = f.kind == ElementKind::Text ? fitting_form(f) : 0;
+    out.text_form = f.kind != ElementKind::Text ? 0 : f.text_form_decided ? f.text_form : fitting_form(f);
 
     out.scroll_offset = {};
     out.content_size = f.content_size;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -249,18 +250,22 @@ TEST(Layout, TextKeepsItsMinimumWidthInARow) {
   }
 }
 
-// A text with shorter forms shows the first that fits the width its box gets, and the last cut
-// where none does; it asks for the first form's width, can shrink to nothing, keeps one line, and
-// reads back as it shows. At 16 px a character is 8 px: "Wednesday" 72, "Wed" 24, "W" 8.
+// A text with shorter forms shows the first that fits the room its box gets, and the last cut
+// where none does; squeezed, it narrows to the form it shows, so what follows it stays beside it
+// (in a row, and as a box sized in a column). It asks for the first form's width, can shrink to
+// nothing, keeps one line, and reads back as it shows. At 16 px a character is 8 px: "Wednesday"
+// 72, "Wed" 24, "W" 8.
 TEST(Layout, FittingTextTakesTheFirstFormThatFits) {
   struct Case {
-    float width;
+    float room;
     const char* shown;
+    float width;  // of the box showing it
   };
-  const Case cases[] = {{200, "Wednesday"}, {72, "Wednesday"}, {71.5f, "Wednesday"}, {71, "Wed"},
-                        {24, "Wed"},        {23, "W"},         {4, "W"}};
+  const Case cases[] = {{200, "Wednesday", 72}, {72, "Wednesday", 72}, {71.5f, "Wednesday", 71.5f},
+                        {71, "Wed", 24},        {24, "Wed", 24},        {23, "W", 8},
+                        {4, "W", 4}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.width);
+    SCOPED_TRACE(c.room);
     TestApp t;
     Window& w = t.open_window({400, 100});
     w.set_root([&](Window&) {
@@ -270,18 +275,46 @@ TEST(Layout, FittingTextTakesTheFirstFormThatFits) {
           .items_start()
           .line_height(line_height_px(20))
           .child(div()
-                     .id("row")
-                     .w(px(c.width))
+                     .w(px(c.room + 10))
                      .flex_row()
-                     .child(div().id("name").min_w(px(0)).ellipsis().child(text_fitting({"Wednesday", "Wed", "W"}))))
+                     .child(div().id("name").min_w(px(0)).ellipsis().child(text_fitting({"Wednesday", "Wed", "W"})))
+                     .child(div().id("after").w(px(10)).h(px(10)).no_shrink()))
+          .child(div().w(px(c.room + 4)).flex_col().items_start().child(
+              div().id("pill").max_w(full()).padding_x(px(2)).overflow_hidden().child(
+                  text_fitting({"Wednesday", "Wed", "W"}))))
           .child(div().id("alone").child(text_fitting({"Wednesday", "Wed"})));
     });
     w.draw();
     EXPECT_EQ(w.text_of("name"), c.shown);
     EXPECT_FLOAT_EQ(w.bounds_of("name")->width, std::min(c.width, 72.0f));
     EXPECT_FLOAT_EQ(w.bounds_of("name")->height, 20);
+    EXPECT_FLOAT_EQ(w.bounds_of("after")->x, w.bounds_of("name")->right());
+    EXPECT_EQ(w.text_of("pill"), c.shown);
+    EXPECT_FLOAT_EQ(w.bounds_of("pill")->width, std::min(c.width, 72.0f) + 4);
     EXPECT_EQ(w.text_of("alone"), "Wednesday");
     EXPECT_FLOAT_EQ(w.bounds_of("alone")->width, 72);
+  }
+}
+
+// Fitting texts of one row change form together: where one's full form does not fit, all take
+// their short ones, though theirs would fit.
+TEST(Layout, FittingTextsOfARowChangeFormTogether) {
+  auto row = std::make_shared<const std::vector<std::vector<std::string>>>(
+      std::vector<std::vector<std::string>>{{"Wednesday", "Wed"}, {"Friday", "Fri"}});
+  for (const float width : {72.0f, 60.0f}) {
+    TestApp t;
+    Window& w = t.open_window({400, 100});
+    w.set_root([&](Window&) {
+      return div()
+          .size_full()
+          .flex_col()
+          .items_start()
+          .child(div().id("wed").w(px(width)).child(text_fitting_alike(row, 0)))
+          .child(div().id("fri").w(px(width)).child(text_fitting_alike(row, 1)));
+    });
+    w.draw();
+    EXPECT_EQ(w.text_of("wed"), width >= 72 ? "Wednesday" : "Wed");
+    EXPECT_EQ(w.text_of("fri"), width >= 72 ? "Friday" : "Fri");
   }
 }
 

@@ -158,8 +158,8 @@ Element weekday_header(const MonthFrame& f) {
     row.child(div()
                   .id("mo-wd-" + std::to_string(i))
                   .flex_1()
-                  // A name wider than its column takes its short form (cut only where even
-                  // that does not fit), so the names stay over their days.
+                  // Names wider than their columns take their short forms, all together (cut
+                  // only where even those do not fit), so the names stay over their days.
                   .min_w(px(0))
                   .overflow_hidden()
                   .ellipsis()
@@ -168,8 +168,7 @@ Element weekday_header(const MonthFrame& f) {
                   .text_size(12)
                   .font_weight(700)
                   .text_color(f.palette.text_secondary)
-                  .child(text_fitting({std::string(calendar_text::weekday_full(weekday, !f.persian)),
-                                       std::string(calendar_text::weekday_short(weekday, !f.persian))})));
+                  .child(text_fitting_alike(weekday_names(!f.persian), static_cast<size_t>(weekday - 1))));
   }
   return row;
 }

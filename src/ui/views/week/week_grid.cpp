@@ -10,6 +10,7 @@
 #include "ui/app/item_editing.hpp"
 #include "ui/shell/theme/widgets.hpp"
 #include "ui/views/actions/plan_actions.hpp"
+#include "ui/views/view_kit.hpp"
 #include "ui/views/week/week_sections.hpp"
 
 namespace velto::ui::week {
@@ -247,8 +248,8 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
   const bool today = day.isToday;
 
   // One line in every card, so that the rows under it line up across the week: the weekday
-  // name gives way to its short form where the full one leaves no room beside the date, and
-  // only a card too narrow for that cuts it.
+  // names give way to their short forms, all together, where a full one leaves no room beside
+  // the date, and only a card too narrow for that cuts them.
   Element header = page.mirrored_row()
                        .id("day-head")
                        .items_center()
@@ -267,7 +268,8 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
                                              .text_size(12)
                                              .font_weight(800)
                                              .text_color(today ? p.accent : p.text)
-                                             .child(text_fitting({day.weekdayFull, day.weekdayShort})))
+                                             .child(text_fitting_alike(weekday_names(!page.persian),
+                                                                       static_cast<size_t>(day.isoWeekday - 1))))
                                   .child(div()
                                              .id("day-num")
                                              .text_size(11.5f)

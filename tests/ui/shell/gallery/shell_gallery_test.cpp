@@ -159,9 +159,9 @@ std::vector<std::string> cut_texts(ui::Window& w, std::string_view prefix) {
 }
 
 // In both languages and both window sizes, no label of the month's cells and weekday row or of
-// the week's day cards is cut: at the default size the pills show the count and the hours and
-// the month's weekdays their full names; in the smallest window the pills show the count alone
-// and the weekdays their short names. The Persian settings page and month view for review.
+// the week's day cards is cut: at the default size the pills show the count and the hours; in the
+// smallest window the pills show the count alone and the weekdays all their short names. The
+// Persian settings page and month view for review.
 TEST_F(ShellGallery, MonthAndWeekLabelsTakeTheirShortFormsBeforeTheyAreCut) {
   for (const bool persian : {false, true}) {
     SCOPED_TRACE(persian ? "Persian" : "English");
@@ -191,7 +191,6 @@ TEST_F(ShellGallery, MonthAndWeekLabelsTakeTheirShortFormsBeforeTheyAreCut) {
       }
       ui::plan_lists_edited(a);
     });
-    const std::string one = persian ? "۱" : "1";
     const std::string twelve = persian ? "۱۲" : "12";
     for (const ui::Size size : {ui::Size{1240, 800}, ui::Size{960, 640}}) {
       const bool small = size.width < 1000;
@@ -204,22 +203,18 @@ TEST_F(ShellGallery, MonthAndWeekLabelsTakeTheirShortFormsBeforeTheyAreCut) {
         ui::mount_velto_app(w, entity_);
         w.draw();
         if (view == ui::MainView::Month) {
-          const std::string today_pill = w.text_of("mo-pill-" + app().today).value_or("");
           const std::string busy_pill = w.text_of("mo-pill-" + busy_day).value_or("");
-          if (small) {
-            EXPECT_EQ(today_pill, one);
-            EXPECT_EQ(busy_pill, twelve);
-          } else {
-            EXPECT_EQ(today_pill.rfind(one + " · ", 0), 0u) << today_pill;
-            EXPECT_EQ(busy_pill.rfind(twelve + " · ", 0), 0u) << busy_pill;
-          }
+          EXPECT_EQ(busy_pill, small ? twelve : twelve + " · " + (persian ? "۱۹ س" : "19h"));
+          const std::string today_pill = w.text_of("mo-pill-" + app().today).value_or("");
+          EXPECT_EQ(today_pill.find("·") == std::string::npos, small) << today_pill;
           EXPECT_EQ(cut_texts(w, "mo-pill-"), std::vector<std::string>{});
           EXPECT_EQ(cut_texts(w, "mo-wd-"), std::vector<std::string>{});
-          for (int d = 0; d < 7; ++d) {
-            const int weekday = (6 - 1 + d) % 7 + 1;  // the default week starts on Saturday
-            const std::string_view expected = small ? calendar_text::weekday_short(weekday, !persian)
-                                                    : calendar_text::weekday_full(weekday, !persian);
-            EXPECT_EQ(w.text_of("mo-wd-" + std::to_string(d)), std::string(expected));
+          if (small) {
+            for (int d = 0; d < 7; ++d) {
+              const int weekday = (6 - 1 + d) % 7 + 1;  // the default week starts on Saturday
+              EXPECT_EQ(w.text_of("mo-wd-" + std::to_string(d)),
+                        std::string(calendar_text::weekday_short(weekday, !persian)));
+            }
           }
         }
         if (view == ui::MainView::Week) {

@@ -134,8 +134,8 @@ TEST_P(WeekGallery, RendersForReview) {
 
 // With the real fonts, in both languages and both window sizes: every day card's header is one
 // line of the same height, so the load bars and block chips under it stand level across the
-// week (a block on every day, a busy tag on none); each weekday name shows whole or in its short
-// form, cut only where even that does not fit, and stays clear of the date and the add button.
+// week (a block on every day, a busy tag on none); the weekday names show all whole or, where one
+// does not fit, all in their short forms, and stay clear of the date and the add button.
 TEST_F(WeekViewFixture, DayHeadersLineUpAcrossTheWeek) {
   if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
   put(block_of("w", 480, 1020, true));
@@ -161,6 +161,8 @@ TEST_F(WeekViewFixture, DayHeadersLineUpAcrossTheWeek) {
     });
     w.draw();
     std::optional<ui::Bounds> first_head, first_track, first_chip;
+    int shown_short = 0;
+    bool a_full_name_is_too_wide = false;
     for (int d = 6; d <= 12; ++d) {
       const std::string date = "2025-12-" + std::string(d < 10 ? "0" : "") + std::to_string(d);
       SCOPED_TRACE(date);
@@ -188,12 +190,12 @@ TEST_F(WeekViewFixture, DayHeadersLineUpAcrossTheWeek) {
       const std::string brief(calendar_text::weekday_short(iso_weekday, !fa));
       EXPECT_TRUE(shown == full || shown == brief) << shown;
       const ui::TextStyle style = *w.text_style_of(name_path);
-      const float natural = w.text_system().measure(shown, style, std::nullopt).width;
-      if (shown == brief) {
-        // The short form only where the full one does not fit, and whole.
-        EXPECT_GT(w.text_system().measure(full, style, std::nullopt).width, name.width + 0.5f);
-        EXPECT_LE(natural, name.width + 0.5f);
-      }
+      EXPECT_LE(w.text_system().measure(shown, style, std::nullopt).width, name.width + 0.5f);  // whole
+      if (shown == brief) ++shown_short;
+      // The header's width less the date, the add button and the two gaps of 0.25 rem.
+      const float room = head.width - number.width - add.width - 8 + 0.5f;
+      a_full_name_is_too_wide = a_full_name_is_too_wide || w.text_system().measure(full, style, std::nullopt).width >
+                                                               room;
       if (fa) {
         EXPECT_GE(number.x, add.right());
         EXPECT_GE(add.x, head.x);
@@ -202,6 +204,8 @@ TEST_F(WeekViewFixture, DayHeadersLineUpAcrossTheWeek) {
         EXPECT_LE(add.right(), head.right());
       }
     }
+    EXPECT_TRUE(shown_short == 0 || shown_short == 7) << shown_short;
+    EXPECT_EQ(shown_short == 7, a_full_name_is_too_wide);
   }
 }
 
