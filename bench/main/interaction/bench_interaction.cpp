@@ -6,8 +6,9 @@
 // channel answers a waiting request right after each painted frame, as the entry window reports
 // its frames, and its own delay counts against velto. Measured, per renderer (the
 // default and GSK_RENDERER=cairo):
-// - a key press in quick capture against the same key press in a plain GTK window holding one
-//   text entry (its cursor not blinking), which reports its painted frames itself;
+// - a key press in quick capture against the same key press in a plain GTK window of the main
+//   window's size holding one text entry at its natural size (its cursor not blinking), which
+//   reports its painted frames itself;
 // - one week step (the next-week arrow) and the switches between the views (month, goals,
 //   boards, wrap-up and back to the week).
 // Prints medians, the key press's ratio, the goals (key press at most 3 times the entry window;

@@ -1,5 +1,6 @@
 // The baseline of a key press: a plain GTK 4 window of the main window's size holding one text
-// entry, its cursor not blinking. Every painted frame writes one line to stdout, the
+// entry as an application shows one (at its natural size, with margins, at the window's top
+// start), its cursor not blinking. Every painted frame writes one line to stdout, the
 // CLOCK_MONOTONIC time in nanoseconds after the frame's paint.
 #include <gtk/gtk.h>
 
@@ -25,6 +26,13 @@ void on_activate(GtkApplication* app, gpointer) {
   GtkWidget* window = gtk_application_window_new(app);
   gtk_window_set_default_size(GTK_WINDOW(window), 1240, 800);
   GtkWidget* entry = gtk_entry_new();
+  // Filling the window, the entry would be as large as it (and cost four times as much a frame).
+  gtk_widget_set_halign(entry, GTK_ALIGN_START);
+  gtk_widget_set_valign(entry, GTK_ALIGN_START);
+  gtk_widget_set_margin_top(entry, 24);
+  gtk_widget_set_margin_bottom(entry, 24);
+  gtk_widget_set_margin_start(entry, 24);
+  gtk_widget_set_margin_end(entry, 24);
   gtk_window_set_child(GTK_WINDOW(window), entry);
   g_signal_connect(window, "map", G_CALLBACK(on_map), nullptr);
   gtk_window_present(GTK_WINDOW(window));

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -447,29 +448,37 @@ Element custom(std::shared_ptr<CustomElement> element);
 // An element rendered when the tree is built (an embedded view; see view() in window.hpp).
 Element view_element(std::function<Element(Window&)> render);
 
-// A subtree that is built again only when the inputs it is built from change: `build()` makes
-// the subtree, whose root takes the id `id` (unless it is a memo itself); `key` holds every input the build reads (compared
-// with ==). When the window's last frame had a memo of the same id path whose key equals this
-// one, the window takes that frame's subtree as it stands, and its layout where the subtree
-// gets the same size, instead of calling `build`. So a memo must be a function of its key alone:
-// anything the build reads that can change (state, texts, colours, what shows of a list) belongs
-// in the key. The window builds afresh when the pointer's hover or press state changed, and a
-// subtree holding embedded views or custom elements (their state is their own) is never kept.
+// A subtree built from `key` alone, and built again only when the key changes: a kept subtree.
+// What a view author must know:
+// - The build receives only the key, by its signature (a function, or a lambda without
+//   captures, taking `const K&`): nothing it draws can come from state the key does not hold.
+//   Put in the key copies (or shared immutable snapshots) of what the subtree shows, its
+//   language, colours and the handles its listeners call; keys compare with ==.
+// - When last frame had a memo at the same id path (the ids of the boxes around it, and `id`)
+//   whose key equals this one, the window takes that frame's subtree as it stood instead of
+//   building it: its elements, and their layout while it gets the same size; the painter
+//   appends the node it painted while it stands at the same places with the same hover and
+//   press state. What that node holds of the painter's caches (decoded pictures, drawn paths,
+//   painted text) stays cached meanwhile.
+// - The subtree is built afresh whenever the pointer's hover or press state changed, and a
+//   subtree holding embedded views or custom elements (their state is their own) is never kept.
+// - Give each memo an id its siblings do not share: the id path is what finds last frame's.
+// The subtree's root takes the id `id` (unless it is a memo itself).
 Element memo_element(std::string id, std::shared_ptr<const MemoSource> source);
 
-template <class K, class F>
-Element memo(std::string id, K key, F build) {
+template <class K>
+Element memo(std::string id, K key, std::type_identity_t<Element (*)(const K&)> build) {
   struct Source final : MemoSource {
-    Source(K k, F f) : key(std::move(k)), fn(std::move(f)) {}
+    Source(K k, Element (*f)(const K&)) : key(std::move(k)), fn(f) {}
     bool same_key(const MemoSource& last) const override {
       const auto* other = dynamic_cast<const Source*>(&last);
       return other != nullptr && other->key == key;
     }
-    Element build() const override { return fn(); }
+    Element build() const override { return fn(key); }
     K key;
-    F fn;
+    Element (*fn)(const K&);
   };
-  return memo_element(std::move(id), std::make_shared<Source>(std::move(key), std::move(build)));
+  return memo_element(std::move(id), std::make_shared<Source>(std::move(key), build));
 }
 
 }  // namespace velto::ui

@@ -186,7 +186,7 @@ Element render_sidebar(const VeltoApp& app, const Palette& palette, const WeakEn
                  .persian = persian,
                  .palette = palette,
                  .self = self};
-  return memo("sidebar", key, [key] { return build_sidebar(key); });
+  return memo("sidebar", key, build_sidebar);
 }
 
 }  // namespace velto::ui

@@ -162,7 +162,7 @@ Element render_title_bar(const VeltoApp& app, const Palette& palette, const Wind
   } else if (app.sync_status.failure() != nullptr) {
     key.connection = ConnectionShown::Lost;
   }
-  return memo("title-bar", key, [key] { return build_title_bar(key); });
+  return memo("title-bar", key, build_title_bar);
 }
 
 }  // namespace velto::ui

@@ -21,6 +21,22 @@ struct Counter final : CustomElement {
   void paint(const Bounds&, Painter&, Window&) override { ++*paints; }
 };
 
+// A key that counts the builds made from it (and the paints of what they hold); only `value`
+// is compared.
+struct Counted {
+  int value = 0;
+  int* builds = nullptr;
+  int* paints = nullptr;
+  bool operator==(const Counted& o) const { return value == o.value; }
+};
+
+// A build receives only its key: one that captures anything does not compile.
+template <class F>
+concept MemoBuild = requires(F f) { memo("m", 0, f); };
+static_assert(MemoBuild<decltype([](const int&) { return div(); })>);
+static_assert(!MemoBuild<decltype([n = 0](const int&) { return div().id(std::to_string(n)); })>);
+static_assert(!MemoBuild<decltype([] { return div(); })>);
+
 TEST(Memo, BuildsAgainOnlyWhatChangedOrHoldsStateOfItsOwn) {
   TestApp t;
   Window& w = t.open_window({400, 300});
@@ -32,29 +48,29 @@ TEST(Memo, BuildsAgainOnlyWhatChangedOrHoldsStateOfItsOwn) {
         .id("root")
         .flex_col()
         .child(div().id("hot").h(px(20)).hover({.background = Background{rgb(10, 20, 30)}}))
-        .child(memo("plain", key,
-                    [&builds, k = key] {
-                      ++builds;
-                      return div().padding(px(4)).child(text("key " + std::to_string(k)));
+        .child(memo("plain", Counted{key, &builds},
+                    [](const Counted& k) {
+                      ++*k.builds;
+                      return div().padding(px(4)).child(text("key " + std::to_string(k.value)));
                     }))
         // A memo around an embedded view: the view renders every frame.
-        .child(memo("around-view", 0,
-                    [&view_renders] {
-                      return view_element([&view_renders](Window&) {
-                        ++view_renders;
+        .child(memo("around-view", Counted{0, &view_renders},
+                    [](const Counted& k) {
+                      return view_element([renders = k.builds](Window&) {
+                        ++*renders;
                         return div().id("inside").child(text("view"));
                       });
                     }))
         // A memo holding a custom element: built every frame.
-        .child(memo("around-custom", 0,
-                    [&custom_builds, &paints] {
-                      ++custom_builds;
-                      return div().child(custom(std::make_shared<Counter>(&paints)));
+        .child(memo("around-custom", Counted{0, &custom_builds, &paints},
+                    [](const Counted& k) {
+                      ++*k.builds;
+                      return div().child(custom(std::make_shared<Counter>(k.paints)));
                     }))
         // A memo whose build gives another memo: the inner one is kept.
-        .child(memo("outer", 0, [&nested_builds] {
-          return memo("inner", 0, [&nested_builds] {
-            ++nested_builds;
+        .child(memo("outer", Counted{0, &nested_builds}, [](const Counted& k) {
+          return memo("inner", k, [](const Counted& inner) {
+            ++*inner.builds;
             return div().child(text("inner"));
           });
         }));
@@ -99,8 +115,9 @@ TEST(Memo, TakenSubtreesShowWhatAFreshBuildShows) {
   auto render = [&](Window&) {
     Element root = div().id("root").flex_col().relative().text_color(ink);
     for (int r = 0; r < rows; ++r) root.child(div().id("row-" + std::to_string(r)).text_size(12).child(text("row")));
-    root.child(memo("card", key, [&card_builds, k = key] {
-      ++card_builds;
+    root.child(memo("card", Counted{key, &card_builds}, [](const Counted& c) {
+      const int k = c.value;
+      ++*c.builds;
       Element list = div().id("list").h(px(30)).overflow_y_scroll();
       for (int l = 0; l < 6; ++l) list.child(text("line " + std::to_string(l)));
       return div()
@@ -121,12 +138,12 @@ TEST(Memo, TakenSubtreesShowWhatAFreshBuildShows) {
           .child(div().id("hot").h(px(20)).hover({.background = Background{rgb(200, 0, 0)}}));
     }));
     // Placed against the root: laid out with the root's absolute list.
-    root.child(memo("corner", 0, [] { return div().absolute().bottom(px(0)).right(px(0)).size(px(12)); }));
-    root.child(memo("holder", 0, [] {
+    root.child(memo("corner", 0, [](const int&) { return div().absolute().bottom(px(0)).right(px(0)).size(px(12)); }));
+    root.child(memo("holder", 0, [](const int&) {
       return div().id("h").text_size(14).child(text("held")).child(div().absolute().top(px(0)).left(px(0)).size(px(4)));
     }));
     root.child(div().id("after").child(text("after")));
-    root.child(memo("tail", 0, [] { return div().id("t").h(px(10)).child(text("tail")); }));
+    root.child(memo("tail", 0, [](const int&) { return div().id("t").h(px(10)).child(text("tail")); }));
     for (int r = 0; r < trailing; ++r) root.child(div().id("end-" + std::to_string(r)).h(px(6)));
     return root;
   };
@@ -213,7 +230,7 @@ TEST(Memo, SameIdPathsBelowBoxesWithoutIdsKeepTheirOwnTextStyles) {
   Window& w = t.open_window({300, 200});
   auto render = [](Window&) {
     auto part = [](Hsla ink) {
-      return div().text_color(ink).child(memo("m", 0, [] { return div().font_weight(700).child(text("same")); }));
+      return div().text_color(ink).child(memo("m", 0, [](const int&) { return div().font_weight(700).child(text("same")); }));
     };
     return div().id("root").flex_col().child(part(rgb(200, 0, 0))).child(part(rgb(0, 0, 200)));
   };

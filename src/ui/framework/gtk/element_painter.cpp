@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -116,20 +117,50 @@ Style painted_style(const LayoutNode& node) {
 
 namespace {
 
+// The caches painting takes pictures, drawn paths and painted text nodes from.
+struct PaintCaches {
+  ImageCache& images;
+  KeptPaths* paths;
+  PangoTextSystem& text;
+
+  // Adds what painting takes from each cache to `holds` from now on (nothing when null).
+  void record_into(KeptSubtrees::Holds* holds) const {
+    images.record_into(holds != nullptr ? &holds->pictures : nullptr);
+    if (paths != nullptr) paths->record_into(holds != nullptr ? &holds->paths : nullptr);
+    text.record_into(holds != nullptr ? &holds->texts : nullptr);
+  }
+  void keep(const KeptSubtrees::Holds& holds) const {
+    images.keep(holds.pictures);
+    if (paths != nullptr) paths->keep(holds.paths);
+    text.keep(holds.texts);
+  }
+};
+
 // What the painter has pushed onto the snapshot, innermost last. Clips follow the layout's
 // clip chains (LayoutNode::clip_owner): an absolutely positioned element is clipped only by the
 // clipping ancestors of its containing block, as hit testing does, so painting it first leaves
 // the other clips (and pushes the group opacities it sits in again) until its subtree ends.
 //
 // A memo's subtree painted to be kept is captured: painted into a snapshot of its own until it
-// ends, then appended as one node and handed to the KeptSubtrees.
+// ends, then appended as one node and handed to the KeptSubtrees with what it took from the
+// caches (which an enclosing capture holds too).
 class PushStack {
  public:
   // `clip_ends` runs for a clipping node's clip just before it is popped, with the node.
   PushStack(GtkSnapshot* snapshot, const LayoutTree& tree, std::function<void(int)> clip_ends,
-            KeptSubtrees* kept)
-      : snapshot_(snapshot), tree_(tree), clip_ends_(std::move(clip_ends)), kept_(kept) {}
-  ~PushStack() { close_before(std::numeric_limits<int>::max()); }
+            KeptSubtrees* kept, PaintCaches caches)
+      : snapshot_(snapshot), tree_(tree), clip_ends_(std::move(clip_ends)), kept_(kept), caches_(caches) {}
+  ~PushStack() {
+    close_before(std::numeric_limits<int>::max());
+    caches_.record_into(nullptr);
+  }
+
+  // Appends a kept subtree's node, keeping what it holds in the caches.
+  void append_kept(const KeptSubtrees::Entry& kept) {
+    if (kept.node != nullptr) gtk_snapshot_append_node(snapshot_, kept.node);
+    caches_.keep(kept.holds);
+    if (KeptSubtrees::Holds* around = innermost_holds()) around->append(kept.holds);
+  }
 
   // Where painting goes now: the window's snapshot, or the capture of the subtree being painted.
   GtkSnapshot* snapshot() const { return snapshot_; }
@@ -161,6 +192,8 @@ class PushStack {
     e.path = path;
     e.places = places;
     e.outer = snapshot_;
+    e.holds = std::make_unique<KeptSubtrees::Holds>();
+    caches_.record_into(e.holds.get());
     snapshot_ = gtk_snapshot_new();
     open_.push_back(std::move(e));
   }
@@ -213,7 +246,17 @@ class PushStack {
     uint64_t path = 0;
     KeptSubtrees::Places places;
     GtkSnapshot* outer = nullptr;
+    std::unique_ptr<KeptSubtrees::Holds> holds;
   };
+
+  // What the innermost capture still open takes from the caches; null outside captures.
+  KeptSubtrees::Holds* innermost_holds() const {
+    for (size_t k = open_.size(); k > 0; --k) {
+      const Entry& e = open_[k - 1];
+      if (e.kind == Kind::Capture && e.outer != nullptr) return e.holds.get();
+    }
+    return nullptr;
+  }
 
   // Appends what a capture painted to the snapshot around it; keeps it when `keep`.
   void end_capture(Entry& e, bool keep) {
@@ -222,8 +265,11 @@ class PushStack {
     snapshot_ = e.outer;
     e.outer = nullptr;
     if (node != nullptr) gtk_snapshot_append_node(snapshot_, node);
+    KeptSubtrees::Holds* around = innermost_holds();
+    if (around != nullptr) around->append(*e.holds);
+    caches_.record_into(around);
     if (keep && kept_ != nullptr) {
-      kept_->store(e.path, node, e.places);
+      kept_->store(e.path, node, e.places, std::move(*e.holds));
     } else if (node != nullptr) {
       gsk_render_node_unref(node);
     }
@@ -258,6 +304,7 @@ class PushStack {
   const LayoutTree& tree_;
   std::function<void(int)> clip_ends_;
   KeptSubtrees* kept_;
+  PaintCaches caches_;
   std::vector<Entry> open_;
 };
 
@@ -352,11 +399,18 @@ bool KeptSubtrees::may_store(uint64_t path) const {
   return it == entries_.end() || it->second.used != frame_;
 }
 
-void KeptSubtrees::store(uint64_t path, GskRenderNode* node, Places places) {
+void KeptSubtrees::Holds::append(const Holds& other) {
+  pictures.insert(pictures.end(), other.pictures.begin(), other.pictures.end());
+  paths.insert(paths.end(), other.paths.begin(), other.paths.end());
+  texts.insert(texts.end(), other.texts.begin(), other.texts.end());
+}
+
+void KeptSubtrees::store(uint64_t path, GskRenderNode* node, Places places, Holds holds) {
   Entry& e = entries_[path];
   if (e.node != nullptr) gsk_render_node_unref(e.node);
   e.node = node;
   e.places = places;
+  e.holds = std::move(holds);
   e.used = frame_;
 }
 
@@ -370,7 +424,8 @@ void paint_frame(GtkSnapshot* window_snapshot, Window& window, PangoTextSystem& 
   // Custom elements had their prepaint step when the frame was drawn.
   const LayoutTree& tree = window.layout();
   PushStack pushes(
-      window_snapshot, tree, [&](int node) { paint_scroll_bars(pushes.snapshot(), tree, node); }, kept_subtrees);
+      window_snapshot, tree, [&](int node) { paint_scroll_bars(pushes.snapshot(), tree, node); }, kept_subtrees,
+      PaintCaches{images, kept_paths, text});
   const int count = static_cast<int>(tree.nodes.size());
   size_t next_memo = 0;
   for (int i = 0; i < count; ++i) {
@@ -390,7 +445,7 @@ void paint_frame(GtkSnapshot* window_snapshot, Window& window, PangoTextSystem& 
       const MemoSubtree& m = tree.memos[next_memo++];
       if (kept_subtrees->may_store(m.path)) {
         if (const KeptSubtrees::Entry* kept = kept_subtrees->reusable(tree, m)) {
-          if (kept->node != nullptr) gtk_snapshot_append_node(pushes.snapshot(), kept->node);
+          pushes.append_kept(*kept);
           kept_subtrees->mark_reused(m.path);
           i = std::max(n.end, i + 1) - 1;
           continue;

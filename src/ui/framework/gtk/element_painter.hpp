@@ -25,6 +25,10 @@ Style painted_style(const LayoutNode& node);
 // hover and press state in every node, appends the node it was painted as before: the painter
 // does not walk it, and GTK sees at once that nothing in it changed. Pixels are the same as a
 // subtree painted anew.
+//
+// What a kept node holds of the painter's caches (its pictures, drawn paths and painted text
+// nodes) stays in them while the node is reused: the subtree painted anew later (hovered,
+// moved) finds them as they were, and no picture is decoded again for it.
 class KeptSubtrees {
  public:
   KeptSubtrees() = default;
@@ -43,9 +47,17 @@ class KeptSubtrees {
     uint64_t a = 0, b = 0;
     bool operator==(const Places&) const = default;
   };
+  // What painting a subtree took from the painter's caches.
+  struct Holds {
+    std::vector<uint64_t> pictures;                 // ImageCache keys
+    std::vector<const GskRenderNode*> paths;        // KeptPaths nodes
+    std::vector<PangoTextSystem::NodeKey> texts;    // painted text nodes
+    void append(const Holds& other);
+  };
   struct Entry {
     GskRenderNode* node = nullptr;  // null: the subtree paints nothing
     Places places;
+    Holds holds;
     uint64_t used = 0;
   };
 
@@ -54,8 +66,8 @@ class KeptSubtrees {
   const Entry* reusable(const LayoutTree& tree, const MemoSubtree& m);
   // Whether a capture of `path` may be kept (the first of its path in this frame).
   bool may_store(uint64_t path) const;
-  // Keeps `node` (ownership passes) as what `path` painted.
-  void store(uint64_t path, GskRenderNode* node, Places places);
+  // Keeps `node` (ownership passes) as what `path` painted, holding `holds`.
+  void store(uint64_t path, GskRenderNode* node, Places places, Holds holds);
   void mark_reused(uint64_t path);
 
  private:

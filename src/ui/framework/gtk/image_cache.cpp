@@ -73,6 +73,7 @@ GdkTexture* ImageCache::texture(const EncodedImage& image) {
     std::string_view view(reinterpret_cast<const char*>(image.bytes.data()), image.bytes.size());
     key = std::hash<std::string_view>{}(view) ^ (static_cast<uint64_t>(image.format) << 56);
   }
+  if (record_ != nullptr) record_->push_back(key);
   auto it = entries_.find(key);
   if (it != entries_.end() && it->second.length == image.bytes.size()) {
     it->second.used = true;
@@ -86,6 +87,13 @@ GdkTexture* ImageCache::texture(const EncodedImage& image) {
   GdkTexture* t = decode_image(image.format, image.bytes);
   entries_.emplace(key, Entry{t, image.bytes.size(), true});
   return t;
+}
+
+void ImageCache::keep(std::span<const uint64_t> keys) {
+  for (uint64_t key : keys) {
+    auto it = entries_.find(key);
+    if (it != entries_.end()) it->second.used = true;
+  }
 }
 
 void ImageCache::end_frame() {

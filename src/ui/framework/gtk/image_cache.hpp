@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "ui/framework/element.hpp"
 
@@ -30,6 +31,11 @@ class ImageCache {
   size_t size() const { return entries_.size(); }
   size_t decodes() const { return decodes_; }
 
+  // While `into` is set, the key of every picture texture() hands out is added to it.
+  void record_into(std::vector<uint64_t>* into) { record_ = into; }
+  // Counts the recorded pictures as used this frame, as texture() would, without decoding.
+  void keep(std::span<const uint64_t> keys);
+
  private:
   struct Entry {
     GdkTexture* texture = nullptr;  // nullptr: undecodable
@@ -38,6 +44,7 @@ class ImageCache {
   };
   std::unordered_map<uint64_t, Entry> entries_;
   size_t decodes_ = 0;
+  std::vector<uint64_t>* record_ = nullptr;
 };
 
 }  // namespace velto::ui::gtk

@@ -221,15 +221,26 @@ bool KeptPaths::paint(GtkSnapshot* s, std::span<const PathCommand> path, const P
     cairo_t* cr = gsk_cairo_node_get_draw_context(entry.node);
     draw_path(cr, path, paint);
     cairo_destroy(cr);
+    by_node_.emplace(entry.node, &entry);
+    ++drawn_;
   }
   entry.used = frame_;
   gtk_snapshot_append_node(s, entry.node);
+  if (record_ != nullptr) record_->push_back(entry.node);
   return true;
+}
+
+void KeptPaths::keep(std::span<const GskRenderNode* const> nodes) {
+  for (const GskRenderNode* node : nodes) {
+    auto it = by_node_.find(node);
+    if (it != by_node_.end()) it->second->used = frame_;
+  }
 }
 
 void KeptPaths::end_frame() {
   for (auto it = nodes_.begin(); it != nodes_.end();) {
     if (it->second.used < frame_) {
+      by_node_.erase(it->second.node);
       gsk_render_node_unref(it->second.node);
       it = nodes_.erase(it);
     } else {

@@ -78,6 +78,14 @@ class KeptPaths {
   // Call after each frame: drops the paths the frame did not paint.
   void end_frame();
   size_t size() const { return nodes_.size(); }
+  // How many paths were drawn anew, in all.
+  size_t drawn() const { return drawn_; }
+
+  // While `into` is set, the node of every path paint() appends is added to it.
+  void record_into(std::vector<const GskRenderNode*>* into) { record_ = into; }
+  // Counts the recorded paths as painted this frame. Their nodes must still be alive (held by
+  // the node they were appended to), so that none stands for another path.
+  void keep(std::span<const GskRenderNode* const> nodes);
 
  private:
   struct Key {
@@ -93,7 +101,10 @@ class KeptPaths {
     uint64_t used = 0;
   };
   std::unordered_map<Key, Entry, KeyHash> nodes_;
+  std::unordered_map<const GskRenderNode*, Entry*> by_node_;
   uint64_t frame_ = 1;
+  size_t drawn_ = 0;
+  std::vector<const GskRenderNode*>* record_ = nullptr;
 };
 
 void paint_texture(GtkSnapshot* s, GdkTexture* texture, const Bounds& box, const Corners<float>& radii);

@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -818,6 +819,11 @@ void PangoTextSystem::end_frame() {
   // view shown again, or a kept subtree painted again, finds its texts shaped. Beyond that the
   // least recently used go first.
   if (cache_.size() > kKeptLayouts) {
+    std::unordered_set<const PangoLayout*> painted;
+    for (const auto& [key, entry] : nodes_) painted.insert(key.layout);
+    for (auto& [key, entry] : cache_) {
+      if (painted.contains(entry.layout)) entry.used = frame_;
+    }
     std::vector<uint64_t> unused;
     for (const auto& [key, entry] : cache_) {
       if (entry.used + 1 < frame_) unused.push_back(entry.used);
@@ -1209,9 +1215,18 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
     gtk_snapshot_translate(own, &at);
     gtk_snapshot_append_layout(own, layout, &color);
     entry.node = gtk_snapshot_free_to_node(own);
+    ++nodes_painted_;
   }
   entry.used = frame_;
   if (entry.node != nullptr) gtk_snapshot_append_node(snapshot, entry.node);
+  if (record_ != nullptr) record_->push_back(key);
+}
+
+void PangoTextSystem::keep(std::span<const NodeKey> nodes) {
+  for (const NodeKey& key : nodes) {
+    auto it = nodes_.find(key);
+    if (it != nodes_.end()) it->second.used = frame_;
+  }
 }
 
 void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style,

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,6 +78,20 @@ class PangoTextSystem final : public TextSystem {
   static constexpr size_t kMostLayouts = 8192;
   size_t cached_layouts() const { return cache_.size(); }
   size_t cached_text_nodes() const { return nodes_.size(); }
+  // How many text nodes were painted anew, in all.
+  size_t text_nodes_painted() const { return nodes_painted_; }
+
+  // What a painted text node is known by: its layout, colour and place.
+  struct NodeKey {
+    PangoLayout* layout = nullptr;
+    float red = 0, green = 0, blue = 0, alpha = 0;
+    float x = 0, y = 0;
+    bool operator==(const NodeKey&) const = default;
+  };
+  // While `into` is set, the key of every text node paint_text appends is added to it.
+  void record_into(std::vector<NodeKey>* into) { record_ = into; }
+  // Counts the recorded text nodes, and the layouts they were painted from, as used this frame.
+  void keep(std::span<const NodeKey> nodes);
 
   // The Pango context, made on first use (from the prepared fonts when there are some).
   PangoContext* context() const;
@@ -174,12 +189,6 @@ class PangoTextSystem final : public TextSystem {
   // as before: the frame is built without walking the layout, and GTK, finding the same node
   // where the last frame had it, sees at once that nothing there changed. An entry holds a
   // reference on its layout, so the address it is known by stays that layout's.
-  struct NodeKey {
-    PangoLayout* layout = nullptr;
-    float red = 0, green = 0, blue = 0, alpha = 0;
-    float x = 0, y = 0;
-    bool operator==(const NodeKey&) const = default;
-  };
   struct NodeKeyHash {
     size_t operator()(const NodeKey& k) const;
   };
@@ -191,6 +200,8 @@ class PangoTextSystem final : public TextSystem {
   mutable PangoContext* context_ = nullptr;
   std::unordered_map<Key, Entry, KeyHash> cache_;
   std::unordered_map<NodeKey, NodeEntry, NodeKeyHash> nodes_;
+  std::vector<NodeKey>* record_ = nullptr;
+  size_t nodes_painted_ = 0;
   std::unordered_map<Key, float, KeyHash> min_widths_;
   std::unordered_map<Key, float, KeyHash> piece_widths_;  // words measured for min_widths_
   std::unordered_map<Key, TextMetrics, KeyHash> overflows_;  // measured by overflowing_metrics

@@ -19,71 +19,57 @@ MouseListener on_open_goals_view(WeakEntity<VeltoApp> self) {
   };
 }
 
-// Yields the card of each active goal pinned to the week, in list order.
-class WeekGoalCards {
- public:
-  explicit WeekGoalCards(const Page& page) : page_(page) {}
-
-  std::optional<Element> week_goal_cards_next() {
-    const std::vector<Goal>& goals = page_.app.goals;
-    while (next_ < goals.size()) {
-      const Goal& g = goals[next_++];
-      if (g.is_pinned_to_week && g.status == GoalStatus::Active) return card(g);
-    }
-    return std::nullopt;
-  }
-
- private:
-  Element card(const Goal& g) const {
-    const Palette& p = page_.palette;
-    if (!progress_) progress_.emplace(page_.app.goal_steps);
-    const GoalProgress progress = progress_->of(g.id);
-    return div()
-        .id("wk-goal-" + g.id)
-        .w(px(230))
-        .flex_col()
-        .gap(rem(0.5f))
-        .padding(rem(0.75f))
-        .rounded(16)
-        .bg(p.app_bg)
-        .border(1)
-        .border_color(p.border)
-        .cursor_pointer()
-        .on_press(on_open_goals_view(page_.self))
-        .child(div()
-                   .flex_row()
-                   .items_center()
-                   .justify_between()
-                   .gap(rem(0.5f))
-                   .child(div()
-                              .flex_1()
-                              .min_w(px(0))
-                              .text_size(13)
-                              .font_weight(700)
-                              .text_color(p.text)
-                              .ellipsis()
-                              .child(text(g.title)))
-                   .child(div().id("pct").no_shrink().child(
-                       ui_pill_from_string(page_.number(progress.percent) + "%", p.accent_soft, p.accent))))
-        .child(div()
-                   .w_full()
-                   .h(px(5))
-                   .rounded(9999)
-                   .bg(p.surface_alt)
-                   .child(div()
-                              .h_full()
-                              .w(percent(std::min(progress.ratio, 1.0f) * 100))
-                              .rounded(9999)
-                              .bg(p.accent)));
-  }
-
-  const Page& page_;
-  size_t next_ = 0;
-  // Counted on the first card: each card reading every step cost a pass over all steps per goal.
-  mutable std::optional<GoalProgressTable> progress_;
+// Everything the goals section is built from (see memo() in element.hpp).
+struct PinnedGoalsKey {
+  std::vector<Goal> goals;  // the active goals pinned to the week, in list order
+  std::vector<GoalProgress> progress;
+  SectionLook look;  // language and digits matter here
+  friend bool operator==(const PinnedGoalsKey&, const PinnedGoalsKey&) = default;
 };
 
-Element build_pinned_goals(const Page& page) {
+Element goal_card(const Look& page, const Goal& g, const GoalProgress& progress) {
+  const Palette& p = page.palette;
+  return div()
+      .id("wk-goal-" + g.id)
+      .w(px(230))
+      .flex_col()
+      .gap(rem(0.5f))
+      .padding(rem(0.75f))
+      .rounded(16)
+      .bg(p.app_bg)
+      .border(1)
+      .border_color(p.border)
+      .cursor_pointer()
+      .on_press(on_open_goals_view(page.self))
+      .child(div()
+                 .flex_row()
+                 .items_center()
+                 .justify_between()
+                 .gap(rem(0.5f))
+                 .child(div()
+                            .flex_1()
+                            .min_w(px(0))
+                            .text_size(13)
+                            .font_weight(700)
+                            .text_color(p.text)
+                            .ellipsis()
+                            .child(text(g.title)))
+                 .child(div().id("pct").no_shrink().child(
+                     ui_pill_from_string(page.number(progress.percent) + "%", p.accent_soft, p.accent))))
+      .child(div()
+                 .w_full()
+                 .h(px(5))
+                 .rounded(9999)
+                 .bg(p.surface_alt)
+                 .child(div()
+                            .h_full()
+                            .w(percent(std::min(progress.ratio, 1.0f) * 100))
+                            .rounded(9999)
+                            .bg(p.accent)));
+}
+
+Element build_pinned_goals(const PinnedGoalsKey& k) {
+  const Look page = look_of(k.look);
   const Palette& p = page.palette;
   const WeekTexts& t = page.texts;
   Element header = page.mirrored_row()
@@ -93,18 +79,18 @@ Element build_pinned_goals(const Page& page) {
                            text(std::string(t.goals_title))))
                        .child(ui_button_static("wk-all-goals", std::string(t.all_goals), p)
                                   .on_press(on_open_goals_view(page.self)));
-  WeekGoalCards cards(page);
-  std::optional<Element> first = cards.week_goal_cards_next();
   Element body;
-  if (!first) {
+  if (k.goals.empty()) {
     body = div()
                .id("wk-goals-empty")
                .text_size(12.5f)
                .text_color(p.text_secondary)
                .child(text(std::string(t.no_goals)));
   } else {
-    body = div().id("wk-goal-cards").flex_row().flex_wrap().gap(rem(0.75f)).child(std::move(first));
-    while (auto next = cards.week_goal_cards_next()) body = std::move(body).child(std::move(next));
+    body = div().id("wk-goal-cards").flex_row().flex_wrap().gap(rem(0.75f));
+    for (size_t i = 0; i < k.goals.size() && i < k.progress.size(); ++i) {
+      body = std::move(body).child(goal_card(page, k.goals[i], k.progress[i]));
+    }
   }
   return card_container(p)
       .id("wk-goals")
@@ -115,13 +101,6 @@ Element build_pinned_goals(const Page& page) {
       .child(std::move(body));
 }
 
-// Everything the goals section is built from (see memo() in element.hpp).
-struct PinnedGoalsKey {
-  std::vector<Goal> goals;  // the active goals pinned to the week, in list order
-  std::vector<GoalProgress> progress;
-  SectionLook look;  // language and digits matter here
-  friend bool operator==(const PinnedGoalsKey&, const PinnedGoalsKey&) = default;
-};
 
 }  // namespace
 
@@ -134,7 +113,7 @@ Element pinned_goals(const Page& page) {
     key.goals.push_back(g);
     key.progress.push_back(table->of(g.id));
   }
-  return memo("wk-goals", std::move(key), [kept = keep_page(page)] { return build_pinned_goals(kept->page()); });
+  return memo("wk-goals", std::move(key), build_pinned_goals);
 }
 
 }  // namespace velto::ui::week

@@ -90,12 +90,22 @@ Element check_box(std::string id, float size, float radius, float border, bool d
   return std::move(box).bg(p.surface).border_color(p.border_strong);
 }
 
-Element checklist(const Page& page, const PlannerItem& item, const std::vector<const ItemSubtask*>& subs) {
+// What a day card draws with: the look, the figures its records are in and the items whose
+// subtasks all show.
+struct DayLook : Look {
+  const WeekFigures& frame;
+  const std::vector<std::string>& expanded;
+  bool shows_all_subtasks(const std::string& item) const {
+    return std::find(expanded.begin(), expanded.end(), item) != expanded.end();
+  }
+};
+
+Element checklist(const DayLook& page, const PlannerItem& item, const std::vector<const ItemSubtask*>& subs) {
   const Palette& p = page.palette;
   const size_t total = subs.size();
   const size_t done =
       static_cast<size_t>(std::count_if(subs.begin(), subs.end(), [](auto* s) { return s->is_done; }));
-  const bool expanded = page.app.expanded_subtasks.contains(item.id);
+  const bool expanded = page.shows_all_subtasks(item.id);
   const float ratio = std::min(static_cast<float>(done) / static_cast<float>(total), 1.0f);
 
   Element box =
@@ -151,9 +161,9 @@ Element checklist(const Page& page, const PlannerItem& item, const std::vector<c
   return box;
 }
 
-Element item_row(const Page& page, const PlannerItem& item, size_t position) {
+Element item_row(const DayLook& page, const PlannerItem& item, size_t position) {
   const Palette& p = page.palette;
-  const AppPreferences& prefs = page.app.prefs;
+  const AppPreferences& prefs = page.prefs;
   const bool done = item.status == ItemStatus::Done;
   Hsla border = item.is_pinned ? p.warning : p.border;
   Hsla background = p.surface;
@@ -241,10 +251,10 @@ Element item_row(const Page& page, const PlannerItem& item, size_t position) {
       .child(std::move(meta));
 }
 
-Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures& fig,
+Element day_card(const DayLook& page, const WeekDayEntry& day, const WeekDayFigures& fig,
                  std::optional<ShownBand> band) {
   const Palette& p = page.palette;
-  const AppPreferences& prefs = page.app.prefs;
+  const AppPreferences& prefs = page.prefs;
   const bool today = day.isToday;
 
   // One line in every card, so that the rows under it line up across the week: the weekday
@@ -446,11 +456,16 @@ DayCardKey day_card_key(const Page& page, const WeekDayEntry& day, size_t index)
                  .look = section_look(page)};
   size_t rows = 0;
   for (const PlannerItem* item : fig.items) {
-    if (page.app.prefs.show_completed_tasks || item->status != ItemStatus::Done) ++rows;
+    if (page.prefs.show_completed_tasks || item->status != ItemStatus::Done) ++rows;
     if (page.app.expanded_subtasks.contains(item->id)) key.expanded.push_back(item->id);
   }
   if (rows > kRowsAlwaysBuilt && page.shown) key.band = page.shown("day-rows-" + day.date);
   return key;
+}
+
+Element build_day_card(const DayCardKey& k) {
+  const DayLook page{look_of(k.look), *k.figures, k.expanded};
+  return day_card(page, k.figures->days[k.index], k.figures->figures[k.index], k.band);
 }
 
 }  // namespace
@@ -466,15 +481,9 @@ Element week_grid(const Page& page) {
                      .padding_bottom(px(10))
                      .overflow_x_scroll();
   // The cards are built when the window finds that it cannot take them from its last frame.
-  auto kept = keep_page(page);
   for (size_t d = 0; d < page.frame.days.size() && d < page.frame.figures.size(); ++d) {
     const WeekDayEntry& day = page.frame.days[d];
-    DayCardKey key = day_card_key(page, day, d);
-    const std::optional<ShownBand> band = key.band;
-    grid = std::move(grid).child(memo("day-" + day.date, std::move(key), [kept, d, band] {
-      const Page p = kept->page();
-      return day_card(p, p.frame.days[d], p.frame.figures[d], band);
-    }));
+    grid = std::move(grid).child(memo("day-" + day.date, day_card_key(page, day, d), build_day_card));
   }
   return grid;
 }

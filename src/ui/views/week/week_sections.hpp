@@ -14,20 +14,25 @@
 
 namespace velto::ui::week {
 
-struct Page {
-  const VeltoApp& app;
+// What a kept section is drawn with besides its own figures: the preferences (language, digits,
+// clock and what shows), the colours and the handle its listeners call. Part of every kept
+// section's memo key.
+struct SectionLook {
+  AppPreferences prefs;
+  Palette palette;
+  WeakEntity<VeltoApp> self;
+  friend bool operator==(const SectionLook&, const SectionLook&) = default;
+};
+
+// How the week page draws: what every section reads besides its figures. A kept section's build
+// makes it from its key's SectionLook (look_of), so it draws with nothing the key does not hold.
+struct Look {
+  const AppPreferences& prefs;
   const Palette& palette;
   const WeakEntity<VeltoApp>& self;
-  const WeekFigures& frame;
   const WeekTexts& texts;
   bool persian;
   bool latin;  // numbers the view writes use ASCII digits
-  const ShownBandOf& shown;  // which part of an element showed (crowded days build only that)
-  // `frame` itself, for what is built after the page's frame is over (kept day cards); may be
-  // null where nothing is kept.
-  std::shared_ptr<const WeekFigures> shared_frame = nullptr;
-  // The quick-capture line's preview; null without one and in what is built after the frame.
-  const QuickParse* preview = nullptr;
 
   // A row whose children run right to left in Persian.
   Element mirrored_row() const {
@@ -39,39 +44,21 @@ struct Page {
   // "HH:MM" of a minute of the day (below 0 counts as 0, 1440 and above is "24:00"), digit rule.
   std::string clock(int32_t minute) const;
 };
+// The look a kept section's key holds; it refers into `look`.
+Look look_of(const SectionLook& look);
 
-// What every kept section is drawn with besides its own figures, as part of its memo key: the
-// preferences (language, digits, clock and what shows), the colours and the handle its
-// listeners call.
-struct SectionLook {
-  AppPreferences prefs;
-  Palette palette;
-  WeakEntity<VeltoApp> self;
-  friend bool operator==(const SectionLook&, const SectionLook&) = default;
-};
-
-// What a section's build reads once the page's frame is over (the window builds memos while it
-// flattens the tree; see memo() in element.hpp): the page's figures, colours and handle, kept
-// alive by the builds that may still run. A build given a band reads it from its key instead.
-struct KeptPage {
+// The page while one frame is built: the look, the app the keys are made from and the figures.
+struct Page : Look {
   const VeltoApp& app;
-  std::shared_ptr<const WeekFigures> frame;
-  Palette palette;
-  WeakEntity<VeltoApp> self;
-  bool persian;
-  bool latin;
-  ShownBandOf shown;  // none
-
-  Page page() const {
-    return Page{app, palette, self, *frame, week_texts(app.prefs.locale), persian, latin, shown, frame};
-  }
+  const WeekFigures& frame;
+  const ShownBandOf& shown;  // which part of an element showed (crowded days build only that)
+  // `frame` itself, held by the keys of the kept sections built from it.
+  std::shared_ptr<const WeekFigures> shared_frame = nullptr;
+  // The quick-capture line's preview; null without one.
+  const QuickParse* preview = nullptr;
 };
-inline std::shared_ptr<const KeptPage> keep_page(const Page& page) {
-  return std::make_shared<const KeptPage>(
-      KeptPage{page.app, page.shared_frame, page.palette, page.self, page.persian, page.latin, ShownBandOf{}});
-}
 
-inline SectionLook section_look(const Page& page) { return SectionLook{page.app.prefs, page.palette, page.self}; }
+inline SectionLook section_look(const Page& page) { return SectionLook{page.prefs, page.palette, page.self}; }
 
 Element header_section(const Page& page);
 Element celebration_banner(const Page& page);

@@ -43,7 +43,7 @@ CardColors card_colors(const Palette& p, const ColorSwatch& swatch) {
   return {swatch.soft, swatch.ink, swatch.solid.with_alpha(alpha)};
 }
 
-Element summary_card(const Page& page, const ColorSwatch& swatch, std::string_view label) {
+Element summary_card(const Look& page, const ColorSwatch& swatch, std::string_view label) {
   const CardColors c = card_colors(page.palette, swatch);
   return div()
       .flex_1()
@@ -119,19 +119,30 @@ Element quick_capture_section(const Page& page) {
 
 namespace {
 
-Element build_summary_cards(const Page& page) {
+// Everything the summary cards are built from (see memo() in element.hpp).
+struct SummaryKey {
+  int32_t scheduled_minutes = 0, free_minutes = 0, today_free_minutes = 0;
+  int32_t done_count = 0, item_count = 0, due_soon_count = 0;
+  float load_ratio = 0;
+  bool load_high = false;
+  bool sync_failed = false;
+  SectionLook look;  // language, digits and whether the load bar shows matter here
+  friend bool operator==(const SummaryKey&, const SummaryKey&) = default;
+};
+
+Element build_summary_cards(const SummaryKey& k) {
+  const Look page = look_of(k.look);
   const Palette& p = page.palette;
   const WeekTexts& t = page.texts;
-  const WeekFigures& f = page.frame;
   const bool english = !page.persian;
 
   Element time =
       summary_card(page, p.sun, t.your_time)
           .id("kpi-time")
-          .child(card_value(15, format_duration_long(f.scheduled_minutes, english, page.latin) + " · " +
-                                    format_duration_long(f.free_minutes, english, page.latin) + " " +
+          .child(card_value(15, format_duration_long(k.scheduled_minutes, english, page.latin) + " · " +
+                                    format_duration_long(k.free_minutes, english, page.latin) + " " +
                                     std::string(t.free_word)));
-  if (page.app.prefs.show_week_progress_bar) {
+  if (page.prefs.show_week_progress_bar) {
     time = std::move(time).child(div()
                                      .id("kpi-load-track")
                                      .w_full()
@@ -142,12 +153,12 @@ Element build_summary_cards(const Page& page) {
                                      .child(div()
                                                 .id("kpi-load-fill")
                                                 .h_full()
-                                                .w(percent(f.load_ratio * 100))
+                                                .w(percent(k.load_ratio * 100))
                                                 .rounded(9999)
-                                                .bg(f.load_high ? p.danger : p.accent)));
+                                                .bg(k.load_high ? p.danger : p.accent)));
   }
 
-  const bool failed = page.app.sync_status.failure() != nullptr;
+  const bool failed = k.sync_failed;
   Element focus = summary_card(page, p.sky, failed ? t.sync_status : t.focus_today);
   if (failed) {
     // A failed sync reads in the danger colours, in every style.
@@ -159,7 +170,7 @@ Element build_summary_cards(const Page& page) {
               .on_press(on_focus_card_click(page.self))
               .child(card_value(
                   15.5f, failed ? std::string(t.sync_lost)
-                                : format_duration_long(f.today.free_for_goals_minutes, english, page.latin)));
+                                : format_duration_long(k.today_free_minutes, english, page.latin)));
 
   return page.mirrored_row()
       .id("wk-summary")
@@ -168,23 +179,12 @@ Element build_summary_cards(const Page& page) {
       .child(std::move(time))
       .child(summary_card(page, p.mint, t.done)
                  .id("kpi-done")
-                 .child(card_value(18, page.number(f.done_count) + " / " + page.number(f.item_count))))
+                 .child(card_value(18, page.number(k.done_count) + " / " + page.number(k.item_count))))
       .child(summary_card(page, p.rose, t.due_soon)
                  .id("kpi-due")
-                 .child(card_value(18, page.number(f.due_soon_count) + " " + std::string(t.items_word))))
+                 .child(card_value(18, page.number(k.due_soon_count) + " " + std::string(t.items_word))))
       .child(std::move(focus));
 }
-
-// Everything the summary cards are built from (see memo() in element.hpp).
-struct SummaryKey {
-  int32_t scheduled_minutes = 0, free_minutes = 0, today_free_minutes = 0;
-  int32_t done_count = 0, item_count = 0, due_soon_count = 0;
-  float load_ratio = 0;
-  bool load_high = false;
-  bool sync_failed = false;
-  SectionLook look;  // language, digits and whether the load bar shows matter here
-  friend bool operator==(const SummaryKey&, const SummaryKey&) = default;
-};
 
 }  // namespace
 
@@ -200,8 +200,7 @@ Element summary_cards(const Page& page) {
                  .load_high = f.load_high,
                  .sync_failed = page.app.sync_status.failure() != nullptr,
                  .look = section_look(page)};
-  return memo("wk-summary", std::move(key),
-              [kept = keep_page(page)] { return build_summary_cards(kept->page()); });
+  return memo("wk-summary", std::move(key), build_summary_cards);
 }
 
 }  // namespace velto::ui::week

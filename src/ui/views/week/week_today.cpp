@@ -50,11 +50,11 @@ std::string_view use_case_text(const WeekTexts& t, std::optional<UseCase> use_ca
   return t.use_unset;
 }
 
-std::string time_range(const Page& page, int32_t start, int32_t end) {
+std::string time_range(const Look& page, int32_t start, int32_t end) {
   return page.clock(start) + " – " + page.clock(end);
 }
 
-Element block_chip(const Page& page, const DailyTimeBlock& block) {
+Element block_chip(const Look& page, const DailyTimeBlock& block) {
   const ColorSwatch sw = color_token_swatch(page.palette, block.color_token);
   std::string pill =
       block.is_fixed ? std::string(page.texts.taken)
@@ -81,7 +81,7 @@ Element block_chip(const Page& page, const DailyTimeBlock& block) {
       .child(ui_pill_from_string(std::move(pill), page.palette.surface, sw.ink));
 }
 
-Element free_window_chip(const Page& page, const MinuteInterval& w) {
+Element free_window_chip(const Look& page, const MinuteInterval& w) {
   const Palette& p = page.palette;
   return div()
       .id("freewin-" + std::to_string(w.start) + "-" + std::to_string(w.end))
@@ -108,15 +108,13 @@ Element free_window_chip(const Page& page, const MinuteInterval& w) {
       .child(ui_pill(std::string(page.texts.assign), p.accent_soft, p.accent));
 }
 
-Element budget_row(const Page& page, std::string_view name, int32_t minutes, int weight) {
+Element budget_row(const Look& page, std::string_view name, int32_t minutes, int weight) {
   return page.mirrored_row()
       .justify_between()
       .font_weight(weight)
       .child(text(std::string(name)))
       .child(text(format_duration_short(minutes, !page.persian, page.latin)));
 }
-
-Element build_today_card(const Page& page);
 
 // Everything today's card is built from (see memo() in element.hpp). Today's blocks and free
 // windows are held by the figures the key keeps: the same figures hold the same ones.
@@ -136,6 +134,86 @@ struct TodayCardKey {
   }
 };
 
+Element build_today_card(const TodayCardKey& k) {
+  const Look page = look_of(k.look);
+  const Palette& p = page.palette;
+  const WeekTexts& t = page.texts;
+  const DayCapacity& today = k.figures->today;
+
+  Element header = page.mirrored_row()
+                       .items_center()
+                       .justify_between()
+                       .gap(rem(0.5f))
+                       .child(div()
+                                  .flex_row()
+                                  .items_center()
+                                  .gap(rem(0.5f))
+                                  .child(div().text_size(14).font_weight(800).text_color(p.text).child(
+                                      text(std::string(t.blocks_title))))
+                                  .child(ui_pill(std::string(use_case_text(t, page.prefs.use_case)),
+                                                 p.accent_soft, p.accent)))
+                       .child(ui_button_static("edit-hours-inline", std::string(t.edit_hours), p)
+                                  .on_press(on_open_daily_hours(page.self)));
+
+  Element blocks = div().flex_1().flex_col().gap(rem(0.625f)).child(std::move(header));
+  if (!today.day_blocks.empty()) {
+    Element chips = page.mirrored_row().id("wk-block-chips").flex_wrap().gap(rem(0.5f));
+    for (const DailyTimeBlock& b : today.day_blocks) chips = std::move(chips).child(block_chip(page, b));
+    for (size_t i = 0; i < today.free_windows.size() && i < 2; ++i) {
+      chips = std::move(chips).child(free_window_chip(page, today.free_windows[i]));
+    }
+    blocks = std::move(blocks).child(std::move(chips));
+  } else {
+    blocks = std::move(blocks).child(div()
+                                         .id("wk-blocks-hint")
+                                         .padding(rem(0.75f))
+                                         .rounded(14)
+                                         .bg(p.app_bg)
+                                         .border(1)
+                                         .border_color(p.border_strong)
+                                         .text_size(12.5f)
+                                         .text_color(p.text_secondary)
+                                         .child(text(std::string(t.no_blocks_hint))));
+  }
+
+  const std::string free_short =
+      format_duration_short(k.free_minutes, !page.persian, page.latin);
+  Element budget =
+      page.mirrored_row()
+          .id("wk-budget")
+          .w(px(282))
+          .no_shrink()
+          .padding(rem(0.75f))
+          .rounded(18)
+          .bg(p.sun.soft)
+          .text_color(p.sun.ink)
+          .items_center()
+          .gap(rem(0.75f))
+          .child(progress_ring(92, k.share_fixed, k.share_blocks, k.share_free,
+                               p.orange.solid, p.mint.solid, p.violet.solid, p.surface, free_short,
+                               std::string(t.ring_free), p.sun.ink))
+          .child(div()
+                     .flex_1()
+                     .flex_col()
+                     .gap(rem(0.375f))
+                     .child(div().text_size(12.5f).font_weight(800).child(text(std::string(t.budget_title))))
+                     .child(div()
+                                .flex_col()
+                                .gap(rem(0.25f))
+                                .text_size(11)
+                                .child(budget_row(page, t.budget_fixed, k.fixed_minutes, 400))
+                                .child(budget_row(page, t.budget_blocks, k.flexible_minutes, 400))
+                                .child(budget_row(page, t.budget_free, k.free_minutes, 700))));
+
+  return card_container(p)
+      .id("wk-today-card")
+      .direction(page.persian ? FlexDirection::RowReverse : FlexDirection::Row)
+      .padding(rem(1))
+      .gap(rem(1))
+      .child(std::move(blocks))
+      .child(std::move(budget));
+}
+
 }  // namespace
 
 Element today_card(const Page& page) {
@@ -148,8 +226,7 @@ Element today_card(const Page& page) {
                    .share_blocks = f.share_blocks,
                    .share_free = f.share_free,
                    .look = section_look(page)};
-  return memo("wk-today-card", std::move(key),
-              [kept = keep_page(page)] { return build_today_card(kept->page()); });
+  return memo("wk-today-card", std::move(key), build_today_card);
 }
 
 Element celebration_banner(const Page& page) {
@@ -179,88 +256,5 @@ Element celebration_banner(const Page& page) {
                  .child(div().text_size(12.5f).child(text(std::string(page.texts.celebrate_body)))))
       .child(ui_button_static("dismiss-mivo", "×", p).on_press(on_dismiss_celebration(page.self)));
 }
-
-namespace {
-
-Element build_today_card(const Page& page) {
-  const Palette& p = page.palette;
-  const WeekTexts& t = page.texts;
-  const DayCapacity& today = page.frame.today;
-
-  Element header = page.mirrored_row()
-                       .items_center()
-                       .justify_between()
-                       .gap(rem(0.5f))
-                       .child(div()
-                                  .flex_row()
-                                  .items_center()
-                                  .gap(rem(0.5f))
-                                  .child(div().text_size(14).font_weight(800).text_color(p.text).child(
-                                      text(std::string(t.blocks_title))))
-                                  .child(ui_pill(std::string(use_case_text(t, page.app.prefs.use_case)),
-                                                 p.accent_soft, p.accent)))
-                       .child(ui_button_static("edit-hours-inline", std::string(t.edit_hours), p)
-                                  .on_press(on_open_daily_hours(page.self)));
-
-  Element blocks = div().flex_1().flex_col().gap(rem(0.625f)).child(std::move(header));
-  if (!today.day_blocks.empty()) {
-    Element chips = page.mirrored_row().id("wk-block-chips").flex_wrap().gap(rem(0.5f));
-    for (const DailyTimeBlock& b : today.day_blocks) chips = std::move(chips).child(block_chip(page, b));
-    for (size_t i = 0; i < today.free_windows.size() && i < 2; ++i) {
-      chips = std::move(chips).child(free_window_chip(page, today.free_windows[i]));
-    }
-    blocks = std::move(blocks).child(std::move(chips));
-  } else {
-    blocks = std::move(blocks).child(div()
-                                         .id("wk-blocks-hint")
-                                         .padding(rem(0.75f))
-                                         .rounded(14)
-                                         .bg(p.app_bg)
-                                         .border(1)
-                                         .border_color(p.border_strong)
-                                         .text_size(12.5f)
-                                         .text_color(p.text_secondary)
-                                         .child(text(std::string(t.no_blocks_hint))));
-  }
-
-  const std::string free_short =
-      format_duration_short(today.free_for_goals_minutes, !page.persian, page.latin);
-  Element budget =
-      page.mirrored_row()
-          .id("wk-budget")
-          .w(px(282))
-          .no_shrink()
-          .padding(rem(0.75f))
-          .rounded(18)
-          .bg(p.sun.soft)
-          .text_color(p.sun.ink)
-          .items_center()
-          .gap(rem(0.75f))
-          .child(progress_ring(92, page.frame.share_fixed, page.frame.share_blocks, page.frame.share_free,
-                               p.orange.solid, p.mint.solid, p.violet.solid, p.surface, free_short,
-                               std::string(t.ring_free), p.sun.ink))
-          .child(div()
-                     .flex_1()
-                     .flex_col()
-                     .gap(rem(0.375f))
-                     .child(div().text_size(12.5f).font_weight(800).child(text(std::string(t.budget_title))))
-                     .child(div()
-                                .flex_col()
-                                .gap(rem(0.25f))
-                                .text_size(11)
-                                .child(budget_row(page, t.budget_fixed, today.fixed_minutes, 400))
-                                .child(budget_row(page, t.budget_blocks, today.flexible_minutes, 400))
-                                .child(budget_row(page, t.budget_free, today.free_for_goals_minutes, 700))));
-
-  return card_container(p)
-      .id("wk-today-card")
-      .direction(page.persian ? FlexDirection::RowReverse : FlexDirection::Row)
-      .padding(rem(1))
-      .gap(rem(1))
-      .child(std::move(blocks))
-      .child(std::move(budget));
-}
-
-}  // namespace
 
 }  // namespace velto::ui::week

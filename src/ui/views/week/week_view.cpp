@@ -18,10 +18,20 @@ namespace velto::ui {
 
 namespace week {
 
-std::string Page::number(long long value) const { return localized_number(value, !persian, latin); }
+std::string Look::number(long long value) const { return localized_number(value, !persian, latin); }
 
-std::string Page::clock(int32_t minute) const {
+std::string Look::clock(int32_t minute) const {
   return apply_digit_rule(clock_time_text(minute), !persian, latin);
+}
+
+Look look_of(const SectionLook& look) {
+  const AppPreferences& prefs = look.prefs;
+  return Look{prefs,
+              look.palette,
+              look.self,
+              week_texts(prefs.locale),
+              prefs.locale == Locale::Fa,
+              uses_latin_digits(prefs.locale, prefs.numeral_system)};
 }
 
 namespace {
@@ -67,14 +77,23 @@ MouseListener on_open_busy_days(WeakEntity<VeltoApp> self) {
 
 namespace {
 
-Element build_header_section(const Page& page) {
+// Everything the header is built from (see memo() in element.hpp).
+struct HeaderKey {
+  std::string first_day, last_day;  // of the shown week; empty without days
+  bool current_week = false;
+  int32_t busy_day_count = 0;
+  std::optional<std::string> name;  // the greeting's
+  SectionLook look;  // language, digits and calendar matter here
+  friend bool operator==(const HeaderKey&, const HeaderKey&) = default;
+};
+
+Element build_header_section(const HeaderKey& k) {
+  const Look page = look_of(k.look);
   const WeekTexts& t = page.texts;
-  const WeekFigures& f = page.frame;
-  const AppPreferences& prefs = page.app.prefs;
+  const AppPreferences& prefs = page.prefs;
   std::string range;
-  if (!f.days.empty()) {
-    range = format_week_range(f.days.front().date, f.days.back().date, prefs.calendar_system, prefs.locale,
-                              prefs.numeral_system);
+  if (!k.first_day.empty()) {
+    range = format_week_range(k.first_day, k.last_day, prefs.calendar_system, prefs.locale, prefs.numeral_system);
   }
   // The subtitle stays on one line: a name too long for it is cut with "…", and the week's
   // range after it still shows.
@@ -83,7 +102,7 @@ Element build_header_section(const Page& page) {
                          .min_w(px(0))
                          .text_size(13)
                          .text_color(page.palette.text_secondary);
-  if (const std::optional<std::string> name = greeting_name(page.app)) {
+  if (const std::optional<std::string>& name = k.name) {
     const std::string_view greeting = t.greeting;
     const size_t cut = std::min(greeting.find("{}"), greeting.size() - 2) + 2;
     subtitle = std::move(subtitle)
@@ -107,12 +126,12 @@ Element build_header_section(const Page& page) {
                                  .text_size(22)
                                  .font_weight(800)
                                  .text_color(page.palette.text)
-                                 .child(text(std::string(f.current_week ? t.this_week : t.week_plan))))
+                                 .child(text(std::string(k.current_week ? t.this_week : t.week_plan))))
                       .child(std::move(subtitle));
 
   std::string busy_label(t.busy_days);
-  if (f.busy_day_count != 0)
-    busy_label = std::string(t.busy_days) + " (" + page.number(f.busy_day_count) + ")";
+  if (k.busy_day_count != 0)
+    busy_label = std::string(t.busy_days) + " (" + page.number(k.busy_day_count) + ")";
   const bool jalali = prefs.calendar_system == CalendarSystem::Jalali;
   const Palette& p = page.palette;
   Element nav =
@@ -146,16 +165,6 @@ Element build_header_section(const Page& page) {
       .child(std::move(nav));
 }
 
-// Everything the header is built from (see memo() in element.hpp).
-struct HeaderKey {
-  std::string first_day, last_day;  // of the shown week; empty without days
-  bool current_week = false;
-  int32_t busy_day_count = 0;
-  std::optional<std::string> name;  // the greeting's
-  SectionLook look;  // language, digits and calendar matter here
-  friend bool operator==(const HeaderKey&, const HeaderKey&) = default;
-};
-
 }  // namespace
 
 Element header_section(const Page& page) {
@@ -168,8 +177,7 @@ Element header_section(const Page& page) {
     key.first_day = f.days.front().date;
     key.last_day = f.days.back().date;
   }
-  return memo("wk-header", std::move(key),
-              [kept = keep_page(page)] { return build_header_section(kept->page()); });
+  return memo("wk-header", std::move(key), build_header_section);
 }
 
 }  // namespace week
@@ -184,13 +192,10 @@ Element render_week_view_shown(const VeltoApp& app, const Palette& palette, cons
   if (app.quick_capture_input) capture = text_input_text(app.quick_capture_input.read());
   const WeekFrame frame = build_week_frame(app, capture);
   const bool persian = app.prefs.locale == Locale::Fa;
-  const week::Page page{app,
-                        palette,
-                        self,
+  const week::Page page{{app.prefs, palette, self, week_texts(app.prefs.locale), persian,
+                         uses_latin_digits(app.prefs.locale, app.prefs.numeral_system)},
+                        app,
                         *frame.figures,
-                        week_texts(app.prefs.locale),
-                        persian,
-                        uses_latin_digits(app.prefs.locale, app.prefs.numeral_system),
                         shown,
                         frame.figures,
                         frame.preview ? &*frame.preview : nullptr};

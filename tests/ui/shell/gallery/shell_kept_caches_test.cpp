@@ -1,0 +1,108 @@
+// What a kept subtree's painted node holds of the painter's caches stays cached while the node is
+// reused: the sidebar's photo, the mascot's drawn paths and the painted texts are not made again
+// when, after frames that reused the sidebar, it is painted anew.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "ui/app/plan_ops_fixture.hpp"
+#include "ui/framework/gtk/element_painter.hpp"
+#include "ui/framework/gtk/gtk_fixture.hpp"
+#include "ui/framework/gtk/screenshot.hpp"
+#include "ui/shell/root_render.hpp"
+#include "ui/shell/theme/image_bytes.hpp"
+#include "ui/text_input/text_input.hpp"
+
+namespace velto::test {
+namespace {
+
+class ShellKeptCaches : public PlanOpsFixture {
+ protected:
+  void SetUp() override {
+    if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
+  }
+};
+
+TEST_F(ShellKeptCaches, WhatAReusedSubtreeHoldsStaysCachedUntilItIsPaintedAnew) {
+  build_guest();
+  std::vector<uint8_t> rgba(64 * 64 * 4);
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i] = 200;
+    rgba[i + 1] = static_cast<uint8_t>(i % 251);
+    rgba[i + 2] = 60;
+    rgba[i + 3] = 255;
+  }
+  auto photo = ui::image_from_bytes(ui::gtk::test::png_of_rgba(rgba, 64, 64));
+  entity_.update([&](ui::VeltoApp& a, ui::AppContext& cx) {
+    a.avatar_image = photo;
+    cx.notify();
+  });
+  harness_.run_until_parked();
+
+  ui::gtk::OffscreenWindow offscreen(harness_.app(), {1240, 800});
+  ui::Window& w = offscreen.window();
+  ui::mount_velto_app(w, entity_);
+  ui::gtk::PangoTextSystem& text = offscreen.text_system();
+  ui::gtk::ImageCache& images = offscreen.images();
+  ui::gtk::KeptPaths paths;
+  ui::gtk::KeptSubtrees kept;
+
+  // One frame as the window paints it, once, with its caches; how many subtrees it kept.
+  auto frame = [&] {
+    harness_.run_until_parked();
+    w.draw();
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    ui::gtk::paint_frame(snapshot, w, text, images, &paths, &kept);
+    if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) gsk_render_node_unref(node);
+    text.end_frame();
+    images.end_frame();
+    paths.end_frame();
+    kept.end_frame();
+    return kept.reused();
+  };
+  auto type = [&](std::string_view typed) {
+    entity_.read().quick_capture_input.update([&](ui::TextInput& input, ui::TextInputContext& cx) {
+      ui::text_input_replace_text_in_range(input, cx, std::nullopt, typed);
+    });
+  };
+
+  frame();
+  ASSERT_NE(w.find("nav-Assistant"), nullptr);  // the mascot's canvas
+  ASSERT_EQ(images.decodes(), 1u);
+  const size_t drawn = paths.drawn();
+  ASSERT_GT(drawn, 0u);
+
+  ASSERT_TRUE(entity_.read().quick_capture_input);
+  type("t");
+  frame();
+  type("o");
+  ASSERT_GE(frame(), 1u);  // the sidebar, among others, appended as it was
+
+  // The pointer on a sidebar entry paints the sidebar anew, as the same pictures, paths and texts.
+  const size_t texts = text.text_nodes_painted();
+  ASSERT_TRUE(w.hover("nav-Month"));
+  frame();
+  EXPECT_EQ(images.decodes(), 1u);
+  EXPECT_EQ(paths.drawn(), drawn);
+  EXPECT_EQ(text.text_nodes_painted(), texts);
+
+  // A new photo is decoded once, and kept through the frames that reuse the sidebar.
+  auto second = ui::image_from_bytes(ui::gtk::test::png_of_rgba(std::vector<uint8_t>(32 * 32 * 4, 128), 32, 32));
+  entity_.update([&](ui::VeltoApp& a, ui::AppContext& cx) {
+    a.avatar_image = second;
+    cx.notify();
+  });
+  frame();
+  EXPECT_EQ(images.decodes(), 2u);
+  type("d");
+  frame();
+  w.pointer_leave();
+  frame();
+  EXPECT_EQ(images.decodes(), 2u);
+  EXPECT_EQ(paths.drawn(), drawn);
+}
+
+}  // namespace
+}  // namespace velto::test
