@@ -52,7 +52,7 @@ bench: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $$(find $(BUILD)/bench -type f -executable -name 'bench_*'); do echo "== $$b"; $$b; done
 
-format:
+format: deps
 	find src tests bench fuzz -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
 
 clean:
