@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the app need.
+# Installs the Debian packages the build, the tests, the app and `make format` need.
 # Idempotent: only missing packages are installed; nothing runs when all are present.
 set -euo pipefail
 
@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libpcre2-dev
   libsodium-dev libsecret-1-dev libvips-dev libwebp-dev libgtk-4-dev libxtst-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
-  xvfb xauth dbus-x11 fonts-dejavu-core fonts-noto-color-emoji
+  xvfb xauth dbus-x11 fonts-dejavu-core fonts-noto-color-emoji clang-format
   ca-certificates tzdata
 )
 

@@ -11,6 +11,13 @@
 # VELTO_DEBUG_LEVEL=1 in a build folder for files and lines), and in the full run the normal
 # build's tests run while the sanitizer build compiles and the fuzz targets compile while the
 # sanitizer tests run; their output is shown once they finish and a failure still fails the run.
+# The build options are scripts/configure.sh's; `make run` configures build/ the same way.
+#
+# The tests never touch the caller's desktop or folders: they run on a virtual X server of their
+# own, whatever DISPLAY says, with HOME and the XDG folders in a temporary folder of the run and
+# no session bus of the caller's. To show it on every run, DISPLAY names a stand-in for the
+# caller's desktop while the script runs: an X server that logs every client, which must have seen
+# none when the run ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,27 +25,64 @@ what="${1:-all}"
 jobs="$(nproc)"
 root="$(pwd)"
 
-# Window tests need a display; without one, run everything under a virtual X server.
-with_display() {
-  if [ -n "${DISPLAY:-}" ]; then
-    "$@"
-  else
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+work="$(mktemp -d "${TMPDIR:-/tmp}/velto-tests.XXXXXX")"
+home="$work/home"
+mkdir -p "$home/data" "$home/config" "$home/cache" "$home/state" "$home/runtime"
+chmod 700 "$home/runtime"
+
+background=()  # jobs still running when the script ends are stopped
+decoy_pid=""
+finish() {
+  local status=$?
+  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if [ -n "$decoy_pid" ]; then
+    kill "$decoy_pid" 2>/dev/null || true
+    wait "$decoy_pid" 2>/dev/null || true
+    if grep -q "connected" "$work/decoy.log"; then
+      echo "a test connected to the caller's display (DISPLAY=$DISPLAY) instead of its own virtual one:" >&2
+      grep "connected" "$work/decoy.log" >&2
+      [ "$status" -ne 0 ] || status=1
+    fi
   fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap finish EXIT
+
+# The stand-in desktop; -audit 4 logs each client's connection with its process id.
+Xvfb -displayfd 3 -audit 4 -nolisten tcp 3>"$work/decoy-display" 2>"$work/decoy.log" &
+decoy_pid=$!
+until [ -s "$work/decoy-display" ]; do
+  if ! kill -0 "$decoy_pid" 2>/dev/null; then
+    echo "cannot start the stand-in X server:" >&2
+    cat "$work/decoy.log" >&2
+    decoy_pid=""
+    exit 1
+  fi
+  sleep 0.1
+done
+export DISPLAY=":$(head -n1 "$work/decoy-display")"
+
+# Runs a command on a virtual X server of its own (GTK on X11 only, never a Wayland desktop),
+# with the run's own HOME and XDG folders and without the caller's session bus.
+on_own_display() {
+  env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XAUTHORITY GDK_BACKEND=x11 \
+    HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+    XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
 }
 
-common=(-G Ninja -DVELTO_BUILD_BENCH=OFF -DVELTO_DEBUG_LEVEL=0)
-release=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_TEST_CODE_OPT=1)
-asan=(-DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON)
+# Each phase's heading says how long the run has taken so far (minutes:seconds).
+phase() { printf '== [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$1"; }
 
 build_suite() {
-  local dir="$1"; shift
-  cmake -S . -B "$dir" "${common[@]}" "$@" || return
+  local kind="$1" dir="$2"
+  bash scripts/configure.sh "$kind" "$dir" || return
   cmake --build "$dir" -j "$jobs"
 }
 
 test_suite() {
-  with_display ctest --test-dir "$1" --output-on-failure -j "$2"
+  on_own_display ctest --test-dir "$1" --output-on-failure -j "$2"
 }
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
@@ -46,36 +90,37 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 if [ "$what" = release ]; then
-  echo "== tests (RelWithDebInfo)"
-  build_suite build "${release[@]}"
+  phase "tests (RelWithDebInfo)"
+  build_suite release build
   test_suite build "$jobs"
+  phase "done"
   exit 0
 fi
 if [ "$what" = asan ]; then
-  echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-  build_suite build-asan "${asan[@]}"
+  phase "tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+  build_suite asan build-asan
   test_suite build-asan "$jobs"
+  phase "done"
   exit 0
 fi
 
-echo "== build (RelWithDebInfo)"
-build_suite build "${release[@]}"
+phase "build (RelWithDebInfo)"
+build_suite release build
 
 # The normal build's tests run alongside the sanitizer build, one at a time so the compiler
 # keeps the cores; their output goes to a log that is shown in full once both are done.
 release_log="build/release-tests.log"
 test_suite build 1 >"$release_log" 2>&1 &
 release_pid=$!
-trap 'kill "$release_pid" 2>/dev/null || true' EXIT
+background+=("$release_pid")
 
-echo "== build under AddressSanitizer + UndefinedBehaviorSanitizer (tests (RelWithDebInfo) running alongside)"
+phase "build under AddressSanitizer + UndefinedBehaviorSanitizer (tests (RelWithDebInfo) running alongside)"
 build_status=0
-build_suite build-asan "${asan[@]}" || build_status=$?
+build_suite asan build-asan || build_status=$?
 
 release_status=0
 wait "$release_pid" || release_status=$?
-trap - EXIT
-echo "== tests (RelWithDebInfo)"
+phase "tests (RelWithDebInfo)"
 cat "$release_log"
 if [ "$release_status" -ne 0 ]; then
   echo "tests (RelWithDebInfo) failed" >&2
@@ -91,27 +136,26 @@ fi
 # smoke run needs no optimised targets: -O0 compiles in about half the CPU time of -O1.
 mkdir -p build-fuzz
 fuzz_log="build-fuzz/build.log"
-(cmake -S . -B build-fuzz "${common[@]}" -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_FUZZ=ON -DVELTO_FUZZ_OPT=0 && cmake --build build-fuzz -j "$jobs") >"$fuzz_log" 2>&1 &
+(bash scripts/configure.sh fuzz build-fuzz -DVELTO_FUZZ_OPT=0 && cmake --build build-fuzz -j "$jobs") >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
-trap 'kill "$fuzz_pid" 2>/dev/null || true' EXIT
+background+=("$fuzz_pid")
 
-echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer (fuzz targets compiling alongside)"
+phase "tests under AddressSanitizer + UndefinedBehaviorSanitizer (fuzz targets compiling alongside)"
 asan_status=0
 test_suite build-asan "$jobs" || asan_status=$?
 
 fuzz_build_status=0
 wait "$fuzz_pid" || fuzz_build_status=$?
-trap - EXIT
 if [ "$asan_status" -ne 0 ]; then
   echo "tests under AddressSanitizer + UndefinedBehaviorSanitizer failed" >&2
   exit "$asan_status"
 fi
 
-echo "== fuzz smoke run"
+phase "fuzz smoke run"
 cat "$fuzz_log"
 if [ "$fuzz_build_status" -ne 0 ]; then
   echo "fuzz build failed" >&2
   exit "$fuzz_build_status"
 fi
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" FUZZ_JOBS="$jobs" bash scripts/fuzz.sh build-fuzz
+phase "done"

@@ -275,8 +275,10 @@ void Program::scroll_into_view(std::string_view id, std::string_view area) {
     const auto element = request({{"op", "bounds"}, {"id", std::string(id)}});
     const auto place = request({{"op", "bounds"}, {"id", std::string(area)}});
     const auto window = request({{"op", "window"}});
-    const auto b = element ? bounds_from((*element)["bounds"]) : std::nullopt;
-    const auto a = place ? bounds_from((*place)["visible"]) : std::nullopt;
+    std::optional<ui::Bounds> b;
+    std::optional<ui::Bounds> a;
+    if (element) b = bounds_from((*element)["bounds"]);
+    if (place) a = bounds_from((*place)["visible"]);
     if (!b || !a || !window) {
       ADD_FAILURE() << "cannot scroll to \"" << id << "\" in \"" << area
                     << "\": one of them is not in the frame";
