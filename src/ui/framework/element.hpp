@@ -287,6 +287,8 @@ class Element {
   Element&& text_center() { return text_align(TextAlign::Center); }
   // One line, cut with "…" at the available width.
   Element&& ellipsis() { st().text.set_ellipsis(true); st().text.set_wrap(false); return std::move(*this); }
+  // Wrapped text shown with all its lines however tall, for a text inside a view that scrolls.
+  Element&& shown_whole() { st().text.set_whole(true); return std::move(*this); }
   Element&& strikethrough(bool on = true) { st().text.set_strikethrough(on); return std::move(*this); }
   Element&& nowrap() { st().text.set_wrap(false); return std::move(*this); }
 

@@ -28,6 +28,7 @@ void TextStyleRefinement::apply_to(TextStyle& s) const {
   if (set_ & kEllipsis) s.ellipsis = ellipsis_;
   if (set_ & kStrikethrough) s.strikethrough = strikethrough_;
   if (set_ & kWrap) s.wrap = wrap_;
+  if (set_ & kWhole) s.whole = whole_;
 }
 
 bool operator==(const TextStyleRefinement& a, const TextStyleRefinement& b) {
@@ -40,7 +41,7 @@ bool operator==(const TextStyleRefinement& a, const TextStyleRefinement& b) {
          (!(set & R::kAlign) || a.align_ == b.align_) &&
          (!(set & R::kEllipsis) || a.ellipsis_ == b.ellipsis_) &&
          (!(set & R::kStrikethrough) || a.strikethrough_ == b.strikethrough_) &&
-         (!(set & R::kWrap) || a.wrap_ == b.wrap_);
+         (!(set & R::kWrap) || a.wrap_ == b.wrap_) && (!(set & R::kWhole) || a.whole_ == b.whole_);
 }
 
 void Style::apply(const StyleOverride& o) {

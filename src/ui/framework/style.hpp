@@ -97,6 +97,9 @@ struct TextStyle {
   bool ellipsis = false;       // one line, cut with "…" at the available width
   bool strikethrough = false;
   bool wrap = true;            // wrap at the available width
+  // Wrapped, every line is laid out however tall the text (it sits in a view that scrolls);
+  // otherwise no more lines than about a window holds, the last cut with "…".
+  bool whole = false;
 
   float line_height_px() const { return line_height.resolve(size); }
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
@@ -119,6 +122,7 @@ class TextStyleRefinement {
   void set_ellipsis(bool v) { ellipsis_ = v; set_ |= kEllipsis; }
   void set_strikethrough(bool v) { strikethrough_ = v; set_ |= kStrikethrough; }
   void set_wrap(bool v) { wrap_ = v; set_ |= kWrap; }
+  void set_whole(bool v) { whole_ = v; set_ |= kWhole; }
 
   bool empty() const { return set_ == 0; }
   void apply_to(TextStyle& s) const;
@@ -136,12 +140,14 @@ class TextStyleRefinement {
     kEllipsis = 1 << 6,
     kStrikethrough = 1 << 7,
     kWrap = 1 << 8,
+    kWhole = 1 << 9,
   };
   uint16_t set_ = 0;
   TextAlign align_ = TextAlign::Left;
   bool ellipsis_ = false;
   bool strikethrough_ = false;
   bool wrap_ = true;
+  bool whole_ = false;
   float size_ = 0;
   int weight_ = 0;
   Hsla color_;

@@ -85,6 +85,12 @@ size_t display_offset(const TextInput& t, size_t offset) {
   return t.masked ? 3 * char_count(t.content, offset) : offset;
 }
 
+// The x of display offset `offset` on a line shaped from display byte `start` on: positions
+// before the shaped part lie at its start, positions after it at its end.
+float x_on_line(const ShapedLine& line, size_t start, size_t offset) {
+  return line.x_for_index(offset < start ? 0 : offset - start);
+}
+
 // The window's line height: the inherited one rounded to a whole pixel.
 float whole_line_height(const TextStyle& style) { return std::round(style.line_height_px()); }
 
@@ -215,6 +221,18 @@ float text_input_line_shift(const ShapedLine& line, float element_width) {
   return line.rtl && line.width < element_width ? element_width - line.width : 0.0f;
 }
 
+LinePlacement text_input_place_line(const ShapedLine& line, float width, float caret_x, float scroll) {
+  if (line.width <= width) return {text_input_line_shift(line, width), 0};
+  constexpr float kCaretWidth = 2;
+  // The part of the line in view, [left, left + width): where it lay, moved just enough for the
+  // caret, and never past the line's ends (the end keeps room for the caret).
+  float left = line.rtl ? line.width - scroll - width : scroll;
+  left = std::min(left, caret_x);
+  left = std::max(left, caret_x + kCaretWidth - width);
+  left = std::clamp(left, 0.0f, line.width + kCaretWidth - width);
+  return {-left, line.rtl ? line.width - left - width : left};
+}
+
 size_t text_index_for_position(const TextInput& input, Point point) {
   if (input.content.empty()) return 0;
   if (!input.last_bounds || !input.last_line) return input.content.size();
@@ -222,8 +240,8 @@ size_t text_index_for_position(const TextInput& input, Point point) {
   if (point.y < b.y) return 0;
   if (point.y > b.y + b.height) return input.content.size();
   const ShapedLine& line = *input.last_line;
-  float x = point.x - b.x - text_input_line_shift(line, b.width);
-  size_t index = line.closest_index_for_x(x);
+  float x = point.x - b.x - input.last_line_x;
+  size_t index = input.last_line_start + line.closest_index_for_x(x);
   if (!input.masked) return clamp_offset(input.content, index);
   return utf8_offset_of_char(input.content, index / 3);
 }
@@ -385,10 +403,9 @@ std::optional<Bounds> text_input_bounds_for_range(const TextInput& input, Utf16R
   const ShapedLine& line = *input.last_line;
   const Bounds& e = *input.last_bounds;
   ByteRange r = to_bytes(input.content, range);
-  float x0 = line.x_for_index(display_offset(input, r.start));
-  float x1 = line.x_for_index(display_offset(input, r.end));
-  float s = text_input_line_shift(line, e.width);
-  return Bounds{e.x + s + std::min(x0, x1), e.y, std::fabs(x1 - x0), e.height};
+  float x0 = x_on_line(line, input.last_line_start, display_offset(input, r.start));
+  float x1 = x_on_line(line, input.last_line_start, display_offset(input, r.end));
+  return Bounds{e.x + input.last_line_x + std::min(x0, x1), e.y, std::fabs(x1 - x0), e.height};
 }
 
 std::optional<size_t> text_input_character_index_for_point(const TextInput& input, Point point) {
@@ -397,10 +414,10 @@ std::optional<size_t> text_input_character_index_for_point(const TextInput& inpu
   if (point.x < b.x || point.x > b.x + b.width || point.y < b.y || point.y > b.y + b.height)
     return std::nullopt;
   const ShapedLine& line = *input.last_line;
-  float x = point.x - b.x - text_input_line_shift(line, b.width);
+  float x = point.x - b.x - input.last_line_x;
   if (x < 0 || x >= line.width) return std::nullopt;
   if (input.content.empty()) return 0;
-  size_t index = line.index_for_x(x);
+  size_t index = input.last_line_start + line.index_for_x(x);
   size_t bytes =
       input.masked ? utf8_offset_of_char(input.content, index / 3) : clamp_offset(input.content, index);
   return utf8_to_utf16_offset(input.content, bytes);
@@ -457,7 +474,10 @@ constexpr float kPlaceholderGap = 4;
 // What the prepaint step makes for the paint step.
 struct PreparedFrame {
   ShapedLine line;
-  float shift = 0;
+  size_t line_start = 0;  // the display byte the line starts at
+  float shift = 0;        // the line's left edge from the element's
+  float scroll = 0;
+  float caret_x = 0;
   std::optional<Quad> caret;
   std::optional<Quad> selection;
 };
@@ -469,32 +489,46 @@ Quad fill(Bounds b, Hsla color) {
   return q;
 }
 
-// A long text is shaped only as far as its start reaches past the field's width, so that a
-// frame of a field holding a megabyte costs what one holding a sentence does. The line starts
-// at the field's left edge as a line of the whole text would; a right-to-left one shows the
-// end of the shaped start there. Positions past the shaped start lie at its end.
-ShapedLine shape_shown(TextSystem& text_system, std::string_view text, float font_size,
-                       std::span<const TextRun> runs, float width) {
-  constexpr size_t kShapedWhole = 1024;
-  if (text.size() <= kShapedWhole) return text_system.shape_line(text, font_size, runs);
-  // Four bytes for each narrowest character the width holds; each try that falls short takes
-  // four times as much.
-  size_t budget = std::max(kShapedWhole, static_cast<size_t>(width / std::max(font_size * 0.25f, 1.0f)) * 4);
-  for (;;) {
-    size_t n = std::min(budget, text.size());
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    std::vector<TextRun> cut;
-    size_t left = n;
-    for (const TextRun& run : runs) {
-      if (left == 0) break;
+// The part of a long text a frame shapes, and where it starts.
+struct ShownPart {
+  ShapedLine line;
+  size_t start = 0;
+};
+
+// The runs of bytes [from, to) of a text whose runs are `runs`.
+std::vector<TextRun> runs_within(std::span<const TextRun> runs, size_t from, size_t to) {
+  std::vector<TextRun> out;
+  size_t at = 0;
+  for (const TextRun& run : runs) {
+    const size_t a = std::max(at, from), b = std::min(at + run.length, to);
+    if (a < b) {
       TextRun r = run;
-      r.length = std::min(r.length, left);
-      left -= r.length;
-      cut.push_back(std::move(r));
+      r.length = b - a;
+      out.push_back(std::move(r));
     }
-    ShapedLine line = text_system.shape_line(text.substr(0, n), font_size, cut);
-    if (n == text.size() || line.width > width) return line;
-    budget *= 4;
+    at += run.length;
+  }
+  return out;
+}
+
+// A long text is shaped only around the caret, so that a frame of a field holding a megabyte
+// costs what one holding a sentence does: from a step before the caret's step to a step after
+// it, steps being a whole number of `step` bytes from the text's start, so the part shaped
+// changes only when the caret leaves it. A step holds four bytes for each narrowest character
+// the field's width holds; a part that still falls short of twice the width (joiners, marks)
+// is taken again with steps four times as long.
+ShownPart shape_shown(TextSystem& text_system, std::string_view text, float font_size,
+                      std::span<const TextRun> runs, float width, size_t caret) {
+  constexpr size_t kShapedWhole = 1024;
+  if (text.size() <= kShapedWhole) return {text_system.shape_line(text, font_size, runs), 0};
+  size_t step = std::max(kShapedWhole, static_cast<size_t>(width / std::max(font_size * 0.25f, 1.0f)) * 4);
+  for (;;) {
+    const size_t from = floor_to_char(text, caret / step > 0 ? (caret / step - 1) * step : 0);
+    const size_t to = floor_to_char(text, std::min(text.size(), (caret / step + 2) * step));
+    const std::vector<TextRun> cut = runs_within(runs, from, to);
+    ShownPart part{text_system.shape_line(text.substr(from, to - from), font_size, cut), from};
+    if ((from == 0 && to == text.size()) || part.line.width > 2 * width) return part;
+    step *= 4;
   }
 }
 
@@ -536,11 +570,27 @@ class TextElement final : public CustomElement {
       runs.push_back(base);
     }
     PreparedFrame f;
-    f.line = shape_shown(window.text_system(), text, text_style_.size, runs, b.width);
-    f.shift = text_input_line_shift(f.line, b.width);
-    // The caret of an empty field stands at the line's start edge; the placeholder starts clear
-    // of it, so the caret never covers its first letter.
-    if (empty) f.shift += f.line.rtl ? -kPlaceholderGap : kPlaceholderGap;
+    const size_t caret = display_offset(t, t.caret());
+    ShownPart part = shape_shown(window.text_system(), text, text_style_.size, runs, b.width, caret);
+    f.line = std::move(part.line);
+    f.line_start = part.start;
+    auto x_of = [&](size_t offset) { return x_on_line(f.line, f.line_start, offset); };
+    if (empty) {
+      // The caret of an empty field stands at the line's start edge; the placeholder starts
+      // clear of it, so the caret never covers its first letter.
+      f.shift = text_input_line_shift(f.line, b.width) + (f.line.rtl ? -kPlaceholderGap : kPlaceholderGap);
+    } else {
+      const float caret_x = x_of(caret);
+      float scroll = t.scroll;
+      // Another part of a long text shaped: the caret stays where it was on screen.
+      if (t.last_line && f.line_start != t.last_line_start) {
+        const float left = caret_x - t.last_caret_x;
+        scroll = f.line.rtl ? f.line.width - left - b.width : left;
+      }
+      const LinePlacement placed = text_input_place_line(f.line, b.width, caret_x, scroll);
+      f.shift = placed.x;
+      f.scroll = placed.scroll;
+    }
 
     const size_t start = display_offset(t, t.selection.start);
     const size_t end = display_offset(t, t.selection.end);
@@ -549,12 +599,14 @@ class TextElement final : public CustomElement {
       if (t.content.empty()) {
         x = f.line.rtl ? b.width - 2 : 0;
       } else {
-        x = f.shift + f.line.x_for_index(display_offset(t, t.caret()));
+        x = f.shift + x_of(caret);
       }
+      f.caret_x = x;
       f.caret = fill(Bounds{b.x + x, b.y + 2, 2, std::max(b.height - 4, 12.0f)}, t.cursor_color);
     } else {
-      float xs = b.x + f.shift + f.line.x_for_index(start);
-      float xe = b.x + f.shift + f.line.x_for_index(end);
+      f.caret_x = f.shift + x_of(caret);
+      float xs = b.x + f.shift + x_of(start);
+      float xe = b.x + f.shift + x_of(end);
       f.selection = fill(Bounds{std::min(xs, xe), b.y, std::fabs(xe - xs), b.height}, t.selection_color);
     }
     frame_ = std::move(f);
@@ -571,6 +623,10 @@ class TextElement final : public CustomElement {
       if (focused && frame_->caret) painter.paint_quad(*frame_->caret);
       t.last_line = frame_->line;
       t.last_bounds = b;
+      t.last_line_start = frame_->line_start;
+      t.last_line_x = frame_->shift;
+      t.scroll = frame_->scroll;
+      t.last_caret_x = frame_->caret_x;
     });
   }
 

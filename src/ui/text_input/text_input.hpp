@@ -69,6 +69,14 @@ struct TextInput {
   bool is_selecting = false;              // a drag selection is in progress
   std::optional<ShapedLine> last_line;    // the line drawn in the last frame
   std::optional<Bounds> last_bounds;      // where its text element lay (unshifted)
+  // Where the last frame drew its line: the display byte the shaped line starts at (a long text
+  // is shaped only around the caret), and its left edge's x from the element's left edge.
+  size_t last_line_start = 0;
+  float last_line_x = 0;
+  // A line wider than the field scrolls sideways: how far the field's start edge (its left one,
+  // the right one for a line running right to left) lies past the line's. Zero while it fits.
+  float scroll = 0;
+  float last_caret_x = 0;  // the caret's x from the element's left edge in the last frame
   FocusHandle focus_handle;
 
   Hsla background = rgb_hex(0xFFFFFF);
@@ -117,6 +125,15 @@ void text_input_replace_text_in_range(TextInput& input, TextInputContext& cx, st
 size_t text_index_for_position(const TextInput& input, Point point);
 // How far a right-to-left line narrower than the element is moved to its right edge.
 float text_input_line_shift(const ShapedLine& line, float element_width);
+
+// Where a line goes in a field `width` wide so that the caret at `caret_x` (on the line) shows:
+// a line that fits stays where it always is; a wider one scrolls just far enough from where it
+// lay (`scroll`, as kept in TextInput), and the caret sits 2 px wide inside the field.
+struct LinePlacement {
+  float x = 0;       // the line's left edge from the field's left edge
+  float scroll = 0;  // to keep for the next frame
+};
+LinePlacement text_input_place_line(const ShapedLine& line, float width, float caret_x, float scroll);
 
 // --- Action and mouse listeners --------------------------------------------------------------
 

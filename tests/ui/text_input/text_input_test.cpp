@@ -663,9 +663,105 @@ TEST_F(TextField, PlatformHandlerRanges) {
   EXPECT_EQ(field().content, "z");
 }
 
-// A field holding a megabyte shapes only the start it shows, in every frame, and edits the whole
-// text: presses land in the start, typing and deleting change the text kept.
-TEST_F(TextField, AMegabyteIsEditedWhileOnlyItsStartIsShaped) {
+// The caret drawn in a frame of the focused field (there is no selection).
+Bounds caret_of(const RecordingPainter& p) { return p.quads.at(0).bounds; }
+
+// A text wider than the field scrolls sideways so that the caret shows: after the text is set
+// (caret at its end), after Home and End, after typing and pasting at either end, and while an
+// input method composes; the line moves only as far as the caret needs, and never further than
+// its own ends. Both directions: a Persian line starts at the field's right edge.
+TEST_F(TextField, TheCaretOfALineWiderThanTheFieldStaysInView) {
+  for (const std::string& unit : {std::string("a"), std::string("ب")}) {
+    const bool rtl = unit != "a";
+    SCOPED_TRACE(rtl ? "right to left" : "left to right");
+    std::string text;
+    for (int i = 0; i < 120; ++i) text += unit;  // 960 px in a field of about 370
+    make_field("", false);
+    focus();
+    input_.update([&](TextInput& t, TextInputContext& cx) { text_input_set_text(t, cx, text); });
+    const Bounds b = text_bounds();
+    ASSERT_LT(b.width, 500);
+    auto in_view = [&](const RecordingPainter& p) {
+      const Bounds c = caret_of(p);
+      return c.x >= b.x - 0.01f && c.right() <= b.right() + 0.01f;
+    };
+    // Where the text's start and end are drawn: a left-to-right line starts at its left edge.
+    auto start_x = [&](const RecordingPainter& p) {
+      const auto& l = p.lines.at(0);
+      return rtl ? l.origin.x + l.line.width : l.origin.x;
+    };
+    auto end_x = [&](const RecordingPainter& p) {
+      const auto& l = p.lines.at(0);
+      return rtl ? l.origin.x : l.origin.x + l.line.width;
+    };
+
+    RecordingPainter p = frame();
+    EXPECT_TRUE(in_view(p));
+    // At the end, the line's end meets the field's edge, with room for the caret after it.
+    EXPECT_FLOAT_EQ(rtl ? end_x(p) : end_x(p) + 2, rtl ? b.x : b.right());
+
+    key("home");
+    p = frame();
+    EXPECT_TRUE(in_view(p));
+    EXPECT_FLOAT_EQ(start_x(p), rtl ? b.right() - 2 : b.x);
+    const float at_home = p.lines.at(0).origin.x;
+    // Moving the caret inside the view leaves the line where it is.
+    key(rtl ? "left" : "right");
+    key(rtl ? "left" : "right");
+    p = frame();
+    EXPECT_FLOAT_EQ(p.lines.at(0).origin.x, at_home);
+    EXPECT_FLOAT_EQ(caret_of(p).x, rtl ? b.right() - 2 - 16 : b.x + 16);
+
+    // A letter typed at the start shows at the caret, and so does a paste.
+    key("home");
+    input_.update([&](TextInput& t, TextInputContext& cx) { text_input_replace_text_in_range(t, cx, std::nullopt, unit); });
+    EXPECT_TRUE(in_view(frame()));
+    clipboard_->set_contents(text);
+    key("ctrl-v");
+    p = frame();
+    EXPECT_EQ(field().caret(), text.size() + unit.size());
+    EXPECT_TRUE(in_view(p));
+
+    key("end");
+    p = frame();
+    EXPECT_TRUE(in_view(p));
+    EXPECT_FLOAT_EQ(rtl ? end_x(p) : end_x(p) + 2, rtl ? b.x : b.right());
+    // Typing at the end keeps the end in view: the new letter is the last one drawn.
+    input_.update([&](TextInput& t, TextInputContext& cx) { text_input_replace_text_in_range(t, cx, std::nullopt, unit); });
+    p = frame();
+    EXPECT_TRUE(in_view(p));
+    EXPECT_FLOAT_EQ(rtl ? end_x(p) : end_x(p) + 2, rtl ? b.x : b.right());
+    // A press lands on the letter drawn under it.
+    const float mid = b.y + b.height / 2;
+    EXPECT_EQ(text_index_for_position(field(), {rtl ? b.x + 4 * 8 + 1 : b.right() - 4 * 8 - 3, mid}),
+              field().content.size() - 4 * unit.size());
+    // Deleting at the end brings back as much of the line as there is.
+    for (int i = 0; i < 10; ++i) key("backspace");
+    p = frame();
+    EXPECT_FLOAT_EQ(rtl ? end_x(p) : end_x(p) + 2, rtl ? b.x : b.right());
+
+    // Text an input method composes at the caret shows while it is composed.
+    key("home");
+    frame();
+    w_->input().ime_preedit(unit + unit + unit, 3);
+    p = frame();
+    EXPECT_TRUE(in_view(p));
+    w_->input().ime_commit(unit + unit + unit);
+    key("end");
+    frame();
+    w_->input().ime_preedit("abc", 3);
+    p = frame();
+    EXPECT_TRUE(in_view(p));
+    EXPECT_EQ(field().caret(), field().content.size());
+    w_->input().ime_commit("abc");
+    take_events();
+  }
+}
+
+// A field holding a megabyte shapes only the part around the caret, in every frame, and edits
+// the whole text: the caret shows wherever it is, presses land on what is drawn, typing and
+// deleting change the text kept.
+TEST_F(TextField, AMegabyteIsEditedWhileOnlyThePartAroundTheCaretIsShaped) {
   struct Case {
     std::string unit;
     size_t last_char_bytes;
@@ -674,32 +770,36 @@ TEST_F(TextField, AMegabyteIsEditedWhileOnlyItsStartIsShaped) {
     SCOPED_TRACE(unit);
     std::string text;
     while (text.size() < 1'000'000) text += unit;
+    focus();
     set(text, {text.size(), text.size()});
-    frame();
+    RecordingPainter p = frame();
+    const Bounds b = text_bounds();
     ASSERT_TRUE(field().last_line.has_value());
     EXPECT_LT(field().last_line->text.size(), 16'384u);
-    EXPECT_TRUE(text.starts_with(field().last_line->text));
-    EXPECT_GT(field().last_line->width, text_bounds().width);
+    EXPECT_GT(field().last_line_start, 900'000u);
+    EXPECT_TRUE(text.ends_with(field().last_line->text));
+    EXPECT_GT(field().last_line->width, b.width);
+    EXPECT_GE(caret_of(p).x, b.x);
+    EXPECT_LE(caret_of(p).right(), b.right());
     EXPECT_EQ(field().content, text);
 
-    focus();
-    const Bounds b = text_bounds();
     const float mid = b.y + b.height / 2;
     ASSERT_TRUE(w_->pointer_down({b.x + 17, mid}, MouseButton::Left));
     w_->pointer_up({b.x + 17, mid}, MouseButton::Left);
-    // The press lands on a character drawn there: near the start of a left-to-right line; in
-    // a right-to-left line wider than the field, whose left edge shows, near the shaped start's end.
+    // The press lands on a character drawn there, near the text's end.
     const size_t at = field().caret();
-    EXPECT_GT(at, 0u);
-    EXPECT_LT(at, field().last_line->text.size());
-    if (unit == "A") {
-      EXPECT_LT(at, 32u);
-    }
+    EXPECT_GT(at, text.size() - 400 * unit.size());
+    EXPECT_LT(at, text.size());
     input_.update([](TextInput& t, TextInputContext& cx) { text_input_replace_text_in_range(t, cx, std::nullopt, "x"); });
     frame();
     EXPECT_EQ(field().content.size(), text.size() + 1);
     EXPECT_EQ(field().content.substr(at, 1), "x");
     EXPECT_LT(field().last_line->text.size(), 16'384u);
+    key("home");
+    p = frame();
+    EXPECT_EQ(field().last_line_start, 0u);
+    EXPECT_GE(caret_of(p).x, b.x);
+    EXPECT_LE(caret_of(p).right(), b.right());
     key("end");
     key("backspace");
     frame();

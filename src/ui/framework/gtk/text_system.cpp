@@ -247,60 +247,116 @@ float narrowest_width(const Characters& c, std::string_view text) {
   return widest;
 }
 
-// Whether the text holds letters of a script whose letters join (Arabic, Persian and their
-// neighbours), whose forms change where a line breaks a word.
-bool joins_letters(std::string_view text) {
-  for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p)) {
-    if (static_cast<unsigned char>(*p) < 0x80) continue;
-    switch (g_unichar_get_script(g_utf8_get_char(p))) {
-      case G_UNICODE_SCRIPT_ARABIC:
-      case G_UNICODE_SCRIPT_SYRIAC:
-      case G_UNICODE_SCRIPT_NKO:
-      case G_UNICODE_SCRIPT_MONGOLIAN:
-        return true;
-      default:
-        break;
-    }
-  }
-  return false;
+// Whether a line broken before character `at` breaks a word (a run wrapped between graphemes).
+bool inside_word(const Characters& c, size_t at) {
+  return at > 0 && at < c.count() && !c.attrs[at].is_line_break && !c.attrs[at].is_mandatory_break;
 }
 
-// Where lines start (character indices) when the characters are wrapped at `width` as Pango
-// wraps them: after the last break opportunity that fits, or, for a run too wide for a line of
-// its own, after the last grapheme that fits (one at least). Stops at `most` lines.
-std::vector<size_t> line_starts(const Characters& c, float width, size_t most) {
+// Characters [from, to) of `c`, `line` in text, as they are drawn as a paragraph of their own:
+// as Pango draws a line of a word it breaks, the line ends in a hyphen where its break adds one,
+// and the letters on either side of the break keep the forms they take inside the word (a
+// zero-width joiner stands for the letter across the break).
+std::string drawn_line(const Characters& c, std::string_view text, std::string_view line, size_t from, size_t to) {
+  auto joining = [&](size_t ch) {
+    return fribidi_get_joining_type(g_utf8_get_char(text.data() + c.starts[ch]));
+  };
+  std::string out;
+  out.reserve(line.size() + 6);
+  if (inside_word(c, from) && FRIBIDI_JOINS_LEFT(joining(from - 1)) && FRIBIDI_JOINS_RIGHT(joining(from))) {
+    out += "\u200D";
+  }
+  out += line;
+  if (to < c.count() && c.attrs[to].break_inserts_hyphen) {
+    out += "\u2010";
+  } else if (inside_word(c, to) && FRIBIDI_JOINS_LEFT(joining(to - 1)) && FRIBIDI_JOINS_RIGHT(joining(to))) {
+    out += "\u200D";
+  }
+  return out;
+}
+
+// How Pango decides where a wrapped line ends, for lines broken from one shaping of the text.
+struct LineFit {
+  float width = 0;
+  // Pango looks closely (shapes the line again) at break opportunities nearer than this to the
+  // line's end: three average characters of the font.
+  float near = 0;
+  float sure = 0;    // how far a line shaped again can differ from the one shaping (see choose)
+  float hyphen = 0;  // the width of the hyphen a break inside a word adds
+  // The width of characters [from, to) laid out as a line of their own, as it is drawn (see
+  // drawn_line).
+  std::function<float(size_t from, size_t to)> line_width;
+};
+
+// Where lines start (character indices) when the characters are wrapped at `fit.width` as
+// Pango wraps them: at the last break opportunity whose line fits (a line's trailing white
+// space and the hyphen a break inside a word adds taken into account; near the line's end
+// judged from the line shaped again, as Pango does); for a word too wide for a line of its
+// own, at the last grapheme that fits (one at least). Stops at `most` lines.
+std::vector<size_t> line_starts(const Characters& c, const LineFit& fit, size_t most) {
   std::vector<size_t> starts{0};
   const size_t n = c.count();
+  // The width the line [start, k) counts with a break at k: its trailing white character left
+  // out, the hyphen added.
+  auto counted = [&](size_t start, size_t k, float sum) {
+    if (k < n && c.attrs[k].break_inserts_hyphen) return sum + fit.hyphen;
+    if (k > start && c.attrs[k - 1].is_white) return sum - c.advances[k - 1];
+    return sum;
+  };
+  // The last break opportunity of `kind` after `start` that Pango would take: far enough inside
+  // the line on the widths of the one shaping, or near its end and fitting when shaped again;
+  // the first one is taken when none fits. `fits` tells whether the one chosen fits.
+  auto choose = [&](size_t start, bool graphemes, bool& fits) {
+    size_t best = 0;
+    fits = false;
+    float sum = 0;
+    for (size_t k = start + 1; k <= n; ++k) {
+      sum += c.advances[k - 1];
+      const bool mandatory = k < n && c.attrs[k].is_mandatory_break;
+      const bool opportunity =
+          k == n || mandatory || (graphemes ? c.attrs[k].is_char_break : c.attrs[k].is_line_break);
+      const float w = counted(start, k, sum);
+      const float plain = std::min(w, sum);
+      // Past the line's end no word fits (and no more need be looked at: a run without a break
+      // is not scanned to its end); at least one grapheme is taken.
+      if (plain > fit.width + fit.near && (best != 0 || !graphemes)) break;
+      if (!opportunity) continue;
+      // Shaped again, a line differs from the widths of the one shaping by less than `sure`
+      // (kerning, joining forms at its end): only breaks nearer than that are shaped again.
+      if (w < fit.width - fit.sure) {
+        best = k;
+        fits = true;
+      } else if (w > fit.width + fit.sure) {
+        if (best == 0) best = k;
+      } else {
+        const bool shaped_fits = fit.line_width(start, k) <= fit.width;
+        if (best == 0 || shaped_fits) {
+          best = k;
+          fits = shaped_fits;
+        }
+      }
+      if (mandatory) break;
+    }
+    return best;
+  };
   size_t start = 0;
-  size_t candidate = 0;  // the last break opportunity inside the line (0: none)
   float x = 0;
   for (size_t ch = 0; ch < n && starts.size() < most; ++ch) {
     if (ch > start && c.attrs[ch].is_mandatory_break) {
       starts.push_back(ch);
       start = ch;
-      candidate = 0;
       x = 0;
-    } else if (ch > start && c.attrs[ch].is_line_break) {
-      candidate = ch;
     }
     x += c.advances[ch];
-    if (c.attrs[ch].is_white || x <= width || ch == start) continue;
-    size_t at = candidate;
-    if (at == 0) {
-      at = ch;
-      while (at > start && !c.attrs[at].is_cursor_position) --at;
-      if (at == start) {  // one grapheme wider than the line keeps it to itself
-        at = ch + 1;
-        while (at < n && !c.attrs[at].is_cursor_position) ++at;
-      }
-    }
-    if (at >= n) break;
+    if (c.attrs[ch].is_white || x <= fit.width || ch == start) continue;
+    bool fits = false;
+    size_t at = choose(start, false, fits);
+    // A word too wide for the line breaks between its graphemes.
+    if (!fits) at = choose(start, true, fits);
+    if (at == 0 || at >= n) break;
     starts.push_back(at);
     start = at;
-    candidate = 0;
     x = 0;
-    for (size_t k = at; k <= ch; ++k) x += c.advances[k];
-    if (at > ch) ch = at - 1;
+    ch = at - 1;
   }
   return starts;
 }
@@ -329,7 +385,7 @@ size_t PangoTextSystem::KeyHash::operator()(const Key& k) const {
   hash_mix(h, static_cast<size_t>(s.weight));
   hash_mix(h, std::hash<float>{}(s.line_height.value) + (s.line_height.relative ? 1 : 0));
   hash_mix(h, static_cast<size_t>(s.align) | (s.ellipsis ? 8u : 0u) | (s.strikethrough ? 16u : 0u) |
-                  (s.wrap ? 32u : 0u));
+                  (s.wrap ? 32u : 0u) | (s.whole ? 64u : 0u));
   hash_mix(h, static_cast<size_t>(k.width));
   hash_mix(h, k.from | (k.to << 20) | (k.box_lines << 40));
   return h;
@@ -466,8 +522,9 @@ PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, std::s
 
 PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const TextStyle& style, float width,
                                                   size_t max_lines, size_t budget, size_t from,
-                                                  bool ellipsize) const {
-  budget = std::min(budget, kMostShaped);
+                                                  bool ellipsize, std::vector<std::string>* lines) const {
+  // A text shown whole is broken to its end.
+  budget = std::min(budget, style.whole ? text.size() : kMostShaped);
   for (;;) {
     const size_t n = char_floor(text, budget);
     const bool whole = n >= text.size();
@@ -477,10 +534,25 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
     Characters c = characters_of(shaped, plain);
     add_advances(c, plain);
     g_object_unref(plain);
-    // Room for what changes where a line ends: kerning, and in joining scripts the letters'
-    // final and initial forms, wider than the forms inside a word.
-    const float slack = joins_letters(shaped) ? style.size * 0.75f : 1.0f;
-    const std::vector<size_t> starts = line_starts(c, std::max(width - slack, 0.0f), max_lines + 2);
+    LineFit fit;
+    fit.width = std::max(width, 0.0f);
+    fit.near = 3 * approximate_char_width(style);
+    fit.sure = fit.near;
+    fit.hyphen = hyphen_width(style);
+    // Lines met again (a run of one letter) are shaped once.
+    std::unordered_map<std::string, float> widths;
+    fit.line_width = [&](size_t first, size_t end) {
+      std::string_view line = std::string_view(shaped).substr(c.starts[first], c.starts[end] - c.starts[first]);
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+      std::string drawn = drawn_line(c, shaped, line, first, end);
+      auto found = widths.find(drawn);
+      if (found != widths.end()) return found->second;
+      if (widths.size() > 4096) widths.clear();
+      const float w = line_natural_width(drawn, text, style);
+      widths.emplace(std::move(drawn), w);
+      return w;
+    };
+    const std::vector<size_t> starts = line_starts(c, fit, max_lines + 2);
     if (!whole && starts.size() <= max_lines && budget < kMostShaped) {
       // Too little text for the lines: take more, at the rate these lines took it.
       const double per_line = static_cast<double>(n) / static_cast<double>(std::max<size_t>(starts.size() - 1, 1));
@@ -499,9 +571,21 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
     // Each line a paragraph of its own, so that Pango shapes each once; a line that continues
     // a paragraph starts with a mark of that paragraph's direction.
     std::string shown;
-    shown.reserve(byte_of(kept + 1) + kept * 4);
+    shown.reserve(lines != nullptr ? 0 : byte_of(kept + 1) + kept * 4);
     std::string_view mark;
     for (size_t k = 0; k < kept; ++k) {
+      if (lines != nullptr) {
+        // Each line on its own, as it is drawn, without the break that ends its paragraph.
+        const std::string_view line = std::string_view(shaped).substr(byte_of(k), byte_of(k + 1) - byte_of(k));
+        const bool starts_paragraph = k == 0 || c.attrs[starts[k]].is_mandatory_break;
+        if (starts_paragraph) mark = rtl_paragraph(line) ? "\u200F" : "\u200E";
+        const bool wrapped = k + 1 < starts.size() && !c.attrs[starts[k + 1]].is_mandatory_break;
+        std::string_view kept_line = without_break(line);
+        while (wrapped && !kept_line.empty() && (kept_line.back() == ' ' || kept_line.back() == '\t')) kept_line.remove_suffix(1);
+        lines->push_back(std::string(starts_paragraph ? "" : mark) +
+                         drawn_line(c, shaped, kept_line, starts[k], wrapped ? starts[k + 1] : c.count()));
+        continue;
+      }
       const std::string_view line = std::string_view(shaped).substr(byte_of(k), byte_of(k + 1) - byte_of(k));
       const bool starts_paragraph = k == 0 || c.attrs[starts[k]].is_mandatory_break;
       if (starts_paragraph) mark = rtl_paragraph(line) ? "\u200F" : "\u200E";  // right-to-left or left-to-right mark
@@ -516,17 +600,71 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
         shown += without_break(line);
         shown += ' ';
         shown += without_break(std::string_view(shaped).substr(byte_of(k + 1), byte_of(k + 2) - byte_of(k + 1)));
+      } else if (k + 1 < starts.size() && !c.attrs[starts[k + 1]].is_mandatory_break) {
+        // A wrapped line's trailing white space takes no room, as in Pango's own wrapping; kept,
+        // it would make the line too wide for its paragraph and send its last word to a line
+        // of its own.
+        std::string_view kept_line = line;
+        while (!kept_line.empty() && (kept_line.back() == ' ' || kept_line.back() == '\t')) kept_line.remove_suffix(1);
+        shown += drawn_line(c, shaped, kept_line, starts[k], starts[k + 1]);
       } else {
-        shown += line;
+        shown += drawn_line(c, shaped, line, starts[k], c.count());
       }
     }
+    if (lines != nullptr) return nullptr;
     PangoLayout* layout = configured_layout(shown, text, style, width);
     if (cut && ellipsize) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     return layout;
   }
 }
 
+const std::vector<std::string>& PangoTextSystem::whole_lines(std::string_view text, const TextStyle& style,
+                                                             float width) {
+  Key key = key_of(text, style, std::max(to_pango(width), 0));
+  auto found = whole_lines_.find(key);
+  if (found != whole_lines_.end()) return *found->second;
+  auto lines = std::make_shared<std::vector<std::string>>();
+  (void)wrapped_long_layout(text, style, width, kWholeLines, text.size(), 0, false, lines.get());
+  if (whole_lines_.size() > 64) whole_lines_.clear();
+  return *whole_lines_.emplace(std::move(key), std::move(lines)).first->second;
+}
+
+const PangoTextSystem::FontWidths& PangoTextSystem::font_widths(const TextStyle& style) const {
+  Key key = key_of("", style, -4);
+  key.style.align = TextAlign::Left;
+  key.style.ellipsis = false;
+  key.style.wrap = false;
+  // Kept for the thread rather than the text system: a font's widths stay what they are.
+  thread_local std::unordered_map<Key, FontWidths, KeyHash> widths;
+  auto found = widths.find(key);
+  if (found != widths.end()) return found->second;
+  FontWidths w;
+  PangoFontDescription* desc = font_description(style.family, style.size, style.weight);
+  PangoFontMetrics* metrics = pango_context_get_metrics(context(), desc, nullptr);
+  w.approximate_char = from_pango(pango_font_metrics_get_approximate_char_width(metrics));
+  pango_font_metrics_unref(metrics);
+  pango_font_description_free(desc);
+  w.hyphen = line_natural_width("\u2010", "\u2010", style);
+  if (widths.size() > 256) widths.clear();
+  return widths.emplace(std::move(key), w).first->second;
+}
+
+float PangoTextSystem::approximate_char_width(const TextStyle& style) const {
+  return font_widths(style).approximate_char;
+}
+
+float PangoTextSystem::hyphen_width(const TextStyle& style) const { return font_widths(style).hyphen; }
+
+float PangoTextSystem::line_natural_width(const std::string& line, std::string_view text, const TextStyle& style) const {
+  PangoLayout* layout = configured_layout(line, text, style, std::nullopt);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  return from_pango(logical.width);
+}
+
 size_t PangoTextSystem::shown_lines(const TextStyle& style) {
+  if (style.whole && style.wrap && !style.ellipsis) return kWholeLines;
   return static_cast<size_t>(std::max(1, static_cast<int>(kMaxShownHeight / std::max(style.line_height_px(), 1.0f))));
 }
 
@@ -552,7 +690,7 @@ size_t PangoTextSystem::bytes_for_lines(std::string_view text, const TextStyle& 
 
 std::optional<TextMetrics> PangoTextSystem::overflowing_metrics(std::string_view text, const TextStyle& style,
                                                                 std::optional<float> width) const {
-  if (text.size() <= kShortText || !style.wrap || style.ellipsis) return std::nullopt;
+  if (text.size() <= kShortText || !style.wrap || style.ellipsis || style.whole) return std::nullopt;
   const size_t lines = width ? shown_lines(style) : 1;
   const float extent = width ? *width * static_cast<float>(lines + 2) : kMaxShownWidth;
   // Three times the bytes the shown lines take at the start's rate: however the words fall,
@@ -615,7 +753,7 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     return wrapped_long_layout(text, style, *width, static_cast<size_t>(max_lines), text.size());
   }
   if (wraps && text.size() > kShortText) {
-    budget = bytes_for_lines(text, style, *width * static_cast<float>(max_lines + 2));
+    budget = style.whole ? text.size() : bytes_for_lines(text, style, *width * static_cast<float>(max_lines + 2));
     return wrapped_long_layout(text, style, *width, static_cast<size_t>(max_lines), budget);
   }
   if (text.size() > kShortText) {
@@ -722,6 +860,18 @@ TextMetrics PangoTextSystem::measure(std::string_view text, const TextStyle& sty
                                      std::optional<float> wrap_width) {
   std::optional<float> width;
   if (wrap_width && (style.wrap || style.ellipsis)) width = std::max(*wrap_width, 0.0f);
+  // A long text shown whole is measured from its lines, never laid out whole: only the lines in
+  // sight are (see paint_long_wrapped).
+  if (width && style.whole && style.wrap && !style.ellipsis && text.size() > kShortText) {
+    const std::vector<std::string>& lines = whole_lines(text, style, *width);
+    if (lines.size() > 1) {
+      TextMetrics m;
+      m.lines = static_cast<int>(lines.size());
+      m.width = *width;
+      m.height = static_cast<float>(m.lines) * style.line_height_px();
+      return m;
+    }
+  }
   if (text.size() > kShortText) {
     Key key = key_of(text, style, width ? std::max(to_pango(*width), 0) : -1);
     if (auto found = overflows_.find(key); found != overflows_.end()) return found->second;
@@ -829,6 +979,30 @@ float PangoTextSystem::long_min_content_width(std::string_view text, const TextS
   add_advances(c, plain);
   g_object_unref(plain);
   return std::min(narrowest_width(c, scan), kMaxShownWidth);
+}
+
+std::vector<std::string> PangoTextSystem::wrapped_lines(std::string_view text, const TextStyle& style, float width) {
+  PangoLayout* layout = layout_for(text, style, width);
+  const std::string_view laid(pango_layout_get_text(layout));
+  std::vector<std::string> lines;
+  for (GSList* l = pango_layout_get_lines_readonly(layout); l != nullptr; l = l->next) {
+    const auto* line = static_cast<const PangoLayoutLine*>(l->data);
+    std::string_view piece = laid.substr(static_cast<size_t>(line->start_index), static_cast<size_t>(line->length));
+    std::string out;
+    for (size_t i = 0; i < piece.size();) {
+      const size_t n = static_cast<size_t>(g_utf8_next_char(piece.data() + i) - (piece.data() + i));
+      const gunichar c = g_utf8_get_char(piece.data() + i);
+      if (c != 0x200E && c != 0x200F && !(c >= 0x2066 && c <= 0x2069)) out.append(piece.substr(i, n));
+      i += n;
+    }
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\n' || out.back() == '\r'))
+      out.pop_back();
+    // The joiners and hyphens standing for the rest of a word broken between the lines.
+    if (out.starts_with("\u200D")) out.erase(0, 3);
+    if (out.ends_with("\u200D") || out.ends_with("\u2010")) out.erase(out.size() - 3);
+    lines.push_back(std::move(out));
+  }
+  return lines;
 }
 
 std::vector<DrawnGlyph> PangoTextSystem::drawn_glyphs(std::string_view text, const TextStyle& style) {
@@ -1063,6 +1237,20 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
   auto found = cache_.find(key);
   if (found == cache_.end() && first == 0 && last == box_lines) {
     found = cache_.find(key_of(text, style, std::max(to_pango(box.width), 0)));
+  }
+  // The lines in sight of a text shown whole are taken from the lines it was measured in,
+  // rather than broken again from its start.
+  if (found == cache_.end() && style.whole) {
+    const std::vector<std::string>& lines = whole_lines(text, style, box.width);
+    if (lines.size() > 1) {
+      std::string band;
+      for (size_t k = first; k < std::min(last, lines.size()); ++k) {
+        if (k > first) band += '\n';
+        band += lines[k];
+      }
+      if (cache_.size() >= kMostLayouts) end_frame();
+      found = cache_.emplace(std::move(key), Entry{configured_layout(band, text, style, box.width), frame_}).first;
+    }
   }
   if (found != cache_.end()) {
     found->second.used = frame_;

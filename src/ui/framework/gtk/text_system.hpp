@@ -56,10 +56,17 @@ class PangoTextSystem final : public TextSystem {
   // the text beyond is cut with an ellipsis. The text itself is never changed.
   static constexpr float kMaxShownWidth = 4096;
   static constexpr float kMaxShownHeight = 1024;
+  // A text shown whole (TextStyle::whole) keeps this many lines: any text it can be given.
+  static constexpr size_t kWholeLines = size_t{1} << 24;
 
   // The glyphs of `text` laid out in `style` without a width, in drawn order (left to right,
   // line by line), as paint_text draws them.
   std::vector<DrawnGlyph> drawn_glyphs(std::string_view text, const TextStyle& style);
+
+  // The lines `text` is drawn in at `width` (wrapped in `style`), each as the characters of the
+  // text it shows: without the direction marks, isolates and joiners added for drawing, nor the
+  // white space and line break it ends in.
+  std::vector<std::string> wrapped_lines(std::string_view text, const TextStyle& style, float width);
 
   // Layouts are cached by text, style and width; call after each frame to drop, beyond
   // kKeptLayouts, the least recently used of those not used in the last two frames, and the
@@ -119,8 +126,21 @@ class PangoTextSystem final : public TextSystem {
   // itself, Pango shapes the rest of a paragraph again for every line it breaks.
   // Lays out lines [from, max_lines) only (the ones before are broken, not laid out); the last
   // line ends in an ellipsis when the text runs past it and `ellipsize` says so.
+  // With `lines`, the lines are put there, each as it is drawn, and no layout is made.
   PangoLayout* wrapped_long_layout(std::string_view text, const TextStyle& style, float width, size_t max_lines,
-                                   size_t budget, size_t from = 0, bool ellipsize = true) const;
+                                   size_t budget, size_t from = 0, bool ellipsize = true,
+                                   std::vector<std::string>* lines = nullptr) const;
+  // What a font's lines are broken by: three of its average characters (how near a line's end
+  // a break is looked at closely) and the hyphen a break inside a word adds.
+  struct FontWidths {
+    float approximate_char = 0;
+    float hyphen = 0;
+  };
+  const FontWidths& font_widths(const TextStyle& style) const;
+  float approximate_char_width(const TextStyle& style) const;
+  float hyphen_width(const TextStyle& style) const;
+  // The natural width of `line` (a piece of `text`) laid out on its own in the style.
+  float line_natural_width(const std::string& line, std::string_view text, const TextStyle& style) const;
   // Whether the text reads right to left (its first strong letter), for a long text from its
   // start alone, worked out once.
   bool right_to_left(std::string_view text) const;
@@ -133,6 +153,9 @@ class PangoTextSystem final : public TextSystem {
   // that is not sure.
   std::optional<TextMetrics> overflowing_metrics(std::string_view text, const TextStyle& style,
                                                  std::optional<float> width) const;
+  // The lines of a long text shown whole at `width`, each as it is drawn as a paragraph of its
+  // own, broken once and kept for the text, style and width.
+  const std::vector<std::string>& whole_lines(std::string_view text, const TextStyle& style, float width);
   // Paints a long wrapped text laid out only as far as the lines in `visible`.
   void paint_long_wrapped(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box,
                           const Bounds& visible);
@@ -178,6 +201,7 @@ class PangoTextSystem final : public TextSystem {
   mutable std::unordered_map<Key, double, KeyHash> rates_;
   // Directions of long texts by length and digest of their start.
   mutable std::unordered_map<std::pair<size_t, size_t>, bool, PairHash> directions_;
+  std::unordered_map<Key, std::shared_ptr<const std::vector<std::string>>, KeyHash> whole_lines_;
   uint64_t frame_ = 1;
 };
 

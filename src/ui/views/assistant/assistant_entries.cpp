@@ -67,7 +67,8 @@ Element bubble(const ChatEntry& entry, bool persian, const Palette& palette) {
             .child(label(std::string(at::kQuoliName.pick(persian)), 12, 800, palette.mint.ink)));
   }
   // Service texts may hold line feeds (a failure's detail sits on its own line): one text per
-  // line, each wrapping at the bubble's width. Each line reads in its own direction: a Persian
+  // line, each wrapping at the bubble's width and shown whole however tall (the conversation
+  // scrolls). Each line reads in its own direction: a Persian
   // message in the English interface starts at the bubble's right edge, an English one in the
   // Persian interface at its left.
   Element message = div()
@@ -85,6 +86,7 @@ Element bubble(const ChatEntry& entry, bool persian, const Palette& palette) {
     const TextDirection direction = text_direction(line);
     const bool rtl = direction == TextDirection::None ? persian : direction == TextDirection::RightToLeft;
     message = std::move(message).child(text(std::string(line))
+                                           .shown_whole()
                                            .self_align(rtl ? Align::End : Align::Start)
                                            .text_align(rtl ? TextAlign::Right : TextAlign::Left));
     if (feed == std::string_view::npos) break;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gtk_fixture.hpp"
+#include "ui/framework/gtk/bidi_isolation.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/framework/gtk/text_system.hpp"
 #include "ui/framework/testing.hpp"
@@ -292,6 +293,115 @@ TEST_F(GtkLongText, RunsBreakWherePangoWouldBreakThem) {
     const TextMetrics m = text.measure(c.text, s, c.width);
     EXPECT_LE(m.width, c.width);
     EXPECT_NEAR(m.lines, pango_lines, 1 + pango_lines / 20);
+  }
+}
+
+// A long text's lines, broken by us from one shaping of its start, are the lines Pango's own
+// wrapping gives the same text at the same width: the same words on each line, no word sent
+// alone to a line of its own. Words and unbroken runs, Latin, Persian and both mixed, at
+// widths from a day column's to a dialog's. Each text is long enough (over a kilobyte) to be
+// broken by us, and short enough for Pango to wrap it quickly.
+TEST_F(GtkLongText, LongTextsWrapIntoPangosOwnLines) {
+  const std::string request =
+      "Sentence 2 of a long request about planning my study week with enough time to rest, "
+      "to read and to meet friends. ";
+  const std::string persian = "برنامه‌ریزی هفتهٔ درسی من با وقت کافی برای استراحت و دیدار دوستان. ";
+  const std::string mixed = "جلسه با Sara دربارهٔ planning هفته و report ماهانه ساعت ۱۰ ";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* family;
+  } cases[] = {
+      {"Latin words", repeated(request, 1400), "Inter"},
+      {"Persian words", repeated(persian, 1000), "Vazirmatn"},
+      {"mixed words", repeated(mixed, 1000), "Vazirmatn"},
+      {"Latin words in the Persian interface", repeated(request, 1400), "Vazirmatn"},
+      {"unbroken Latin", repeated("Aa", 2000), "Inter"},
+      {"unbroken Persian", repeated("برنامهریزیهفته", 2000), "Vazirmatn"},
+      {"words around a long run", "a short start " + repeated("Aa", 700) + " " + repeated(request, 400), "Inter"},
+  };
+  for (const Case& c : cases) {
+    for (float width : {72.0f, 151.5f, 213.0f, 347.0f, 480.0f}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+      ASSERT_GT(c.text.size(), 1024u);
+      PangoTextSystem text;
+      const TextStyle s = style(c.family);
+      const std::vector<std::string> ours = text.wrapped_lines(c.text, s, width);
+      // Pango's own wrapping of the same text, as the text system sets it up.
+      const std::string isolated_text = isolate_left_to_right_runs(c.text);
+      PangoLayout* layout = pango_layout_new(text.context());
+      pango_layout_set_text(layout, isolated_text.data(), static_cast<int>(isolated_text.size()));
+      PangoFontDescription* d = pango_font_description_new();
+      pango_font_description_set_family(d, std::string(c.family) == "Inter" ? "Inter,Vazirmatn" : "Vazirmatn,Inter");
+      pango_font_description_set_absolute_size(d, s.size * PANGO_SCALE);
+      pango_layout_set_font_description(layout, d);
+      pango_font_description_free(d);
+      pango_layout_set_width(layout, static_cast<int>(std::lround(width * PANGO_SCALE)));
+      pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+      std::vector<std::string> pangos;
+      const std::string_view laid(pango_layout_get_text(layout));
+      for (GSList* l = pango_layout_get_lines_readonly(layout); l != nullptr && pangos.size() < ours.size(); l = l->next) {
+        const auto* line = static_cast<const PangoLayoutLine*>(l->data);
+        std::string piece(laid.substr(static_cast<size_t>(line->start_index), static_cast<size_t>(line->length)));
+        for (const char* mark : {"\u2066", "\u2067", "\u2068", "\u2069"}) {
+          for (size_t at = piece.find(mark); at != std::string::npos; at = piece.find(mark)) piece.erase(at, 3);
+        }
+        while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+        pangos.push_back(std::move(piece));
+      }
+      g_object_unref(layout);
+      // The last line shown holds the start of the next and ends in "…": it is left out.
+      ASSERT_GT(ours.size(), 8u);
+      for (size_t k = 0; k + 1 < ours.size(); ++k) {
+        ASSERT_EQ(ours[k], pangos.at(k)) << "line " << k;
+      }
+    }
+  }
+}
+
+// A text in a view that scrolls, shown whole, keeps every line however tall: scrolled to its end
+// the view shows its last line. The same text where it is not shown whole keeps about a window
+// of lines, the last cut with "…".
+TEST_F(GtkLongText, ATallTextShownWholeScrollsToItsLastLine) {
+  std::string answer;
+  for (int i = 1; i <= 150; ++i) answer += "Sentence " + std::to_string(i) + " of a long answer, with words to wrap. ";
+  answer += "The very end.";
+  OffscreenWindow offscreen(app_.app(), {400, 300});
+  Window& w = offscreen.window();
+  for (bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "shown whole" : "cut");
+    w.set_root([&](Window&) {
+      Element t = text(answer);
+      if (whole) t = std::move(t).shown_whole();
+      return div().id("root").size_full().bg(white()).font_family("Inter").text_size(13).line_height(line_height_px(20))
+          .text_color(black()).child(div().id("answer-scroll").size_full().overflow_y_scroll().child(
+              div().id("answer").w_full().child(std::move(t))));
+    });
+    w.draw();
+    const Bounds box = *w.bounds_of("answer");
+    TextStyle s = style("Inter");
+    s.line_height = line_height_px(20);
+    s.whole = whole;
+    const std::vector<std::string> lines = offscreen.text_system().wrapped_lines(answer, s, box.width);
+    if (!whole) {
+      EXPECT_LE(box.height, PangoTextSystem::kMaxShownHeight + 20);
+      EXPECT_LE(lines.size() * 20, PangoTextSystem::kMaxShownHeight + 20);
+      continue;
+    }
+    ASSERT_GT(lines.size(), 100u);
+    EXPECT_TRUE(lines.back().ends_with("The very end.")) << lines.back();
+    EXPECT_FLOAT_EQ(box.height, static_cast<float>(lines.size()) * 20);
+    // Scrolled to its end, the last line is drawn at the bottom of the view.
+    w.scroll({200, 150}, 0, 1e7f);
+    auto rendered = offscreen.render_pixels();
+    ASSERT_TRUE(rendered.has_value()) << rendered.error().full_text();
+    EXPECT_TRUE(test::save_pixels(*rendered, "tall_text_scrolled_to_its_end.png"));
+    EXPECT_FLOAT_EQ(w.bounds_of("answer")->bottom(), 300);
+    int dark = 0;
+    for (int y = 280; y < 300; ++y) {
+      for (int x = 0; x < 400; ++x) dark += rendered->at(x, y).r < 128 ? 1 : 0;
+    }
+    EXPECT_GT(dark, 50);
   }
 }
 

@@ -109,6 +109,45 @@ TEST_P(TaskEditorGallery, ExistingTaskWithStepsNotesAndOverlap) {
                                   ui::gtk::test::rgba8(p.orange.soft), 8));
 }
 
+// A title of 300 characters and notes of twenty pasted paragraphs, the notes field focused with
+// its caret at the end: each field shows the text around its caret, in both window sizes.
+TEST_P(TaskEditorGallery, LongTitleAndNotesShowTheirCarets) {
+  const bool persian = GetParam();
+  build_with(persian);
+  const std::string sentence = persian ? "پاراگراف یادداشت با چند کلمه برای آزمایش. " : "A paragraph of notes with a few words. ";
+  std::string title, notes;
+  while (title.size() < 300) title += persian ? "عنوان بلند " : "Long title ";
+  for (int i = 1; i <= 20; ++i) notes += sentence + std::to_string(i) + (i < 20 ? "\n" : "");
+  entity_.update([&](ui::VeltoApp& a, ui::AppContext& cx) {
+    PlannerItem copy = a.items.front();
+    copy.title = title;
+    copy.notes = notes;
+    ui::open_item_editor(a, cx, copy);
+    if (!a.item_editor->show_notes) ui::toggle_editor_notes(a, cx);
+  });
+  for (const ui::Size size : {ui::Size{1240, 800}, ui::Size{960, 640}}) {
+    OffscreenWindow offscreen(harness_.app(), size);
+    ui::Window& w = offscreen.window();
+    w.set_root_view(entity_, [](ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
+      return task_editor_root(app, cx.weak_entity());
+    });
+    w.draw();
+    app().item_notes_input.read().focus_handle.focus(w);
+    // The short window shows the notes field at the dialog's foot.
+    if (size.height < 800) w.scroll(w.bounds_of("task-modal-card")->center(), 0, 4000);
+    const std::string name = std::string("task_editor_long_text_") + (size.width > 1000 ? "1240x800_" : "960x640_") +
+                             (persian ? "fa_dark.png" : "en_light.png");
+    render(offscreen, name);
+    const ui::TextInput& field = app().item_notes_input.read();
+    ASSERT_TRUE(field.last_bounds && field.last_line);
+    EXPECT_EQ(field.caret(), field.content.size());
+    // Wider than the field, the line shows the caret at its end.
+    EXPECT_GT(field.last_line->width, field.last_bounds->width);
+    EXPECT_GE(field.last_caret_x, 0);
+    EXPECT_LE(field.last_caret_x, field.last_bounds->width - 2);
+  }
+}
+
 TEST_P(TaskEditorGallery, ShortWindowScrolledToTheFooter) {
   const bool persian = GetParam();
   build_with(persian);
