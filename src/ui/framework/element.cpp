@@ -198,6 +198,35 @@ Element text(std::string s) {
   return e;
 }
 
+Element text_fitting(std::vector<std::string> forms) {
+  Element e(ElementKind::Text);
+  if (forms.empty()) return e;
+  e.text_ = std::move(forms.front());
+  if (forms.size() > 1) {
+    forms.erase(forms.begin());
+    e.extras().shorter_texts = std::move(forms);
+  }
+  return e;
+}
+
+Element text_fitting_alike(std::shared_ptr<const std::vector<std::vector<std::string>>> row, size_t which) {
+  if (!row || which >= row->size()) return text_fitting({});
+  Element e = text_fitting((*row)[which]);
+  e.extras().form_peers = std::move(row);
+  return e;
+}
+
+const std::vector<std::vector<std::string>>* Element::text_form_peers() const {
+  return extras_ ? extras_->form_peers.get() : nullptr;
+}
+
+size_t Element::text_forms() const { return 1 + (extras_ ? extras_->shorter_texts.size() : 0); }
+
+const std::string& Element::text_form(size_t i) const {
+  if (i == 0 || !extras_ || extras_->shorter_texts.empty()) return text_;
+  return extras_->shorter_texts[std::min(i, extras_->shorter_texts.size()) - 1];
+}
+
 Element canvas(CanvasPaint paint) {
   Element e(ElementKind::Canvas);
   e.extras().canvas = std::move(paint);

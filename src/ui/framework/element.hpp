@@ -343,6 +343,13 @@ class Element {
   ElementList& mutable_children() { return children_; }
   const std::vector<Listener>& listeners() const;
   const std::string& text_content() const { return text_; }
+  // A text leaf's forms, longest first: its text, then the shorter forms it may take where the
+  // text does not fit (see text_fitting()); form `i` past the last is the last.
+  size_t text_forms() const;
+  const std::string& text_form(size_t i) const;
+  // The forms of the labels a fitting text changes form together with (itself among them; see
+  // text_fitting_alike()), or null.
+  const std::vector<std::vector<std::string>>* text_form_peers() const;
   const CanvasPaint& canvas_paint() const;
   const std::shared_ptr<const EncodedImage>& image_source() const;
   const std::shared_ptr<CustomElement>& custom_element() const;
@@ -357,6 +364,13 @@ class Element {
 
  private:
   friend Element text(std::string s);
+  friend Element text_fitting(std::vector<std::string> forms);
+// Label `which` of `row`, a row of fitting texts in boxes of one width that change form together:
+// a form shows only where every label's same form would fit, so the row reads alike (all whole
+// weekday names or all short ones) instead of mixing them.
+Element text_fitting_alike(std::shared_ptr<const std::vector<std::vector<std::string>>> row, size_t which);
+  friend Element text_fitting_alike(std::shared_ptr<const std::vector<std::vector<std::string>>> row,
+                                    size_t which);
   friend Element canvas(CanvasPaint paint);
   friend Element image(std::shared_ptr<const EncodedImage> source);
   friend Element custom(std::shared_ptr<CustomElement> element);
@@ -375,6 +389,8 @@ class Element {
     std::function<Element(Window&)> view;
     std::shared_ptr<const MemoSource> memo;
     std::unique_ptr<KeyHooks> keys;
+    std::vector<std::string> shorter_texts;  // a fitting text's forms after the first
+    std::shared_ptr<const std::vector<std::vector<std::string>>> form_peers;
   };
   Extras& extras();
 
@@ -413,6 +429,15 @@ inline void ElementList::push_back(Element&& e) {
 inline Element div() { return Element(ElementKind::Box); }
 // A text leaf, styled by the text properties in force.
 Element text(std::string s);
+// A text leaf on one line that shows the first of `forms` (longest first) that fits the width
+// its box gets, and the last cut with "…" where none does: a weekday name takes its short form
+// before it is cut. It asks for the width of the first form and can shrink to nothing.
+// The window tells which form shows (LayoutNode::shown_text()).
+Element text_fitting(std::vector<std::string> forms);
+// Label `which` of `row`, a row of fitting texts in boxes of one width that change form together:
+// a form shows only where every label's same form would fit, so the row reads alike (all whole
+// weekday names or all short ones) instead of mixing them.
+Element text_fitting_alike(std::shared_ptr<const std::vector<std::vector<std::string>>> row, size_t which);
 // A canvas painted by `paint` inside its laid-out bounds.
 Element canvas(CanvasPaint paint);
 // An image shown at the element's size.

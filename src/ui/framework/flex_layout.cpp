@@ -42,7 +42,14 @@ float FlexLayout::content_max_width(int i) {
   const FrameNode& n = node(i);
   float inner = 0;
   if (n.kind == ElementKind::Text) {
-    inner = text_.measure(n.element->text_content(), text_styles_[static_cast<size_t>(n.text_style)], std::nullopt).width;
+    const TextStyle& ts = text_styles_[static_cast<size_t>(n.text_style)];
+    inner = text_.measure(n.element->text_content(), ts, std::nullopt).width;
+    // Labels that change form together ask for the width of the widest of them.
+    if (const auto* peers = n.element->text_form_peers()) {
+      for (const auto& peer : *peers) {
+        if (!peer.empty()) inner = std::max(inner, text_.measure(peer.front(), ts, std::nullopt).width);
+      }
+    }
   } else if (!n.leaf) {
     const Style& s = style(i);
     bool row = is_row(s.direction);
@@ -64,7 +71,8 @@ float FlexLayout::content_min_width(int i) {
   float inner = 0;
   if (n.kind == ElementKind::Text) {
     const TextStyle& ts = text_styles_[static_cast<size_t>(n.text_style)];
-    if (ts.ellipsis) {
+    // A text cut with "…" (or giving way to a shorter form) can shrink to nothing.
+    if (ts.ellipsis || n.element->text_forms() > 1) {
       inner = 0;
     } else if (ts.wrap) {
       inner = text_.min_content_width(n.element->text_content(), ts);
@@ -107,6 +115,59 @@ float FlexLayout::min_content_width(int i) {
   return w;
 }
 
+size_t first_fitting_form(const Element& e, TextSystem& text, const TextStyle& style, float space) {
+  const size_t forms = e.text_forms();
+  const auto* peers = e.text_form_peers();
+  auto fits = [&](const std::string& t) { return text.measure(t, style, std::nullopt).width <= space; };
+  for (size_t k = 0; k < forms; ++k) {
+    if (!fits(e.text_form(k))) continue;
+    bool all = true;
+    if (peers != nullptr) {
+      for (const auto& peer : *peers) {
+        if (!peer.empty() && !fits(peer[std::min(k, peer.size() - 1)])) {
+          all = false;
+          break;
+        }
+      }
+    }
+    if (all) return k;
+  }
+  return forms;
+}
+
+bool FlexLayout::holds_fitting_text(int i) {
+  for (;;) {
+    const FrameNode& n = node(i);
+    if (n.kind == ElementKind::Text) return n.element->text_forms() > 1;
+    if (n.kind != ElementKind::Box || n.first_flow < 0 || node(n.first_flow).next_flow >= 0) return false;
+    i = n.first_flow;
+  }
+}
+
+float FlexLayout::squeezed_width(int i, float room) {
+  const FrameNode& n = node(i);
+  float inner = 0;
+  if (n.kind == ElementKind::Text) {
+    const size_t forms = n.element->text_forms();
+    if (forms < 2) return room;
+    const TextStyle& ts = text_styles_[static_cast<size_t>(n.text_style)];
+    const float space = room - n.inset_w + 0.5f;  // the painters' slack
+    const size_t k = first_fitting_form(*n.element, text_, ts, space);
+    FrameNode& decided = node(i);
+    decided.text_form_decided = true;
+    decided.text_form = static_cast<uint8_t>(std::min<size_t>(std::min(k, forms - 1), 255));
+    if (k >= forms) return room;  // the last form, cut where it must be
+    inner = text_.measure(n.element->text_form(k), ts, std::nullopt).width;
+  } else if (n.kind == ElementKind::Box && n.first_flow >= 0 && node(n.first_flow).next_flow < 0) {
+    const FrameNode& c = node(n.first_flow);
+    const float margins = c.margin.left + c.margin.right;
+    inner = squeezed_width(n.first_flow, room - n.inset_w - margins) + margins;
+  } else {
+    return room;
+  }
+  return std::min(room, clamp_w(i, inner + n.inset_w, std::nullopt));
+}
+
 // --- Heights ------------------------------------------------------------------------------
 
 float FlexLayout::content_height(int i, float width) {
@@ -121,7 +182,8 @@ float FlexLayout::content_height(int i, float width) {
   float inner = 0;
   if (n.kind == ElementKind::Text) {
     const TextStyle& ts = text_styles_[static_cast<size_t>(n.text_style)];
-    std::optional<float> wrap = (ts.wrap && !ts.ellipsis) ? std::optional<float>(inner_w) : std::nullopt;
+    const bool one_line = ts.ellipsis || !ts.wrap || n.element->text_forms() > 1;
+    std::optional<float> wrap = one_line ? std::nullopt : std::optional<float>(inner_w);
     inner = text_.measure(n.element->text_content(), ts, wrap).height;
   } else if (!n.leaf) {
     inner = lay_children(i, inner_w, std::nullopt, false);
@@ -190,6 +252,7 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
         cross = clamp_w(c, avail, base_w);
       } else {
         cross = clamp_w(c, std::min(max_content_width(c), std::max(min_content_width(c), avail)), base_w);
+        if (holds_fitting_text(c)) cross = squeezed_width(c, cross);
       }
     }
 
@@ -336,6 +399,16 @@ float FlexLayout::lay_children(int i, float inner_w, std::optional<float> inner_
           if (freeze) it.frozen = true;
         }
         if (total_violation == 0) break;
+      }
+    }
+  }
+  // A text with shorter forms takes the width of the form that fits the room it got; what it
+  // leaves goes to the line's free space, so the form stays next to what follows it.
+  if (main_size && !reuse && row) {
+    for (size_t k = 0; k < count; ++k) {
+      Item& it = I(k);
+      if (it.grow == 0 && holds_fitting_text(it.node)) {
+        it.main = std::max(it.min_main, squeezed_width(it.node, it.main));
       }
     }
   }

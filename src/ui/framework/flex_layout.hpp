@@ -13,6 +13,10 @@
 
 namespace velto::ui::detail {
 
+// The first form of the fitting text `e` (see text_fitting()) that fits `space` px in `style`,
+// its peers' same forms included (see text_fitting_alike()); its number of forms when none does.
+size_t first_fitting_form(const Element& e, TextSystem& text, const TextStyle& style, float space);
+
 // One element of the frame, in pre-order. Kept small: layout walks them often. The style is
 // read where the element keeps it (a block of its own, which stays put while the frame lives).
 struct FrameNode {
@@ -29,6 +33,10 @@ struct FrameNode {
   // it was last laid out in: sizes and positions as its root got `size`, and its measures.
   bool kept_arrangement = false;
   uint8_t measured_next = 0;  // the memo slot the next measurement takes
+  // Fitting texts squeezed by their line: the form the room they got decided (see
+  // text_fitting()); without a decision the window takes the form that fits the box.
+  bool text_form_decided = false;
+  uint8_t text_form = 0;
   // What placing the node in the window reads of its style, next to the node.
   Position position_kind = Position::Static;
   Overflow overflow_x = Overflow::Visible, overflow_y = Overflow::Visible;
@@ -140,6 +148,12 @@ class FlexLayout {
   // Border-box height for a border-box width; `base` is the percent base for heights.
   float measure_height(int i, float width, std::optional<float> base, bool ignore_own_height = false);
   float content_height(int i, float width);
+  // The border-box width node `i` takes when squeezed to `room`, less than its max-content
+  // width: a text with shorter forms (or a box holding only one) narrows to the form that fits,
+  // so that what stands beside it stays beside it; anything else takes `room`.
+  float squeezed_width(int i, float room);
+  // Whether node `i` is a fitting text, or a box whose only child holds one.
+  bool holds_fitting_text(int i);
 
   // Lays the in-flow children of `i` out in its content box; returns the content's height (row)
   // or main length (column). With `arrange`, children get final sizes and positions.

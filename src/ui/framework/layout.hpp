@@ -32,8 +32,11 @@ struct LayoutNode {
   int text_style = 0;     // index into LayoutTree::text_styles
   bool hovered = false;
   bool pressed = false;
+  uint8_t text_form = 0;  // text leaves: which of the element's forms fits (see text_fitting())
 
   const Style& style() const { return element->get_style(); }
+  // A text leaf's text as it shows: the form that fits its box.
+  const std::string& shown_text() const { return element->text_form(text_form); }
   // The visible part of the node: its bounds cut by the clip.
   Bounds visible() const { return bounds.intersect(clip); }
 };

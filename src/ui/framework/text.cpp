@@ -120,6 +120,13 @@ std::string isolated(std::string_view text) {
   return out;
 }
 
+std::string in_direction(std::string_view label, bool right_to_left) {
+  if (label.empty()) return {};
+  std::string out = right_to_left ? "\u200F" : "\u200E";
+  out += label;
+  return out;
+}
+
 namespace {
 
 // The code point starting at text[i] and its length in bytes; broken bytes count as one
@@ -170,6 +177,8 @@ TextDirection text_direction(std::string_view text) {
     if (c >= 0x2066 && c <= 0x2068) ++depth;
     if (c == 0x2069 && depth > 0) --depth;
     if (depth > 0) continue;
+    if (c == 0x200E) return TextDirection::LeftToRight;
+    if (c == 0x200F || c == 0x061C) return TextDirection::RightToLeft;
     if (rtl_letter(c)) return TextDirection::RightToLeft;
     if (ltr_letter(c)) return TextDirection::LeftToRight;
   }

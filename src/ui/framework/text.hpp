@@ -74,8 +74,15 @@ struct ShapedLine {
 // An empty text stays empty.
 std::string isolated(std::string_view text);
 
+// A label that reads in the interface's direction whatever script the texts put into it are in:
+// a mark of that direction (U+200E or U+200F) ahead of it. "🔒 " and an isolated Persian title
+// read left to right in an English row (the lock at the left, a "…" at the right end) and right
+// to left in a Persian one. An empty label stays empty.
+std::string in_direction(std::string_view label, bool right_to_left);
+
 // The direction of the first strong letter of `text` (isolated parts skipped): right to left
-// for the Persian, Arabic and Hebrew scripts and their relatives; none when it has no letter.
+// for the Persian, Arabic and Hebrew scripts and their relatives and the right-to-left marks,
+// left to right for the other letters and the left-to-right mark; none when it has none.
 // Only the first kDirectionSpan bytes are looked at: no more of a text than that is ever laid
 // out, so a letter past them shows nowhere (and a megabyte of emoji costs no more than a page).
 enum class TextDirection : uint8_t { None, LeftToRight, RightToLeft };

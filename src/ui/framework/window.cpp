@@ -482,6 +482,16 @@ const LayoutTree& Window::draw() {
     if (it != im.memos.end() && it->second.self_contained) tree_.memos.push_back({p.node, p.hash, p.taken != nullptr});
   }
 
+  // Which form of a text leaf shows: the first whose natural width fits the width its box got
+  // (with the half pixel of slack the painters give), else the last, cut with "…".
+  auto fitting_form = [&](const detail::FrameNode& f) -> uint8_t {
+    const size_t forms = std::min<size_t>(f.element->text_forms(), 255);
+    if (forms < 2) return 0;
+    const TextStyle& style = tree_.text_styles[static_cast<size_t>(f.text_style)];
+    const size_t k = detail::first_fitting_form(*f.element, text_, style, f.size.width - f.inset_w + 0.5f);
+    return static_cast<uint8_t>(std::min(k, forms - 1));
+  };
+
   // Window coordinates, clips and scroll offsets, parents before children.
   const size_t n = im.frame.size();
   tree_.nodes.resize(n);
@@ -530,6 +540,7 @@ const LayoutTree& Window::draw() {
     out.bounds = {x, y, f.size.width, f.size.height};
     out.reach = out.visible();  // grows by the subtree below
     if (f.kind == ElementKind::Custom) custom_nodes.push_back(static_cast<int>(i));
+    out.text_form = f.kind != ElementKind::Text ? 0 : f.text_form_decided ? f.text_form : fitting_form(f);
 
     out.scroll_offset = {};
     out.content_size = f.content_size;
@@ -898,7 +909,7 @@ std::optional<std::string> Window::text_of(std::string_view id) const {
     const Element& e = *tree_.nodes[i].element;
     if (e.kind() != ElementKind::Text) continue;
     if (!out.empty()) out += '\n';
-    out += e.text_content();
+    out += tree_.nodes[i].shown_text();
   }
   return out;
 }

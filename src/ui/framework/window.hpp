@@ -114,7 +114,8 @@ class Window {
   // `id` is an element id (the first in paint order) or a full id path "a/b/c".
   const LayoutNode* find(std::string_view id) const;
   std::optional<Bounds> bounds_of(std::string_view id) const;
-  // The texts of the element and everything below it, joined by "\n".
+  // The texts of the element and everything below it as they show (a fitting text's form that
+  // fits), joined by "\n".
   std::optional<std::string> text_of(std::string_view id) const;
   // The resolved style (hover and pressed applied) and text style.
   const Style* style_of(std::string_view id) const;

@@ -5,6 +5,7 @@
 #include "ui/shell/shell_regions.hpp"
 #include "ui/shell/splash_screen.hpp"
 #include "ui/shell/theme/palette.hpp"
+#include "ui/shell/theme/widgets.hpp"
 #include "ui/shell/view_slots.hpp"
 
 namespace velto::ui {
@@ -25,7 +26,8 @@ Element velto_app_render(const VeltoApp& app, Window& window, const WeakEntity<V
                      .border(1)
                      .border_color(palette.border_strong)
                      .text_color(palette.text)
-                     .font_family(interface_font_family(app.prefs.locale));
+                     .font_family(interface_font_family(app.prefs.locale))
+                     .text_align(reading_start(app.prefs.locale));
 
   switch (app.stage) {
     case AppStage::Splash:

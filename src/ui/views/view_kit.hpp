@@ -2,9 +2,11 @@
 // Small pieces every view builds with: a row that mirrors in Persian, a plain text label and a
 // press listener that runs one operation of the state.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "ui/app/app_state.hpp"
 #include "ui/framework/element.hpp"
@@ -16,6 +18,10 @@ namespace velto::ui {
 inline Element mirrored_row(bool persian) {
   return div().direction(persian ? FlexDirection::RowReverse : FlexDirection::Row);
 }
+
+// The weekday names as fitting texts change form together (text_fitting_alike()): by ISO
+// weekday less one, each its full name then its short one, in the interface language.
+std::shared_ptr<const std::vector<std::vector<std::string>>> weekday_names(bool english);
 
 inline Element label(std::string_view s, float size, int weight, Hsla color) {
   return text(std::string(s)).text_size(size).font_weight(weight).text_color(color);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -246,6 +247,74 @@ TEST(Layout, TextKeepsItsMinimumWidthInARow) {
       EXPECT_FLOAT_EQ(label_w, 80);
       EXPECT_FLOAT_EQ(wide_w, 220);
     }
+  }
+}
+
+// A text with shorter forms shows the first that fits the room its box gets, and the last cut
+// where none does; squeezed, it narrows to the form it shows, so what follows it stays beside it
+// (in a row, and as a box sized in a column). It asks for the first form's width, can shrink to
+// nothing, keeps one line, and reads back as it shows. At 16 px a character is 8 px: "Wednesday"
+// 72, "Wed" 24, "W" 8.
+TEST(Layout, FittingTextTakesTheFirstFormThatFits) {
+  struct Case {
+    float room;
+    const char* shown;
+    float width;  // of the box showing it
+  };
+  const Case cases[] = {{200, "Wednesday", 72}, {72, "Wednesday", 72}, {71.5f, "Wednesday", 71.5f},
+                        {71, "Wed", 24},        {24, "Wed", 24},        {23, "W", 8},
+                        {4, "W", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    TestApp t;
+    Window& w = t.open_window({400, 100});
+    w.set_root([&](Window&) {
+      return div()
+          .size_full()
+          .flex_col()
+          .items_start()
+          .line_height(line_height_px(20))
+          .child(div()
+                     .w(px(c.room + 10))
+                     .flex_row()
+                     .child(div().id("name").min_w(px(0)).ellipsis().child(text_fitting({"Wednesday", "Wed", "W"})))
+                     .child(div().id("after").w(px(10)).h(px(10)).no_shrink()))
+          .child(div().w(px(c.room + 4)).flex_col().items_start().child(
+              div().id("pill").max_w(full()).padding_x(px(2)).overflow_hidden().child(
+                  text_fitting({"Wednesday", "Wed", "W"}))))
+          .child(div().id("alone").child(text_fitting({"Wednesday", "Wed"})));
+    });
+    w.draw();
+    EXPECT_EQ(w.text_of("name"), c.shown);
+    EXPECT_FLOAT_EQ(w.bounds_of("name")->width, std::min(c.width, 72.0f));
+    EXPECT_FLOAT_EQ(w.bounds_of("name")->height, 20);
+    EXPECT_FLOAT_EQ(w.bounds_of("after")->x, w.bounds_of("name")->right());
+    EXPECT_EQ(w.text_of("pill"), c.shown);
+    EXPECT_FLOAT_EQ(w.bounds_of("pill")->width, std::min(c.width, 72.0f) + 4);
+    EXPECT_EQ(w.text_of("alone"), "Wednesday");
+    EXPECT_FLOAT_EQ(w.bounds_of("alone")->width, 72);
+  }
+}
+
+// Fitting texts of one row change form together: where one's full form does not fit, all take
+// their short ones, though theirs would fit.
+TEST(Layout, FittingTextsOfARowChangeFormTogether) {
+  auto row = std::make_shared<const std::vector<std::vector<std::string>>>(
+      std::vector<std::vector<std::string>>{{"Wednesday", "Wed"}, {"Friday", "Fri"}});
+  for (const float width : {72.0f, 60.0f}) {
+    TestApp t;
+    Window& w = t.open_window({400, 100});
+    w.set_root([&](Window&) {
+      return div()
+          .size_full()
+          .flex_col()
+          .items_start()
+          .child(div().id("wed").w(px(width)).child(text_fitting_alike(row, 0)))
+          .child(div().id("fri").w(px(width)).child(text_fitting_alike(row, 1)));
+    });
+    w.draw();
+    EXPECT_EQ(w.text_of("wed"), width >= 72 ? "Wednesday" : "Wed");
+    EXPECT_EQ(w.text_of("fri"), width >= 72 ? "Friday" : "Fri");
   }
 }
 
@@ -758,6 +827,9 @@ TEST(TextDirection, FollowsTheFirstStrongLetterOutsideIsolates) {
       {"۱۲:۳۰ · 🔒", TextDirection::None},
       {"", TextDirection::None},
       {isolated("مدرسه") + " Work", TextDirection::LeftToRight},
+      // A label put in the interface's direction reads that way whatever it holds.
+      {in_direction("🔒 " + isolated("مدرسه"), false), TextDirection::LeftToRight},
+      {in_direction(isolated("Work"), true), TextDirection::RightToLeft},
       {"\xff\xfe ok", TextDirection::LeftToRight},
       // Only the start that can ever be shown counts: a letter past it gives no direction.
       {std::string(kDirectionSpan - 2, ' ') + "ب", TextDirection::RightToLeft},
@@ -766,6 +838,7 @@ TEST(TextDirection, FollowsTheFirstStrongLetterOutsideIsolates) {
   for (const Case& c : cases) EXPECT_EQ(text_direction(c.text), c.expected) << c.text.substr(0, 40);
   EXPECT_EQ(isolated("Work"), "\u2068Work\u2069");
   EXPECT_EQ(isolated(""), "");
+  EXPECT_EQ(in_direction("", true), "");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ui/shell/shell_fixture.hpp"
 #include "ui/shell/theme/palette.hpp"
 #include "ui/shell/view_slots.hpp"
+#include "ui/text_input/text_input.hpp"
 
 namespace velto::test {
 namespace {
@@ -234,6 +235,82 @@ TEST_F(ShellLayout, DialogsStackTaskEditorThenDailyHoursThenBusyDays) {
   ASSERT_GE(hit, 0);
   while (nodes[static_cast<size_t>(hit)].parent > 0) hit = nodes[static_cast<size_t>(hit)].parent;
   EXPECT_EQ(nodes[static_cast<size_t>(hit)].element->element_id(), busy);
+}
+
+// The texts that read right to left and sit at the left of a box wider than they are: on every
+// view and dialog of the Persian interface there is none (the task editor's overlap warning, the
+// busy days hint and the boards' add-column heading among them); a text a Part centres is
+// centred, and the English interface starts its lines at the left.
+TEST_F(ShellLayout, PersianParagraphsStartAtTheRightOfTheirBoxes) {
+  for (const bool persian : {true, false}) {
+    SCOPED_TRACE(persian ? "Persian" : "English");
+    change_prefs([&](AppPreferences& p) { p.locale = persian ? Locale::Fa : Locale::En; });
+    build_guest();
+    mount();
+    change([&](VeltoApp& a) {
+      DailyTimeBlock school;
+      school.id = "school";
+      school.title = persian ? "مدرسه" : "School";
+      school.is_fixed = true;
+      school.start_minute = 480;
+      school.end_minute = 840;
+      a.daily_blocks.push_back(school);
+      ui::plan_lists_edited(a);
+    });
+    std::vector<std::string> at_the_left;
+    const auto look = [&](std::string_view where) {
+      const ui::LayoutTree& tree = window().layout();
+      for (const ui::LayoutNode& n : tree.nodes) {
+        if (n.element->kind() != ui::ElementKind::Text) continue;
+        const ui::TextStyle style = tree.text_style(n);
+        if (style.align == ui::TextAlign::Center) continue;
+        const float natural = window().text_system().measure(n.shown_text(), style, std::nullopt).width;
+        if (natural + 1 >= n.bounds.width) continue;
+        if (persian && ui::text_direction(n.shown_text()) == ui::TextDirection::RightToLeft &&
+            style.align != ui::TextAlign::Right) {
+          at_the_left.push_back(std::string(where) + ": " + n.shown_text().substr(0, 60));
+        }
+        if (!persian && style.align != ui::TextAlign::Left) {
+          at_the_left.push_back(std::string(where) + " (English): " + n.shown_text().substr(0, 60));
+        }
+      }
+    };
+    const MainView views[] = {MainView::Week,   MainView::Month,  MainView::Assistant, MainView::Goals,
+                              MainView::Boards, MainView::WrapUp, MainView::Settings};
+    for (const MainView view : views) {
+      change([view](VeltoApp& a) { a.view = view; });
+      look("view " + std::to_string(static_cast<int>(view)));
+    }
+    change([](VeltoApp& a) {
+      a.view = MainView::Week;
+      PlannerItem item;
+      item.id = "at-eight";
+      item.title = "x";
+      item.scheduled_date = "2025-12-08";
+      item.start_minute = 480;
+      ui::ItemEditor editor;
+      editor.item = item;
+      editor.has_start_time = true;
+      a.item_editor = editor;
+    });
+    change([](VeltoApp& a) {
+      a.item_time_input.update([](ui::TextInput& t, ui::TextInputContext& icx) { ui::text_input_set_text(t, icx, "08:30"); });
+    });
+    ASSERT_TRUE(shown("modal-overlap"));
+    look("task editor");
+    change([](VeltoApp& a) {
+      a.item_editor.reset();
+      a.daily_hours = ui::DailyHoursDraft{};
+    });
+    look("daily hours");
+    change([](VeltoApp& a) {
+      a.daily_hours.reset();
+      a.busy_days_open = true;
+    });
+    ASSERT_TRUE(shown("busy-hint"));
+    look("busy days");
+    EXPECT_EQ(at_the_left, std::vector<std::string>{});
+  }
 }
 
 TEST_F(ShellLayout, NoIdIsUsedTwice) {

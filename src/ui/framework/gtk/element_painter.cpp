@@ -45,7 +45,12 @@ void paint_content(GtkSnapshot* snapshot, const LayoutTree& tree, const LayoutNo
   switch (e.kind()) {
     case ElementKind::Text: {
       TextStyle ts = tree.text_style(n);
-      text.paint_text(snapshot, e.text_content(), ts, content_box(n, s), n.clip);
+      if (e.text_forms() > 1) {
+        // A text with shorter forms keeps to one line; the last form is cut where it must be.
+        ts.ellipsis = true;
+        ts.wrap = false;
+      }
+      text.paint_text(snapshot, n.shown_text(), ts, content_box(n, s), n.clip);
       break;
     }
     case ElementKind::Canvas:

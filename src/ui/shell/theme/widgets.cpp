@@ -10,7 +10,9 @@ bool playful(const Palette& p) { return p.style == ThemeStyle::Playful; }
 
 // Labels of pills, chips and buttons stay on one line: in a tight row the text beside them
 // wraps instead.
-Element ui_pill(std::string label, Hsla background, Hsla text_color) {
+namespace {
+
+Element pill_box(Hsla background, Hsla text_color) {
   return div()
       .rounded(kFullyRounded)
       .padding({px(2), rem(0.5), px(2), rem(0.5)})
@@ -18,8 +20,17 @@ Element ui_pill(std::string label, Hsla background, Hsla text_color) {
       .text_color(text_color)
       .text_size(11)
       .font_weight(700)
-      .nowrap()
-      .child(text(std::move(label)));
+      .nowrap();
+}
+
+}  // namespace
+
+Element ui_pill(std::string label, Hsla background, Hsla text_color) {
+  return pill_box(background, text_color).child(text(std::move(label)));
+}
+
+Element ui_pill_fitting(std::vector<std::string> forms, Hsla background, Hsla text_color) {
+  return pill_box(background, text_color).child(text_fitting(std::move(forms)));
 }
 
 Element ui_chip(std::string id, std::string label, bool selected, const Palette& palette) {

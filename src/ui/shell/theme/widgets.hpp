@@ -5,17 +5,28 @@
 // texts and texts built at run time go through the same code and look the same.
 
 #include <string>
+#include <vector>
 
 #include "ui/framework/element.hpp"
 #include "ui/shell/theme/palette.hpp"
 
 namespace velto::ui {
 
+// The edge a line of text starts from in the interface language: the right in Persian. The
+// window's root sets it for everything below it, so a Persian sentence in a box wider than
+// itself starts at the right; an element that centres its text says so itself.
+inline TextAlign reading_start(Locale locale) {
+  return locale == Locale::En ? TextAlign::Left : TextAlign::Right;
+}
+
 // The corner radius of a fully rounded widget.
 inline constexpr float kFullyRounded = 9999;
 
 // A small non-interactive label on a coloured capsule: no id, no border, no hover state.
 Element ui_pill(std::string label, Hsla background, Hsla text_color);
+// The same pill whose label gives way to its shorter forms (longest first) where its box is
+// too narrow (see text_fitting()).
+Element ui_pill_fitting(std::vector<std::string> forms, Hsla background, Hsla text_color);
 
 // One selectable option in a row of alternatives; looks the same in every style.
 Element ui_chip(std::string id, std::string label, bool selected, const Palette& palette);

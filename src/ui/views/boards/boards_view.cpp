@@ -153,7 +153,7 @@ Element add_column_card(const VeltoApp& app, bool persian, const Palette& palett
       .padding(rem(0.75f))
       .flex_col()
       .gap(rem(0.5f))
-      .child(label(bt::kAddColumn.pick(persian), 13, 700, palette.text_secondary))
+      .child(label(bt::kAddColumn.pick(persian), 13, 700, palette.text_secondary).id("add-col-heading"))
       .child(view(app.column_name_input, text_input_render))
       .child(ui_button_static("add-col-btn", std::string(bt::kCreateColumn.pick(persian)), palette)
                  .on_press(run_op(self, [](VeltoApp& a, AppContext& cx) { add_board_column(a, cx); })));

@@ -86,7 +86,7 @@ Element render_busy_days_modal(const VeltoApp& app, const Palette& palette,
                                 .child(text(std::string(t.busy_title))))
                      .child(ui_button_static("close-busy", "×", palette).on_press(on_busy_days_close(self))));
   body.push_back(
-      div().text_size(12).text_color(palette.text_secondary).child(text(std::string(t.busy_hint))));
+      div().id("busy-hint").text_size(12).text_color(palette.text_secondary).child(text(std::string(t.busy_hint))));
   body.push_back(std::move(rows).no_shrink());
   return dialog_frame(palette,
                       DialogFrame{.backdrop_id = "busy-modal-backdrop",

@@ -158,7 +158,8 @@ Element weekday_header(const MonthFrame& f) {
     row.child(div()
                   .id("mo-wd-" + std::to_string(i))
                   .flex_1()
-                  // A name wider than its column is cut, so the names stay over their days.
+                  // Names wider than their columns take their short forms, all together (cut
+                  // only where even those do not fit), so the names stay over their days.
                   .min_w(px(0))
                   .overflow_hidden()
                   .ellipsis()
@@ -167,7 +168,7 @@ Element weekday_header(const MonthFrame& f) {
                   .text_size(12)
                   .font_weight(700)
                   .text_color(f.palette.text_secondary)
-                  .child(text(std::string(calendar_text::weekday_full(weekday, !f.persian)))));
+                  .child(text_fitting_alike(weekday_names(!f.persian), static_cast<size_t>(weekday - 1))));
   }
   return row;
 }
@@ -222,10 +223,12 @@ Element day_cell(const MonthFrame& f, const MonthCell& cell) {
                   .gap(rem(0.25))
                   // The hours in their short form ("1.5h", "۱.۵ س") and the pill's sides
                   // narrower: the spelled-out form, or the usual sides, do not leave a cell of
-                  // the default window room for the count and the hours.
-                  .child(ui_pill(count + " · " +
-                                     format_duration_short(load.minutes, prefs.locale, prefs.numeral_system),
-                                 load.over ? p.danger_soft : p.accent_soft, fill)
+                  // the default window room for the count and the hours. A narrower cell shows
+                  // the count alone.
+                  .child(ui_pill_fitting({count + " · " + format_duration_short(load.minutes, prefs.locale,
+                                                                                prefs.numeral_system),
+                                          count},
+                                         load.over ? p.danger_soft : p.accent_soft, fill)
                              .id("mo-pill-" + cell.date)
                              .padding_x(rem(0.25f))
                              .self_align(Align::Start)

@@ -10,6 +10,7 @@
 #include "ui/app/item_editing.hpp"
 #include "ui/shell/theme/widgets.hpp"
 #include "ui/views/actions/plan_actions.hpp"
+#include "ui/views/view_kit.hpp"
 #include "ui/views/week/week_sections.hpp"
 
 namespace velto::ui::week {
@@ -246,15 +247,15 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
   const AppPreferences& prefs = page.app.prefs;
   const bool today = day.isToday;
 
+  // One line in every card, so that the rows under it line up across the week: the weekday
+  // names give way to their short forms, all together, where a full one leaves no room beside
+  // the date, and only a card too narrow for that cuts them.
   Element header = page.mirrored_row()
+                       .id("day-head")
                        .items_center()
                        .justify_between()
                        .gap(rem(0.25f))
-                       // The full weekday name comes first: when it leaves no room for the
-                       // date beside it, the date moves under it; only a card too narrow for the
-                       // name alone cuts it.
                        .child(page.mirrored_row()
-                                  .flex_wrap()
                                   .items_center()
                                   .gap(rem(0.25f))
                                   .flex_1()
@@ -267,7 +268,8 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
                                              .text_size(12)
                                              .font_weight(800)
                                              .text_color(today ? p.accent : p.text)
-                                             .child(text(day.weekdayFull)))
+                                             .child(text_fitting_alike(weekday_names(!page.persian),
+                                                                       static_cast<size_t>(day.isoWeekday - 1))))
                                   .child(div()
                                              .id("day-num")
                                              .text_size(11.5f)
@@ -285,8 +287,6 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
                                   .h(px(22))
                                   .rounded(7)
                                   .no_shrink()
-                                  // Level with the weekday name when the date sits under it.
-                                  .self_align(Align::Start)
                                   .center()
                                   .bg(p.surface_alt)
                                   .text_color(p.text)
@@ -362,7 +362,9 @@ Element day_card(const Page& page, const WeekDayEntry& day, const WeekDayFigures
             .text_color(sw.ink)
             .text_size(10.5f)
             .font_weight(700)
-            .child(div().flex_1().min_w(px(0)).ellipsis().child(text(b.is_fixed ? "🔒 " + b.title : b.title)))
+                        // The chip reads in the interface's direction whatever the title's script.
+            .child(div().flex_1().min_w(px(0)).ellipsis().child(text(
+                in_direction((b.is_fixed ? "🔒 " : "") + isolated(b.title), page.persian))))
             .child(div().no_shrink().child(text(page.clock(b.start_minute)))));
   }
 

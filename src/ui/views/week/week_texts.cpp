@@ -122,12 +122,4 @@ constexpr WeekTexts kPersian{
 
 const WeekTexts& week_texts(Locale locale) { return locale == Locale::Fa ? kPersian : kEnglish; }
 
-std::string fill_two(std::string_view pattern, std::string_view first, std::string_view second) {
-  // The second place is the last one: a "{}" inside the first value stays as it is.
-  const size_t last = pattern.rfind("{}");
-  if (last == std::string_view::npos) return std::string(pattern);
-  return fill_text(pattern.substr(0, last), first) + std::string(second) +
-         std::string(pattern.substr(last + 2));
-}
-
 }  // namespace velto::ui

@@ -39,7 +39,4 @@ struct WeekTexts {
 
 const WeekTexts& week_texts(Locale locale);
 
-// `pattern` with its two "{}" replaced by `first` and `second` (one place: `fill_text`).
-std::string fill_two(std::string_view pattern, std::string_view first, std::string_view second);
-
 }  // namespace velto::ui

@@ -76,11 +76,31 @@ Element build_header_section(const Page& page) {
     range = format_week_range(f.days.front().date, f.days.back().date, prefs.calendar_system, prefs.locale,
                               prefs.numeral_system);
   }
-  const std::optional<std::string> name = greeting_name(page.app);
-  std::string subtitle = name ? fill_two(t.greeting, *name, range) : std::move(range);
+  // The subtitle stays on one line: a name too long for it is cut with "…", and the week's
+  // range after it still shows.
+  Element subtitle = page.mirrored_row()
+                         .id("wk-subtitle")
+                         .min_w(px(0))
+                         .text_size(13)
+                         .text_color(page.palette.text_secondary);
+  if (const std::optional<std::string> name = greeting_name(page.app)) {
+    const std::string_view greeting = t.greeting;
+    const size_t cut = std::min(greeting.find("{}"), greeting.size() - 2) + 2;
+    subtitle = std::move(subtitle)
+                   .child(div()
+                              .id("wk-greeting")
+                              .min_w(px(0))
+                              .overflow_hidden()
+                              .ellipsis()
+                              .child(text(fill_text(greeting.substr(0, cut), *name))))
+                   .child(div().no_shrink().nowrap().child(text(fill_text(greeting.substr(cut), range))));
+  } else {
+    subtitle = std::move(subtitle).child(text(std::move(range)));
+  }
 
   Element title = div()
                       .flex_col()
+                      .min_w(px(0))
                       .gap(px(2))
                       .child(div()
                                  .id("wk-title")
@@ -88,11 +108,7 @@ Element build_header_section(const Page& page) {
                                  .font_weight(800)
                                  .text_color(page.palette.text)
                                  .child(text(std::string(f.current_week ? t.this_week : t.week_plan))))
-                      .child(div()
-                                 .id("wk-subtitle")
-                                 .text_size(13)
-                                 .text_color(page.palette.text_secondary)
-                                 .child(text(std::move(subtitle))));
+                      .child(std::move(subtitle));
 
   std::string busy_label(t.busy_days);
   if (f.busy_day_count != 0)

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calendar/texts.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
@@ -140,7 +141,7 @@ TEST_F(ShellGallery, AccountNoticesInBothSizes) {
 }
 
 // Texts that end in "…" in the frame: the one-line texts under elements whose id starts with
-// `prefix` that measure wider than the box they were given, each with both widths.
+// `prefix` whose shown form measures wider than the box they were given, each with both widths.
 std::vector<std::string> cut_texts(ui::Window& w, std::string_view prefix) {
   std::vector<std::string> out;
   const ui::LayoutTree& tree = w.layout();
@@ -153,18 +154,20 @@ std::vector<std::string> cut_texts(ui::Window& w, std::string_view prefix) {
     if (!under) continue;
     const ui::TextStyle style = tree.text_style(n);
     if (!style.ellipsis) continue;
-    const float natural = w.text_system().measure(n.element->text_content(), style, std::nullopt).width;
+    const float natural = w.text_system().measure(n.shown_text(), style, std::nullopt).width;
     if (natural > n.bounds.width + 0.5f) {
-      out.push_back(n.element->text_content() + " (" + std::to_string(natural) + " px in " +
-                    std::to_string(n.bounds.width) + ")");
+      out.push_back(n.shown_text() + " (" + std::to_string(natural) + " px in " + std::to_string(n.bounds.width) +
+                    ")");
     }
   }
   return out;
 }
 
-// At the default size, in both languages: the month cells' load pills and the week's weekday
-// names are whole; the Persian settings page and month view for review.
-TEST_F(ShellGallery, MonthPillsAndWeekdayNamesAreWholeAtTheDefaultSize) {
+// In both languages and both window sizes, no label of the month's cells and weekday row or of
+// the week's day cards is cut: at the default size the pills show the count and the hours; in the
+// smallest window the pills show the count alone and the weekdays all their short names. The
+// Persian settings page and month view for review.
+TEST_F(ShellGallery, MonthAndWeekLabelsTakeTheirShortFormsBeforeTheyAreCut) {
   for (const bool persian : {false, true}) {
     SCOPED_TRACE(persian ? "Persian" : "English");
     change_prefs([&](AppPreferences& p) {
@@ -174,6 +177,7 @@ TEST_F(ShellGallery, MonthPillsAndWeekdayNamesAreWholeAtTheDefaultSize) {
       p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
     });
     build_guest();
+    std::string busy_day;
     change([&](ui::VeltoApp& a) {
       // Today with an hour and a half in one item, and a day of the same month with twelve.
       PlannerItem one;
@@ -182,38 +186,61 @@ TEST_F(ShellGallery, MonthPillsAndWeekdayNamesAreWholeAtTheDefaultSize) {
       one.scheduled_date = a.today;
       one.duration_minutes = 90;
       a.items.push_back(one);
+      busy_day = a.today.substr(0, 8) + (a.today.substr(8) == "20" ? "21" : "20");
       for (int i = 0; i < 12; ++i) {
         PlannerItem more = one;
         more.id = "more-" + std::to_string(i);
-        more.scheduled_date = a.today.substr(0, 8) + (a.today.substr(8) == "20" ? "21" : "20");
+        more.scheduled_date = busy_day;
         more.duration_minutes = 95;
         a.items.push_back(more);
       }
       ui::plan_lists_edited(a);
     });
-    for (const ui::MainView view : {ui::MainView::Month, ui::MainView::Week, ui::MainView::Settings}) {
-      change([&](ui::VeltoApp& a) { a.view = view; });
-      ui::gtk::OffscreenWindow offscreen(harness_.app(), {1240, 800});
-      ui::mount_velto_app(offscreen.window(), entity_);
-      offscreen.window().draw();
-      if (view == ui::MainView::Month) {
-        ASSERT_TRUE(offscreen.window().find("mo-pill-" + app().today));
-        EXPECT_EQ(cut_texts(offscreen.window(), "mo-pill-"), std::vector<std::string>{});
-      }
-      if (view == ui::MainView::Week) {
-        ASSERT_TRUE(offscreen.window().find("day-name"));
-        EXPECT_EQ(cut_texts(offscreen.window(), "day-name"), std::vector<std::string>{});
-      }
-      if (persian && view != ui::MainView::Week) {
-        const char* name = view == ui::MainView::Month ? "shell_fa_month.png" : "shell_fa_settings.png";
-        EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path(name)));
-      }
-      if (persian && view == ui::MainView::Settings) {
-        // The page's end, with the version line and the calendar file buttons.
-        const ui::Bounds page = *offscreen.window().bounds_of("main-scroll-viewport");
-        offscreen.window().scroll(page.center(), 0, 100000);
-        offscreen.window().draw();
-        EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path("shell_fa_settings_end.png")));
+    const std::string twelve = persian ? "۱۲" : "12";
+    for (const ui::Size size : {ui::Size{1240, 800}, ui::Size{960, 640}}) {
+      const bool small = size.width < 1000;
+      SCOPED_TRACE(size.width);
+      for (const ui::MainView view : {ui::MainView::Month, ui::MainView::Week, ui::MainView::Settings}) {
+        if (small && view == ui::MainView::Settings) continue;
+        change([&](ui::VeltoApp& a) { a.view = view; });
+        ui::gtk::OffscreenWindow offscreen(harness_.app(), size);
+        ui::Window& w = offscreen.window();
+        ui::mount_velto_app(w, entity_);
+        w.draw();
+        if (view == ui::MainView::Month) {
+          const std::string busy_pill = w.text_of("mo-pill-" + busy_day).value_or("");
+          EXPECT_EQ(busy_pill, small ? twelve : twelve + " · " + (persian ? "۱۹ س" : "19h"));
+          const std::string today_pill = w.text_of("mo-pill-" + app().today).value_or("");
+          EXPECT_EQ(today_pill.find("·") == std::string::npos, small) << today_pill;
+          EXPECT_EQ(cut_texts(w, "mo-pill-"), std::vector<std::string>{});
+          EXPECT_EQ(cut_texts(w, "mo-wd-"), std::vector<std::string>{});
+          if (small) {
+            for (int d = 0; d < 7; ++d) {
+              const int weekday = (6 - 1 + d) % 7 + 1;  // the default week starts on Saturday
+              EXPECT_EQ(w.text_of("mo-wd-" + std::to_string(d)),
+                        std::string(calendar_text::weekday_short(weekday, !persian)));
+            }
+          }
+        }
+        if (view == ui::MainView::Week) {
+          ASSERT_TRUE(w.find("day-name"));
+          EXPECT_EQ(cut_texts(w, "day-name"), std::vector<std::string>{});
+        }
+        if (persian && !small && view != ui::MainView::Week) {
+          const char* name = view == ui::MainView::Month ? "shell_fa_month.png" : "shell_fa_settings.png";
+          EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path(name)));
+        }
+        if (small && view == ui::MainView::Month) {
+          EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path(
+              std::string("shell_960_month_labels") + (persian ? "_fa_dark.png" : "_en_light.png"))));
+        }
+        if (persian && view == ui::MainView::Settings) {
+          // The page's end, with the version line and the calendar file buttons.
+          const ui::Bounds page = *w.bounds_of("main-scroll-viewport");
+          w.scroll(page.center(), 0, 100000);
+          w.draw();
+          EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path("shell_fa_settings_end.png")));
+        }
       }
     }
   }

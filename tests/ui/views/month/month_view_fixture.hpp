@@ -9,6 +9,7 @@
 #include "ui/app/app_fixture.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/shell/theme/palette.hpp"
+#include "ui/shell/theme/widgets.hpp"
 
 namespace velto::test {
 
@@ -26,6 +27,7 @@ inline ui::Element mounted_root(const ui::VeltoApp& app, const ViewRender& rende
       .relative()
       .size_full()
       .font_family(app.prefs.locale == Locale::En ? "Inter" : "Vazirmatn")
+      .text_align(ui::reading_start(app.prefs.locale))
       .bg(palette.app_bg)
       .padding(ui::rem(1))
       .child(render(app, palette, self));

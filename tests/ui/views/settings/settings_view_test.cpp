@@ -11,6 +11,7 @@
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/shell/theme/image_bytes.hpp"
 #include "ui/shell/theme/palette.hpp"
+#include "ui/shell/theme/widgets.hpp"
 
 namespace velto::test {
 namespace {
@@ -316,6 +317,7 @@ class SettingsScreenshots : public SettingsPage {
           .text_color(palette.text)
           // The family the window's root sets for the language.
           .font_family(app().prefs.locale == Locale::Fa ? "Vazirmatn" : "Inter")
+          .text_align(ui::reading_start(app().prefs.locale))
           .padding(ui::rem(1.5))
           .child(ui::render_settings(entity_.read(), palette, entity_.downgrade()));
     });

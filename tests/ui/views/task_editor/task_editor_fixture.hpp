@@ -10,6 +10,7 @@
 #include "ui/framework/window.hpp"
 #include "ui/shell/theme/palette.hpp"
 #include "ui/views/modals/task_modal.hpp"
+#include "ui/shell/theme/widgets.hpp"
 
 namespace velto::test {
 
@@ -20,6 +21,7 @@ inline ui::Element task_editor_root(const ui::VeltoApp& app, const ui::WeakEntit
       .relative()
       .size_full()
       .font_family(app.prefs.locale == Locale::En ? "Inter" : "Vazirmatn")
+      .text_align(ui::reading_start(app.prefs.locale))
       .bg(palette.app_bg)
       .child(ui::render_task_modal(app, palette, self));
 }

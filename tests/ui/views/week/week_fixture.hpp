@@ -14,6 +14,7 @@
 #include "ui/shell/theme/palette.hpp"
 #include "ui/views/modals/busy_days_modal.hpp"
 #include "ui/views/week/week_view.hpp"
+#include "ui/shell/theme/widgets.hpp"
 
 namespace velto::test {
 
@@ -112,6 +113,7 @@ class WeekViewFixture : public PlanOpsFixture {
             .flex_row()
             .bg(palette.app_bg)
             .font_family(app.prefs.locale == Locale::Fa ? "Vazirmatn" : "Inter")
+            .text_align(ui::reading_start(app.prefs.locale))
             .child(ui::div().id("sidebar").w(ui::px(218)).no_shrink().h_full().bg(palette.sidebar_bg))
             .child(std::move(page));
     if (app.busy_days_open) {

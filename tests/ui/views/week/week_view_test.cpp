@@ -40,7 +40,41 @@ TEST_F(WeekViewTest, SubtitleIsTheRangeWithoutAName) {
   open();
   EXPECT_EQ(text_of("wk-subtitle").find("Hi "), std::string::npos);
   change([](ui::VeltoApp& app) { app.prefs.guest_display_name = "Mina"; });
-  EXPECT_EQ(text_of("wk-subtitle").rfind("Hi Mina · ", 0), 0u) << text_of("wk-subtitle");
+  EXPECT_EQ(text_of("wk-subtitle").rfind("Hi Mina\n · ", 0), 0u) << text_of("wk-subtitle");
+}
+
+// A display name of a megabyte is cut to the greeting's one line, in both languages and window
+// sizes: the subtitle keeps its height, the header at most puts its buttons on a line of their
+// own (as it does for any title too wide beside them), and the week's range after the name still
+// shows whole inside the header.
+TEST_F(WeekViewTest, AHugeDisplayNameIsCutToTheGreetingsLine) {
+  std::string huge;
+  while (huge.size() < 1'000'000) huge += "Sara";
+  open();
+  for (const Locale locale : {Locale::En, Locale::Fa}) {
+    for (const ui::Size size : {ui::Size{1240, 800}, ui::Size{960, 640}}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(size.width)) + (locale == Locale::Fa ? " Persian" : " English"));
+      window_->resize(size);
+      change([&](ui::VeltoApp& app) {
+        app.prefs.locale = locale;
+        app.prefs.guest_display_name = "Mina";
+      });
+      const ui::Bounds short_subtitle = bounds("wk-subtitle");
+      const ui::Bounds short_capture = bounds("quick-capture-card");
+      change([&](ui::VeltoApp& app) { app.prefs.guest_display_name = huge; });
+      const ui::Bounds subtitle = bounds("wk-subtitle");
+      EXPECT_FLOAT_EQ(subtitle.height, short_subtitle.height);
+      EXPECT_LE(bounds("quick-capture-card").y, short_capture.y + bounds("wk-nav").height + 12.5f);
+      const ui::Bounds header = bounds("wk-header");
+      EXPECT_LE(subtitle.right(), header.right());
+      EXPECT_GE(subtitle.x, header.x);
+      // The name is cut, not shortened: all of it is in the greeting.
+      const std::string shown = text_of("wk-subtitle");
+      EXPECT_GT(shown.size(), huge.size());
+      const std::string range = shown.substr(shown.find('\n') + 1);
+      EXPECT_LT(range.size(), 80u) << range.substr(0, 80);
+    }
+  }
 }
 
 TEST_F(WeekViewTest, CalendarSwitchIsStored) {

@@ -9,6 +9,7 @@
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/views/assistant/assistant_view_fixture.hpp"
+#include "ui/shell/theme/widgets.hpp"
 
 namespace velto::test {
 namespace {
@@ -37,6 +38,7 @@ class AssistantGallery : public AssistantViewFixture, public ::testing::WithPara
           .text_color(palette.text)
           // The family the window's root sets for the language.
           .font_family(a.prefs.locale == Locale::Fa ? "Vazirmatn" : "Inter")
+          .text_align(ui::reading_start(a.prefs.locale))
           .padding(ui::rem(1.25f))
           .flex_col()
           .child(ui::render_assistant(a, palette, entity_.downgrade()));

@@ -104,7 +104,7 @@ TEST_P(MonthGallery, DailyHoursDialog) {
   EXPECT_LE(card.height, 740.01);
   const ui::Palette p = ui::build_palette(app().prefs);
   EXPECT_TRUE(
-      ui::gtk::test::near(px.at(ui::Point{card.x + 40, card.y + 40}), ui::gtk::test::rgba8(p.surface), 6));
+      ui::gtk::test::near(px.at(ui::Point{card.x + 40, card.y + 10}), ui::gtk::test::rgba8(p.surface), 6));
 }
 
 TEST_P(MonthGallery, DailyHoursDialogScrolledToItsFooter) {

@@ -138,6 +138,7 @@ class PlanningGallery : public PlanningViewFixture, public ::testing::WithParamI
         .id("content")
         .size_full()
         .font_family(persian() ? "Vazirmatn" : "Inter")
+        .text_align(persian() ? ui::TextAlign::Right : ui::TextAlign::Left)
         .bg(palette.content_bg)
         .text_color(palette.text)
         .padding(ui::rem(1.25f))

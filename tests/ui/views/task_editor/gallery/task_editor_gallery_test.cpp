@@ -1,6 +1,6 @@
 // The task editor dialog rendered to PNGs for review: a new task in English light, and an
-// existing one with steps, notes and an overlap warning in Persian dark; plus a short window
-// scrolled to the footer.
+// existing one with steps, notes and an overlap warning (its line starting at the edge its
+// language reads from) in Persian dark; plus a short window scrolled to the footer.
 #include <gtest/gtest.h>
 
 #include "storage/entity_savers.hpp"
@@ -107,6 +107,25 @@ TEST_P(TaskEditorGallery, ExistingTaskWithStepsNotesAndOverlap) {
   const ui::Bounds warning = *offscreen.window().bounds_of("modal-overlap");
   EXPECT_TRUE(ui::gtk::test::near(px.at(ui::Point{warning.x + 4, warning.center().y}),
                                   ui::gtk::test::rgba8(p.orange.soft), 8));
+  // The warning's one line starts at the edge its language reads from: its ink lies in the
+  // right part of the box in Persian and in the left part in English.
+  int ink_left = static_cast<int>(warning.right()), ink_right = static_cast<int>(warning.x);
+  const int middle = static_cast<int>(warning.center().y);
+  for (int y = middle - 5; y <= middle + 5; ++y) {
+    for (int x = static_cast<int>(warning.x) + 6; x < static_cast<int>(warning.right()) - 6; ++x) {
+      if (ui::gtk::test::near(px.at(x, y), ui::gtk::test::rgba8(p.orange.soft), 40)) continue;
+      ink_left = std::min(ink_left, x);
+      ink_right = std::max(ink_right, x);
+    }
+  }
+  ASSERT_LT(ink_left, ink_right);
+  if (persian) {
+    EXPECT_GT(ink_left, warning.x + warning.width / 3);
+    EXPECT_GT(ink_right, warning.right() - 20);
+  } else {
+    EXPECT_LT(ink_left, warning.x + 20);
+    EXPECT_LT(ink_right, warning.right() - warning.width / 3);
+  }
 }
 
 // A title of 300 characters and notes of twenty pasted paragraphs, the notes field focused with

@@ -4,6 +4,7 @@
 // a small window scrolled to the grid; the dialog in both languages.
 #include <gtest/gtest.h>
 
+#include "calendar/texts.hpp"
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/text_input/text_input.hpp"
@@ -131,28 +132,128 @@ TEST_P(WeekGallery, RendersForReview) {
   std::printf("wrote %s\n", path.c_str());
 }
 
-// With the real fonts in the smallest window, the longest weekday names are cut rather than
-// running under the day's date and add button.
-TEST_F(WeekViewFixture, WeekdayNamesGiveWayInTheSmallestWindow) {
+// With the real fonts, in both languages and both window sizes: every day card's header is one
+// line of the same height, so the load bars and block chips under it stand level across the
+// week (a block on every day, a busy tag on none); the weekday names show all whole or, where one
+// does not fit, all in their short forms, and stay clear of the date and the add button.
+TEST_F(WeekViewFixture, DayHeadersLineUpAcrossTheWeek) {
   if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
+  put(block_of("w", 480, 1020, true));
   build();
-  ui::gtk::OffscreenWindow offscreen(harness_.app(), {960, 640});
-  ui::Window& w = offscreen.window();
-  ui::TestApp* harness = &harness_;
-  w.set_root_view(entity_, [harness](ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
-    return page_root(app, cx, harness->clock());
-  });
-  w.draw();
-  for (int d = 6; d <= 12; ++d) {
-    const std::string date = "2025-12-" + std::string(d < 10 ? "0" : "") + std::to_string(d);
-    SCOPED_TRACE(date);
-    const std::string add_path = w.id_path(*w.find("add-day-" + date));
-    const std::string card_path = add_path.substr(0, add_path.rfind('/'));
-    const ui::Bounds add = *w.bounds_of(add_path);
-    const ui::Bounds number = *w.bounds_of(card_path + "/day-num");
-    const ui::Bounds card = *w.bounds_of(card_path);
-    EXPECT_LE(number.right(), add.x);
-    EXPECT_LE(add.right(), card.right());
+  struct Case {
+    Locale locale;
+    ui::Size size;
+  } cases[] = {{Locale::En, {1240, 800}}, {Locale::En, {960, 640}}, {Locale::Fa, {1240, 800}}, {Locale::Fa, {960, 640}}};
+  for (const Case& c : cases) {
+    const bool fa = c.locale == Locale::Fa;
+    SCOPED_TRACE(std::string(fa ? "Persian " : "English ") + std::to_string(static_cast<int>(c.size.width)));
+    entity_.update([&](ui::VeltoApp& app, ui::AppContext& cx) {
+      app.prefs.locale = c.locale;
+      app.prefs.calendar_system = fa ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      app.prefs.numeral_system = fa ? NumeralSystem::Persian : NumeralSystem::Latin;
+      ui::apply_preferences_to_ui(app, cx);
+    });
+    ui::gtk::OffscreenWindow offscreen(harness_.app(), c.size);
+    ui::Window& w = offscreen.window();
+    ui::TestApp* harness = &harness_;
+    w.set_root_view(entity_, [harness](ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
+      return page_root(app, cx, harness->clock());
+    });
+    w.draw();
+    std::optional<ui::Bounds> first_head, first_track, first_chip;
+    int shown_short = 0;
+    bool a_full_name_is_too_wide = false;
+    for (int d = 6; d <= 12; ++d) {
+      const std::string date = "2025-12-" + std::string(d < 10 ? "0" : "") + std::to_string(d);
+      SCOPED_TRACE(date);
+      const std::string card = w.id_path(*w.find("day-" + date));
+      const ui::Bounds head = *w.bounds_of(card + "/day-head");
+      const ui::Bounds track = *w.bounds_of(card + "/load-track");
+      const ui::Bounds chip = *w.bounds_of(card + "/blk-0");
+      if (!first_head) {
+        first_head = head;
+        first_track = track;
+        first_chip = chip;
+      }
+      EXPECT_FLOAT_EQ(head.y, first_head->y);
+      EXPECT_FLOAT_EQ(head.height, first_head->height);
+      EXPECT_FLOAT_EQ(track.y, first_track->y);
+      EXPECT_FLOAT_EQ(chip.y, first_chip->y);
+
+      const std::string name_path = card + "/day-head/day-name";
+      const ui::Bounds name = *w.bounds_of(name_path);
+      const ui::Bounds number = *w.bounds_of(card + "/day-head/day-num");
+      const ui::Bounds add = *w.bounds_of(card + "/day-head/add-day-" + date);
+      const std::string shown = w.text_of(name_path).value_or("");
+      const int iso_weekday = (d - 6 + 5) % 7 + 1;  // the 6th is a Saturday
+      const std::string full(calendar_text::weekday_full(iso_weekday, !fa));
+      const std::string brief(calendar_text::weekday_short(iso_weekday, !fa));
+      EXPECT_TRUE(shown == full || shown == brief) << shown;
+      const ui::TextStyle style = *w.text_style_of(name_path);
+      EXPECT_LE(w.text_system().measure(shown, style, std::nullopt).width, name.width + 0.5f);  // whole
+      if (shown == brief) ++shown_short;
+      // The header's width less the date, the add button and the two gaps of 0.25 rem.
+      const float room = head.width - number.width - add.width - 8 + 0.5f;
+      a_full_name_is_too_wide = a_full_name_is_too_wide || w.text_system().measure(full, style, std::nullopt).width >
+                                                               room;
+      if (fa) {
+        EXPECT_GE(number.x, add.right());
+        EXPECT_GE(add.x, head.x);
+      } else {
+        EXPECT_LE(number.right(), add.x);
+        EXPECT_LE(add.right(), head.right());
+      }
+    }
+    EXPECT_TRUE(shown_short == 0 || shown_short == 7) << shown_short;
+    EXPECT_EQ(shown_short == 7, a_full_name_is_too_wide);
+  }
+}
+
+// A block chip reads in the interface's direction whatever its title's script: in English a
+// Persian title stands after the lock, at its right; in Persian an English title stands after
+// the lock, at its left. The glyphs as the real text system draws the chip's label.
+TEST_F(WeekViewFixture, BlockChipsReadInTheInterfacesDirection) {
+  if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
+  DailyTimeBlock school = block_of("school", 480, 840, true);
+  put(school);
+  build();
+  for (const bool fa : {false, true}) {
+    SCOPED_TRACE(fa ? "Persian" : "English");
+    const std::string title = fa ? "School" : "مدرسه و دانشگاه";
+    entity_.update([&](ui::VeltoApp& app, ui::AppContext& cx) {
+      app.prefs.locale = fa ? Locale::Fa : Locale::En;
+      app.daily_blocks.front().title = title;
+      ui::plan_lists_edited(app);
+      ui::apply_preferences_to_ui(app, cx);
+    });
+    ui::gtk::OffscreenWindow offscreen(harness_.app(), {1240, 800});
+    ui::Window& w = offscreen.window();
+    ui::TestApp* harness = &harness_;
+    w.set_root_view(entity_, [harness](ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
+      return page_root(app, cx, harness->clock());
+    });
+    w.draw();
+    const std::string chip = w.id_path(*w.find("day-2025-12-08")) + "/blk-0";
+    const std::string shown = w.text_of(chip).value_or("");
+    const std::string label = shown.substr(0, shown.find('\n'));
+    const size_t lock = label.find("🔒");
+    const size_t title_at = label.find(title);
+    ASSERT_NE(lock, std::string::npos) << label;
+    ASSERT_NE(title_at, std::string::npos) << label;
+    float lock_x = -1, title_left = 1e9f, title_right = -1;
+    for (const auto& g : offscreen.text_system().drawn_glyphs(label, *w.text_style_of(chip))) {
+      if (g.index == lock) lock_x = g.x;
+      if (g.index >= title_at && g.index < title_at + title.size()) {
+        title_left = std::min(title_left, g.x);
+        title_right = std::max(title_right, g.x + g.advance);
+      }
+    }
+    ASSERT_GE(lock_x, 0.0f);
+    if (fa) {
+      EXPECT_GT(lock_x, title_right);
+    } else {
+      EXPECT_LT(lock_x, title_left);
+    }
   }
 }
 
@@ -201,8 +302,7 @@ TEST_F(WeekViewFixture, ATitleOfAMegabyteIsDrawnInsideItsDayCard) {
     w.draw();
     const std::string edit_path = w.id_path(*w.find("edit-long"));
     const ui::Bounds edit = *w.bounds_of(edit_path);
-    const ui::Bounds card = *w.bounds_of(w.id_path(*w.find("add-day-2025-12-07")).substr(
-        0, w.id_path(*w.find("add-day-2025-12-07")).rfind('/')));
+    const ui::Bounds card = *w.bounds_of(w.id_path(*w.find("day-2025-12-07")));
     EXPECT_GE(edit.x, card.x);
     EXPECT_LE(edit.right(), card.right());
     EXPECT_GT(edit.height, 100.0f);
