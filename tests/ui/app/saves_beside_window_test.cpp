@@ -14,6 +14,7 @@
 #include "storage/entity_savers.hpp"
 #include "storage/sqlite_db.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/daily_hours.hpp"
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
@@ -200,6 +201,66 @@ TEST_F(SavesBesideWindow, ARefusalEndsInTheNoticeWithTheInputKept) {
   const auto stored = load_planner_items(*store_);
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(titled(*stored, "Typed text"), nullptr);
+}
+
+// The daily-hours dialog closes with its blocks shown while the file is held and stores them
+// with the use case once it is free; a refusal takes them back and opens the dialog again with
+// its working copy and the could-not-save notice.
+TEST_F(SavesBesideWindow, TheDailyHoursDialogShowsAtOnceAndARefusalReopensItsDraft) {
+  build_guest();
+  settle_start();
+  auto save_with_new_block = [&](const char* title, UseCase use_case) {
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::open_daily_hours_modal(a, cx); });
+    type_into(app().block_title_input, title);
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+      ui::add_daily_hours_block(a, cx);
+      a.daily_hours->use_case = use_case;
+      a.notice.reset();
+    });
+    const ui::DailyHoursDraft draft = *app().daily_hours;
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::save_daily_hours_modal(a, cx); });
+    EXPECT_FALSE(app().daily_hours.has_value());
+    EXPECT_NE(titled(app().daily_blocks, title), nullptr);
+    EXPECT_EQ(app().prefs.use_case, use_case);
+    return draft;
+  };
+  // Waiting on the held file, the saved blocks show until the store took them.
+  hold_store_elsewhere();
+  const ui::DailyHoursDraft saved = save_with_new_block("Choir", UseCase::Study);
+  EXPECT_TRUE(store_held_elsewhere());
+  release_store();
+  settle();
+  EXPECT_EQ(app().notice, std::nullopt);
+  EXPECT_FALSE(app().daily_hours.has_value());
+  auto ids = [](const std::vector<DailyTimeBlock>& blocks) {
+    std::vector<std::string> out;
+    for (const auto& b : blocks) out.push_back(b.id);
+    return out;
+  };
+  EXPECT_EQ(ids(app().daily_blocks), ids(saved.blocks));
+  const auto stored = load_daily_blocks(*store_);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(ids(*stored), ids(saved.blocks));
+  EXPECT_EQ(load_prefs(*store_)->use_case, UseCase::Study);
+
+  // Refused, the blocks and the use case go back and the dialog opens again.
+  const auto blocks_before = app().daily_blocks;
+  const auto use_case_before = app().prefs.use_case;
+
+  give_up_quickly();
+  hold_store_elsewhere();
+  const ui::DailyHoursDraft refused = save_with_new_block("Piano", UseCase::Work);
+  settle();
+  EXPECT_TRUE(store_held_elsewhere());
+  EXPECT_EQ(app().daily_blocks, blocks_before);
+  EXPECT_EQ(app().prefs.use_case, use_case_before);
+  const std::string notice(ui::kCouldNotSaveNotice.pick(ui::is_persian(app())));
+  EXPECT_EQ(app().notice, notice);
+  ASSERT_TRUE(app().daily_hours.has_value());
+  EXPECT_EQ(app().daily_hours->blocks, refused.blocks);
+  EXPECT_EQ(app().daily_hours->use_case, UseCase::Work);
+  EXPECT_EQ(app().daily_hours->message, notice);
+  release_store();
 }
 
 // A carry-over shows the items moved at once; its count is told only once the store took them,
