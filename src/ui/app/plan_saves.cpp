@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "storage/prefs_store.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/store_lane.hpp"
 #include "ui/app/sync_control.hpp"
@@ -113,6 +114,22 @@ void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
   };
   app.store_lane->queue(cx.app().background(), std::move(job));
   cx.notify();
+}
+
+void save_preferences(VeltoApp& app, AppContext& cx) {
+  if (!app.store_lane) app.store_lane = std::make_shared<StoreLane>();
+  // The plan is not read again: the preferences are not among its lists.
+  auto job = [store = app.store, prefs = app.prefs, foreground = cx.app().foreground().sender(),
+              self = cx.weak_entity()] {
+    if (save_prefs(store, prefs)) return;
+    foreground.post([self] {
+      self.update([](VeltoApp& a, AppContext& acx) {
+        show_notice(a, std::string(kCouldNotSaveNotice.pick(is_persian(a))), NoticeKind::Failure);
+        acx.notify();
+      });
+    });
+  };
+  app.store_lane->queue(cx.app().background(), std::move(job));
 }
 
 }  // namespace velto::ui

@@ -55,6 +55,10 @@ struct PendingPlanChange {
 // Shows the change, empties its inputs and queues its write (see above). Asks for a redraw.
 void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change);
 
+// Stores the preferences as they now stand on the writer lane. The change already shows and
+// holds for the session; a refusal shows the could-not-save notice.
+void save_preferences(VeltoApp& app, AppContext& cx);
+
 // Puts every save still waiting for the store back into freshly loaded lists.
 void show_pending_changes(VeltoApp& app);
 

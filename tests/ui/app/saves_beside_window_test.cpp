@@ -17,6 +17,7 @@
 #include "ui/app/daily_hours.hpp"
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/quick_capture.hpp"
 #include "ui/app/store_lane.hpp"
@@ -261,6 +262,65 @@ TEST_F(SavesBesideWindow, TheDailyHoursDialogShowsAtOnceAndARefusalReopensItsDra
   EXPECT_EQ(app().daily_hours->use_case, UseCase::Work);
   EXPECT_EQ(app().daily_hours->message, notice);
   release_store();
+}
+
+// A preference change shows at once while the file is held and is stored once it is free; a
+// refusal keeps it for the session and shows the could-not-save notice.
+TEST_F(SavesBesideWindow, PreferenceChangesShowAtOnceAndARefusalEndsInTheNotice) {
+  build_guest();
+  settle_start();
+  struct Case {
+    const char* name;
+    std::function<void(AppPreferences&)> change;
+    std::function<bool(const AppPreferences&)> changed;
+  };
+  const Case cases[] = {
+      {"language", [](AppPreferences& p) { p.locale = p.locale == Locale::En ? Locale::Fa : Locale::En; },
+       [locale = app().prefs.locale](const AppPreferences& p) { return p.locale != locale; }},
+      {"calendar",
+       [](AppPreferences& p) {
+         p.calendar_system =
+             p.calendar_system == CalendarSystem::Jalali ? CalendarSystem::Gregorian : CalendarSystem::Jalali;
+       },
+       [system = app().prefs.calendar_system](const AppPreferences& p) { return p.calendar_system != system; }},
+      {"theme",
+       [](AppPreferences& p) { p.theme_mode = p.theme_mode == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark; },
+       [mode = app().prefs.theme_mode](const AppPreferences& p) { return p.theme_mode != mode; }},
+      {"capacity", [](AppPreferences& p) { p.daily_capacity_minutes += 30; },
+       [minutes = app().prefs.daily_capacity_minutes](const AppPreferences& p) {
+         return p.daily_capacity_minutes != minutes;
+       }},
+  };
+  for (const bool refused : {false, true}) {
+    if (refused) give_up_quickly();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (refused ? " refused" : " stored"));
+      const AppPreferences before = app().prefs;
+      hold_store_elsewhere();
+      with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+        a.notice.reset();
+        c.change(a.prefs);
+        ui::save_preferences(a, cx);
+      });
+      EXPECT_TRUE(store_held_elsewhere());
+      EXPECT_TRUE(c.changed(app().prefs));
+      if (!refused) release_store();
+      settle();
+      EXPECT_TRUE(c.changed(app().prefs));
+      if (refused) {
+        EXPECT_TRUE(store_held_elsewhere());
+        EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(ui::is_persian(app()))));
+        release_store();
+      } else {
+        EXPECT_EQ(app().notice, std::nullopt);
+      }
+      const auto stored = load_prefs(*store_);
+      ASSERT_TRUE(stored.has_value());
+      EXPECT_EQ(c.changed(*stored), !refused);
+      ASSERT_TRUE(save_prefs(*store_, before).has_value());
+      with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.prefs = before; });
+    }
+  }
 }
 
 // A carry-over shows the items moved at once; its count is told only once the store took them,
