@@ -116,15 +116,18 @@ void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
   cx.notify();
 }
 
-void save_preferences(VeltoApp& app, AppContext& cx) {
+void save_preferences(VeltoApp& app, AppContext& cx,
+                      std::function<void(VeltoApp&, AppContext&, bool stored)> answered) {
   if (!app.store_lane) app.store_lane = std::make_shared<StoreLane>();
   // The plan is not read again: the preferences are not among its lists.
-  auto job = [store = app.store, prefs = app.prefs, foreground = cx.app().foreground().sender(),
-              self = cx.weak_entity()] {
-    if (save_prefs(store, prefs)) return;
-    foreground.post([self] {
-      self.update([](VeltoApp& a, AppContext& acx) {
-        show_notice(a, std::string(kCouldNotSaveNotice.pick(is_persian(a))), NoticeKind::Failure);
+  auto job = [store = app.store, prefs = app.prefs, answered = std::move(answered),
+              foreground = cx.app().foreground().sender(), self = cx.weak_entity()] {
+    const bool stored = save_prefs(store, prefs).has_value();
+    if (stored && !answered) return;
+    foreground.post([self, stored, answered] {
+      self.update([&](VeltoApp& a, AppContext& acx) {
+        if (!stored) show_notice(a, std::string(kCouldNotSaveNotice.pick(is_persian(a))), NoticeKind::Failure);
+        if (answered) answered(a, acx, stored);
         acx.notify();
       });
     });

@@ -13,6 +13,8 @@
 
 #include "storage/entity_savers.hpp"
 #include "storage/sqlite_db.hpp"
+#include "ui/app/account_profile.hpp"
+#include "ui/app/account_texts.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/daily_hours.hpp"
 #include "ui/app/goal_board_ops.hpp"
@@ -22,6 +24,7 @@
 #include "ui/app/quick_capture.hpp"
 #include "ui/app/store_lane.hpp"
 #include "ui/app/sync_control.hpp"
+#include "ui/framework/text.hpp"
 
 namespace velto::test {
 namespace {
@@ -320,6 +323,42 @@ TEST_F(SavesBesideWindow, PreferenceChangesShowAtOnceAndARefusalEndsInTheNotice)
       ASSERT_TRUE(save_prefs(*store_, before).has_value());
       with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.prefs = before; });
     }
+  }
+}
+
+// The guest's display name shows at once while the file is held; it is told saved only once
+// the store took it, and a refusal takes it back with the name left typed in the field.
+TEST_F(SavesBesideWindow, TheGuestNameIsToldSavedOnlyOnceStored) {
+  build_guest();
+  settle_start();
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "stored");
+    const std::string name = refused ? "Nima" : "Sara";
+    const auto name_before = app().prefs.guest_display_name;
+    if (refused) give_up_quickly();
+    hold_store_elsewhere();
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.notice.reset(); });
+    type_into(app().display_name_input, name);
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::save_display_name(a, cx); });
+    EXPECT_TRUE(store_held_elsewhere());
+    EXPECT_EQ(app().prefs.guest_display_name, name);
+    EXPECT_EQ(app().notice, std::nullopt);
+    EXPECT_EQ(app().profile_message, std::nullopt);
+    if (!refused) release_store();
+    settle();
+    EXPECT_EQ(text_of(app().display_name_input), name);
+    const bool persian = ui::is_persian(app());
+    if (refused) {
+      EXPECT_TRUE(store_held_elsewhere());
+      EXPECT_EQ(app().prefs.guest_display_name, name_before);
+      EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(persian)));
+      EXPECT_EQ(app().profile_message, app().notice);
+      release_store();
+    } else {
+      EXPECT_EQ(app().prefs.guest_display_name, name);
+      EXPECT_EQ(app().notice, ui::fill_text(ui::kGuestNameSaved.pick(persian), ui::isolated(name)));
+    }
+    EXPECT_EQ(load_prefs(*store_)->guest_display_name, "Sara");
   }
 }
 
