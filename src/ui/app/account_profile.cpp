@@ -5,10 +5,10 @@
 
 #include "api/jobs/api_jobs.hpp"
 #include "calendar/text_scan.hpp"
-#include "storage/prefs_store.hpp"
 #include "storage/session_file.hpp"
 #include "ui/app/account_texts.hpp"
 #include "ui/app/assistant_conversation.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/profile_tasks.hpp"
 #include "ui/app/sign_in.hpp"
 
@@ -35,19 +35,22 @@ void save_display_name(VeltoApp& app, AppContext& cx) {
     return;
   }
   if (!is_signed_in(app)) {
-    AppPreferences prefs = app.prefs;
-    prefs.guest_display_name = name;
-    if (save_prefs(app.store, prefs)) {
-      app.prefs = std::move(prefs);
-      const std::string message = fill_text(kGuestNameSaved.pick(persian), isolated(name));
-      show_profile_message(app, message, MessageTone::Plain);
-      show_notice(app, message, NoticeKind::Profile);
-    } else {
-      // The name stays typed in the field; nothing claims it was saved.
-      const std::string message(kCouldNotSaveNotice.pick(persian));
-      show_profile_message(app, message, MessageTone::Failure);
-      show_notice(app, message, NoticeKind::Failure);
-    }
+    // The name shows at once; it is told saved only once the store took it. A refusal takes it
+    // back and leaves it typed in the field.
+    std::optional<std::string> before = app.prefs.guest_display_name;
+    app.prefs.guest_display_name = name;
+    app.profile_message.reset();
+    save_preferences(app, cx, [name, before = std::move(before)](VeltoApp& a, AppContext&, bool stored) {
+      const bool in_persian = is_persian(a);
+      if (!stored) {
+        if (a.prefs.guest_display_name == name) a.prefs.guest_display_name = before;
+        show_profile_message(a, std::string(kCouldNotSaveNotice.pick(in_persian)), MessageTone::Failure);
+        return;
+      }
+      const std::string message = fill_text(kGuestNameSaved.pick(in_persian), isolated(name));
+      show_profile_message(a, message, MessageTone::Plain);
+      show_notice(a, message, NoticeKind::Profile);
+    });
     cx.notify();
     return;
   }

@@ -12,6 +12,7 @@
 #include "storage/starter_content.hpp"
 #include "ui/app/account_profile.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/sync_control.hpp"
 
 namespace velto::ui {
@@ -69,31 +70,37 @@ void open_daily_hours_modal(VeltoApp& app, AppContext& cx) {
 
 void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
   if (!app.daily_hours) return;
-  DailyHoursDraft& draft = *app.daily_hours;
+  DailyHoursDraft draft = std::move(*app.daily_hours);
+  app.daily_hours.reset();
   draft.message.reset();
   const bool signed_in = is_signed_in(app);
   AppPreferences prefs = app.prefs;
   prefs.use_case = draft.use_case;
   // The use case and the blocks are one change: both are stored or neither.
-  const Status stored = app.store.transaction([&]() -> Status {
-    if (auto saved = save_prefs(app.store, prefs); !saved) return saved;
-    return replace_daily_blocks(app.store, draft.blocks, signed_in);
-  });
-  if (!stored) {
-    // The dialog stays open with everything typed into it.
-    show_notice(app, std::string(kCouldNotSaveNotice.pick(!is_english(app))), NoticeKind::Failure);
-    draft.message = app.notice;
-    cx.notify();
-    return;
-  }
-  std::vector<DailyTimeBlock> blocks = std::move(app.daily_hours->blocks);
-  const UseCase use_case = app.daily_hours->use_case;
-  app.daily_hours.reset();
-  app.prefs = std::move(prefs);
-  reload_snapshot(app, cx);
-  push_profile_settings(app, cx, use_case, std::nullopt, std::move(blocks));
-  if (signed_in) start_sync(app, cx, false);
-  cx.notify();
+  auto write = [prefs, blocks = draft.blocks, signed_in](const LocalStore& store) -> Status {
+    if (auto saved = save_prefs(store, prefs); !saved) return saved;
+    return replace_daily_blocks(store, blocks, signed_in);
+  };
+  auto show = [blocks = draft.blocks, use_case = draft.use_case](VeltoApp& a) {
+    a.daily_blocks = blocks;
+    a.prefs.use_case = use_case;
+  };
+  auto take_back = [blocks = app.daily_blocks, use_case = app.prefs.use_case](VeltoApp& a) {
+    a.daily_blocks = blocks;
+    a.prefs.use_case = use_case;
+  };
+  // A refusal opens the dialog again with everything typed into it, unless it was opened anew.
+  auto answered = [draft](VeltoApp& a, AppContext& acx, bool stored) mutable {
+    if (stored) {
+      push_profile_settings(a, acx, draft.use_case, std::nullopt, std::move(draft.blocks));
+      return;
+    }
+    if (a.daily_hours) return;
+    draft.message = a.notice;
+    a.daily_hours = std::move(draft);
+  };
+  save_plan_change(app, cx,
+                   {.write = write, .show = show, .take_back = take_back, .queued = signed_in, .answered = answered});
 }
 
 void add_daily_hours_block(VeltoApp& app, AppContext& cx) {

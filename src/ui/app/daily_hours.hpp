@@ -12,10 +12,10 @@ namespace velto::ui {
 // resets the block form to an empty title, 16:00 and 18:00.
 void open_daily_hours_modal(VeltoApp& app, AppContext& cx);
 
-// Stores the dialog's use case and blocks together and closes it; for a signed-in account the
-// block changes are queued and a sync starts. When the store refuses, the dialog stays open
-// with its working copy, nothing is queued and the could-not-save notice shows, in the banner
-// and (as the draft's `message`) in the dialog itself.
+// Closes the dialog and shows its use case and blocks at once; they are stored together on the
+// writer lane, and for a signed-in account the block changes are queued and a sync starts. When
+// the store refuses, the shown blocks go back, nothing is queued, the could-not-save notice
+// shows and the dialog opens again with its working copy and the notice as its `message`.
 void save_daily_hours_modal(VeltoApp& app, AppContext& cx);
 
 // Adds a block from the form to the dialog's working copy: the typed times (16:00 and 18:00

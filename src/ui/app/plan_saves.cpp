@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "storage/prefs_store.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/store_lane.hpp"
 #include "ui/app/sync_control.hpp"
@@ -113,6 +114,25 @@ void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
   };
   app.store_lane->queue(cx.app().background(), std::move(job));
   cx.notify();
+}
+
+void save_preferences(VeltoApp& app, AppContext& cx,
+                      std::function<void(VeltoApp&, AppContext&, bool stored)> answered) {
+  if (!app.store_lane) app.store_lane = std::make_shared<StoreLane>();
+  // The plan is not read again: the preferences are not among its lists.
+  auto job = [store = app.store, prefs = app.prefs, answered = std::move(answered),
+              foreground = cx.app().foreground().sender(), self = cx.weak_entity()] {
+    const bool stored = save_prefs(store, prefs).has_value();
+    if (stored && !answered) return;
+    foreground.post([self, stored, answered] {
+      self.update([&](VeltoApp& a, AppContext& acx) {
+        if (!stored) show_notice(a, std::string(kCouldNotSaveNotice.pick(is_persian(a))), NoticeKind::Failure);
+        if (answered) answered(a, acx, stored);
+        acx.notify();
+      });
+    });
+  };
+  app.store_lane->queue(cx.app().background(), std::move(job));
 }
 
 }  // namespace velto::ui

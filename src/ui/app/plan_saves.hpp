@@ -55,6 +55,12 @@ struct PendingPlanChange {
 // Shows the change, empties its inputs and queues its write (see above). Asks for a redraw.
 void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change);
 
+// Stores the preferences as they now stand on the writer lane. The change already shows and
+// holds for the session; a refusal shows the could-not-save notice. `answered`, when given,
+// runs once the store answered, after the refusal's notice.
+void save_preferences(VeltoApp& app, AppContext& cx,
+                      std::function<void(VeltoApp&, AppContext&, bool stored)> answered = {});
+
 // Puts every save still waiting for the store back into freshly loaded lists.
 void show_pending_changes(VeltoApp& app);
 

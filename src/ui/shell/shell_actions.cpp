@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "storage/prefs_store.hpp"
 #include "ui/app/account_profile.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/sync_control.hpp"
 #include "ui/framework/window.hpp"
 
@@ -12,10 +12,11 @@ namespace velto::ui {
 
 namespace {
 
-// Stores the preferences as they now stand and pushes them into the inputs; the change holds
-// for the session even when the store refuses it.
+// Stores the preferences as they now stand beside the window and pushes them into the inputs;
+// the change holds for the session even when the store refuses it (with the could-not-save
+// notice).
 void keep_preferences(VeltoApp& app, AppContext& cx) {
-  (void)save_prefs(app.store, app.prefs);
+  save_preferences(app, cx);
   apply_preferences_to_ui(app, cx);
   cx.notify();
 }

@@ -129,6 +129,7 @@ TEST_F(DailyHours, SavingAsTheGuestStoresWithoutQueueing) {
   with_app([](ui::VeltoApp& a, ui::AppContext&) { a.daily_hours->use_case = UseCase::Study; });
   const auto draft = app().daily_hours->blocks;
   run(&ui::save_daily_hours_modal);
+  settle();
   EXPECT_FALSE(app().daily_hours.has_value());
   EXPECT_EQ(app().daily_blocks.size(), draft.size());
   EXPECT_EQ(stored_blocks().size(), draft.size());
@@ -168,6 +169,7 @@ TEST_F(DailyHours, AFailedSaveKeepsTheDialogAndStoresNothing) {
   const auto draft = app().daily_hours->blocks;
   fail_record_writes();
   run(&ui::save_daily_hours_modal);
+  settle();
   ASSERT_TRUE(app().daily_hours.has_value());
   EXPECT_EQ(app().daily_hours->blocks, draft);
   EXPECT_EQ(app().daily_hours->use_case, UseCase::Work);

@@ -13,13 +13,18 @@
 
 #include "storage/entity_savers.hpp"
 #include "storage/sqlite_db.hpp"
+#include "ui/app/account_profile.hpp"
+#include "ui/app/account_texts.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/daily_hours.hpp"
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/quick_capture.hpp"
 #include "ui/app/store_lane.hpp"
 #include "ui/app/sync_control.hpp"
+#include "ui/framework/text.hpp"
 
 namespace velto::test {
 namespace {
@@ -200,6 +205,161 @@ TEST_F(SavesBesideWindow, ARefusalEndsInTheNoticeWithTheInputKept) {
   const auto stored = load_planner_items(*store_);
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(titled(*stored, "Typed text"), nullptr);
+}
+
+// The daily-hours dialog closes with its blocks shown while the file is held and stores them
+// with the use case once it is free; a refusal takes them back and opens the dialog again with
+// its working copy and the could-not-save notice.
+TEST_F(SavesBesideWindow, TheDailyHoursDialogShowsAtOnceAndARefusalReopensItsDraft) {
+  build_guest();
+  settle_start();
+  auto save_with_new_block = [&](const char* title, UseCase use_case) {
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::open_daily_hours_modal(a, cx); });
+    type_into(app().block_title_input, title);
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+      ui::add_daily_hours_block(a, cx);
+      a.daily_hours->use_case = use_case;
+      a.notice.reset();
+    });
+    const ui::DailyHoursDraft draft = *app().daily_hours;
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::save_daily_hours_modal(a, cx); });
+    EXPECT_FALSE(app().daily_hours.has_value());
+    EXPECT_NE(titled(app().daily_blocks, title), nullptr);
+    EXPECT_EQ(app().prefs.use_case, use_case);
+    return draft;
+  };
+  // Waiting on the held file, the saved blocks show until the store took them.
+  hold_store_elsewhere();
+  const ui::DailyHoursDraft saved = save_with_new_block("Choir", UseCase::Study);
+  EXPECT_TRUE(store_held_elsewhere());
+  release_store();
+  settle();
+  EXPECT_EQ(app().notice, std::nullopt);
+  EXPECT_FALSE(app().daily_hours.has_value());
+  auto ids = [](const std::vector<DailyTimeBlock>& blocks) {
+    std::vector<std::string> out;
+    for (const auto& b : blocks) out.push_back(b.id);
+    return out;
+  };
+  EXPECT_EQ(ids(app().daily_blocks), ids(saved.blocks));
+  const auto stored = load_daily_blocks(*store_);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(ids(*stored), ids(saved.blocks));
+  EXPECT_EQ(load_prefs(*store_)->use_case, UseCase::Study);
+
+  // Refused, the blocks and the use case go back and the dialog opens again.
+  const auto blocks_before = app().daily_blocks;
+  const auto use_case_before = app().prefs.use_case;
+
+  give_up_quickly();
+  hold_store_elsewhere();
+  const ui::DailyHoursDraft refused = save_with_new_block("Piano", UseCase::Work);
+  settle();
+  EXPECT_TRUE(store_held_elsewhere());
+  EXPECT_EQ(app().daily_blocks, blocks_before);
+  EXPECT_EQ(app().prefs.use_case, use_case_before);
+  const std::string notice(ui::kCouldNotSaveNotice.pick(ui::is_persian(app())));
+  EXPECT_EQ(app().notice, notice);
+  ASSERT_TRUE(app().daily_hours.has_value());
+  EXPECT_EQ(app().daily_hours->blocks, refused.blocks);
+  EXPECT_EQ(app().daily_hours->use_case, UseCase::Work);
+  EXPECT_EQ(app().daily_hours->message, notice);
+  release_store();
+}
+
+// A preference change shows at once while the file is held and is stored once it is free; a
+// refusal keeps it for the session and shows the could-not-save notice.
+TEST_F(SavesBesideWindow, PreferenceChangesShowAtOnceAndARefusalEndsInTheNotice) {
+  build_guest();
+  settle_start();
+  struct Case {
+    const char* name;
+    std::function<void(AppPreferences&)> change;
+    std::function<bool(const AppPreferences&)> changed;
+  };
+  const Case cases[] = {
+      {"language", [](AppPreferences& p) { p.locale = p.locale == Locale::En ? Locale::Fa : Locale::En; },
+       [locale = app().prefs.locale](const AppPreferences& p) { return p.locale != locale; }},
+      {"calendar",
+       [](AppPreferences& p) {
+         p.calendar_system =
+             p.calendar_system == CalendarSystem::Jalali ? CalendarSystem::Gregorian : CalendarSystem::Jalali;
+       },
+       [system = app().prefs.calendar_system](const AppPreferences& p) { return p.calendar_system != system; }},
+      {"theme",
+       [](AppPreferences& p) { p.theme_mode = p.theme_mode == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark; },
+       [mode = app().prefs.theme_mode](const AppPreferences& p) { return p.theme_mode != mode; }},
+      {"capacity", [](AppPreferences& p) { p.daily_capacity_minutes += 30; },
+       [minutes = app().prefs.daily_capacity_minutes](const AppPreferences& p) {
+         return p.daily_capacity_minutes != minutes;
+       }},
+  };
+  for (const bool refused : {false, true}) {
+    if (refused) give_up_quickly();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (refused ? " refused" : " stored"));
+      const AppPreferences before = app().prefs;
+      hold_store_elsewhere();
+      with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+        a.notice.reset();
+        c.change(a.prefs);
+        ui::save_preferences(a, cx);
+      });
+      EXPECT_TRUE(store_held_elsewhere());
+      EXPECT_TRUE(c.changed(app().prefs));
+      if (!refused) release_store();
+      settle();
+      EXPECT_TRUE(c.changed(app().prefs));
+      if (refused) {
+        EXPECT_TRUE(store_held_elsewhere());
+        EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(ui::is_persian(app()))));
+        release_store();
+      } else {
+        EXPECT_EQ(app().notice, std::nullopt);
+      }
+      const auto stored = load_prefs(*store_);
+      ASSERT_TRUE(stored.has_value());
+      EXPECT_EQ(c.changed(*stored), !refused);
+      ASSERT_TRUE(save_prefs(*store_, before).has_value());
+      with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.prefs = before; });
+    }
+  }
+}
+
+// The guest's display name shows at once while the file is held; it is told saved only once
+// the store took it, and a refusal takes it back with the name left typed in the field.
+TEST_F(SavesBesideWindow, TheGuestNameIsToldSavedOnlyOnceStored) {
+  build_guest();
+  settle_start();
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "stored");
+    const std::string name = refused ? "Nima" : "Sara";
+    const auto name_before = app().prefs.guest_display_name;
+    if (refused) give_up_quickly();
+    hold_store_elsewhere();
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.notice.reset(); });
+    type_into(app().display_name_input, name);
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::save_display_name(a, cx); });
+    EXPECT_TRUE(store_held_elsewhere());
+    EXPECT_EQ(app().prefs.guest_display_name, name);
+    EXPECT_EQ(app().notice, std::nullopt);
+    EXPECT_EQ(app().profile_message, std::nullopt);
+    if (!refused) release_store();
+    settle();
+    EXPECT_EQ(text_of(app().display_name_input), name);
+    const bool persian = ui::is_persian(app());
+    if (refused) {
+      EXPECT_TRUE(store_held_elsewhere());
+      EXPECT_EQ(app().prefs.guest_display_name, name_before);
+      EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(persian)));
+      EXPECT_EQ(app().profile_message, app().notice);
+      release_store();
+    } else {
+      EXPECT_EQ(app().prefs.guest_display_name, name);
+      EXPECT_EQ(app().notice, ui::fill_text(ui::kGuestNameSaved.pick(persian), ui::isolated(name)));
+    }
+    EXPECT_EQ(load_prefs(*store_)->guest_display_name, "Sara");
+  }
 }
 
 // A carry-over shows the items moved at once; its count is told only once the store took them,

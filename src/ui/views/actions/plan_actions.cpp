@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "storage/prefs_store.hpp"
 #include "ui/app/item_editing.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/views/view_kit.hpp"
 
 namespace velto::ui {
@@ -21,7 +21,7 @@ MouseListener on_calendar_toggle(WeakEntity<VeltoApp> self) {
     app.prefs.calendar_system = app.prefs.calendar_system == CalendarSystem::Jalali
                                     ? CalendarSystem::Gregorian
                                     : CalendarSystem::Jalali;
-    (void)save_prefs(app.store, app.prefs);
+    save_preferences(app, cx);
     apply_preferences_to_ui(app, cx);
     cx.notify();
   });

@@ -5,6 +5,7 @@
 #include "storage/prefs_store.hpp"
 #include "ui/app/account_profile.hpp"
 #include "ui/app/daily_hours.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/sign_in.hpp"
 #include "ui/framework/window.hpp"
 
@@ -21,10 +22,11 @@ MouseListener acting_with_window(WeakEntity<VeltoApp> self, Act act) {
   };
 }
 
-// Stores the whole preferences (a failure keeps the change in memory only, to be written with
-// the next one) and brings the text inputs in line with them.
+// Stores the whole preferences beside the window (a refusal keeps the change in memory, to be
+// written with the next one, and shows the could-not-save notice) and brings the text inputs
+// in line with them.
 void store_prefs(VeltoApp& app, AppContext& cx) {
-  (void)save_prefs(app.store, app.prefs);
+  save_preferences(app, cx);
   apply_preferences_to_ui(app, cx);
 }
 
@@ -50,11 +52,13 @@ MouseListener switching_auth_tab(WeakEntity<VeltoApp> self, AuthTab tab) {
 }  // namespace
 
 // The onboarding's language choice: the preferences, then the untouched preset blocks follow.
+// Stored at once, as the rest of onboarding stores its choices.
 template <class Write>
 MouseListener choosing_language(WeakEntity<VeltoApp> self, Write write) {
   return acting_with_window(std::move(self), [write = std::move(write)](VeltoApp& app, AppContext& cx, Window&) {
     write(app.prefs);
-    store_prefs(app, cx);
+    (void)save_prefs(app.store, app.prefs);
+    apply_preferences_to_ui(app, cx);
     retitle_preset_blocks(app, cx);
     cx.notify();
   });
