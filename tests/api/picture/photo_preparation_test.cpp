@@ -238,6 +238,7 @@ TEST(RasterPictureDecode, ShrinksWithinBothSidesAndPremultiplies) {
        {10, 200, 90, 255}},
       {"long strip", test::encode(test::solid_image(4000, 400, {10, 20, 30}), ".png"), 1024, 102,
        {10, 20, 30, 255}},
+      {"one pixel high", test::encode(test::solid_image(8000, 1, {90, 80, 70}), ".png"), 1024, 1, {90, 80, 70, 255}},
       {"small", test::encode(test::solid_image(40, 30, {1, 2, 3}), ".webp[lossless]"), 40, 30, {1, 2, 3, 255}},
       {"grey", test::encode(test::solid_image(20, 20, {128}), ".png"), 20, 20, {128, 128, 128, 255}},
       {"half transparent", test::encode(test::solid_image(20, 20, {200, 100, 50, 128}), ".png"), 20, 20,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,38 @@ class ShellKeptCaches : public PlanOpsFixture {
   void SetUp() override {
     if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
   }
+
+  // The shell in an offscreen window of the usual size.
+  ui::Window& open_window() {
+    offscreen_.emplace(harness_.app(), ui::Size{1240, 800});
+    ui::mount_velto_app(offscreen_->window(), entity_);
+    return offscreen_->window();
+  }
+
+  // One frame as the window paints it, once, with its caches; how many subtrees it kept.
+  size_t frame() {
+    harness_.run_until_parked();
+    ui::Window& w = offscreen_->window();
+    w.draw();
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    ui::gtk::paint_frame(snapshot, w, offscreen_->text_system(), offscreen_->images(), &paths_, &kept_);
+    if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) gsk_render_node_unref(node);
+    offscreen_->text_system().end_frame();
+    offscreen_->images().end_frame();
+    paths_.end_frame();
+    kept_.end_frame();
+    return kept_.reused();
+  }
+
+  void type(std::string_view typed) {
+    entity_.read().quick_capture_input.update([&](ui::TextInput& input, ui::TextInputContext& cx) {
+      ui::text_input_replace_text_in_range(input, cx, std::nullopt, typed);
+    });
+  }
+
+  std::optional<ui::gtk::OffscreenWindow> offscreen_;
+  ui::gtk::KeptPaths paths_;
+  ui::gtk::KeptSubtrees kept_;
 };
 
 TEST_F(ShellKeptCaches, WhatAReusedSubtreeHoldsStaysCachedUntilItIsPaintedAnew) {
@@ -38,6 +71,7 @@ TEST_F(ShellKeptCaches, WhatAReusedSubtreeHoldsStaysCachedUntilItIsPaintedAnew) 
     rgba[i + 2] = 60;
     rgba[i + 3] = 255;
   }
+  // A picture given without its pixels: the cache decodes it.
   auto photo = ui::image_from_bytes(ui::gtk::test::png_of_rgba(rgba, 64, 64));
   entity_.update([&](ui::VeltoApp& a, ui::AppContext& cx) {
     a.avatar_image = photo;
@@ -45,32 +79,10 @@ TEST_F(ShellKeptCaches, WhatAReusedSubtreeHoldsStaysCachedUntilItIsPaintedAnew) 
   });
   harness_.run_until_parked();
 
-  ui::gtk::OffscreenWindow offscreen(harness_.app(), {1240, 800});
-  ui::Window& w = offscreen.window();
-  ui::mount_velto_app(w, entity_);
-  ui::gtk::PangoTextSystem& text = offscreen.text_system();
-  ui::gtk::ImageCache& images = offscreen.images();
-  ui::gtk::KeptPaths paths;
-  ui::gtk::KeptSubtrees kept;
-
-  // One frame as the window paints it, once, with its caches; how many subtrees it kept.
-  auto frame = [&] {
-    harness_.run_until_parked();
-    w.draw();
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    ui::gtk::paint_frame(snapshot, w, text, images, &paths, &kept);
-    if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) gsk_render_node_unref(node);
-    text.end_frame();
-    images.end_frame();
-    paths.end_frame();
-    kept.end_frame();
-    return kept.reused();
-  };
-  auto type = [&](std::string_view typed) {
-    entity_.read().quick_capture_input.update([&](ui::TextInput& input, ui::TextInputContext& cx) {
-      ui::text_input_replace_text_in_range(input, cx, std::nullopt, typed);
-    });
-  };
+  ui::Window& w = open_window();
+  ui::gtk::PangoTextSystem& text = offscreen_->text_system();
+  ui::gtk::ImageCache& images = offscreen_->images();
+  ui::gtk::KeptPaths& paths = paths_;
 
   frame();
   ASSERT_NE(w.find("nav-Assistant"), nullptr);  // the mascot's canvas
@@ -137,33 +149,12 @@ TEST_F(ShellKeptCaches, ThePhotoIsDecodedBesideTheWindowAndNeverInAPaint) {
   EXPECT_EQ(app().avatar_image->decoded->width, 2 * ui::kDecodedPhotoSide);
   EXPECT_EQ(app().avatar_image->decoded->height, ui::kDecodedPhotoSide);
 
-  ui::gtk::OffscreenWindow offscreen(harness_.app(), {1240, 800});
-  ui::Window& w = offscreen.window();
-  ui::mount_velto_app(w, entity_);
-  ui::gtk::PangoTextSystem& text = offscreen.text_system();
-  ui::gtk::ImageCache& images = offscreen.images();
-  ui::gtk::KeptPaths paths;
-  ui::gtk::KeptSubtrees kept;
-  auto frame = [&] {
-    harness_.run_until_parked();
-    w.draw();
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    ui::gtk::paint_frame(snapshot, w, text, images, &paths, &kept);
-    if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) gsk_render_node_unref(node);
-    text.end_frame();
-    images.end_frame();
-    paths.end_frame();
-    kept.end_frame();
-  };
-  auto type = [&](std::string_view typed) {
-    entity_.read().quick_capture_input.update([&](ui::TextInput& input, ui::TextInputContext& cx) {
-      ui::text_input_replace_text_in_range(input, cx, std::nullopt, typed);
-    });
-  };
+  ui::Window& w = open_window();
+  ui::gtk::ImageCache& images = offscreen_->images();
   // The middle of the avatar circle at the card's start: its border and padding, then half the
   // circle.
   auto avatar_colour = [&] {
-    auto pixels = offscreen.render_pixels();
+    auto pixels = offscreen_->render_pixels();
     EXPECT_TRUE(pixels.has_value());
     const auto card = w.bounds_of("sidebar-user-card");
     EXPECT_TRUE(card.has_value());
