@@ -41,6 +41,9 @@ struct Vips {
   decltype(&::vips_extract_band) extract_band;
   decltype(&::vips_cast_uchar) cast_uchar;
   decltype(&::vips_jpegsave_buffer) jpegsave_buffer;
+  decltype(&::vips_bandjoin_const1) bandjoin_const1;
+  decltype(&::vips_premultiply) premultiply;
+  decltype(&::vips_image_write_to_memory) write_to_memory;
 };
 
 // libvips is set up once per process. Its operation cache is switched off, so nothing decoded for
@@ -73,7 +76,10 @@ const Vips* vips() {
                        look_up(library, "vips_colourspace", v.colourspace) &&
                        look_up(library, "vips_extract_band", v.extract_band) &&
                        look_up(library, "vips_cast_uchar", v.cast_uchar) &&
-                       look_up(library, "vips_jpegsave_buffer", v.jpegsave_buffer);
+                       look_up(library, "vips_jpegsave_buffer", v.jpegsave_buffer) &&
+                       look_up(library, "vips_bandjoin_const1", v.bandjoin_const1) &&
+                       look_up(library, "vips_premultiply", v.premultiply) &&
+                       look_up(library, "vips_image_write_to_memory", v.write_to_memory);
     // The library stays open for the life of the process: libvips cannot be shut down and
     // started again.
     if (!found || v.version(3) - v.version(5) != VIPS_LIBRARY_CURRENT - VIPS_LIBRARY_AGE) return;
@@ -181,6 +187,54 @@ bool RasterPicture::decodes() const {
     return false;
   }
   return true;
+}
+
+std::optional<RgbaPixels> RasterPicture::decode_rgba(int short_side, int long_side) const {
+  const Vips* v = short_side <= 0 || long_side <= 0 ? nullptr : vips();
+  if (v == nullptr) return std::nullopt;
+  const double scale = std::min({1.0, static_cast<double>(short_side) / std::min(width_, height_),
+                                 static_cast<double>(long_side) / std::max(width_, height_)});
+  // Only shrinking: the source streams top to bottom, every pixel through the decoder.
+  ImagePtr source = load(*v, bytes_, format_, VIPS_ACCESS_SEQUENTIAL);
+  ImagePtr srgb = step(*v, source, [&](VipsImage* in, VipsImage** out) {
+    return v->colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr);
+  });
+  if (!srgb) return std::nullopt;
+  const int bands = v->image_get_bands(srgb.get());
+  if (bands < 3) return std::nullopt;
+  ImagePtr rgba = bands == 3 ? step(*v, srgb,
+                                    [&](VipsImage* in, VipsImage** out) {
+                                      return v->bandjoin_const1(in, out, 255.0, nullptr);
+                                    })
+                             : step(*v, srgb, [&](VipsImage* in, VipsImage** out) {
+                                 return v->extract_band(in, out, 0, "n", 4, nullptr);
+                               });
+  // Premultiplied before resampling, so transparent pixels lend no colour to their neighbours.
+  ImagePtr premultiplied = step(
+      *v, rgba, [&](VipsImage* in, VipsImage** out) { return v->premultiply(in, out, nullptr); });
+  ImagePtr scaled = scale >= 1.0 ? std::move(premultiplied)
+                                 : step(*v, premultiplied, [&](VipsImage* in, VipsImage** out) {
+                                     return v->resize(in, out, scale, "kernel", VIPS_KERNEL_LINEAR, nullptr);
+                                   });
+  ImagePtr eight_bit =
+      step(*v, scaled, [&](VipsImage* in, VipsImage** out) { return v->cast_uchar(in, out, nullptr); });
+  if (!eight_bit) return std::nullopt;
+  RgbaPixels pixels;
+  pixels.width = v->image_get_width(eight_bit.get());
+  pixels.height = v->image_get_height(eight_bit.get());
+  size_t length = 0;
+  void* memory = v->write_to_memory(eight_bit.get(), &length);
+  if (memory == nullptr) {
+    v->error_clear();
+    return std::nullopt;
+  }
+  const auto* begin = static_cast<const std::uint8_t*>(memory);
+  pixels.bytes.assign(begin, begin + length);
+  g_free(memory);
+  if (pixels.width <= 0 || pixels.height <= 0 ||
+      pixels.bytes.size() != static_cast<size_t>(pixels.width) * pixels.height * 4)
+    return std::nullopt;
+  return pixels;
 }
 
 std::optional<std::vector<std::uint8_t>> RasterPicture::encode_jpeg(int width, int height,

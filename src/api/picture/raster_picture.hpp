@@ -14,6 +14,14 @@ namespace velto {
 
 enum class RasterFormat { png, jpeg, webp, gif, tiff };
 
+// Decoded pixels: rows of 8-bit red, green, blue and alpha, the colours premultiplied by the
+// alpha, `width * 4` bytes a row, top row first.
+struct RgbaPixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
 class RasterPicture {
  public:
   // Takes the bytes over and reads the header only (no pixel is decoded). Nothing when the bytes
@@ -34,6 +42,12 @@ class RasterPicture {
 
   // Decodes every pixel; false on any decoding error, a truncated file included.
   bool decodes() const;
+
+  // Decodes every pixel (nothing on any decoding error, as decodes() fails) and shrinks the
+  // picture by one factor, never enlarging it, until its shorter side is at most `short_side` and
+  // its longer at most `long_side` (neither below one pixel); in sRGB, opaque when it has no
+  // alpha channel.
+  std::optional<RgbaPixels> decode_rgba(int short_side, int long_side) const;
 
   // Scales to exactly `width` x `height` (area resampling, separate horizontal and vertical
   // factors), converts to sRGB, keeps the first three bands (an alpha channel is dropped, not

@@ -258,7 +258,8 @@ Element memo_element(std::string id, std::shared_ptr<const MemoSource> source) {
   return e;
 }
 
-std::shared_ptr<const EncodedImage> make_image(ImageFormat format, std::vector<uint8_t> bytes) {
+std::shared_ptr<const EncodedImage> make_image(ImageFormat format, std::vector<uint8_t> bytes,
+                                               std::shared_ptr<const DecodedPicture> decoded) {
   // FNV-1a over the bytes and the format: the host's decode cache key.
   uint64_t h = 1469598103934665603ull ^ static_cast<uint64_t>(format);
   for (uint8_t b : bytes) {
@@ -269,6 +270,7 @@ std::shared_ptr<const EncodedImage> make_image(ImageFormat format, std::vector<u
   img->format = format;
   img->bytes = std::move(bytes);
   img->key = h;
+  img->decoded = std::move(decoded);
   return img;
 }
 

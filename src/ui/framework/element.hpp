@@ -77,13 +77,25 @@ enum class ElementKind : uint8_t { Box, Text, Canvas, Image, Custom, View };
 
 enum class ImageFormat : uint8_t { Png, Jpeg, Webp, Svg };
 
-// An encoded picture; the host decodes it and caches the result by `key`.
+// A picture's pixels, decoded beside the window: rows of 8-bit red, green, blue and alpha, the
+// colours premultiplied by the alpha, `width * 4` bytes a row, top row first.
+struct DecodedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+// An encoded picture; the host decodes it and caches the result by `key`. A picture whose
+// pixels come with it (`decoded`) is drawn from those and never decoded while painting: a large
+// photo takes a good part of a second to decode.
 struct EncodedImage {
   ImageFormat format = ImageFormat::Png;
   std::vector<uint8_t> bytes;
   uint64_t key = 0;  // made from the bytes when built with make_image
+  std::shared_ptr<const DecodedPicture> decoded;
 };
-std::shared_ptr<const EncodedImage> make_image(ImageFormat format, std::vector<uint8_t> bytes);
+std::shared_ptr<const EncodedImage> make_image(ImageFormat format, std::vector<uint8_t> bytes,
+                                               std::shared_ptr<const DecodedPicture> decoded = nullptr);
 
 // An element with its own layout request, prepaint and paint steps (the text field).
 class CustomElement {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -218,6 +219,45 @@ TEST(RasterPictureOpen, RefusesWhatIsNotARasterPicture) {
   const std::string pdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n";
   for (const std::string& text : {svg, pdf, std::string("hello"), std::string()}) {
     EXPECT_FALSE(RasterPicture::open(Bytes(text.begin(), text.end())).has_value()) << text;
+  }
+}
+
+// Decoded for showing: shrunk by one factor until both limits hold, never enlarged, premultiplied,
+// opaque without alpha; a picture that does not decode whole gives nothing.
+TEST(RasterPictureDecode, ShrinksWithinBothSidesAndPremultiplies) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    int width, height;  // 0: nothing decoded
+    std::array<int, 4> first_pixel;
+  };
+  const Bytes opaque = test::encode(test::solid_image(600, 300, {200, 100, 50}), ".png");
+  const Case cases[] = {
+      {"wide", opaque, 512, 256, {200, 100, 50, 255}},
+      {"tall jpeg", test::encode(test::solid_image(300, 900, {10, 200, 90}), ".jpg[Q=95]"), 256, 768,
+       {10, 200, 90, 255}},
+      {"long strip", test::encode(test::solid_image(4000, 400, {10, 20, 30}), ".png"), 1024, 102,
+       {10, 20, 30, 255}},
+      {"one pixel high", test::encode(test::solid_image(8000, 1, {90, 80, 70}), ".png"), 1024, 1, {90, 80, 70, 255}},
+      {"small", test::encode(test::solid_image(40, 30, {1, 2, 3}), ".webp[lossless]"), 40, 30, {1, 2, 3, 255}},
+      {"grey", test::encode(test::solid_image(20, 20, {128}), ".png"), 20, 20, {128, 128, 128, 255}},
+      {"half transparent", test::encode(test::solid_image(20, 20, {200, 100, 50, 128}), ".png"), 20, 20,
+       {100, 50, 25, 128}},
+      {"truncated", Bytes(opaque.begin(), opaque.begin() + static_cast<long>(opaque.size() / 2)), 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    auto picture = RasterPicture::open(c.bytes);
+    ASSERT_TRUE(picture.has_value()) << c.name;
+    auto pixels = picture->decode_rgba(256, 1024);
+    ASSERT_EQ(pixels.has_value(), c.width > 0) << c.name;
+    if (!pixels) continue;
+    EXPECT_EQ(pixels->width, c.width) << c.name;
+    EXPECT_EQ(pixels->height, c.height) << c.name;
+    ASSERT_EQ(pixels->bytes.size(), static_cast<size_t>(c.width) * c.height * 4) << c.name;
+    for (int band = 0; band < 4; ++band) {
+      EXPECT_NEAR(pixels->bytes[static_cast<size_t>(band)], c.first_pixel[static_cast<size_t>(band)], 3)
+          << c.name << " band " << band;
+    }
   }
 }
 

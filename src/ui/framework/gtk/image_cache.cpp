@@ -42,6 +42,23 @@ GdkTexture* decode_with_gdk(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
+GdkTexture* texture_of_pixels(std::shared_ptr<const DecodedPicture> pixels) {
+  if (!pixels || pixels->width <= 0 || pixels->height <= 0 ||
+      pixels->rgba.size() != static_cast<size_t>(pixels->width) * static_cast<size_t>(pixels->height) * 4)
+    return nullptr;
+  const size_t stride = static_cast<size_t>(pixels->width) * 4;
+  const DecodedPicture* raw = pixels.get();
+  // The texture reads the pixels where they are and holds them until it goes.
+  GBytes* bytes = g_bytes_new_with_free_func(
+      raw->rgba.data(), raw->rgba.size(),
+      [](gpointer held) { delete static_cast<std::shared_ptr<const DecodedPicture>*>(held); },
+      new std::shared_ptr<const DecodedPicture>(std::move(pixels)));
+  GdkTexture* texture =
+      gdk_memory_texture_new(raw->width, raw->height, GDK_MEMORY_R8G8B8A8_PREMULTIPLIED, bytes, stride);
+  g_bytes_unref(bytes);
+  return texture;
+}
+
 GdkTexture* decode_image(ImageFormat format, std::span<const uint8_t> bytes) {
   switch (format) {
     case ImageFormat::Png:
@@ -83,8 +100,13 @@ GdkTexture* ImageCache::texture(const EncodedImage& image) {
     if (it->second.texture != nullptr) g_object_unref(it->second.texture);
     entries_.erase(it);
   }
-  ++decodes_;
-  GdkTexture* t = decode_image(image.format, image.bytes);
+  GdkTexture* t = nullptr;
+  if (image.decoded) {
+    t = texture_of_pixels(image.decoded);
+  } else {
+    ++decodes_;
+    t = decode_image(image.format, image.bytes);
+  }
   entries_.emplace(key, Entry{t, image.bytes.size(), true});
   return t;
 }

@@ -26,10 +26,11 @@ std::optional<ImageFormat> sniff(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-std::shared_ptr<const EncodedImage> image_from_bytes(std::vector<uint8_t> bytes) {
+std::shared_ptr<const EncodedImage> image_from_bytes(std::vector<uint8_t> bytes,
+                                                     std::shared_ptr<const DecodedPicture> decoded) {
   std::optional<ImageFormat> format = sniff(bytes);
   if (!format) return nullptr;
-  return make_image(*format, std::move(bytes));
+  return make_image(*format, std::move(bytes), std::move(decoded));
 }
 
 }  // namespace velto::ui

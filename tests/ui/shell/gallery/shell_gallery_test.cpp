@@ -8,6 +8,7 @@
 
 #include "calendar/texts.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
+#include "ui/app/profile_photo.hpp"
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/shell/root_render.hpp"
@@ -76,6 +77,48 @@ TEST_F(ShellGallery, PersianDarkClassicSignedInWhileSyncing) {
   const ui::Palette palette = ui::build_palette(app().prefs);
   EXPECT_TRUE(near(px.at(1232, 400), rgba8(palette.sidebar_bg))) << describe(px.at(1232, 400));
   EXPECT_TRUE(near(px.at(1013, 300), rgba8(palette.content_bg))) << describe(px.at(1013, 300));
+}
+
+// The sidebar's avatar with a photo, drawn from the pixels decoded when the photo was checked:
+// a picture with a blue upper and an orange lower half shows both halves inside the circle, at
+// the card's start in either direction.
+TEST_F(ShellGallery, SidebarAvatarWithAPhoto) {
+  constexpr int kSide = 400;
+  std::vector<uint8_t> rgba(static_cast<size_t>(kSide) * kSide * 4);
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    const bool upper = i / 4 / kSide < kSide / 2;
+    rgba[i] = upper ? 40 : 240;
+    rgba[i + 1] = upper ? 110 : 140;
+    rgba[i + 2] = upper ? 220 : 30;
+    rgba[i + 3] = 255;
+  }
+  auto photo = ui::checked_profile_photo(ui::gtk::test::png_of_rgba(rgba, kSide, kSide));
+  ASSERT_NE(photo, nullptr);
+  for (const bool persian : {false, true}) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+      p.guest_display_name = persian ? "سارا رحیمی" : "Sara Rahimi";
+    });
+    build_guest();
+    change([&](ui::VeltoApp& a) { a.avatar_image = photo; });
+    ui::gtk::OffscreenWindow offscreen(harness_.app(), {1240, 800});
+    ui::mount_velto_app(offscreen.window(), entity_);
+    EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path(persian ? "sidebar_photo_fa_dark.png"
+                                                                      : "sidebar_photo_en_light.png")));
+    auto px = offscreen.render_pixels();
+    ASSERT_TRUE(px.has_value());
+    const auto card = offscreen.window().bounds_of("sidebar-user-card");
+    ASSERT_TRUE(card.has_value());
+    // Border, padding, then the middle of the 38 px circle.
+    const float centre_x = persian ? card->x + card->width - 30 : card->x + 30;
+    const float centre_y = card->y + card->height / 2;
+    const auto upper = px->at(static_cast<int>(centre_x), static_cast<int>(centre_y - 8));
+    const auto lower = px->at(static_cast<int>(centre_x), static_cast<int>(centre_y + 8));
+    EXPECT_TRUE(near(upper, {40, 110, 220, 255}, 4)) << describe(upper);
+    EXPECT_TRUE(near(lower, {240, 140, 30, 255}, 4)) << describe(lower);
+    EXPECT_EQ(offscreen.images().decodes(), 0u);
+  }
 }
 
 // Every main view in the smallest window the program allows, with the starter content.
