@@ -32,15 +32,13 @@
 #include "storage/snapshot.hpp"
 #include "storage/sqlite_store.hpp"
 #include "support/plan_store/plan_store.hpp"
+#include "support/measure.hpp"
 
 namespace velto {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+using bench::Clock;
+using bench::ms_since;
 
 // This thread's CPU time in milliseconds: on a shared machine it leaves out the time the
 // thread waited for a core.

@@ -37,24 +37,16 @@
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/framework/prompts.hpp"
 #include "ui/framework/testing.hpp"
+#include "support/measure.hpp"
 
 namespace velto::ui {
 namespace {
 
 constexpr int kEvents = 100'000;
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point from) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
-
-double load_average() {
-  double one = 0;
-  std::ifstream in("/proc/loadavg");
-  in >> one;
-  return one;
-}
+using bench::Clock;
+using bench::load_average;
+using bench::ms_since;
 
 // Resident memory now, and the peak since the last reset, in MiB.
 double status_mb(const char* field) {

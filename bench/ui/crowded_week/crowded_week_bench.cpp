@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +29,7 @@
 #include "ui/framework/testing.hpp"
 #include "ui/shell/root_render.hpp"
 #include "ui/text_input/text_input.hpp"
+#include "support/measure.hpp"
 
 namespace velto::ui {
 namespace {
@@ -37,12 +37,7 @@ namespace {
 // The harness's clock reads 2025-12-06, a Saturday: the shown week is 2025-12-06 .. 2025-12-12.
 constexpr const char* kWeekStart = "2025-12-06";
 
-double load_average() {
-  double one = 0;
-  std::ifstream in("/proc/loadavg");
-  in >> one;
-  return one;
-}
+using bench::load_average;
 
 // The store, written once per run of the program and removed at its end.
 struct CrowdedStore {

@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,22 +35,14 @@
 #include "ui/app/sync_control.hpp"
 #include "ui/framework/prompts.hpp"
 #include "ui/framework/testing.hpp"
+#include "support/measure.hpp"
 
 namespace velto::ui {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point from) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
-
-double load_average() {
-  double one = 0;
-  std::ifstream in("/proc/loadavg");
-  in >> one;
-  return one;
-}
+using bench::Clock;
+using bench::load_average;
+using bench::ms_since;
 
 // The window's state on a store of its own in a temporary folder, the local guest on the main
 // stage with the starter content.
