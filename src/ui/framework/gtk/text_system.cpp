@@ -668,8 +668,16 @@ PangoTextSystem::LineStart PangoTextSystem::break_lines(std::string_view text, c
     const size_t n = char_floor(rest, budget);
     const bool whole = n >= rest.size();
     const std::string_view piece = rest.substr(0, n);
-    // Paths, dates and Latin words inside Persian text keep their own order.
-    const std::string shaped = isolate_left_to_right_runs(piece);
+    // Paths, dates and Latin words inside Persian text keep their own order: a piece from inside
+    // the text is isolated as the text is, by the direction of its start.
+    std::string shaped;
+    if (from.byte == 0) {
+      shaped = isolate_left_to_right_runs(piece);
+    } else {
+      const std::string_view mark = right_to_left(text) ? "\u200F" : "\u200E";
+      shaped = isolate_left_to_right_runs(std::string(mark).append(piece));
+      shaped.erase(0, mark.size());
+    }
     PangoLayout* plain = configured_layout(shaped, text, style, std::nullopt);
     Characters c = characters_of(shaped, plain);
     add_advances(c, plain);
@@ -831,7 +839,9 @@ const PangoTextSystem::Stretch& PangoTextSystem::stretch_for(std::string_view te
     s.total = total;
   } else {
     const Stretch& known = whole.stretches.front();
-    s.first = first > kLinesAhead ? first - kLinesAhead : 0;
+    // Begun half the distance of a far line before the lines in sight, so that scrolling back
+    // a little finds them broken.
+    s.first = first > kLinesFar / 2 ? first - kLinesFar / 2 : 0;
     const size_t beyond = s.first > known.lines.size() ? s.first - known.lines.size() : 0;
     s.next = line_start_near(text, known.next.byte + static_cast<size_t>(static_cast<double>(beyond) * per_line));
     s.next = break_lines(text, style, width, s.next, last + kLinesAhead - s.first, s.lines);

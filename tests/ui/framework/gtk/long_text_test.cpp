@@ -375,6 +375,7 @@ TEST_F(GtkLongText, ATextShownWholeIsBrokenAsFarAsItIsSeen) {
   } cases[] = {
       {"Latin words", repeated(request, 40000) + "The very end.", "Inter"},
       {"Persian words", repeated(persian, 36000) + " پایان.", "Vazirmatn"},
+      {"mixed words", repeated("جلسه با Sara دربارهٔ planning / review هفته و report ماهانه ساعت ۱۰ ", 36000), "Vazirmatn"},
       {"paragraphs", repeated(request + "\n" + persian + "\n", 36000), "Vazirmatn"},
       {"unbroken Latin", repeated("Aa", 40000), "Inter"},
       {"unbroken Persian", repeated("برنامهریزیهفته", 36000), "Vazirmatn"},
