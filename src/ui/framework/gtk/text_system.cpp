@@ -414,6 +414,24 @@ LineFit fit_lines(const Characters& c, const std::string& shaped, float width, f
   return fit;
 }
 
+// The characters of `shaped` and where its lines start (see line_starts), at most `most`, when
+// wrapped at `width`; `plain` is `shaped` laid out without a width (and is let go of).
+struct BrokenText {
+  Characters characters;
+  std::vector<size_t> starts;
+};
+BrokenText break_shaped(const std::string& shaped, PangoLayout* plain, float width, float near, float hyphen,
+                        size_t most, std::function<float(const std::string&)> natural) {
+  BrokenText broken{characters_of(shaped, plain), {}};
+  add_advances(broken.characters, plain);
+  g_object_unref(plain);
+  std::unordered_map<std::string, float> widths;
+  broken.starts = line_starts(broken.characters,
+                              fit_lines(broken.characters, shaped, width, near, hyphen, widths, std::move(natural)),
+                              most);
+  return broken;
+}
+
 // The characters of the text a drawn line shows: without the direction marks, isolates and
 // joiners added for drawing, nor the white space and line break it ends in.
 std::string shown_characters(std::string_view piece) {
@@ -601,16 +619,12 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
     const bool whole = n >= text.size();
     // Paths, dates and Latin words inside Persian text keep their own order.
     const std::string shaped = isolate_left_to_right_runs(text.substr(0, n));
-    PangoLayout* plain = configured_layout(shaped, text, style, std::nullopt);
-    Characters c = characters_of(shaped, plain);
-    add_advances(c, plain);
-    g_object_unref(plain);
-    std::unordered_map<std::string, float> widths;
-    const std::vector<size_t> starts = line_starts(
-        c,
-        fit_lines(c, shaped, width, 3 * approximate_char_width(style), hyphen_width(style), widths,
-                  [&](const std::string& drawn) { return line_natural_width(drawn, text, style); }),
-        max_lines + 2);
+    const BrokenText broken =
+        break_shaped(shaped, configured_layout(shaped, text, style, std::nullopt), width,
+                     3 * approximate_char_width(style), hyphen_width(style), max_lines + 2,
+                     [&](const std::string& drawn) { return line_natural_width(drawn, text, style); });
+    const Characters& c = broken.characters;
+    const std::vector<size_t>& starts = broken.starts;
     if (!whole && starts.size() <= max_lines && budget < kMostShaped) {
       // Too little text for the lines: take more, at the rate these lines took it.
       const double per_line = static_cast<double>(n) / static_cast<double>(std::max<size_t>(starts.size() - 1, 1));
@@ -678,16 +692,12 @@ PangoTextSystem::LineStart PangoTextSystem::break_lines(std::string_view text, c
       shaped = isolate_left_to_right_runs(std::string(mark).append(piece));
       shaped.erase(0, mark.size());
     }
-    PangoLayout* plain = configured_layout(shaped, text, style, std::nullopt);
-    Characters c = characters_of(shaped, plain);
-    add_advances(c, plain);
-    g_object_unref(plain);
-    std::unordered_map<std::string, float> widths;
-    const std::vector<size_t> starts = line_starts(
-        c,
-        fit_lines(c, shaped, width, 3 * approximate_char_width(style), hyphen_width(style), widths,
-                  [&](const std::string& drawn) { return line_natural_width(drawn, text, style); }),
-        count + 2);
+    const BrokenText broken =
+        break_shaped(shaped, configured_layout(shaped, text, style, std::nullopt), width,
+                     3 * approximate_char_width(style), hyphen_width(style), count + 2,
+                     [&](const std::string& drawn) { return line_natural_width(drawn, text, style); });
+    const Characters& c = broken.characters;
+    const std::vector<size_t>& starts = broken.starts;
     // The piece ends anywhere: its last line, and where the one before it ends, may be broken
     // otherwise once the text after them is seen. Lines followed by two more are sure.
     if (!whole && starts.size() < count + 2) {

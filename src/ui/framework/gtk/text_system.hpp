@@ -201,8 +201,9 @@ class PangoTextSystem final : public TextSystem {
     size_t estimated_lines(size_t text_size) const;
     double bytes_per_line() const;
   };
-  // Lines broken from the start of the text beyond which a stretch in sight is broken on.
+  // Lines broken past the last in sight, so that a scroll of a few lines finds them broken.
   static constexpr size_t kLinesAhead = 16;
+  // Stretches kept for a text besides the one from its start (the oldest go first).
   static constexpr size_t kMostStretches = 8;
   // How far before a place a line start is looked for.
   static constexpr size_t kSafeStartWindow = 2048;

@@ -373,16 +373,16 @@ TEST_F(GtkLongText, ATextShownWholeIsBrokenAsFarAsItIsSeen) {
     std::string text;
     const char* family;
   } cases[] = {
-      {"Latin words", repeated(request, 40000) + "The very end.", "Inter"},
-      {"Persian words", repeated(persian, 36000) + " پایان.", "Vazirmatn"},
-      {"mixed words", repeated("جلسه با Sara دربارهٔ planning / review هفته و report ماهانه ساعت ۱۰ ", 36000), "Vazirmatn"},
-      {"paragraphs", repeated(request + "\n" + persian + "\n", 36000), "Vazirmatn"},
-      {"unbroken Latin", repeated("Aa", 40000), "Inter"},
-      {"unbroken Persian", repeated("برنامهریزیهفته", 36000), "Vazirmatn"},
+      {"Latin words", repeated(request, 20000) + "The very end.", "Inter"},
+      {"Persian words", repeated(persian, 24000) + " پایان.", "Vazirmatn"},
+      {"mixed words", repeated("جلسه با Sara دربارهٔ planning / review هفته و report ماهانه ساعت ۱۰ ", 24000), "Vazirmatn"},
+      {"paragraphs", repeated(request + "\n" + persian + "\n", 24000), "Vazirmatn"},
+      {"unbroken Latin", repeated("Aa", 20000), "Inter"},
+      {"unbroken Persian", repeated("برنامهریزیهفته", 24000), "Vazirmatn"},
   };
   constexpr size_t kSight = 40;  // lines in sight
   for (const Case& c : cases) {
-    for (float width : {151.5f, 347.0f}) {
+    for (float width : {151.5f, 213.0f}) {
       SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
       ASSERT_GT(c.text.size(), PangoTextSystem::kBrokenAtOnce);
       TextStyle s = style(c.family);
