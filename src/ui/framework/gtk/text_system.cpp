@@ -362,6 +362,94 @@ std::vector<size_t> line_starts(const Characters& c, const LineFit& fit, size_t 
   return starts;
 }
 
+// A line without the break that ends its paragraph.
+std::string_view without_paragraph_break(std::string_view s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+  if (s.ends_with("\xE2\x80\xA9")) s.remove_suffix(3);  // U+2029 paragraph separator
+  return s;
+}
+
+// Whether the letters on either side of character `at` join: a line broken there inside a word
+// starts with a joiner standing for the letter before it.
+bool joins_across(const Characters& c, std::string_view text, size_t at) {
+  if (!inside_word(c, at)) return false;
+  const FriBidiJoiningType before = fribidi_get_joining_type(g_utf8_get_char(text.data() + c.starts[at - 1]));
+  const FriBidiJoiningType after = fribidi_get_joining_type(g_utf8_get_char(text.data() + c.starts[at]));
+  return FRIBIDI_JOINS_LEFT(before) && FRIBIDI_JOINS_RIGHT(after);
+}
+
+// The byte of `text` that byte `at` of `shaped` (`text` with isolate marks added) shows.
+size_t unshaped_byte(std::string_view shaped, std::string_view text, size_t at) {
+  if (shaped.size() == text.size()) return at;
+  size_t j = 0;
+  for (size_t i = 0; i < at && i < shaped.size();) {
+    const size_t n = static_cast<size_t>(g_utf8_next_char(shaped.data() + i) - (shaped.data() + i));
+    if (j < text.size() && text.compare(j, n, shaped.substr(i, n)) == 0) j += n;
+    i += n;
+  }
+  return j;
+}
+
+// How lines of `c` (characters of `shaped`) are fitted to `width` in `style`: `near` and `hyphen`
+// are the font's, and `natural` gives the width of a line laid out on its own. Lines shaped again
+// are kept in `widths`, so that lines met again (a run of one letter) are shaped once.
+LineFit fit_lines(const Characters& c, const std::string& shaped, float width, float near, float hyphen,
+                  std::unordered_map<std::string, float>& widths, std::function<float(const std::string&)> natural) {
+  LineFit fit;
+  fit.width = std::max(width, 0.0f);
+  fit.near = near;
+  fit.sure = near;
+  fit.hyphen = hyphen;
+  fit.line_width = [&c, &shaped, &widths, natural = std::move(natural)](size_t first, size_t end) {
+    std::string_view line = std::string_view(shaped).substr(c.starts[first], c.starts[end] - c.starts[first]);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    std::string drawn = drawn_line(c, shaped, line, first, end);
+    auto found = widths.find(drawn);
+    if (found != widths.end()) return found->second;
+    if (widths.size() > 4096) widths.clear();
+    const float w = natural(drawn);
+    widths.emplace(std::move(drawn), w);
+    return w;
+  };
+  return fit;
+}
+
+// The characters of `shaped` and where its lines start (see line_starts), at most `most`, when
+// wrapped at `width`; `plain` is `shaped` laid out without a width (and is let go of).
+struct BrokenText {
+  Characters characters;
+  std::vector<size_t> starts;
+};
+BrokenText break_shaped(const std::string& shaped, PangoLayout* plain, float width, float near, float hyphen,
+                        size_t most, std::function<float(const std::string&)> natural) {
+  BrokenText broken{characters_of(shaped, plain), {}};
+  add_advances(broken.characters, plain);
+  g_object_unref(plain);
+  std::unordered_map<std::string, float> widths;
+  broken.starts = line_starts(broken.characters,
+                              fit_lines(broken.characters, shaped, width, near, hyphen, widths, std::move(natural)),
+                              most);
+  return broken;
+}
+
+// The characters of the text a drawn line shows: without the direction marks, isolates and
+// joiners added for drawing, nor the white space and line break it ends in.
+std::string shown_characters(std::string_view piece) {
+  std::string out;
+  for (size_t i = 0; i < piece.size();) {
+    const size_t n = static_cast<size_t>(g_utf8_next_char(piece.data() + i) - (piece.data() + i));
+    const gunichar c = g_utf8_get_char(piece.data() + i);
+    if (c != 0x200E && c != 0x200F && !(c >= 0x2066 && c <= 0x2069)) out.append(piece.substr(i, n));
+    i += n;
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\n' || out.back() == '\r'))
+    out.pop_back();
+  // The joiners and hyphens standing for the rest of a word broken between the lines.
+  if (out.starts_with("\u200D")) out.erase(0, 3);
+  if (out.ends_with("\u200D") || out.ends_with("\u2010")) out.erase(out.size() - 3);
+  return out;
+}
+
 void hash_mix(size_t& h, size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); }
 
 }  // namespace
@@ -523,7 +611,7 @@ PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, std::s
 
 PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const TextStyle& style, float width,
                                                   size_t max_lines, size_t budget, size_t from,
-                                                  bool ellipsize, std::vector<std::string>* lines) const {
+                                                  bool ellipsize) const {
   // A text shown whole is broken to its end.
   budget = std::min(budget, style.whole ? text.size() : kMostShaped);
   for (;;) {
@@ -531,29 +619,12 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
     const bool whole = n >= text.size();
     // Paths, dates and Latin words inside Persian text keep their own order.
     const std::string shaped = isolate_left_to_right_runs(text.substr(0, n));
-    PangoLayout* plain = configured_layout(shaped, text, style, std::nullopt);
-    Characters c = characters_of(shaped, plain);
-    add_advances(c, plain);
-    g_object_unref(plain);
-    LineFit fit;
-    fit.width = std::max(width, 0.0f);
-    fit.near = 3 * approximate_char_width(style);
-    fit.sure = fit.near;
-    fit.hyphen = hyphen_width(style);
-    // Lines met again (a run of one letter) are shaped once.
-    std::unordered_map<std::string, float> widths;
-    fit.line_width = [&](size_t first, size_t end) {
-      std::string_view line = std::string_view(shaped).substr(c.starts[first], c.starts[end] - c.starts[first]);
-      while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-      std::string drawn = drawn_line(c, shaped, line, first, end);
-      auto found = widths.find(drawn);
-      if (found != widths.end()) return found->second;
-      if (widths.size() > 4096) widths.clear();
-      const float w = line_natural_width(drawn, text, style);
-      widths.emplace(std::move(drawn), w);
-      return w;
-    };
-    const std::vector<size_t> starts = line_starts(c, fit, max_lines + 2);
+    const BrokenText broken =
+        break_shaped(shaped, configured_layout(shaped, text, style, std::nullopt), width,
+                     3 * approximate_char_width(style), hyphen_width(style), max_lines + 2,
+                     [&](const std::string& drawn) { return line_natural_width(drawn, text, style); });
+    const Characters& c = broken.characters;
+    const std::vector<size_t>& starts = broken.starts;
     if (!whole && starts.size() <= max_lines && budget < kMostShaped) {
       // Too little text for the lines: take more, at the rate these lines took it.
       const double per_line = static_cast<double>(n) / static_cast<double>(std::max<size_t>(starts.size() - 1, 1));
@@ -564,29 +635,12 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
     const bool cut = starts.size() > max_lines || !whole;
     const size_t kept = std::min(starts.size(), max_lines);
     auto byte_of = [&](size_t line) { return line < starts.size() ? c.starts[starts[line]] : shaped.size(); };
-    auto without_break = [](std::string_view s) {
-      while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
-      if (s.ends_with("\xE2\x80\xA9")) s.remove_suffix(3);
-      return s;
-    };
     // Each line a paragraph of its own, so that Pango shapes each once; a line that continues
     // a paragraph starts with a mark of that paragraph's direction.
     std::string shown;
-    shown.reserve(lines != nullptr ? 0 : byte_of(kept + 1) + kept * 4);
+    shown.reserve(byte_of(kept + 1) + kept * 4);
     std::string_view mark;
     for (size_t k = 0; k < kept; ++k) {
-      if (lines != nullptr) {
-        // Each line on its own, as it is drawn, without the break that ends its paragraph.
-        const std::string_view line = std::string_view(shaped).substr(byte_of(k), byte_of(k + 1) - byte_of(k));
-        const bool starts_paragraph = k == 0 || c.attrs[starts[k]].is_mandatory_break;
-        if (starts_paragraph) mark = rtl_paragraph(line) ? "\u200F" : "\u200E";
-        const bool wrapped = k + 1 < starts.size() && !c.attrs[starts[k + 1]].is_mandatory_break;
-        std::string_view kept_line = without_break(line);
-        while (wrapped && !kept_line.empty() && (kept_line.back() == ' ' || kept_line.back() == '\t')) kept_line.remove_suffix(1);
-        lines->push_back(std::string(starts_paragraph ? "" : mark) +
-                         drawn_line(c, shaped, kept_line, starts[k], wrapped ? starts[k + 1] : c.count()));
-        continue;
-      }
       const std::string_view line = std::string_view(shaped).substr(byte_of(k), byte_of(k + 1) - byte_of(k));
       const bool starts_paragraph = k == 0 || c.attrs[starts[k]].is_mandatory_break;
       if (starts_paragraph) mark = rtl_paragraph(line) ? "\u200F" : "\u200E";  // right-to-left or left-to-right mark
@@ -598,9 +652,9 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
       }
       if (k + 1 == kept && cut && ellipsize) {
         // The next line's text runs past the last one, which then ends in an ellipsis.
-        shown += without_break(line);
+        shown += without_paragraph_break(line);
         shown += ' ';
-        shown += without_break(std::string_view(shaped).substr(byte_of(k + 1), byte_of(k + 2) - byte_of(k + 1)));
+        shown += without_paragraph_break(std::string_view(shaped).substr(byte_of(k + 1), byte_of(k + 2) - byte_of(k + 1)));
       } else if (k + 1 < starts.size() && !c.attrs[starts[k + 1]].is_mandatory_break) {
         // A wrapped line's trailing white space takes no room, as in Pango's own wrapping; kept,
         // it would make the line too wide for its paragraph and send its last word to a line
@@ -612,22 +666,198 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
         shown += drawn_line(c, shaped, line, starts[k], c.count());
       }
     }
-    if (lines != nullptr) return nullptr;
     PangoLayout* layout = configured_layout(shown, text, style, width);
     if (cut && ellipsize) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     return layout;
   }
 }
 
-const std::vector<std::string>& PangoTextSystem::whole_lines(std::string_view text, const TextStyle& style,
-                                                             float width) {
+PangoTextSystem::LineStart PangoTextSystem::break_lines(std::string_view text, const TextStyle& style, float width,
+                                                       const LineStart& from, size_t count,
+                                                       std::vector<std::string>& out) const {
+  if (from.done || count == 0) return from;
+  const std::string_view rest = text.substr(from.byte);
+  size_t budget = bytes_for_lines(text, style, std::max(width, 1.0f) * static_cast<float>(count + 3));
+  for (;;) {
+    const size_t n = char_floor(rest, budget);
+    const bool whole = n >= rest.size();
+    const std::string_view piece = rest.substr(0, n);
+    // Paths, dates and Latin words inside Persian text keep their own order: a piece from inside
+    // the text is isolated as the text is, by the direction of its start.
+    std::string shaped;
+    if (from.byte == 0) {
+      shaped = isolate_left_to_right_runs(piece);
+    } else {
+      const std::string_view mark = right_to_left(text) ? "\u200F" : "\u200E";
+      shaped = isolate_left_to_right_runs(std::string(mark).append(piece));
+      shaped.erase(0, mark.size());
+    }
+    const BrokenText broken =
+        break_shaped(shaped, configured_layout(shaped, text, style, std::nullopt), width,
+                     3 * approximate_char_width(style), hyphen_width(style), count + 2,
+                     [&](const std::string& drawn) { return line_natural_width(drawn, text, style); });
+    const Characters& c = broken.characters;
+    const std::vector<size_t>& starts = broken.starts;
+    // The piece ends anywhere: its last line, and where the one before it ends, may be broken
+    // otherwise once the text after them is seen. Lines followed by two more are sure.
+    if (!whole && starts.size() < count + 2) {
+      budget = std::max(budget * 2, n + 1);
+      continue;
+    }
+    const size_t kept = whole ? std::min(starts.size(), count) : count;
+    auto byte_of = [&](size_t line) { return line < starts.size() ? c.starts[starts[line]] : shaped.size(); };
+    std::string mark = from.mark;
+    for (size_t k = 0; k < kept; ++k) {
+      // Each line on its own, as it is drawn, without the break that ends its paragraph; a line
+      // that continues a paragraph starts with a mark of that paragraph's direction.
+      const std::string_view line = std::string_view(shaped).substr(byte_of(k), byte_of(k + 1) - byte_of(k));
+      const bool starts_paragraph = k == 0 ? from.mark.empty() : c.attrs[starts[k]].is_mandatory_break != 0;
+      if (starts_paragraph) mark = rtl_paragraph(line) ? "\u200F" : "\u200E";
+      const bool wrapped = k + 1 < starts.size() && !c.attrs[starts[k + 1]].is_mandatory_break;
+      std::string_view kept_line = without_paragraph_break(line);
+      while (wrapped && !kept_line.empty() && (kept_line.back() == ' ' || kept_line.back() == '\t')) kept_line.remove_suffix(1);
+      std::string drawn = starts_paragraph ? std::string() : mark;
+      if (k == 0 && from.joined) drawn += "\u200D";
+      drawn += drawn_line(c, shaped, kept_line, starts[k], wrapped ? starts[k + 1] : c.count());
+      out.push_back(std::move(drawn));
+    }
+    LineStart next;
+    if (kept >= starts.size()) {
+      next.byte = text.size();
+      next.done = true;
+      return next;
+    }
+    const size_t at = starts[kept];
+    next.byte = from.byte + unshaped_byte(shaped, piece, c.starts[at]);
+    next.mark = c.attrs[at].is_mandatory_break ? std::string() : mark;
+    next.joined = joins_across(c, shaped, at);
+    return next;
+  }
+}
+
+PangoTextSystem::WholeLines& PangoTextSystem::whole_lines(std::string_view text, const TextStyle& style, float width) {
   Key key = key_of(text, style, std::max(to_pango(width), 0));
   auto found = whole_lines_.find(key);
   if (found != whole_lines_.end()) return *found->second;
-  auto lines = std::make_shared<std::vector<std::string>>();
-  (void)wrapped_long_layout(text, style, width, kWholeLines, text.size(), 0, false, lines.get());
+  auto whole = std::make_shared<WholeLines>();
+  whole->stretches.emplace_back();
+  // As many lines as a box that does not scroll shows, and a few more: a first frame shows no
+  // more of the text, wherever its view is scrolled to.
+  // A text of a few windows is broken whole, and measured exactly.
+  const size_t first = text.size() <= kBrokenAtOnce ? kWholeLines
+      : static_cast<size_t>(kMaxShownHeight / std::max(style.line_height_px(), 1.0f)) + kLinesAhead;
+  Stretch& start = whole->stretches.front();
+  start.next = break_lines(text, style, width, start.next, first, start.lines);
   if (whole_lines_.size() > 64) whole_lines_.clear();
-  return *whole_lines_.emplace(std::move(key), std::move(lines)).first->second;
+  return *whole_lines_.emplace(std::move(key), std::move(whole)).first->second;
+}
+
+size_t PangoTextSystem::WholeLines::estimated_lines(size_t text_size) const {
+  const Stretch& start = stretches.front();
+  if (start.next.done) return start.lines.size();
+  return start.lines.size() + std::max<size_t>(1, static_cast<size_t>(std::ceil(
+                                                      static_cast<double>(text_size - start.next.byte) /
+                                                      bytes_per_line())));
+}
+
+double PangoTextSystem::WholeLines::bytes_per_line() const {
+  const Stretch& start = stretches.front();
+  return std::max(1.0, static_cast<double>(start.next.byte) / static_cast<double>(std::max<size_t>(start.lines.size(), 1)));
+}
+
+std::vector<std::string> PangoTextSystem::drawn_whole_lines(std::string_view text, const TextStyle& style, float width,
+                                                           size_t first, size_t last, size_t box_lines) {
+  WholeLines& whole = whole_lines(text, style, width);
+  const Stretch& stretch = stretch_for(text, style, width, whole, first, last, box_lines);
+  // Lines broken to the text's end where the box was measured from an estimate end on the box's
+  // last line when that is in sight: the view scrolled to its end shows the text's end.
+  size_t at = stretch.first;
+  if (stretch.next.done && last >= box_lines) {
+    at = box_lines > stretch.lines.size() ? box_lines - stretch.lines.size() : 0;
+  }
+  std::vector<std::string> lines;
+  for (size_t k = first; k < last; ++k) {
+    lines.push_back(k >= at && k - at < stretch.lines.size() ? stretch.lines[k - at] : std::string());
+  }
+  return lines;
+}
+
+std::vector<std::string> PangoTextSystem::whole_lines_in_sight(std::string_view text, const TextStyle& style,
+                                                               float width, size_t first, size_t last,
+                                                               size_t box_lines) {
+  std::vector<std::string> lines = drawn_whole_lines(text, style, width, first, last, box_lines);
+  for (std::string& line : lines) line = shown_characters(line);
+  return lines;
+}
+
+PangoTextSystem::LineStart PangoTextSystem::line_start_near(std::string_view text, size_t byte) const {
+  LineStart start;
+  byte = char_floor(text, std::min(byte, text.size()));
+  // A paragraph that starts shortly before is broken from its start, as its own lines are.
+  const size_t window = std::min<size_t>(byte, kSafeStartWindow);
+  const std::string_view before = text.substr(byte - window, window);
+  const size_t paragraph = before.find_last_of("\n\r");
+  if (paragraph != std::string_view::npos) {
+    start.byte = byte - window + paragraph + 1;
+    return start;
+  }
+  // Otherwise at the last break opportunity before `byte` Pango finds in a few lines' text, or,
+  // in a run without one, at a grapheme boundary; the line continues a paragraph in the text's
+  // direction.
+  if (byte == 0) return start;
+  const size_t from = char_floor(text, byte - window);
+  const std::string_view span = text.substr(from, byte - from);
+  Characters c = characters_of(span);
+  size_t at = 0;
+  for (size_t ch = c.count(); ch-- > 1;) {
+    if (c.attrs[ch].is_line_break) {
+      at = ch;
+      break;
+    }
+  }
+  for (size_t ch = c.count(); at == 0 && ch-- > 1;) {
+    if (c.attrs[ch].is_cursor_position) at = ch;
+  }
+  start.byte = from + c.starts[at];
+  start.mark = right_to_left(text) ? "\u200F" : "\u200E";
+  start.joined = joins_across(c, span, at);
+  return start;
+}
+
+const PangoTextSystem::Stretch& PangoTextSystem::stretch_for(std::string_view text, const TextStyle& style, float width,
+                                                           WholeLines& whole, size_t first, size_t last,
+                                                           size_t total) const {
+  // A stretch that reaches the lines, or ends a little before them, is broken on to them.
+  for (Stretch& s : whole.stretches) {
+    if (first < s.first || first > s.first + s.lines.size() + kLinesFar) continue;
+    if (s.total != 0 && s.total != total) continue;
+    if (!s.next.done && s.first + s.lines.size() < last + kLinesAhead) {
+      s.next = break_lines(text, style, width, s.next, last + kLinesAhead - s.first - s.lines.size(), s.lines);
+    }
+    return s;
+  }
+  // Lines far past what is broken are broken from a line start near where the estimate puts
+  // them. The text's last lines are broken to its end and end on the last line of the box.
+  if (whole.stretches.size() > kMostStretches) whole.stretches.erase(whole.stretches.begin() + 1);
+  Stretch s;
+  const double per_line = whole.bytes_per_line();
+  if (last + kLinesAhead >= total) {
+    const auto lines = static_cast<double>(total - first + 2 * kLinesAhead);
+    s.next = line_start_near(text, text.size() - std::min<size_t>(text.size(), static_cast<size_t>(lines * per_line)));
+    s.next = break_lines(text, style, width, s.next, kWholeLines, s.lines);
+    s.first = total > s.lines.size() ? total - s.lines.size() : 0;
+    s.total = total;
+  } else {
+    const Stretch& known = whole.stretches.front();
+    // Begun half the distance of a far line before the lines in sight, so that scrolling back
+    // a little finds them broken.
+    s.first = first > kLinesFar / 2 ? first - kLinesFar / 2 : 0;
+    const size_t beyond = s.first > known.lines.size() ? s.first - known.lines.size() : 0;
+    s.next = line_start_near(text, known.next.byte + static_cast<size_t>(static_cast<double>(beyond) * per_line));
+    s.next = break_lines(text, style, width, s.next, last + kLinesAhead - s.first, s.lines);
+  }
+  whole.stretches.push_back(std::move(s));
+  return whole.stretches.back();
 }
 
 const PangoTextSystem::FontWidths& PangoTextSystem::font_widths(const TextStyle& style) const {
@@ -869,10 +1099,11 @@ TextMetrics PangoTextSystem::measure(std::string_view text, const TextStyle& sty
   // A long text shown whole is measured from its lines, never laid out whole: only the lines in
   // sight are (see paint_long_wrapped).
   if (width && style.whole && style.wrap && !style.ellipsis && text.size() > kShortText) {
-    const std::vector<std::string>& lines = whole_lines(text, style, *width);
-    if (lines.size() > 1) {
+    const WholeLines& lines = whole_lines(text, style, *width);
+    const size_t count = lines.estimated_lines(text.size());
+    if (count > 1) {
       TextMetrics m;
-      m.lines = static_cast<int>(lines.size());
+      m.lines = static_cast<int>(std::min<size_t>(count, INT32_MAX));
       m.width = *width;
       m.height = static_cast<float>(m.lines) * style.line_height_px();
       return m;
@@ -993,20 +1224,8 @@ std::vector<std::string> PangoTextSystem::wrapped_lines(std::string_view text, c
   std::vector<std::string> lines;
   for (GSList* l = pango_layout_get_lines_readonly(layout); l != nullptr; l = l->next) {
     const auto* line = static_cast<const PangoLayoutLine*>(l->data);
-    std::string_view piece = laid.substr(static_cast<size_t>(line->start_index), static_cast<size_t>(line->length));
-    std::string out;
-    for (size_t i = 0; i < piece.size();) {
-      const size_t n = static_cast<size_t>(g_utf8_next_char(piece.data() + i) - (piece.data() + i));
-      const gunichar c = g_utf8_get_char(piece.data() + i);
-      if (c != 0x200E && c != 0x200F && !(c >= 0x2066 && c <= 0x2069)) out.append(piece.substr(i, n));
-      i += n;
-    }
-    while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\n' || out.back() == '\r'))
-      out.pop_back();
-    // The joiners and hyphens standing for the rest of a word broken between the lines.
-    if (out.starts_with("\u200D")) out.erase(0, 3);
-    if (out.ends_with("\u200D") || out.ends_with("\u2010")) out.erase(out.size() - 3);
-    lines.push_back(std::move(out));
+    lines.push_back(shown_characters(
+        laid.substr(static_cast<size_t>(line->start_index), static_cast<size_t>(line->length))));
   }
   return lines;
 }
@@ -1254,17 +1473,21 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
     found = cache_.find(key_of(text, style, std::max(to_pango(box.width), 0)));
   }
   // The lines in sight of a text shown whole are taken from the lines it was measured in,
-  // rather than broken again from its start.
+  // broken on as far as they are seen, rather than broken again from its start.
   if (found == cache_.end() && style.whole) {
-    const std::vector<std::string>& lines = whole_lines(text, style, box.width);
-    if (lines.size() > 1) {
+    if (box_lines > 1) {
+      const std::vector<std::string> lines = drawn_whole_lines(text, style, box.width, first, last, box_lines);
       std::string band;
-      for (size_t k = first; k < std::min(last, lines.size()); ++k) {
-        if (k > first) band += '\n';
+      for (size_t k = 0; k < lines.size(); ++k) {
+        if (k > 0) band += '\n';
         band += lines[k];
       }
-      if (cache_.size() >= kMostLayouts) end_frame();
-      found = cache_.emplace(std::move(key), Entry{configured_layout(band, text, style, box.width), frame_}).first;
+      hash_mix(key.digest, std::hash<std::string>{}(band));
+      found = cache_.find(key);
+      if (found == cache_.end()) {
+        if (cache_.size() >= kMostLayouts) end_frame();
+        found = cache_.emplace(std::move(key), Entry{configured_layout(band, text, style, box.width), frame_}).first;
+      }
     }
   }
   if (found != cache_.end()) {

@@ -69,6 +69,17 @@ class PangoTextSystem final : public TextSystem {
   // white space and line break it ends in.
   std::vector<std::string> wrapped_lines(std::string_view text, const TextStyle& style, float width);
 
+  // The lines a long text shown whole (TextStyle::whole) draws on lines [first, last) of a box
+  // `width` wide measured at `box_lines` lines, as wrapped_lines gives them; a line not broken
+  // yet is empty. Only as much of the text as these lines need is broken (see WholeLines).
+  std::vector<std::string> whole_lines_in_sight(std::string_view text, const TextStyle& style, float width,
+                                                size_t first, size_t last, size_t box_lines);
+  // Texts up to this many bytes are broken whole when first measured.
+  static constexpr size_t kBrokenAtOnce = 16 * 1024;
+  // Lines in sight up to this far past the lines broken on from a line start are broken on
+  // from there; further ones are broken from a new line start near where they are estimated.
+  static constexpr size_t kLinesFar = 256;
+
   // Layouts are cached by text, style and width; call after each frame to drop, beyond
   // kKeptLayouts, the least recently used of those not used in the last two frames, and the
   // painted text nodes not used in the last one. A frame that lays out more than kMostLayouts
@@ -141,10 +152,8 @@ class PangoTextSystem final : public TextSystem {
   // itself, Pango shapes the rest of a paragraph again for every line it breaks.
   // Lays out lines [from, max_lines) only (the ones before are broken, not laid out); the last
   // line ends in an ellipsis when the text runs past it and `ellipsize` says so.
-  // With `lines`, the lines are put there, each as it is drawn, and no layout is made.
   PangoLayout* wrapped_long_layout(std::string_view text, const TextStyle& style, float width, size_t max_lines,
-                                   size_t budget, size_t from = 0, bool ellipsize = true,
-                                   std::vector<std::string>* lines = nullptr) const;
+                                   size_t budget, size_t from = 0, bool ellipsize = true) const;
   // What a font's lines are broken by: three of its average characters (how near a line's end
   // a break is looked at closely) and the hyphen a break inside a word adds.
   struct FontWidths {
@@ -168,9 +177,52 @@ class PangoTextSystem final : public TextSystem {
   // that is not sure.
   std::optional<TextMetrics> overflowing_metrics(std::string_view text, const TextStyle& style,
                                                  std::optional<float> width) const;
-  // The lines of a long text shown whole at `width`, each as it is drawn as a paragraph of its
-  // own, broken once and kept for the text, style and width.
-  const std::vector<std::string>& whole_lines(std::string_view text, const TextStyle& style, float width);
+  // A long text shown whole is broken into lines lazily, as far as the lines in sight need: its
+  // height is that of the lines broken from its start and an estimate for the rest (from the
+  // bytes left and the bytes a line took so far). Lines in sight far past those are broken from
+  // a line start near where the estimate puts them; the text's last lines are broken to its end.
+  // Where a line starts, and what it continues.
+  struct LineStart {
+    size_t byte = 0;
+    std::string mark;     // the direction mark of the paragraph it continues; empty: it starts one
+    bool joined = false;  // it starts inside a word whose letters join across the break
+    bool done = false;    // the text ends here
+  };
+  // Lines broken one after the other from a line start, each as it is drawn as a paragraph of
+  // its own.
+  struct Stretch {
+    size_t first = 0;  // the line of the box its first line is drawn on
+    size_t total = 0;  // for the text's last lines: the lines of the box they end
+    std::vector<std::string> lines;
+    LineStart next;  // where the line after them starts
+  };
+  struct WholeLines {
+    std::vector<Stretch> stretches;  // the first from the text's start
+    size_t estimated_lines(size_t text_size) const;
+    double bytes_per_line() const;
+  };
+  // Lines broken past the last in sight, so that a scroll of a few lines finds them broken.
+  static constexpr size_t kLinesAhead = 16;
+  // Stretches kept for a text besides the one from its start (the oldest go first).
+  static constexpr size_t kMostStretches = 8;
+  // How far before a place a line start is looked for.
+  static constexpr size_t kSafeStartWindow = 2048;
+  // Breaks `count` more lines (fewer at the text's end) from `from` into `out`; where the next
+  // one starts.
+  LineStart break_lines(std::string_view text, const TextStyle& style, float width, const LineStart& from,
+                        size_t count, std::vector<std::string>& out) const;
+  // A line start at or shortly before `byte`: a paragraph's start, else a break opportunity.
+  LineStart line_start_near(std::string_view text, size_t byte) const;
+  // The lines of a long text shown whole at `width`, kept for the text, style and width, with the
+  // lines of a first frame broken.
+  WholeLines& whole_lines(std::string_view text, const TextStyle& style, float width);
+  // Lines [first, last) of a box of `box_lines` lines, each as it is drawn.
+  std::vector<std::string> drawn_whole_lines(std::string_view text, const TextStyle& style, float width, size_t first,
+                                             size_t last, size_t box_lines);
+  // The stretch that holds lines [first, last) of a box of `total` lines, broken as far as they
+  // need.
+  const Stretch& stretch_for(std::string_view text, const TextStyle& style, float width, WholeLines& whole,
+                             size_t first, size_t last, size_t total) const;
   // Paints a long wrapped text laid out only as far as the lines in `visible`.
   void paint_long_wrapped(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box,
                           const Bounds& visible);
@@ -212,7 +264,7 @@ class PangoTextSystem final : public TextSystem {
   mutable std::unordered_map<Key, double, KeyHash> rates_;
   // Directions of long texts by length and digest of their start.
   mutable std::unordered_map<std::pair<size_t, size_t>, bool, PairHash> directions_;
-  std::unordered_map<Key, std::shared_ptr<const std::vector<std::string>>, KeyHash> whole_lines_;
+  std::unordered_map<Key, std::shared_ptr<WholeLines>, KeyHash> whole_lines_;
   uint64_t frame_ = 1;
 };
 

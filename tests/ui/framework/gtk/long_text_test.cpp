@@ -359,6 +359,68 @@ TEST_F(GtkLongText, LongTextsWrapIntoPangosOwnLines) {
   }
 }
 
+// A long text shown whole is broken only as far as the lines in sight: measured first from the
+// lines of a window and an estimate for the rest, then broken on as the view scrolls down. The
+// lines it draws, at the top, scrolled a few pages at a time and at its end, are the lines the
+// whole text is broken into at once; once broken to its end it measures exactly.
+TEST_F(GtkLongText, ATextShownWholeIsBrokenAsFarAsItIsSeen) {
+  const std::string request =
+      "Sentence 2 of a long request about planning my study week with enough time to rest, "
+      "to read and to meet friends. ";
+  const std::string persian = "برنامه‌ریزی هفتهٔ درسی من با وقت کافی برای استراحت و دیدار دوستان. ";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* family;
+  } cases[] = {
+      {"Latin words", repeated(request, 20000) + "The very end.", "Inter"},
+      {"Persian words", repeated(persian, 24000) + " پایان.", "Vazirmatn"},
+      {"mixed words", repeated("جلسه با Sara دربارهٔ planning / review هفته و report ماهانه ساعت ۱۰ ", 24000), "Vazirmatn"},
+      {"paragraphs", repeated(request + "\n" + persian + "\n", 24000), "Vazirmatn"},
+      {"unbroken Latin", repeated("Aa", 20000), "Inter"},
+      {"unbroken Persian", repeated("برنامهریزیهفته", 24000), "Vazirmatn"},
+  };
+  constexpr size_t kSight = 40;  // lines in sight
+  for (const Case& c : cases) {
+    for (float width : {151.5f, 213.0f}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+      ASSERT_GT(c.text.size(), PangoTextSystem::kBrokenAtOnce);
+      TextStyle s = style(c.family);
+      s.whole = true;
+      const std::vector<std::string> all = PangoTextSystem().wrapped_lines(c.text, s, width);
+      ASSERT_GT(all.size(), 2 * PangoTextSystem::kLinesFar);
+      auto expect_lines = [&](const std::vector<std::string>& shown, size_t first) {
+        ASSERT_EQ(shown.size(), kSight);
+        for (size_t k = 0; k < kSight; ++k) ASSERT_EQ(shown[k], all.at(first + k)) << "line " << first + k;
+      };
+      {
+        PangoTextSystem text;
+        const auto estimated = static_cast<size_t>(text.measure(c.text, s, width).lines);
+        EXPECT_NEAR(static_cast<double>(estimated), static_cast<double>(all.size()), 0.1 * static_cast<double>(all.size()));
+        // Scrolled down a few pages at a time, then to its end.
+        size_t first = 0;
+        for (; first + kSight < all.size(); first += PangoTextSystem::kLinesFar - kSight) {
+          expect_lines(text.whole_lines_in_sight(c.text, s, width, first, first + kSight, estimated), first);
+        }
+        expect_lines(text.whole_lines_in_sight(c.text, s, width, all.size() - kSight, all.size(), all.size()),
+                     all.size() - kSight);
+        EXPECT_EQ(static_cast<size_t>(text.measure(c.text, s, width).lines), all.size());
+      }
+      // Sent straight to its end, the box's last line shows the end of the text, and every line
+      // in sight shows some of it.
+      PangoTextSystem text;
+      const auto estimated = static_cast<size_t>(text.measure(c.text, s, width).lines);
+      const std::vector<std::string> end = text.whole_lines_in_sight(c.text, s, width, estimated - kSight, estimated, estimated);
+      ASSERT_EQ(end.size(), kSight);
+      EXPECT_FALSE(end.back().empty());
+      EXPECT_TRUE(c.text.ends_with(end.back())) << end.back();
+      for (const std::string& line : end) EXPECT_FALSE(line.empty());
+      // A paragraph broken from its start is broken as it is in the whole text.
+      if (std::string(c.name) == "paragraphs") expect_lines(end, all.size() - kSight);
+    }
+  }
+}
+
 // A text in a view that scrolls, shown whole, keeps every line however tall: scrolled to its end
 // the view shows its last line. The same text where it is not shown whole keeps about a window
 // of lines, the last cut with "…".
