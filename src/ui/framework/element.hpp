@@ -476,6 +476,14 @@ Element view_element(std::function<Element(Window&)> render);
 //   subtree holding embedded views or custom elements (their state is their own) is never kept.
 // - Give each memo an id its siblings do not share: the id path is what finds last frame's.
 // The subtree's root takes the id `id` (unless it is a memo itself).
+// Each way of reusing a taken subtree pays on a key typed in quick capture (the whole shell on
+// the week page, 2,900 elements, 13 kept subtrees; bench_week_view's BM_QuickCaptureKeyFrame,
+// CPU time per frame, median of alternated runs with one way off, see kept_reuse.hpp): all on
+// 0.54 ms; without copying the flattened nodes (so without the kept arrangement either) 2.2 to
+// 2.9 ms; without appending the painted node 1.6 to 1.8 ms; without keeping the arrangement
+// 1.0 ms. In the program (bench_interaction, cairo, six runs each) the key press's median frame
+// is 3.9 ms with all on, against 7.5, 5.4 and 5.6 ms. A week step builds most of the page anew
+// and shows no difference beyond the noise either way.
 Element memo_element(std::string id, std::shared_ptr<const MemoSource> source);
 
 template <class K>

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "ui/framework/flex_layout.hpp"
+#include "ui/framework/kept_reuse.hpp"
 
 namespace velto::ui {
 
@@ -288,7 +289,7 @@ struct Flattener {
     root.style = &e.get_style();
     root.parent = parent;
     root.next_flow = -1;  // linked by the parent
-    root.kept_arrangement = true;
+    root.kept_arrangement = kept_reuse().arrange;
     p.copied = true;
     p.first_id = by_hash.size();
     for (size_t k = rec.first_id; k < rec.end_id; ++k) {
@@ -324,7 +325,8 @@ struct Flattener {
       Placed& p = placed.back();
       // A subtree laid out against boxes of its own is copied from the last frame (the children
       // of a leaf are not laid out: those are walked).
-      if (p.taken != nullptr && p.taken->self_contained && !frame[static_cast<size_t>(parent)].leaf) {
+      if (kept_reuse().copy && p.taken != nullptr && p.taken->self_contained &&
+          !frame[static_cast<size_t>(parent)].leaf) {
         return copy_kept(e, p, parent, parent_text);
       }
       p.first_id = by_hash.size();

@@ -12,6 +12,7 @@
 
 #include "ui/framework/gtk/snapshot_paint.hpp"
 #include "ui/framework/gtk/snapshot_painter.hpp"
+#include "ui/framework/kept_reuse.hpp"
 
 namespace velto::ui::gtk {
 namespace {
@@ -441,7 +442,8 @@ void paint_frame(GtkSnapshot* window_snapshot, Window& window, PangoTextSystem& 
     }
     pushes.enter(i);
     while (next_memo < tree.memos.size() && tree.memos[next_memo].node < i) ++next_memo;
-    if (kept_subtrees != nullptr && next_memo < tree.memos.size() && tree.memos[next_memo].node == i) {
+    if (kept_subtrees != nullptr && kept_reuse().paint && next_memo < tree.memos.size() &&
+        tree.memos[next_memo].node == i) {
       const MemoSubtree& m = tree.memos[next_memo++];
       if (kept_subtrees->may_store(m.path)) {
         if (const KeptSubtrees::Entry* kept = kept_subtrees->reusable(tree, m)) {
