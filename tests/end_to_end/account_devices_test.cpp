@@ -17,6 +17,7 @@
 #include "end_to_end/support/phone_account.hpp"
 #include "end_to_end/support/scenario_kit.hpp"
 #include "storage/session_file.hpp"
+#include "ui/shell/shell_texts.hpp"
 
 namespace velto::test::e2e {
 namespace {
@@ -217,11 +218,12 @@ TEST_P(AccountDevices, OfflineWorkSurvivesAnEndedSessionAndReachesTheOtherDevice
     ASSERT_TRUE(account.session_id());
     const std::string mine = *account.session_id();
 
-    // Out of reach: the task stays queued and the pill says the connection is lost.
+    // Out of reach: the task stays queued and the pill says the connection is lost. The same
+    // pill first says the task is being sent, and only the lost one takes a press.
     sync_.set_reachable(false);
     letter = capture_task(p, title);
     ASSERT_FALSE(letter.empty());
-    ASSERT_TRUE(p.wait_for("tb-conn-pill", 60s));
+    ASSERT_TRUE(p.wait_text("tb-conn-pill", ui::kConnectionLostPill.pick(lang.persian()), 60s));
 
     // The account's other device ends this one's session; then the connection comes back and
     // the retry meets the refusal.
