@@ -138,6 +138,8 @@ bool session_refused(const ApiError& error) {
 void note_session_ended(VeltoApp& app, const ApiError& error, bool persian) {
   app.session_ended = true;
   app.sync_status = SyncStatus::signed_out();
+  // The sign-in form shows again: the message of the sign-in that opened this session is over.
+  app.auth_message.reset();
   show_notice(app, api_error_message(*error.code(), persian), NoticeKind::SessionEnded);
 }
 

@@ -162,6 +162,7 @@ TEST_F(StartSync, SessionEndedOnAnotherDeviceEndsItHereAndKeepsThePlanAndTheQueu
       a.prefs.locale = c.locale;
       a.notice.reset();
       a.session_ended = false;
+      ui::show_auth_message(a, "Signed in ✓", ui::MessageTone::Plain);
       ui::reload_snapshot(a, cx);
     });
     const auto session = *app().credentials;
@@ -172,6 +173,7 @@ TEST_F(StartSync, SessionEndedOnAnotherDeviceEndsItHereAndKeepsThePlanAndTheQueu
     EXPECT_EQ(app().notice_kind, ui::NoticeKind::SessionEnded);
     EXPECT_TRUE(app().session_ended);
     EXPECT_FALSE(ui::acts_signed_in(app()));
+    EXPECT_FALSE(app().auth_message);  // the sign-in's own message no longer holds
     EXPECT_TRUE(ui::is_signed_in(app()));  // the plan is still the account's
     EXPECT_EQ(app().sync_status, SyncStatus::signed_out());  // no failed run left to retry
     EXPECT_EQ(*app().credentials, session);
