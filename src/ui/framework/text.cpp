@@ -120,6 +120,15 @@ std::string isolated(std::string_view text) {
   return out;
 }
 
+std::string isolated_at_end(std::string_view text) {
+  if (text.empty()) return {};
+  std::string out;
+  out.reserve(text.size() + 3);
+  out += "\u2068";
+  out += text;
+  return out;
+}
+
 std::string in_direction(std::string_view label, bool right_to_left) {
   if (label.empty()) return {};
   std::string out = right_to_left ? "\u200F" : "\u200E";

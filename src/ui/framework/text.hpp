@@ -73,11 +73,16 @@ struct ShapedLine {
 // reordered by the other ("Overlaps «مدرسه» (08:00–14:00)" keeps its times after the title).
 // An empty text stays empty.
 std::string isolated(std::string_view text);
+// isolated() for a text that ends its label: the isolate is left open, and the label's end
+// closes it. Where a label is cut with "…" inside that text, the mark then takes the text's
+// direction and stands where the text is cut, also in a label running the other way (a closed
+// isolate puts the mark at the other end of what is left of the text, beside its start).
+std::string isolated_at_end(std::string_view text);
 
 // A label that reads in the interface's direction whatever script the texts put into it are in:
 // a mark of that direction (U+200E or U+200F) ahead of it. "🔒 " and an isolated Persian title
-// read left to right in an English row (the lock at the left, a "…" at the right end) and right
-// to left in a Persian one. An empty label stays empty.
+// read left to right in an English row (the lock at the left) and right to left in a Persian
+// one. An empty label stays empty.
 std::string in_direction(std::string_view label, bool right_to_left);
 
 // The direction of the first strong letter of `text` (isolated parts skipped): right to left
