@@ -176,9 +176,8 @@ bool ltr_letter(uint32_t c) {
 
 }  // namespace
 
-TextDirection text_direction(std::string_view text) {
-  // No more of a text than its start is ever shown: a letter further on gives no direction.
-  text = text.substr(0, kDirectionSpan);
+TextDirection text_direction(std::string_view text, size_t span) {
+  text = text.substr(0, span);
   int depth = 0;
   for (size_t i = 0; i < text.size();) {
     const auto [c, n] = decode(text, i);

@@ -88,11 +88,12 @@ std::string in_direction(std::string_view label, bool right_to_left);
 // The direction of the first strong letter of `text` (isolated parts skipped): right to left
 // for the Persian, Arabic and Hebrew scripts and their relatives and the right-to-left marks,
 // left to right for the other letters and the left-to-right mark; none when it has none.
-// Only the first kDirectionSpan bytes are looked at: no more of a text than that is ever laid
-// out, so a letter past them shows nowhere (and a megabyte of emoji costs no more than a page).
+// Only the first `span` bytes are looked at: no more of a label than kDirectionSpan is ever
+// laid out, so a letter past them shows nowhere (and a megabyte of emoji costs no more than a
+// page). A text field, which shows any part of its text, looks at all of it.
 enum class TextDirection : uint8_t { None, LeftToRight, RightToLeft };
 inline constexpr size_t kDirectionSpan = 64 * 1024;
-TextDirection text_direction(std::string_view text);
+TextDirection text_direction(std::string_view text, size_t span = kDirectionSpan);
 
 class TextSystem {
  public:

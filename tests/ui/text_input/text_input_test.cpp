@@ -777,7 +777,7 @@ TEST_F(TextField, AMegabyteIsEditedWhileOnlyThePartAroundTheCaretIsShaped) {
     ASSERT_TRUE(field().last_line.has_value());
     EXPECT_LT(field().last_line->text.size(), 16'384u);
     EXPECT_GT(field().last_line_start, 900'000u);
-    EXPECT_TRUE(text.ends_with(field().last_line->text));
+    EXPECT_TRUE(text.ends_with(field().last_line->text.substr(field().last_line_lead)));
     EXPECT_GT(field().last_line->width, b.width);
     EXPECT_GE(caret_of(p).x, b.x);
     EXPECT_LE(caret_of(p).right(), b.right());
@@ -805,6 +805,75 @@ TEST_F(TextField, AMegabyteIsEditedWhileOnlyThePartAroundTheCaretIsShaped) {
     frame();
     EXPECT_EQ(field().content.size(), text.size() + 1 - last_char_bytes);
     take_events();
+  }
+}
+
+// A long note is shaped in parts around the caret, yet its line runs the way the whole note
+// does, from its first strong letter: a note that starts in Persian and goes on in English
+// stays right to left at its end (and the arrows with it), and the other way round.
+TEST_F(TextField, APartOfALongTextRunsTheWayTheWholeTextDoes) {
+  struct Case {
+    const char* name;
+    std::string start, rest;
+    bool rtl;
+  } cases[] = {{"Persian, then English", "یادداشت ", "plan the week ", true},
+               {"English, then Persian", "Note ", "برنامه هفته ", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.start;
+    while (text.size() < 8'000) text += c.rest;
+    make_field("", false);
+    focus();
+    input_.update([&](TextInput& t, TextInputContext& cx) { text_input_set_text(t, cx, text); });
+    const Bounds b = text_bounds();
+    for (const char* step : {"end", "home", "end"}) {
+      SCOPED_TRACE(step);
+      key(step);
+      RecordingPainter p = frame();
+      ASSERT_TRUE(field().last_line.has_value());
+      EXPECT_GT(field().last_line->width, b.width);
+      EXPECT_EQ(field().last_line->rtl, c.rtl);
+      EXPECT_GE(caret_of(p).x, b.x - 0.01f);
+      EXPECT_LE(caret_of(p).right(), b.right() + 0.01f);
+    }
+    // At the end the arrow pointing back into the text goes back: Right in a line running right
+    // to left, Left in one running left to right.
+    key(c.rtl ? "right" : "left");
+    EXPECT_LT(field().caret(), text.size());
+    take_events();
+  }
+}
+
+// The part of a long text shaped around the caret starts and ends between whole characters
+// as a reader sees them: never inside an emoji sequence or between a letter and its marks.
+TEST_F(TextField, APartOfALongTextIsCutBetweenWholeCharacters) {
+  const std::string units[] = {
+      "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466",  // a family: 25 bytes
+      "e\u0301",                                                     // e and its accent
+      "\u0628\u0650",                                                // beh and its kasra
+      "\U0001F1EE\U0001F1F7",                                        // a flag
+  };
+  for (const std::string& unit : units) {
+    SCOPED_TRACE(unit);
+    std::string text = "x";  // so that the characters do not start on round offsets
+    while (text.size() < 20'000) text += unit;
+    make_field("", false);
+    focus();
+    input_.update([&](TextInput& t, TextInputContext& cx) { text_input_set_text(t, cx, text); });
+    auto whole = [&](size_t at) { return at == 0 || at == text.size() || (at - 1) % unit.size() == 0; };
+    for (size_t caret :
+         {text.size(), size_t{0}, 1 + 150 * unit.size(), 1 + 301 * unit.size(), 1 + 555 * unit.size()}) {
+      SCOPED_TRACE(caret);
+      set(text, {caret, caret});
+      frame();
+      ASSERT_TRUE(field().last_line.has_value());
+      const size_t from = field().last_line_start;
+      const size_t to = from + field().last_line->text.size() - field().last_line_lead;
+      EXPECT_LT(to - from, text.size());
+      EXPECT_TRUE(whole(from)) << from;
+      EXPECT_TRUE(whole(to)) << to;
+      EXPECT_EQ(field().last_line->text.substr(field().last_line_lead), text.substr(from, to - from));
+    }
   }
 }
 
