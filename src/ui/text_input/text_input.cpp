@@ -487,6 +487,13 @@ class FieldInputHandler final : public PlatformInputHandler {
 // The caret's width and a gap: how far the placeholder stands from the caret of an empty field.
 constexpr float kPlaceholderGap = 4;
 
+// The selection of a field that is not focused, greyed as GTK's own entry greys it (a neutral
+// grey at half strength under text that keeps its colour): the field's placeholder colour, the
+// palette's muted text, at half its strength.
+Hsla unfocused_selection_color(const TextInput& t) {
+  return t.placeholder_color.with_alpha(t.placeholder_color.a * 0.5f);
+}
+
 // What the prepaint step makes for the paint step.
 struct PreparedFrame {
   ShapedLine line;
@@ -638,7 +645,9 @@ class TextElement final : public CustomElement {
       f.caret_x = f.shift + x_of(caret);
       float xs = b.x + f.shift + x_of(start);
       float xe = b.x + f.shift + x_of(end);
-      f.selection = fill(Bounds{std::min(xs, xe), b.y, std::fabs(xe - xs), b.height}, t.selection_color);
+      f.selection =
+          fill(Bounds{std::min(xs, xe), b.y, std::fabs(xe - xs), b.height},
+               t.focus_handle.is_focused(window) ? t.selection_color : unfocused_selection_color(t));
     }
     frame_ = std::move(f);
   }
@@ -649,9 +658,15 @@ class TextElement final : public CustomElement {
     entity->update([&](TextInput& t, TextInputContext& cx) {
       const bool focused = t.focus_handle.is_focused(window);
       if (focused) window.input().handle_input(t.focus_handle, text_input_handler(cx.weak_entity()));
+      // A line wider than the field shows only inside the text area, clear of the padding and
+      // the border, as GTK's own entry clips its text; up and down the box clips it as before.
+      // A line that fits is drawn as it always was.
+      const bool clipped = frame_->line.width > b.width;
+      if (clipped) painter.push_clip(Bounds{b.x, b.y - b.height, b.width, 3 * b.height});
       if (frame_->selection) painter.paint_quad(*frame_->selection);
       painter.paint_line(frame_->line, Point{b.x + frame_->shift, b.y}, whole_line_height(text_style_));
       if (focused && frame_->caret) painter.paint_quad(*frame_->caret);
+      if (clipped) painter.pop_clip();
       t.last_line = frame_->line;
       t.last_bounds = b;
       t.last_line_start = frame_->part.start;
