@@ -1,7 +1,7 @@
 // The text field on GTK: screenshots in English light and Persian dark with pixel checks of the
 // caret's side, of scrolled lines kept inside the padding and of a greyed unfocused selection,
-// and real windows where keys typed through the X server (US and Persian layouts,
-// GTK's own input method) and pointer presses reach the field.
+// and real windows where keys typed through the X server (US and Persian layouts, GTK's own
+// input method) and pointer presses reach the field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
