@@ -1,7 +1,8 @@
 // The week page and the busy days dialog rendered offscreen with the real fonts, written as PNGs
 // for people to look at: English light and Persian dark with blocks, free windows, busy and
 // overloaded days, an open checklist, the banner and pinned goals; the classic style; Persian in
-// a small window scrolled to the grid; the dialog in both languages.
+// a small window scrolled to the grid; the dialog in both languages; block chips whose titles
+// are cut, and a quick capture line wider than its field, in both languages and window sizes.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <hb.h>
@@ -414,6 +415,73 @@ TEST_F(WeekViewFixture, CutChipTitlesEndInAnEllipsisWhereTheyAreCut) {
     const Status saved = offscreen.save_png(path);
     ASSERT_TRUE(saved.has_value()) << saved.error().full_text();
     std::printf("wrote %s\n", path.c_str());
+  }
+}
+
+// A line typed into quick capture that is wider than its field, at its end with the field
+// focused, in English light and Persian dark, in both window sizes: its letters stay inside
+// the field's text area, clear of the padding and the border. Written as PNGs.
+TEST_F(WeekViewFixture, ALongQuickCaptureLineShowsInsideItsTextArea) {
+  if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
+  build();
+  struct Case {
+    const char* png;
+    Locale locale;
+    ThemeMode mode;
+    ui::Size size;
+  } cases[] = {{"week_long_capture_en_light.png", Locale::En, ThemeMode::Light, {1240, 800}},
+               {"week_long_capture_fa_dark.png", Locale::Fa, ThemeMode::Dark, {1240, 800}},
+               {"week_long_capture_en_light_small.png", Locale::En, ThemeMode::Light, {960, 640}},
+               {"week_long_capture_fa_dark_small.png", Locale::Fa, ThemeMode::Dark, {960, 640}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.png);
+    const bool fa = c.locale == Locale::Fa;
+    std::string line;
+    while (line.size() < 300)
+      line += fa ? "فردا ۲ ساعت طراحی صفحه‌ی اصلی و بازبینی "
+                 : "tomorrow 2h design the home page and review ";
+    ui::Hsla surface;
+    entity_.update([&](ui::VeltoApp& app, ui::AppContext& cx) {
+      app.prefs.locale = c.locale;
+      app.prefs.theme_mode = c.mode;
+      app.prefs.calendar_system = fa ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      app.prefs.numeral_system = fa ? NumeralSystem::Persian : NumeralSystem::Latin;
+      ui::apply_preferences_to_ui(app, cx);
+      surface = ui::build_palette(app.prefs).surface;
+      app.quick_capture_input.update([&](ui::TextInput& input, ui::TextInputContext& icx) {
+        ui::text_input_set_text(input, icx, line);
+      });
+    });
+    ui::gtk::OffscreenWindow offscreen(harness_.app(), c.size);
+    ui::Window& w = offscreen.window();
+    w.set_right_to_left(fa);
+    ui::TestApp* harness = &harness_;
+    w.set_root_view(entity_, [harness](ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
+      return page_root(app, cx, harness->clock());
+    });
+    const ui::Entity<ui::TextInput> input = entity_.read().quick_capture_input;
+    input.read().focus_handle.focus(w);
+    w.draw();
+    ASSERT_TRUE(offscreen.render().has_value());  // a first frame places the line
+    const std::string path = ui::gtk::test::output_path(c.png);
+    const Status saved = offscreen.save_png(path);
+    ASSERT_TRUE(saved.has_value()) << saved.error().full_text();
+    std::printf("wrote %s\n", path.c_str());
+
+    auto pixels = offscreen.render_pixels();
+    ASSERT_TRUE(pixels.has_value());
+    const ui::Bounds b = *input.read().last_bounds;
+    ASSERT_GT(input.read().last_line->width, b.width);
+    // The padding beside the text area holds only the field's background (the columns next to
+    // the border aside, which its rounded corners reach).
+    for (const float from : {b.x - 9, b.right()}) {
+      for (int y = static_cast<int>(b.y); y < static_cast<int>(b.bottom()); ++y) {
+        for (int x = static_cast<int>(from) + 1; x < static_cast<int>(from + 9) - 1; ++x) {
+          ASSERT_TRUE(ui::gtk::test::near(pixels->at(x, y), ui::gtk::test::rgba8(surface), 8))
+              << x << "," << y << " " << ui::gtk::test::describe(pixels->at(x, y));
+        }
+      }
+    }
   }
 }
 
