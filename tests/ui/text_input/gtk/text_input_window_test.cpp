@@ -259,6 +259,9 @@ TEST_F(TextInputScreens, ScrolledFieldsKeepTheirTextInsideThePadding) {
       Span ink = ink_span(*pixels, b, th.background);
       ASSERT_FALSE(ink.empty());
     }
+    // The long note, shaped around its end, runs right to left as its Persian start does.
+    EXPECT_TRUE(long_note.read().last_line->rtl);
+    EXPECT_GT(long_note.read().last_line_start, 0u);
     // The unfocused field's selection is greyed: the muted grey at half strength over the
     // background, not the accent.
     const Bounds ub = *unfocused.read().last_bounds;
