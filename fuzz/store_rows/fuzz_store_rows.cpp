@@ -1,12 +1,14 @@
 // Loads a store whose tables hold rows of any type and content: NULL, integers, reals, blobs,
-// text that is not UTF-8, record text of the wrong record, a megabyte of text. The tables are
+// text that is not UTF-8, record text of the wrong record, long text. The tables are
 // laid out without column types or NOT NULL, as another writer's file with the same columns
 // could be. Whatever the rows hold, start-up's work must succeed: the snapshot loads (through
 // the quick path and afresh, the same), each list holds exactly the rows that read as its
 // record (also by the single-list loads, for half the inputs), the preferences, cursor, device
 // id and outbox read and the backup exports. Then, after the starter content seeds (for half
 // the inputs) and more rows of any content are written or deleted, a reload of the last
-// snapshot equals a fresh load. The last byte picks those halves.
+// snapshot equals a fresh load. The last byte picks those halves, and whether the input holds
+// one long value (up to a megabyte, one input in eight); every other value stays within 4 KB,
+// so that an input costs milliseconds under the sanitizer.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sqlite3.h>
@@ -54,7 +56,9 @@ constexpr std::string_view kTypes[] = {et::kPlannerItems, et::kItemSubtasks, et:
 constexpr std::string_view kMetaKeys[] = {kMetaAppPrefs, kMetaSyncCursor, kMetaDeviceId, kMetaSeeded};
 constexpr std::string_view kOperations[] = {"UPSERT", "DELETE"};
 constexpr std::size_t kMaxRows = 12;
-constexpr int kMaxHugeBytesLog2 = 20;  // a megabyte
+constexpr int kMaxValueBytesLog2 = 12;  // 4 KB: an ordinary value
+constexpr int kMinLongBytesLog2 = 13;   // the long value: past 4 KB ...
+constexpr int kMaxLongBytesLog2 = 20;   // ... up to a megabyte
 
 // Record text of each type that reads, for rows to start from.
 const std::array<std::string, 9>& record_texts() {
@@ -98,8 +102,9 @@ const std::array<std::string, 9>& record_texts() {
   return texts;
 }
 
-// Whether this input has had its huge value: one per input keeps the cost of an input bounded.
-bool g_huge_used = false;
+// Whether this input still has its long value to bind: the first repeated piece it binds is
+// long, all others are ordinary.
+bool g_long_value_left = false;
 
 // Binds one value of any storage class to parameter `index`. `known` lists texts the column
 // usually holds.
@@ -138,20 +143,19 @@ void bind_any(FuzzedDataProvider& in, sqlite3_stmt* stmt, int index,
       break;
     }
     case 6: {
-      // A piece repeated up to a megabyte.
+      // A piece repeated, to a length spread evenly over the powers of two.
       const std::string piece = in.ConsumeRandomLengthString(16);
-      // Lengths spread evenly over the powers of two; past 4 KB only once an input.
-      std::size_t length = std::size_t{1} << in.ConsumeIntegralInRange<int>(0, kMaxHugeBytesLog2);
-      if (length > 4096) {
-        if (g_huge_used) length = 4096;
-        g_huge_used = true;
-      }
-      std::string huge;
+      const bool long_value = g_long_value_left && !piece.empty();
+      if (long_value) g_long_value_left = false;
+      const int log2 = long_value ? in.ConsumeIntegralInRange<int>(kMinLongBytesLog2, kMaxLongBytesLog2)
+                                  : in.ConsumeIntegralInRange<int>(0, kMaxValueBytesLog2);
+      const std::size_t length = std::size_t{1} << log2;
+      std::string repeated;
       if (!piece.empty()) {
-        huge.reserve(length + piece.size());
-        while (huge.size() < length) huge += piece;
+        repeated.reserve(length + piece.size());
+        while (repeated.size() < length) repeated += piece;
       }
-      sqlite3_bind_text(stmt, index, huge.data(), static_cast<int>(huge.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(stmt, index, repeated.data(), static_cast<int>(repeated.size()), SQLITE_TRANSIENT);
       break;
     }
     default: {
@@ -302,7 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = in.ConsumeIntegral<uint8_t>();
   const bool then_write = flags & 1;
   const bool each_list = flags & 2;
-  g_huge_used = false;
+  g_long_value_left = (flags & 0x1C) == 0x1C;
   write_rows(store, in, false);
 
   const std::array<std::size_t, 9> readable = readable_rows(store);

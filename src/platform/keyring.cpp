@@ -106,6 +106,25 @@ Status secret_service_running(GCancellable* cancellable, int timeout_ms) {
   return {};
 }
 
+// What the look-up and the store share: once a Secret Service is found running and libsecret's
+// calls are there, `ask` runs with them and a cancellable that the deadline cancels after
+// `timeout`; otherwise the answer is why it could not.
+template <class T, class Ask>
+Result<T> ask_secret_service(std::chrono::milliseconds timeout, Ask ask) {
+  if (!session_bus_configured()) return fail("no session bus");
+  GCancellable* cancellable = g_cancellable_new();
+  Result<T> out = [&]() -> Result<T> {
+    Deadline deadline(cancellable, timeout);
+    if (auto running = secret_service_running(cancellable, static_cast<int>(timeout.count())); !running)
+      return std::unexpected(std::move(running.error()));
+    const SecretCalls* calls = secret_calls();
+    if (calls == nullptr) return fail(kNoSecretLibrary);
+    return ask(*calls, cancellable);
+  }();
+  g_object_unref(cancellable);
+  return out;
+}
+
 }  // namespace
 
 bool session_bus_configured() {
@@ -114,51 +133,29 @@ bool session_bus_configured() {
 }
 
 Result<std::optional<std::string>> SystemSecretKeyring::lookup() const {
-  if (!session_bus_configured()) return fail("no session bus");
-  GCancellable* cancellable = g_cancellable_new();
-  Result<std::optional<std::string>> out = std::optional<std::string>();
-  {
-    Deadline deadline(cancellable, timeout_);
-    const SecretCalls* calls = nullptr;
-    if (auto running = secret_service_running(cancellable, static_cast<int>(timeout_.count())); !running) {
-      out = std::unexpected(std::move(running.error()));
-    } else if (calls = secret_calls(); calls == nullptr) {
-      out = fail(kNoSecretLibrary);
-    } else {
-      GError* error = nullptr;
-      gchar* found = calls->lookup(key_schema(), cancellable, &error, "purpose", kPurpose, nullptr);
-      if (error != nullptr) {
-        out = std::unexpected(take_gerror(error, "the keyring refused the lookup"));
-      } else if (found != nullptr) {
-        out = std::optional<std::string>(found);
-        calls->free(found);
-      }
-    }
-  }
-  g_object_unref(cancellable);
-  return out;
+  return ask_secret_service<std::optional<std::string>>(
+      timeout_,
+      [](const SecretCalls& calls, GCancellable* cancellable) -> Result<std::optional<std::string>> {
+        GError* error = nullptr;
+        gchar* found = calls.lookup(key_schema(), cancellable, &error, "purpose", kPurpose, nullptr);
+        if (error != nullptr) return std::unexpected(take_gerror(error, "the keyring refused the lookup"));
+        if (found == nullptr) return std::nullopt;
+        std::optional<std::string> out(found);
+        calls.free(found);
+        return out;
+      });
 }
 
 Status SystemSecretKeyring::store(std::string_view secret) const {
-  if (!session_bus_configured()) return fail("no session bus");
   std::string text(secret);
-  GCancellable* cancellable = g_cancellable_new();
-  Status out;
-  {
-    Deadline deadline(cancellable, timeout_);
-    const SecretCalls* calls = nullptr;
-    if (auto running = secret_service_running(cancellable, static_cast<int>(timeout_.count())); !running) {
-      out = std::unexpected(std::move(running.error()));
-    } else if (calls = secret_calls(); calls == nullptr) {
-      out = fail(kNoSecretLibrary);
-    } else {
-      GError* error = nullptr;
-      gboolean stored = calls->store(key_schema(), SECRET_COLLECTION_DEFAULT, kLabel, text.c_str(), cancellable,
-                                      &error, "purpose", kPurpose, nullptr);
-      if (!stored) out = std::unexpected(take_gerror(error, "the keyring refused to store the key"));
-    }
-  }
-  g_object_unref(cancellable);
+  Status out =
+      ask_secret_service<void>(timeout_, [&](const SecretCalls& calls, GCancellable* cancellable) -> Status {
+        GError* error = nullptr;
+        const gboolean stored = calls.store(key_schema(), SECRET_COLLECTION_DEFAULT, kLabel, text.c_str(),
+                                            cancellable, &error, "purpose", kPurpose, nullptr);
+        if (!stored) return std::unexpected(take_gerror(error, "the keyring refused to store the key"));
+        return {};
+      });
   sodium_memzero(text.data(), text.size());
   return out;
 }

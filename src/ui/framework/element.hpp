@@ -114,8 +114,8 @@ class MemoSource {
  public:
   virtual ~MemoSource() = default;
   // Whether `last`, the source the subtree standing at the same place was built from, has the
-  // same key (and so would build the same subtree).
-  virtual bool same_key(const MemoSource& last) const = 0;
+  // same build and the same key (and so would build the same subtree).
+  virtual bool same_source(const MemoSource& last) const = 0;
   virtual Element build() const = 0;
 };
 
@@ -467,11 +467,11 @@ Element view_element(std::function<Element(Window&)> render);
 //   Put in the key copies (or shared immutable snapshots) of what the subtree shows, its
 //   language, colours and the handles its listeners call; keys compare with ==.
 // - When last frame had a memo at the same id path (the ids of the boxes around it, and `id`)
-//   whose key equals this one, the window takes that frame's subtree as it stood instead of
-//   building it: its elements, and their layout while it gets the same size; the painter
-//   appends the node it painted while it stands at the same places with the same hover and
-//   press state. What that node holds of the painter's caches (decoded pictures, drawn paths,
-//   painted text) stays cached meanwhile.
+//   with the same build and a key equal to this one, the window takes that frame's subtree as
+//   it stood instead of building it: its elements, and their layout while it gets the same
+//   size; the painter appends the node it painted while it stands at the same places with the
+//   same hover and press state. What that node holds of the painter's caches (decoded
+//   pictures, drawn paths, painted text) stays cached meanwhile.
 // - The subtree is built afresh whenever the pointer's hover or press state changed, and a
 //   subtree holding embedded views or custom elements (their state is their own) is never kept.
 // - Give each memo an id its siblings do not share: the id path is what finds last frame's.
@@ -490,9 +490,9 @@ template <class K>
 Element memo(std::string id, K key, std::type_identity_t<Element (*)(const K&)> build) {
   struct Source final : MemoSource {
     Source(K k, Element (*f)(const K&)) : key(std::move(k)), fn(f) {}
-    bool same_key(const MemoSource& last) const override {
+    bool same_source(const MemoSource& last) const override {
       const auto* other = dynamic_cast<const Source*>(&last);
-      return other != nullptr && other->key == key;
+      return other != nullptr && other->fn == fn && other->key == key;
     }
     Element build() const override { return fn(key); }
     K key;

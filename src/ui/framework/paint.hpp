@@ -55,6 +55,9 @@ class Painter {
   virtual void fill_path(const Path& path, Hsla color) = 0;
   // The line with its top left corner at `origin`, vertically centred in `line_height`.
   virtual void paint_line(const ShapedLine& line, Point origin, float line_height) = 0;
+  // What is painted until the matching pop_clip() shows only inside `bounds`.
+  virtual void push_clip(const Bounds& bounds) = 0;
+  virtual void pop_clip() = 0;
 };
 
 // Paints a canvas element inside its bounds (window coordinates).

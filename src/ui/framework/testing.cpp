@@ -1,6 +1,8 @@
 #include "ui/framework/testing.hpp"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace velto::ui {
 
@@ -86,27 +88,31 @@ ShapedLine FixedAdvanceTextSystem::shape_line(std::string_view text, float font_
   l.font_size = font_size;
   l.runs.assign(runs.begin(), runs.end());
   const float adv = advance_ * font_size;
-  std::vector<size_t> starts;
+  // The direction marks take no room, as in a real font.
+  auto is_mark = [](char32_t c) { return c == 0x200E || c == 0x200F; };
+  std::vector<std::pair<size_t, float>> chars;  // start and advance
   for (size_t i = 0; i < text.size();) {
-    starts.push_back(i);
-    next_code_point(text, i);
+    const size_t start = i;
+    chars.emplace_back(start, is_mark(next_code_point(text, i)) ? 0.0f : adv);
   }
   // Direction from the first strong character.
   for (size_t i = 0; i < text.size();) {
     char32_t cp = next_code_point(text, i);
-    if (is_rtl_letter(cp)) {
+    if (is_rtl_letter(cp) || cp == 0x200F) {
       l.rtl = true;
       break;
     }
-    if (is_ltr_letter(cp)) break;
+    if (is_ltr_letter(cp) || cp == 0x200E) break;
   }
-  const size_t n = starts.size();
-  l.width = static_cast<float>(n) * adv;
+  const size_t n = chars.size();
+  float x = 0;
   for (size_t k = 0; k < n; ++k) {
     // Visual order: left to right on screen; a right-to-left line shows its last character first.
-    size_t src = l.rtl ? starts[n - 1 - k] : starts[k];
-    l.glyphs.push_back({static_cast<float>(k) * adv, src, adv, l.rtl});
+    const auto [src, advance] = l.rtl ? chars[n - 1 - k] : chars[k];
+    l.glyphs.push_back({x, src, advance, l.rtl});
+    x += advance;
   }
+  l.width = x;
   return l;
 }
 

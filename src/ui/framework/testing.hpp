@@ -15,7 +15,8 @@
 namespace velto::ui {
 
 // Every character advances `advance × font size`; lines break at spaces; text whose first strong
-// character is Arabic or Hebrew shapes right to left.
+// character is Arabic or Hebrew (or the right-to-left mark) shapes right to left. A shaped
+// line's direction marks take no room.
 class FixedAdvanceTextSystem final : public TextSystem {
  public:
   explicit FixedAdvanceTextSystem(float advance = 0.5f) : advance_(advance) {}

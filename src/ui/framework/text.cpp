@@ -120,6 +120,15 @@ std::string isolated(std::string_view text) {
   return out;
 }
 
+std::string isolated_at_end(std::string_view text) {
+  if (text.empty()) return {};
+  std::string out;
+  out.reserve(text.size() + 3);
+  out += "\u2068";
+  out += text;
+  return out;
+}
+
 std::string in_direction(std::string_view label, bool right_to_left) {
   if (label.empty()) return {};
   std::string out = right_to_left ? "\u200F" : "\u200E";
@@ -167,9 +176,8 @@ bool ltr_letter(uint32_t c) {
 
 }  // namespace
 
-TextDirection text_direction(std::string_view text) {
-  // No more of a text than its start is ever shown: a letter further on gives no direction.
-  text = text.substr(0, kDirectionSpan);
+TextDirection text_direction(std::string_view text, size_t span) {
+  text = text.substr(0, span);
   int depth = 0;
   for (size_t i = 0; i < text.size();) {
     const auto [c, n] = decode(text, i);

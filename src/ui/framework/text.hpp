@@ -73,21 +73,27 @@ struct ShapedLine {
 // reordered by the other ("Overlaps «مدرسه» (08:00–14:00)" keeps its times after the title).
 // An empty text stays empty.
 std::string isolated(std::string_view text);
+// isolated() for a text that ends its label: the isolate is left open, and the label's end
+// closes it. Where a label is cut with "…" inside that text, the mark then takes the text's
+// direction and stands where the text is cut, also in a label running the other way (a closed
+// isolate puts the mark at the other end of what is left of the text, beside its start).
+std::string isolated_at_end(std::string_view text);
 
 // A label that reads in the interface's direction whatever script the texts put into it are in:
 // a mark of that direction (U+200E or U+200F) ahead of it. "🔒 " and an isolated Persian title
-// read left to right in an English row (the lock at the left, a "…" at the right end) and right
-// to left in a Persian one. An empty label stays empty.
+// read left to right in an English row (the lock at the left) and right to left in a Persian
+// one. An empty label stays empty.
 std::string in_direction(std::string_view label, bool right_to_left);
 
 // The direction of the first strong letter of `text` (isolated parts skipped): right to left
 // for the Persian, Arabic and Hebrew scripts and their relatives and the right-to-left marks,
 // left to right for the other letters and the left-to-right mark; none when it has none.
-// Only the first kDirectionSpan bytes are looked at: no more of a text than that is ever laid
-// out, so a letter past them shows nowhere (and a megabyte of emoji costs no more than a page).
+// Only the first `span` bytes are looked at: no more of a label than kDirectionSpan is ever
+// laid out, so a letter past them shows nowhere (and a megabyte of emoji costs no more than a
+// page). A text field, which shows any part of its text, looks at all of it.
 enum class TextDirection : uint8_t { None, LeftToRight, RightToLeft };
 inline constexpr size_t kDirectionSpan = 64 * 1024;
-TextDirection text_direction(std::string_view text);
+TextDirection text_direction(std::string_view text, size_t span = kDirectionSpan);
 
 class TextSystem {
  public:

@@ -201,8 +201,8 @@ struct Flattener {
     for (size_t k : open) placed[k].keepable = false;
   }
 
-  // Puts the memo's subtree in place of `e`: the last frame's when its key is the same, else a
-  // new one. Returns the record taken, or null.
+  // Puts the memo's subtree in place of `e`: the last frame's when its build and key are the
+  // same, else a new one. Returns the record taken, or null.
   const MemoRecord* place_memo(Element& e, int parent, int parent_text, uint64_t parent_hash) {
     std::shared_ptr<const MemoSource> source = e.memo_source();
     std::string id = e.element_id();
@@ -214,7 +214,7 @@ struct Flattener {
     }
     const bool take = rec != nullptr && rec->frame + 1 == generation && rec->taken != generation &&
                       rec->kept != nullptr && rec->inherited == text_styles[static_cast<size_t>(parent_text)] &&
-                      source->same_key(*rec->source);
+                      source->same_source(*rec->source);
     if (take) {
       rec->taken = generation;
       e = std::move(*rec->kept);

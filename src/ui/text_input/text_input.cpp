@@ -4,8 +4,10 @@
 #include <cmath>
 #include <span>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
+
+#include "core/graphemes.hpp"
 
 namespace velto::ui {
 
@@ -85,10 +87,24 @@ size_t display_offset(const TextInput& t, size_t offset) {
   return t.masked ? 3 * char_count(t.content, offset) : offset;
 }
 
-// The x of display offset `offset` on a line shaped from display byte `start` on: positions
-// before the shaped part lie at its start, positions after it at its end.
-float x_on_line(const ShapedLine& line, size_t start, size_t offset) {
-  return line.x_for_index(offset < start ? 0 : offset - start);
+// Where a shaped line stands in the display text: its byte `lead` is display byte `start` (a
+// long text's part is shaped behind a direction mark).
+struct LinePart {
+  size_t start = 0;
+  size_t lead = 0;
+};
+
+LinePart last_part(const TextInput& t) { return {t.last_line_start, t.last_line_lead}; }
+
+// The display offset of byte `index` of the line; the mark ahead of the part counts as its start.
+size_t display_index(LinePart part, size_t index) {
+  return part.start + (index < part.lead ? 0 : index - part.lead);
+}
+
+// The x of display offset `offset` on the line: positions before the shaped part lie at its
+// start, positions after it at its end.
+float x_on_line(const ShapedLine& line, LinePart part, size_t offset) {
+  return line.x_for_index(part.lead + (offset < part.start ? 0 : offset - part.start));
 }
 
 // The window's line height: the inherited one rounded to a whole pixel.
@@ -241,7 +257,7 @@ size_t text_index_for_position(const TextInput& input, Point point) {
   if (point.y > b.y + b.height) return input.content.size();
   const ShapedLine& line = *input.last_line;
   float x = point.x - b.x - input.last_line_x;
-  size_t index = input.last_line_start + line.closest_index_for_x(x);
+  size_t index = display_index(last_part(input), line.closest_index_for_x(x));
   if (!input.masked) return clamp_offset(input.content, index);
   return utf8_offset_of_char(input.content, index / 3);
 }
@@ -403,8 +419,8 @@ std::optional<Bounds> text_input_bounds_for_range(const TextInput& input, Utf16R
   const ShapedLine& line = *input.last_line;
   const Bounds& e = *input.last_bounds;
   ByteRange r = to_bytes(input.content, range);
-  float x0 = x_on_line(line, input.last_line_start, display_offset(input, r.start));
-  float x1 = x_on_line(line, input.last_line_start, display_offset(input, r.end));
+  float x0 = x_on_line(line, last_part(input), display_offset(input, r.start));
+  float x1 = x_on_line(line, last_part(input), display_offset(input, r.end));
   return Bounds{e.x + input.last_line_x + std::min(x0, x1), e.y, std::fabs(x1 - x0), e.height};
 }
 
@@ -417,7 +433,7 @@ std::optional<size_t> text_input_character_index_for_point(const TextInput& inpu
   float x = point.x - b.x - input.last_line_x;
   if (x < 0 || x >= line.width) return std::nullopt;
   if (input.content.empty()) return 0;
-  size_t index = input.last_line_start + line.index_for_x(x);
+  size_t index = display_index(last_part(input), line.index_for_x(x));
   size_t bytes =
       input.masked ? utf8_offset_of_char(input.content, index / 3) : clamp_offset(input.content, index);
   return utf8_to_utf16_offset(input.content, bytes);
@@ -471,11 +487,18 @@ class FieldInputHandler final : public PlatformInputHandler {
 // The caret's width and a gap: how far the placeholder stands from the caret of an empty field.
 constexpr float kPlaceholderGap = 4;
 
+// The selection of a field that is not focused, greyed as GTK's own entry greys it (a neutral
+// grey at half strength under text that keeps its colour): the field's placeholder colour, the
+// palette's muted text, at half its strength.
+Hsla unfocused_selection_color(const TextInput& t) {
+  return t.placeholder_color.with_alpha(t.placeholder_color.a * 0.5f);
+}
+
 // What the prepaint step makes for the paint step.
 struct PreparedFrame {
   ShapedLine line;
-  size_t line_start = 0;  // the display byte the line starts at
-  float shift = 0;        // the line's left edge from the element's
+  LinePart part;    // where the line stands in the display text
+  float shift = 0;  // the line's left edge from the element's
   float scroll = 0;
   float caret_x = 0;
   std::optional<Quad> caret;
@@ -489,10 +512,10 @@ Quad fill(Bounds b, Hsla color) {
   return q;
 }
 
-// The part of a long text a frame shapes, and where it starts.
+// The part of a long text a frame shapes, and where it stands.
 struct ShownPart {
   ShapedLine line;
-  size_t start = 0;
+  LinePart part;
 };
 
 // The runs of bytes [from, to) of a text whose runs are `runs`.
@@ -517,16 +540,31 @@ std::vector<TextRun> runs_within(std::span<const TextRun> runs, size_t from, siz
 // changes only when the caret leaves it. A step holds four bytes for each narrowest character
 // the field's width holds; a part that still falls short of twice the width (joiners, marks)
 // is taken again with steps four times as long.
+//
+// The part is cut where one character a reader sees ends and the next begins (never inside
+// an emoji sequence or between a letter and its marks), and runs the way the whole text does,
+// from the whole text's first strong letter, whatever letters the part itself holds: a mark
+// of that direction is shaped ahead of it.
 ShownPart shape_shown(TextSystem& text_system, std::string_view text, float font_size,
                       std::span<const TextRun> runs, float width, size_t caret) {
   constexpr size_t kShapedWhole = 1024;
-  if (text.size() <= kShapedWhole) return {text_system.shape_line(text, font_size, runs), 0};
+  if (text.size() <= kShapedWhole) return {text_system.shape_line(text, font_size, runs), {}};
+  constexpr size_t kClusterReach = 1024;  // how far a cut moves to the end of a character
+  const std::string_view mark =
+      text_direction(text, text.size()) == TextDirection::RightToLeft ? "\u200F" : "\u200E";
   size_t step = std::max(kShapedWhole, static_cast<size_t>(width / std::max(font_size * 0.25f, 1.0f)) * 4);
   for (;;) {
-    const size_t from = floor_to_char(text, caret / step > 0 ? (caret / step - 1) * step : 0);
-    const size_t to = floor_to_char(text, std::min(text.size(), (caret / step + 2) * step));
-    const std::vector<TextRun> cut = runs_within(runs, from, to);
-    ShownPart part{text_system.shape_line(text.substr(from, to - from), font_size, cut), from};
+    const size_t from = grapheme_floor(text, caret / step > 0 ? (caret / step - 1) * step : 0, kClusterReach);
+    const size_t to = grapheme_ceil(text, std::min(text.size(), (caret / step + 2) * step), kClusterReach);
+    std::vector<TextRun> cut = runs_within(runs, from, to);
+    TextRun lead = cut.empty() ? TextRun{} : cut.front();
+    lead.length = mark.size();
+    lead.underline.reset();
+    cut.insert(cut.begin(), std::move(lead));
+    std::string shaped;
+    shaped.reserve(mark.size() + (to - from));
+    shaped.append(mark).append(text.substr(from, to - from));
+    ShownPart part{text_system.shape_line(shaped, font_size, cut), {from, mark.size()}};
     if ((from == 0 && to == text.size()) || part.line.width > 2 * width) return part;
     step *= 4;
   }
@@ -573,8 +611,8 @@ class TextElement final : public CustomElement {
     const size_t caret = display_offset(t, t.caret());
     ShownPart part = shape_shown(window.text_system(), text, text_style_.size, runs, b.width, caret);
     f.line = std::move(part.line);
-    f.line_start = part.start;
-    auto x_of = [&](size_t offset) { return x_on_line(f.line, f.line_start, offset); };
+    f.part = part.part;
+    auto x_of = [&](size_t offset) { return x_on_line(f.line, f.part, offset); };
     if (empty) {
       // The caret of an empty field stands at the line's start edge; the placeholder starts
       // clear of it, so the caret never covers its first letter.
@@ -583,7 +621,7 @@ class TextElement final : public CustomElement {
       const float caret_x = x_of(caret);
       float scroll = t.scroll;
       // Another part of a long text shaped: the caret stays where it was on screen.
-      if (t.last_line && f.line_start != t.last_line_start) {
+      if (t.last_line && f.part.start != t.last_line_start) {
         const float left = caret_x - t.last_caret_x;
         scroll = f.line.rtl ? f.line.width - left - b.width : left;
       }
@@ -607,7 +645,9 @@ class TextElement final : public CustomElement {
       f.caret_x = f.shift + x_of(caret);
       float xs = b.x + f.shift + x_of(start);
       float xe = b.x + f.shift + x_of(end);
-      f.selection = fill(Bounds{std::min(xs, xe), b.y, std::fabs(xe - xs), b.height}, t.selection_color);
+      f.selection =
+          fill(Bounds{std::min(xs, xe), b.y, std::fabs(xe - xs), b.height},
+               t.focus_handle.is_focused(window) ? t.selection_color : unfocused_selection_color(t));
     }
     frame_ = std::move(f);
   }
@@ -618,12 +658,19 @@ class TextElement final : public CustomElement {
     entity->update([&](TextInput& t, TextInputContext& cx) {
       const bool focused = t.focus_handle.is_focused(window);
       if (focused) window.input().handle_input(t.focus_handle, text_input_handler(cx.weak_entity()));
+      // A line wider than the field shows only inside the text area, clear of the padding and
+      // the border, as GTK's own entry clips its text; up and down the box clips it as before.
+      // A line that fits is drawn as it always was.
+      const bool clipped = frame_->line.width > b.width;
+      if (clipped) painter.push_clip(Bounds{b.x, b.y - b.height, b.width, 3 * b.height});
       if (frame_->selection) painter.paint_quad(*frame_->selection);
       painter.paint_line(frame_->line, Point{b.x + frame_->shift, b.y}, whole_line_height(text_style_));
       if (focused && frame_->caret) painter.paint_quad(*frame_->caret);
+      if (clipped) painter.pop_clip();
       t.last_line = frame_->line;
       t.last_bounds = b;
-      t.last_line_start = frame_->line_start;
+      t.last_line_start = frame_->part.start;
+      t.last_line_lead = frame_->part.lead;
       t.last_line_x = frame_->shift;
       t.scroll = frame_->scroll;
       t.last_caret_x = frame_->caret_x;

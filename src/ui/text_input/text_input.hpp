@@ -70,11 +70,15 @@ struct TextInput {
   std::optional<ShapedLine> last_line;    // the line drawn in the last frame
   std::optional<Bounds> last_bounds;      // where its text element lay (unshifted)
   // Where the last frame drew its line: the display byte the shaped line starts at (a long text
-  // is shaped only around the caret), and its left edge's x from the element's left edge.
+  // is shaped only around the caret), how many bytes the line holds ahead of it (the direction
+  // mark that makes such a part run the way the whole text does), and the line's left edge's x
+  // from the element's left edge.
   size_t last_line_start = 0;
+  size_t last_line_lead = 0;
   float last_line_x = 0;
-  // A line wider than the field scrolls sideways: how far the field's start edge (its left one,
-  // the right one for a line running right to left) lies past the line's. Zero while it fits.
+  // A line wider than the field scrolls sideways (and shows only inside the text area): how far
+  // the field's start edge (its left one, the right one for a line running right to left) lies
+  // past the line's. Zero while it fits.
   float scroll = 0;
   float last_caret_x = 0;  // the caret's x from the element's left edge in the last frame
   FocusHandle focus_handle;
@@ -84,7 +88,7 @@ struct TextInput {
   Hsla focus_border_color = rgb_hex(0xFF4B6E);
   Hsla text_color = rgb_hex(0x2B2435);
   Hsla placeholder_color = rgb_hex(0x988FA6);
-  Hsla selection_color = rgb_hex(0xFF4B6E, 56.0f / 255.0f);
+  Hsla selection_color = rgb_hex(0xFF4B6E, 56.0f / 255.0f);  // greyed while not focused
   Hsla cursor_color = rgb_hex(0xFF4B6E);
   float corner_radius = 13;
   float font_size = 13.5f;

@@ -100,6 +100,41 @@ TEST(Memo, BuildsAgainOnlyWhatChangedOrHoldsStateOfItsOwn) {
   EXPECT_EQ(builds, 3);
 }
 
+// Two builds taking one key type, standing at one id path in turn with equal keys: each frame
+// shows what its own build makes, never the other's subtree.
+TEST(Memo, AnotherBuildWithAnEqualKeyBuildsAgain) {
+  TestApp t;
+  Window& w = t.open_window({300, 200});
+  bool summary = false;
+  int builds = 0;
+  w.set_root([&](Window&) {
+    Counted key{7, &builds};
+    Element shown = summary ? memo("m", key,
+                                   [](const Counted& k) {
+                                     ++*k.builds;
+                                     return div().child(text("summary " + std::to_string(k.value)));
+                                   })
+                            : memo("m", key, [](const Counted& k) {
+                                ++*k.builds;
+                                return div().child(text("detail " + std::to_string(k.value)));
+                              });
+    return div().id("root").child(std::move(shown));
+  });
+  struct Step {
+    bool summary;
+    const char* text;
+    int builds;
+  };
+  const Step steps[] = {{false, "detail 7", 1}, {false, "detail 7", 1}, {true, "summary 7", 2},
+                        {true, "summary 7", 2}, {false, "detail 7", 3}};
+  for (const Step& s : steps) {
+    summary = s.summary;
+    w.draw();
+    EXPECT_EQ(w.text_of("root/m"), s.text);
+    EXPECT_EQ(builds, s.builds) << s.text;
+  }
+}
+
 // A subtree taken again stands wherever the frame now puts it, below whatever style its parent
 // gives, and holds absolute boxes, scroll areas, hover styles and ids used twice: through each
 // change the window shows, finds and reports what a window building afresh does.

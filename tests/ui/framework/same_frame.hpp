@@ -32,6 +32,10 @@ class FramePaintLog final : public ui::Painter {
   void paint_line(const ui::ShapedLine& line, ui::Point origin, float line_height) override {
     out << "line " << line.width << ' ' << origin.x << ',' << origin.y << ' ' << line_height << ';';
   }
+  void push_clip(const ui::Bounds& b) override {
+    out << "clip " << b.x << ',' << b.y << ',' << b.width << ',' << b.height << ';';
+  }
+  void pop_clip() override { out << "pop;"; }
 };
 
 // The two frames hold the same nodes in the same order, with the same ids, texts, styles,

@@ -28,12 +28,24 @@ struct RecordingPainter final : Painter {
     float height;
   };
   std::vector<Line> lines;
-  void paint_quad(const Quad& q) override { quads.push_back(q); }
+  // The clip each quad and each line was painted under (the innermost; none outside clips).
+  std::vector<std::optional<Bounds>> quad_clips, line_clips;
+  std::vector<Bounds> open_clips;
+  std::optional<Bounds> clip() const {
+    return open_clips.empty() ? std::nullopt : std::optional<Bounds>(open_clips.back());
+  }
+  void paint_quad(const Quad& q) override {
+    quads.push_back(q);
+    quad_clips.push_back(clip());
+  }
   void stroke_path(const Path&, const Stroke&, Hsla) override {}
   void fill_path(const Path&, Hsla) override {}
   void paint_line(const ShapedLine& l, Point origin, float height) override {
     lines.push_back({l, origin, height});
+    line_clips.push_back(clip());
   }
+  void push_clip(const Bounds& b) override { open_clips.push_back(b); }
+  void pop_clip() override { open_clips.pop_back(); }
 };
 
 struct EventLog {
@@ -532,13 +544,13 @@ TEST_F(TextField, PaintDrawsPlaceholderCaretSelectionAndBullets) {
   EXPECT_FLOAT_EQ(p.quads[0].bounds.right(), b.right());
   EXPECT_LE(p.lines[0].origin.x + p.lines[0].line.width, p.quads[0].bounds.x - 2);
 
-  // A selection is painted also when the field is not focused; the caret only when it is.
+  // A selection is painted also when the field is not focused (greyed); the caret only when
+  // it is.
   set("abcdef", {1, 3});
   w_->input().blur();
   p = frame();
   ASSERT_EQ(p.quads.size(), 1u);
   EXPECT_EQ(p.quads[0].bounds, (Bounds{b.x + 8, b.y, 16, b.height}));
-  EXPECT_EQ(p.quads[0].background, std::optional<Background>(field().selection_color));
   set("abcdef", {2, 2});
   EXPECT_TRUE(frame().quads.empty());
 
@@ -758,6 +770,80 @@ TEST_F(TextField, TheCaretOfALineWiderThanTheFieldStaysInView) {
   }
 }
 
+// A line wider than the field shows only inside its text area, clear of the padding and the
+// border, wherever it is scrolled: at its end, at its start, with the caret pushed to either
+// edge by the arrows, with a selection running out of view. Its caret stays inside too.
+TEST_F(TextField, AScrolledLineShowsOnlyInsideTheTextArea) {
+  for (const std::string& unit : {std::string("a"), std::string("ب")}) {
+    SCOPED_TRACE(unit);
+    std::string text;
+    for (int i = 0; i < 120; ++i) text += unit;
+    make_field("", false);
+    focus();
+    input_.update([&](TextInput& t, TextInputContext& cx) { text_input_set_text(t, cx, text); });
+    frame();
+    const Bounds box = *w_->bounds_of("box");
+    const Bounds b = text_bounds();
+    // The text area: inside the 2 px border and the padding of 0.75 rem.
+    EXPECT_FLOAT_EQ(b.x, box.x + 2 + 12);
+    EXPECT_FLOAT_EQ(b.right(), box.right() - 2 - 12);
+    const std::string back = unit == "a" ? "left" : "right";
+    const std::string on = unit == "a" ? "right" : "left";
+    const std::vector<std::vector<std::string>> steps = {
+        {"end"},
+        {"home"},
+        std::vector<std::string>(60, on),
+        std::vector<std::string>(70, back),
+        {"end", "shift-" + back, "shift-" + back, "home", "shift-" + on}};
+    for (const auto& keys : steps) {
+      SCOPED_TRACE(keys.front() + " x" + std::to_string(keys.size()));
+      for (const std::string& k : keys) key(k);
+      RecordingPainter p = frame();
+      ASSERT_EQ(p.lines.size(), 1u);
+      EXPECT_GT(p.lines[0].line.width, b.width);
+      // Sideways at the text area's edges; up and down the box's own clip holds.
+      auto sideways_at_text_area = [&](const std::optional<Bounds>& clip) {
+        return clip && clip->x == b.x && clip->right() == b.right() && clip->y <= box.y &&
+               clip->bottom() >= box.bottom();
+      };
+      EXPECT_TRUE(sideways_at_text_area(p.line_clips[0]));
+      ASSERT_FALSE(p.quads.empty());
+      for (const auto& clip : p.quad_clips) EXPECT_TRUE(sideways_at_text_area(clip));
+      EXPECT_TRUE(p.open_clips.empty());
+      if (field().selection.start == field().selection.end) {
+        EXPECT_GE(caret_of(p).x, b.x);
+        EXPECT_LE(caret_of(p).right(), b.right());
+      }
+    }
+  }
+}
+
+// A line that fits is drawn as it always was, under no clip of its own.
+TEST_F(TextField, ALineThatFitsIsNotClipped) {
+  focus();
+  for (const std::string& text : {std::string("Plan the week"), std::string("برنامه هفته")}) {
+    set(text, {text.size(), text.size()});
+    RecordingPainter p = frame();
+    ASSERT_EQ(p.line_clips.size(), 1u);
+    EXPECT_FALSE(p.line_clips[0]);
+    EXPECT_FALSE(p.quad_clips.at(0));
+  }
+}
+
+// A field that is not focused keeps its selection and greys it, as GTK's own entry does: its
+// placeholder colour (the palette's muted text) at half strength; focused, in the selection
+// colour.
+TEST_F(TextField, AnUnfocusedSelectionIsGreyed) {
+  set("abcdef", {1, 3});
+  RecordingPainter p = frame();
+  ASSERT_EQ(p.quads.size(), 1u);
+  EXPECT_EQ(p.quads[0].background, std::optional<Background>(field().placeholder_color.with_alpha(0.5f)));
+  focus();
+  p = frame();
+  ASSERT_EQ(p.quads.size(), 1u);
+  EXPECT_EQ(p.quads[0].background, std::optional<Background>(field().selection_color));
+}
+
 // A field holding a megabyte shapes only the part around the caret, in every frame, and edits
 // the whole text: the caret shows wherever it is, presses land on what is drawn, typing and
 // deleting change the text kept.
@@ -777,7 +863,7 @@ TEST_F(TextField, AMegabyteIsEditedWhileOnlyThePartAroundTheCaretIsShaped) {
     ASSERT_TRUE(field().last_line.has_value());
     EXPECT_LT(field().last_line->text.size(), 16'384u);
     EXPECT_GT(field().last_line_start, 900'000u);
-    EXPECT_TRUE(text.ends_with(field().last_line->text));
+    EXPECT_TRUE(text.ends_with(field().last_line->text.substr(field().last_line_lead)));
     EXPECT_GT(field().last_line->width, b.width);
     EXPECT_GE(caret_of(p).x, b.x);
     EXPECT_LE(caret_of(p).right(), b.right());
@@ -805,6 +891,75 @@ TEST_F(TextField, AMegabyteIsEditedWhileOnlyThePartAroundTheCaretIsShaped) {
     frame();
     EXPECT_EQ(field().content.size(), text.size() + 1 - last_char_bytes);
     take_events();
+  }
+}
+
+// A long note is shaped in parts around the caret, yet its line runs the way the whole note
+// does, from its first strong letter: a note that starts in Persian and goes on in English
+// stays right to left at its end (and the arrows with it), and the other way round.
+TEST_F(TextField, APartOfALongTextRunsTheWayTheWholeTextDoes) {
+  struct Case {
+    const char* name;
+    std::string start, rest;
+    bool rtl;
+  } cases[] = {{"Persian, then English", "یادداشت ", "plan the week ", true},
+               {"English, then Persian", "Note ", "برنامه هفته ", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.start;
+    while (text.size() < 8'000) text += c.rest;
+    make_field("", false);
+    focus();
+    input_.update([&](TextInput& t, TextInputContext& cx) { text_input_set_text(t, cx, text); });
+    const Bounds b = text_bounds();
+    for (const char* step : {"end", "home", "end"}) {
+      SCOPED_TRACE(step);
+      key(step);
+      RecordingPainter p = frame();
+      ASSERT_TRUE(field().last_line.has_value());
+      EXPECT_GT(field().last_line->width, b.width);
+      EXPECT_EQ(field().last_line->rtl, c.rtl);
+      EXPECT_GE(caret_of(p).x, b.x - 0.01f);
+      EXPECT_LE(caret_of(p).right(), b.right() + 0.01f);
+    }
+    // At the end the arrow pointing back into the text goes back: Right in a line running right
+    // to left, Left in one running left to right.
+    key(c.rtl ? "right" : "left");
+    EXPECT_LT(field().caret(), text.size());
+    take_events();
+  }
+}
+
+// The part of a long text shaped around the caret starts and ends between whole characters
+// as a reader sees them: never inside an emoji sequence or between a letter and its marks.
+TEST_F(TextField, APartOfALongTextIsCutBetweenWholeCharacters) {
+  const std::string units[] = {
+      "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466",  // a family: 25 bytes
+      "e\u0301",                                                     // e and its accent
+      "\u0628\u0650",                                                // beh and its kasra
+      "\U0001F1EE\U0001F1F7",                                        // a flag
+  };
+  for (const std::string& unit : units) {
+    SCOPED_TRACE(unit);
+    std::string text = "x";  // so that the characters do not start on round offsets
+    while (text.size() < 20'000) text += unit;
+    make_field("", false);
+    focus();
+    input_.update([&](TextInput& t, TextInputContext& cx) { text_input_set_text(t, cx, text); });
+    auto whole = [&](size_t at) { return at == 0 || at == text.size() || (at - 1) % unit.size() == 0; };
+    for (size_t caret :
+         {text.size(), size_t{0}, 1 + 150 * unit.size(), 1 + 301 * unit.size(), 1 + 555 * unit.size()}) {
+      SCOPED_TRACE(caret);
+      set(text, {caret, caret});
+      frame();
+      ASSERT_TRUE(field().last_line.has_value());
+      const size_t from = field().last_line_start;
+      const size_t to = from + field().last_line->text.size() - field().last_line_lead;
+      EXPECT_LT(to - from, text.size());
+      EXPECT_TRUE(whole(from)) << from;
+      EXPECT_TRUE(whole(to)) << to;
+      EXPECT_EQ(field().last_line->text.substr(field().last_line_lead), text.substr(from, to - from));
+    }
   }
 }
 

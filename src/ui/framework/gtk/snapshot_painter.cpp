@@ -54,4 +54,8 @@ void SnapshotPainter::paint_line(const ShapedLine& line, Point origin, float lin
   PangoTextSystem::paint_line(snapshot_, line, origin, line_height);
 }
 
+void SnapshotPainter::push_clip(const Bounds& bounds) { gtk::push_clip(snapshot_, bounds, {}); }
+
+void SnapshotPainter::pop_clip() { gtk_snapshot_pop(snapshot_); }
+
 }  // namespace velto::ui::gtk

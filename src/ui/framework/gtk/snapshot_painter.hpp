@@ -18,6 +18,8 @@ class SnapshotPainter final : public Painter {
   void stroke_path(const Path& path, const Stroke& stroke, Hsla color) override;
   void fill_path(const Path& path, Hsla color) override;
   void paint_line(const ShapedLine& line, Point origin, float line_height) override;
+  void push_clip(const Bounds& bounds) override;
+  void pop_clip() override;
 
  private:
   void draw(const Path& path, const PathPaint& paint);

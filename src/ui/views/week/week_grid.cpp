@@ -372,9 +372,10 @@ Element day_card(const DayLook& page, const WeekDayEntry& day, const WeekDayFigu
             .text_color(sw.ink)
             .text_size(10.5f)
             .font_weight(700)
-                        // The chip reads in the interface's direction whatever the title's script.
+            // The chip reads in the interface's direction whatever the title's script; a title
+            // cut short ends in "…" where it is cut.
             .child(div().flex_1().min_w(px(0)).ellipsis().child(text(
-                in_direction((b.is_fixed ? "🔒 " : "") + isolated(b.title), page.persian))))
+                in_direction((b.is_fixed ? "🔒 " : "") + isolated_at_end(b.title), page.persian))))
             .child(div().no_shrink().child(text(page.clock(b.start_minute)))));
   }
 

@@ -29,6 +29,8 @@ class RecordingPainter final : public Painter {
   void paint_line(const ShapedLine&, Point, float) override {
     calls.push_back({PaintCall::Kind::Line, {}, {}, 0, {}});
   }
+  void push_clip(const Bounds&) override {}
+  void pop_clip() override {}
 
   std::vector<PaintCall> calls;
 };

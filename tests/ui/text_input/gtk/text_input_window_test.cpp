@@ -1,6 +1,7 @@
 // The text field on GTK: screenshots in English light and Persian dark with pixel checks of the
-// caret's side, and real windows where keys typed through the X server (US and Persian layouts,
-// GTK's own input method) and pointer presses reach the field.
+// caret's side, of scrolled lines kept inside the padding and of a greyed unfocused selection,
+// and real windows where keys typed through the X server (US and Persian layouts, GTK's own
+// input method) and pointer presses reach the field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,6 +191,93 @@ TEST_F(TextInputScreens, PersianDark) {
     ASSERT_FALSE(ink.empty());
     EXPECT_GT(ink.left, fb.x + 60);
     EXPECT_GE(ink.right, fb.right() - 4);
+  }
+}
+
+// Fields whose text is wider than they are, in English light and Persian dark: scrolled to the
+// text's end, to its start, to the end of a long note that starts in Persian and goes on in
+// English, and a field that is not focused keeping its selection. Their letters and carets stay
+// inside the text area, clear of the padding and the border.
+TEST_F(TextInputScreens, ScrolledFieldsKeepTheirTextInsideThePadding) {
+  struct Case {
+    const char* png;
+    const Theme* theme;
+    const char* english;
+    const char* persian;
+  } cases[] = {
+      {"text_input_scrolled_en_light.png", &kLight, "Plan the week ahead with time for the deep work ",
+       "برنامه‌ی هفته با زمانی برای کار عمیق "},
+      {"text_input_scrolled_fa_dark.png", &kDark, "Plan the week ahead with time for the deep work ",
+       "برنامه‌ی هفته با زمانی برای کار عمیق "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.png);
+    const Theme& th = *c.theme;
+    App& app = app_.app();
+    std::string note = c.persian;  // a long note: Persian first, then English
+    while (note.size() < 4'000) note += c.english;
+    auto english_end = field(app, th, "", false, std::string(c.english) + c.english);
+    auto english_home = field(app, th, "", false, std::string(c.english) + c.english);
+    auto persian_end = field(app, th, "", false, std::string(c.persian) + c.persian + c.persian);
+    auto persian_home = field(app, th, "", false, std::string(c.persian) + c.persian + c.persian);
+    auto long_note = field(app, th, "", false, note);
+    auto unfocused = field(app, th, "", false, std::string(c.english) + c.english);
+    english_home.update([](TextInput& t, TextInputContext&) { t.selection = {0, 0}; });
+    persian_home.update([](TextInput& t, TextInputContext&) { t.selection = {0, 0}; });
+    unfocused.update([](TextInput& t, TextInputContext&) { t.selection = {5, 30}; });
+    const std::vector<Entity<TextInput>> fields = {english_end,  english_home, persian_end,
+                                                   persian_home, long_note,    unfocused};
+    OffscreenWindow w(app, {470, 380});
+    w.window().set_root([&](Window&) { return form(th, fields); });
+    // Each field but the last drawn focused in its own frame, as a user moving through them sees it.
+    for (size_t k = 0; k + 1 < fields.size(); ++k) {
+      fields[k].read().focus_handle.focus(w.window());
+      ASSERT_TRUE(w.render_pixels().has_value());
+    }
+    english_end.read().focus_handle.focus(w.window());
+    auto pixels = w.render_pixels();
+    ASSERT_TRUE(pixels.has_value()) << pixels.error().full_text();
+    ASSERT_TRUE(test::save_pixels(*pixels, c.png));
+
+    for (size_t k = 0; k < fields.size(); ++k) {
+      SCOPED_TRACE(k);
+      const Bounds b = *fields[k].read().last_bounds;
+      ASSERT_GT(fields[k].read().last_line->width, b.width);
+      // The padding (12 px) between the border (2 px) and the text area holds only the
+      // field's background, on both sides, along the whole line (but for the columns next to
+      // the border, which its rounded corners reach).
+      const Bounds left_padding{b.x - 9, b.y, 9, b.height};
+      const Bounds right_padding{b.right(), b.y, 9, b.height};
+      for (const Bounds& padding : {left_padding, right_padding}) {
+        for (int y = static_cast<int>(padding.y); y < static_cast<int>(padding.bottom()); ++y) {
+          for (int x = static_cast<int>(padding.x) + 1; x < static_cast<int>(padding.right()) - 1; ++x) {
+            ASSERT_TRUE(test::near(pixels->at(x, y), test::rgba8(th.background), 8))
+                << x << "," << y << " " << test::describe(pixels->at(x, y));
+          }
+        }
+      }
+      // Letters do run up to the text area's edges.
+      Span ink = ink_span(*pixels, b, th.background);
+      ASSERT_FALSE(ink.empty());
+    }
+    // The long note, shaped around its end, runs right to left as its Persian start does.
+    EXPECT_TRUE(long_note.read().last_line->rtl);
+    EXPECT_GT(long_note.read().last_line_start, 0u);
+    // The unfocused field's selection is greyed: the muted grey at half strength over the
+    // background, not the accent.
+    const Bounds ub = *unfocused.read().last_bounds;
+    const int row = static_cast<int>(ub.y) + 2;  // above the letters
+    std::optional<int> grey_x;
+    for (int x = static_cast<int>(ub.x); x < static_cast<int>(ub.right()) && !grey_x; ++x) {
+      if (!test::near(pixels->at(x, row), test::rgba8(th.background), 8)) grey_x = x;
+    }
+    ASSERT_TRUE(grey_x);
+    const Hsla greyed = th.placeholder.with_alpha(0.5f);
+    const Pixels::Rgba8 seen = pixels->at(*grey_x + 4, row);
+    const Pixels::Rgba8 over = test::rgba8(th.background);
+    const Pixels::Rgba8 grey = test::rgba8(greyed.with_alpha(1));
+    auto mix = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>((a + b + 1) / 2); };
+    EXPECT_TRUE(test::near(seen, {mix(grey.r, over.r), mix(grey.g, over.g), mix(grey.b, over.b), 255}, 6))
+        << test::describe(seen);
   }
 }
 

@@ -1,8 +1,15 @@
 // The week page and the busy days dialog rendered offscreen with the real fonts, written as PNGs
 // for people to look at: English light and Persian dark with blocks, free windows, busy and
 // overloaded days, an open checklist, the banner and pinned goals; the classic style; Persian in
-// a small window scrolled to the grid; the dialog in both languages.
+// a small window scrolled to the grid; the dialog in both languages; block chips whose titles
+// are cut, and a quick capture line wider than its field, in both languages and window sizes.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "calendar/texts.hpp"
 #include "ui/framework/gtk/gtk_fixture.hpp"
@@ -253,6 +260,227 @@ TEST_F(WeekViewFixture, BlockChipsReadInTheInterfacesDirection) {
       EXPECT_GT(lock_x, title_right);
     } else {
       EXPECT_LT(lock_x, title_left);
+    }
+  }
+}
+
+// A glyph as the frame paints it: where it stands and whether it is its font's "…".
+struct PaintedGlyph {
+  float x = 0, advance = 0, baseline = 0;
+  bool ellipsis = false;
+};
+
+void painted_glyphs(GskRenderNode* node, float dx, float dy, std::vector<PaintedGlyph>& out) {
+  if (node == nullptr) return;
+  switch (gsk_render_node_get_node_type(node)) {
+    case GSK_CONTAINER_NODE:
+      for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
+        painted_glyphs(gsk_container_node_get_child(node, i), dx, dy, out);
+      break;
+    case GSK_TRANSFORM_NODE: {
+      float tx = 0, ty = 0;
+      GskTransform* t = gsk_transform_node_get_transform(node);
+      if (gsk_transform_get_category(t) >= GSK_TRANSFORM_CATEGORY_2D_TRANSLATE)
+        gsk_transform_to_translate(t, &tx, &ty);
+      painted_glyphs(gsk_transform_node_get_child(node), dx + tx, dy + ty, out);
+      break;
+    }
+    case GSK_CLIP_NODE:
+      painted_glyphs(gsk_clip_node_get_child(node), dx, dy, out);
+      break;
+    case GSK_ROUNDED_CLIP_NODE:
+      painted_glyphs(gsk_rounded_clip_node_get_child(node), dx, dy, out);
+      break;
+    case GSK_OPACITY_NODE:
+      painted_glyphs(gsk_opacity_node_get_child(node), dx, dy, out);
+      break;
+    case GSK_SHADOW_NODE:
+      painted_glyphs(gsk_shadow_node_get_child(node), dx, dy, out);
+      break;
+    case GSK_DEBUG_NODE:
+      painted_glyphs(gsk_debug_node_get_child(node), dx, dy, out);
+      break;
+    case GSK_TEXT_NODE: {
+      hb_codepoint_t ellipsis = 0;
+      const bool has_ellipsis =
+          hb_font_get_nominal_glyph(pango_font_get_hb_font(gsk_text_node_get_font(node)), 0x2026, &ellipsis);
+      const graphene_point_t* at = gsk_text_node_get_offset(node);
+      // The count comes apart: GTK declares the getter of the glyphs pure, so what it writes
+      // through its pointer may never be read.
+      const guint n = gsk_text_node_get_num_glyphs(node);
+      const PangoGlyphInfo* glyphs = gsk_text_node_get_glyphs(node, nullptr);
+      float x = dx + at->x;
+      for (guint i = 0; i < n; ++i) {
+        const float advance = static_cast<float>(glyphs[i].geometry.width) / PANGO_SCALE;
+        out.push_back({x + static_cast<float>(glyphs[i].geometry.x_offset) / PANGO_SCALE, advance, dy + at->y,
+                       has_ellipsis && glyphs[i].glyph == ellipsis});
+        x += advance;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Block chips whose titles are cut end each title in "…" where it is cut, whatever the title's
+// script and the interface's language: left of what shows of a Persian title, right of what
+// shows of an English one, in the glyphs the frame paints. English light and Persian dark, in
+// both window sizes, written as PNGs.
+TEST_F(WeekViewFixture, CutChipTitlesEndInAnEllipsisWhereTheyAreCut) {
+  if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
+  struct Chip {
+    const char* title;
+    bool rtl;
+  };
+  const Chip chips[] = {{"کار در دفتر مرکزی شرکت", true}, {"Work at the head office", false}};
+  DailyTimeBlock persian = block_of("persian", 480, 840, true);
+  persian.title = chips[0].title;
+  DailyTimeBlock english = block_of("english", 900, 960, true);
+  english.title = chips[1].title;
+  english.color_token = "violet";
+  put(persian);
+  put(english);
+  build();
+  struct Case {
+    const char* png;
+    Locale locale;
+    ThemeMode mode;
+    ui::Size size;
+  } cases[] = {{"week_cut_chips_en_light.png", Locale::En, ThemeMode::Light, {1240, 800}},
+               {"week_cut_chips_fa_dark.png", Locale::Fa, ThemeMode::Dark, {1240, 800}},
+               {"week_cut_chips_en_light_small.png", Locale::En, ThemeMode::Light, {960, 640}},
+               {"week_cut_chips_fa_dark_small.png", Locale::Fa, ThemeMode::Dark, {960, 640}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.png);
+    const bool fa = c.locale == Locale::Fa;
+    entity_.update([&](ui::VeltoApp& app, ui::AppContext& cx) {
+      app.prefs.locale = c.locale;
+      app.prefs.theme_mode = c.mode;
+      app.prefs.calendar_system = fa ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      app.prefs.numeral_system = fa ? NumeralSystem::Persian : NumeralSystem::Latin;
+      ui::apply_preferences_to_ui(app, cx);
+    });
+    ui::gtk::OffscreenWindow offscreen(harness_.app(), c.size);
+    ui::Window& w = offscreen.window();
+    w.set_right_to_left(fa);
+    ui::TestApp* harness = &harness_;
+    w.set_root_view(entity_, [harness](ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
+      return page_root(app, cx, harness->clock());
+    });
+    w.draw();
+    // The page scrolled to the grid, as someone looking at the day cards has it.
+    const ui::Bounds grid = *w.bounds_of("wk-grid-scroll");
+    w.scroll({grid.x + grid.width / 2, 300}, 0, grid.y - 80);
+    w.draw();
+    GskRenderNode* frame = ui::gtk::frame_node(w, offscreen.text_system(), offscreen.images());
+    std::vector<PaintedGlyph> glyphs;
+    painted_glyphs(frame, 0, 0, glyphs);
+    gsk_render_node_unref(frame);
+
+    const auto& nodes = w.layout().nodes;
+    const std::string card = w.id_path(*w.find("day-2025-12-08"));
+    for (size_t k = 0; k < std::size(chips); ++k) {
+      SCOPED_TRACE(chips[k].title);
+      // The chip's label: the text below the chip that holds the title.
+      const ui::LayoutNode* chip = w.find(card + "/blk-" + std::to_string(k));
+      ASSERT_NE(chip, nullptr);
+      std::optional<ui::Bounds> label;
+      for (auto i = static_cast<size_t>(chip - nodes.data()) + 1; i < static_cast<size_t>(chip->end); ++i) {
+        if (nodes[i].element->kind() == ui::ElementKind::Text &&
+            nodes[i].shown_text().find(chips[k].title) != std::string::npos)
+          label = nodes[i].bounds;
+      }
+      ASSERT_TRUE(label);
+      std::vector<PaintedGlyph> in_label;
+      for (const PaintedGlyph& g : glyphs) {
+        if (g.x >= label->x - 0.5f && g.x + g.advance <= label->right() + 0.5f && g.baseline >= label->y &&
+            g.baseline <= label->bottom())
+          in_label.push_back(g);
+      }
+      std::sort(in_label.begin(), in_label.end(),
+                [](const PaintedGlyph& a, const PaintedGlyph& b) { return a.x < b.x; });
+      // The lock comes first in the chip's reading order: at the left in English, at the right
+      // in Persian. What shows of the title follows it, the mark at the title's end: its left
+      // end for a Persian title, its right end for an English one.
+      ASSERT_GE(in_label.size(), 4u);
+      in_label.erase(fa ? in_label.end() - 1 : in_label.begin());
+      const auto mark =
+          std::find_if(in_label.begin(), in_label.end(), [](const PaintedGlyph& g) { return g.ellipsis; });
+      ASSERT_NE(mark, in_label.end()) << "the title is not cut";
+      EXPECT_EQ(mark, chips[k].rtl ? in_label.begin() : in_label.end() - 1)
+          << "the mark is glyph " << mark - in_label.begin() << " of " << in_label.size();
+    }
+    const std::string path = ui::gtk::test::output_path(c.png);
+    const Status saved = offscreen.save_png(path);
+    ASSERT_TRUE(saved.has_value()) << saved.error().full_text();
+    std::printf("wrote %s\n", path.c_str());
+  }
+}
+
+// A line typed into quick capture that is wider than its field, at its end with the field
+// focused, in English light and Persian dark, in both window sizes: its letters stay inside
+// the field's text area, clear of the padding and the border. Written as PNGs.
+TEST_F(WeekViewFixture, ALongQuickCaptureLineShowsInsideItsTextArea) {
+  if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
+  build();
+  struct Case {
+    const char* png;
+    Locale locale;
+    ThemeMode mode;
+    ui::Size size;
+  } cases[] = {{"week_long_capture_en_light.png", Locale::En, ThemeMode::Light, {1240, 800}},
+               {"week_long_capture_fa_dark.png", Locale::Fa, ThemeMode::Dark, {1240, 800}},
+               {"week_long_capture_en_light_small.png", Locale::En, ThemeMode::Light, {960, 640}},
+               {"week_long_capture_fa_dark_small.png", Locale::Fa, ThemeMode::Dark, {960, 640}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.png);
+    const bool fa = c.locale == Locale::Fa;
+    std::string line;
+    while (line.size() < 300)
+      line += fa ? "فردا ۲ ساعت طراحی صفحه‌ی اصلی و بازبینی "
+                 : "tomorrow 2h design the home page and review ";
+    ui::Hsla surface;
+    entity_.update([&](ui::VeltoApp& app, ui::AppContext& cx) {
+      app.prefs.locale = c.locale;
+      app.prefs.theme_mode = c.mode;
+      app.prefs.calendar_system = fa ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      app.prefs.numeral_system = fa ? NumeralSystem::Persian : NumeralSystem::Latin;
+      ui::apply_preferences_to_ui(app, cx);
+      surface = ui::build_palette(app.prefs).surface;
+      app.quick_capture_input.update([&](ui::TextInput& input, ui::TextInputContext& icx) {
+        ui::text_input_set_text(input, icx, line);
+      });
+    });
+    ui::gtk::OffscreenWindow offscreen(harness_.app(), c.size);
+    ui::Window& w = offscreen.window();
+    w.set_right_to_left(fa);
+    ui::TestApp* harness = &harness_;
+    w.set_root_view(entity_, [harness](ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
+      return page_root(app, cx, harness->clock());
+    });
+    const ui::Entity<ui::TextInput> input = entity_.read().quick_capture_input;
+    input.read().focus_handle.focus(w);
+    w.draw();
+    ASSERT_TRUE(offscreen.render().has_value());  // a first frame places the line
+    const std::string path = ui::gtk::test::output_path(c.png);
+    const Status saved = offscreen.save_png(path);
+    ASSERT_TRUE(saved.has_value()) << saved.error().full_text();
+    std::printf("wrote %s\n", path.c_str());
+
+    auto pixels = offscreen.render_pixels();
+    ASSERT_TRUE(pixels.has_value());
+    const ui::Bounds b = *input.read().last_bounds;
+    ASSERT_GT(input.read().last_line->width, b.width);
+    // The padding beside the text area holds only the field's background (the columns next to
+    // the border aside, which its rounded corners reach).
+    for (const float from : {b.x - 9, b.right()}) {
+      for (int y = static_cast<int>(b.y); y < static_cast<int>(b.bottom()); ++y) {
+        for (int x = static_cast<int>(from) + 1; x < static_cast<int>(from + 9) - 1; ++x) {
+          ASSERT_TRUE(ui::gtk::test::near(pixels->at(x, y), ui::gtk::test::rgba8(surface), 8))
+              << x << "," << y << " " << ui::gtk::test::describe(pixels->at(x, y));
+        }
+      }
     }
   }
 }
