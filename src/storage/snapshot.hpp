@@ -3,6 +3,7 @@
 // cursor, the number of queued outbox operations, the device id and the preferences.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct LocalSnapshot : PlanLists {
   int64_t pending_outbox = 0;
   std::string device_id;
   AppPreferences prefs;
+  // The account whose plan this is (kMetaPlanAccount); none for a plan no account took over.
+  std::optional<std::string> plan_account;
   SnapshotLink link;
 
   bool operator==(const LocalSnapshot&) const = default;
@@ -53,10 +56,13 @@ Result<LocalSnapshot> load_snapshot_beside(const LocalStore& store);
 // would return now (its link aside). This is the reload of the controller after every change.
 //
 // The contract with the caller, who keeps the snapshot's lists as its own state:
-// - `snapshot` comes from `load_snapshot` or `reload_snapshot` of this same store, and its
-//   lists have not been changed since (records neither edited, added, removed nor moved).
-//   The caller may read them and copy the snapshot. A snapshot that is not the latest one
-//   loaded (an older copy), or whose lists were emptied or moved from, is loaded afresh.
+// - `snapshot` comes from `load_snapshot` or `reload_snapshot` of this same store. The caller
+//   may read its lists and copy the snapshot. A snapshot that is not the latest one loaded (an
+//   older copy), or whose lists no longer hold the loaded records in their places (a record
+//   added, removed or moved, a list emptied or moved from), is loaded afresh: every place is
+//   checked against the id of the record loaded there. A record edited where it stands is
+//   not noticed, so the caller does not edit records in place (its edit would stay until that
+//   row changes in the store).
 // - While those hold and nothing but this connection wrote (no other connection or process,
 //   no load inside a transaction that could still roll back, at most a few hundred changed
 //   rows), the lists are patched in place: only the changed rows are read and parsed; an

@@ -1,5 +1,6 @@
 #include "storage/sqlite_store.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -25,6 +26,7 @@ struct LocalStore::Connection {
   int checkpoint_deferrals = 0;      // CheckpointDeferral objects alive
   int auto_checkpoint_pages = 0;     // the connection's setting before the first of them
   std::optional<Error> abort_error;  // set when SQLite rolled the outer transaction back
+  bool closed = false;               // see LocalStore::close
 
   Status run_outer(const std::function<Status(sqlite::Database&)>& body);
   Status run_nested(const std::function<Status(sqlite::Database&)>& body);
@@ -33,8 +35,50 @@ struct LocalStore::Connection {
   }
 };
 
+namespace {
+
+// How the next outer transaction of this thread waits for a held file and whether it asks for
+// the write lock up front (set by LocalStore::BusyWait and LocalStore::ReadOnlyScope).
+thread_local std::optional<int> t_busy_wait_ms;
+thread_local bool t_read_only = false;
+
+// The connection's busy time as set now.
+int busy_timeout_ms(sqlite::Database& db) {
+  auto stmt = db.prepare("PRAGMA busy_timeout");
+  if (stmt && stmt->step().value_or(false)) return static_cast<int>(stmt->column_int64(0));
+  return kStoreBusyTimeoutMs;
+}
+
+}  // namespace
+
+LocalStore::BusyWait::BusyWait(const LocalStore&, std::chrono::milliseconds wait) : before_(t_busy_wait_ms) {
+  const auto ms = static_cast<int>(std::clamp<int64_t>(wait.count(), 0, kStoreBusyTimeoutMs));
+  t_busy_wait_ms = before_ ? std::min(*before_, ms) : ms;
+}
+LocalStore::BusyWait::~BusyWait() { t_busy_wait_ms = before_; }
+
+LocalStore::ReadOnlyScope::ReadOnlyScope(const LocalStore&) : before_(t_read_only) { t_read_only = true; }
+LocalStore::ReadOnlyScope::~ReadOnlyScope() { t_read_only = before_; }
+
 Status LocalStore::Connection::run_outer(const std::function<Status(sqlite::Database&)>& body) {
-  if (auto begin = db.execute_batch("BEGIN IMMEDIATE"); !begin) return begin;
+  // A shorter wait asked for this transaction holds while it runs; the connection's own comes
+  // back after it.
+  std::optional<int> restore;
+  if (t_busy_wait_ms) {
+    const int usual = busy_timeout_ms(db);
+    if (*t_busy_wait_ms < usual) {
+      restore = usual;
+      sqlite3_busy_timeout(db.handle(), *t_busy_wait_ms);
+    }
+  }
+  struct Restore {
+    sqlite::Database& db;
+    std::optional<int> ms;
+    ~Restore() {
+      if (ms) sqlite3_busy_timeout(db.handle(), *ms);
+    }
+  } restore_after{db, restore};
+  if (auto begin = db.execute_batch(t_read_only ? "BEGIN" : "BEGIN IMMEDIATE"); !begin) return begin;
   depth = 1;
   abort_error.reset();
   Status status;
@@ -99,8 +143,21 @@ const std::string& LocalStore::file_name() const { return connection_->file_name
 Status LocalStore::run_in_transaction(const std::function<Status(sqlite::Database&)>& body) const {
   Connection& c = *connection_;
   std::lock_guard lock(c.mutex);
+  if (c.closed) return fail(std::string(kStoreClosedText));
   if (c.depth == 0) return c.run_outer(body);
   return c.run_nested(body);
+}
+
+void LocalStore::close() const {
+  Connection& c = *connection_;
+  std::lock_guard lock(c.mutex);
+  c.closed = true;
+}
+
+bool LocalStore::is_closed() const {
+  Connection& c = *connection_;
+  std::lock_guard lock(c.mutex);
+  return c.closed;
 }
 
 namespace {
@@ -268,6 +325,7 @@ Result<LocalStore> open_store(const std::filesystem::path& path) {
 }
 
 Result<std::optional<sqlite::Database>> open_side_connection(const LocalStore& store, bool writable) {
+  if (store.is_closed()) return fail(std::string(kStoreClosedText));
   const std::string& file = store.file_name();
   if (file.empty()) return std::optional<sqlite::Database>();
   const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;

@@ -10,6 +10,7 @@
 // a savepoint, so a failed inner operation leaves nothing behind), and the whole group
 // commits or rolls back together.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,12 @@ inline constexpr std::string_view kMetaAppPrefs = "app_prefs";
 inline constexpr std::string_view kMetaSyncCursor = "sync_cursor";
 inline constexpr std::string_view kMetaDeviceId = "device_id";
 inline constexpr std::string_view kMetaSeeded = "seeded_v1";
+// The account whose plan the store holds (its records and queued changes): set by the sign-in
+// that took the plan over, kept by sign-out; none for a plan that never belonged to an account.
+inline constexpr std::string_view kMetaPlanAccount = "plan_account";
+
+// The error of an operation on a store that was closed (see `LocalStore::close`).
+inline constexpr std::string_view kStoreClosedText = "the local store is closed";
 
 // The rows of this connection's `entities` table that changed since the snapshot loader last
 // took note: the row ids inserted, updated or deleted, as SQLite's pre-update hook reports
@@ -70,6 +77,31 @@ class LocalStore {
     return with_connection([&](sqlite::Database&) { return fn(); });
   }
 
+  // The same transaction, which waits at most `wait` (instead of the store's busy time) for a
+  // file another program holds. Inside an enclosing transaction it simply joins it.
+  template <class F>
+  auto transaction_waiting(std::chrono::milliseconds wait, F&& fn) const -> std::invoke_result_t<F&> {
+    const BusyWait scope(*this, wait);
+    return with_connection([&](sqlite::Database&) { return fn(); });
+  }
+
+  // Runs `fn(connection)` as `with_connection` does, in a transaction that begins without
+  // asking for the write lock, so it goes ahead while another program holds the file for
+  // writing (the write-ahead log lets readers in). A write inside it fails when it cannot get
+  // the lock within the busy time. Inside an enclosing transaction it simply joins it.
+  template <class F>
+  auto with_reading_connection(F&& fn) const -> std::invoke_result_t<F&, sqlite::Database&> {
+    const ReadOnlyScope scope(*this);
+    return with_connection(std::forward<F>(fn));
+  }
+
+  // Ends this process's use of the store, on every copy of the handle: waits for the operation
+  // running now to end (at most the store's busy time, or a commit), and from then on every
+  // operation fails with kStoreClosedText and no side connection opens. The file keeps what
+  // the last commit wrote. For the end of the program, once the window is gone.
+  void close() const;
+  bool is_closed() const;
+
   // Runs `fn(connection)` (returning Status or Result<T>) as one transaction with the
   // lock held. The building block of the store's operations.
   template <class F>
@@ -97,6 +129,28 @@ class LocalStore {
   LocalStore() = default;
 
   Status run_in_transaction(const std::function<Status(sqlite::Database&)>& body) const;
+
+  // How the next outer transaction begun on this thread waits and locks (see above).
+  class BusyWait {
+   public:
+    BusyWait(const LocalStore& store, std::chrono::milliseconds wait);
+    ~BusyWait();
+    BusyWait(const BusyWait&) = delete;
+    BusyWait& operator=(const BusyWait&) = delete;
+
+   private:
+    std::optional<int> before_;
+  };
+  class ReadOnlyScope {
+   public:
+    explicit ReadOnlyScope(const LocalStore& store);
+    ~ReadOnlyScope();
+    ReadOnlyScope(const ReadOnlyScope&) = delete;
+    ReadOnlyScope& operator=(const ReadOnlyScope&) = delete;
+
+   private:
+    bool before_;
+  };
 
   std::filesystem::path db_path_;
   std::shared_ptr<Connection> connection_;
