@@ -792,6 +792,36 @@ Result<LocalSnapshot> load_snapshot_beside(const LocalStore& store) {
   return snap;
 }
 
+Result<ReloadedBeside> reload_beside(const LocalStore& store, const SnapshotLink& kept) {
+  std::shared_ptr<StoreCache> cache = cache_registry().for_path(store.db_path().string());
+  ReloadedBeside out;
+  Status read = store.with_reading_connection([&](sqlite::Database& db) -> Status {
+    if (store.transaction_is_nested_locked() || kept.generation == 0) return {};
+    std::lock_guard cache_lock(cache->mutex);
+    const EntityRowChanges& changes = store.entity_row_changes_locked();
+    auto version = data_version(db);
+    if (!version) return std::unexpected(version.error());
+    // The caller's lists are the cache's last load, and no row changed since: a reload would
+    // patch nothing.
+    const bool same = cache->generation == kept.generation && cache->tracked &&
+                      cache->connection_serial == changes.connection_serial && cache->data_version == *version &&
+                      !changes.overflow && changes.rows.empty();
+    if (!same) return {};
+    auto scalars = read_scalars(store);
+    if (!scalars) return std::unexpected(std::move(scalars.error()));
+    put_scalars(std::move(*scalars), out.snapshot);
+    out.snapshot.link = kept;
+    out.lists_kept = true;
+    return {};
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  if (out.lists_kept) return out;
+  auto loaded = load_snapshot_beside(store);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  out.snapshot = std::move(*loaded);
+  return out;
+}
+
 Result<LocalSnapshot> load_snapshot_uncached(const LocalStore& store) {
   LocalSnapshot snap;
   if (auto s = load_fresh(store, nullptr, false, snap); !s) return std::unexpected(std::move(s.error()));

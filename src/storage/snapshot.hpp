@@ -52,6 +52,18 @@ Result<LocalSnapshot> load_snapshot(const LocalStore& store);
 // loads as `load_snapshot` does.
 Result<LocalSnapshot> load_snapshot_beside(const LocalStore& store);
 
+// What reload_beside gives: the snapshot, or only its cursor, outbox count, device id,
+// preferences and plan account (its lists empty) when the caller's lists still hold the plan.
+struct ReloadedBeside {
+  LocalSnapshot snapshot;
+  bool lists_kept = false;
+};
+// The plan as `load_snapshot_beside` loads it, unless the lists that `kept` links (the caller's,
+// from the latest load of this store) still equal what the store holds, no row having changed
+// since: then only the scalars are read and `lists_kept` is set, so a caller that loads the plan
+// after every sync pays for the lists only when they changed.
+Result<ReloadedBeside> reload_beside(const LocalStore& store, const SnapshotLink& kept);
+
 // Brings `snapshot` up to date with the store: afterwards it equals what `load_snapshot`
 // would return now (its link aside). This is the reload of the controller after every change.
 //

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -26,7 +27,6 @@ struct LocalStore::Connection {
   int checkpoint_deferrals = 0;      // CheckpointDeferral objects alive
   int auto_checkpoint_pages = 0;     // the connection's setting before the first of them
   std::optional<Error> abort_error;  // set when SQLite rolled the outer transaction back
-  bool closed = false;               // see LocalStore::close
 
   Status run_outer(const std::function<Status(sqlite::Database&)>& body);
   Status run_nested(const std::function<Status(sqlite::Database&)>& body);
@@ -59,6 +59,14 @@ LocalStore::BusyWait::~BusyWait() { t_busy_wait_ms = before_; }
 
 LocalStore::ReadOnlyScope::ReadOnlyScope(const LocalStore&) : before_(t_read_only) { t_read_only = true; }
 LocalStore::ReadOnlyScope::~ReadOnlyScope() { t_read_only = before_; }
+
+// The handles whose use ends together, and their operations running now.
+struct LocalStore::Gate {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int running = 0;
+  bool closed = false;
+};
 
 Status LocalStore::Connection::run_outer(const std::function<Status(sqlite::Database&)>& body) {
   // A shorter wait asked for this transaction holds while it runs; the connection's own comes
@@ -141,23 +149,44 @@ bool LocalStore::transaction_is_nested_locked() const { return connection_->dept
 const std::string& LocalStore::file_name() const { return connection_->file_name; }
 
 Status LocalStore::run_in_transaction(const std::function<Status(sqlite::Database&)>& body) const {
+  Gate& gate = *gate_;
+  {
+    std::lock_guard lock(gate.mutex);
+    if (gate.closed) return fail(std::string(kStoreClosedText));
+    ++gate.running;
+  }
+  struct Leave {
+    Gate& gate;
+    ~Leave() {
+      std::lock_guard lock(gate.mutex);
+      if (--gate.running == 0) gate.idle.notify_all();
+    }
+  } leave{gate};
   Connection& c = *connection_;
   std::lock_guard lock(c.mutex);
-  if (c.closed) return fail(std::string(kStoreClosedText));
   if (c.depth == 0) return c.run_outer(body);
   return c.run_nested(body);
 }
 
+LocalStore LocalStore::with_own_gate() const {
+  LocalStore copy = *this;
+  copy.gate_ = std::make_shared<Gate>();
+  return copy;
+}
+
 void LocalStore::close() const {
-  Connection& c = *connection_;
-  std::lock_guard lock(c.mutex);
-  c.closed = true;
+  if (!gate_) return;  // moved from
+  Gate& gate = *gate_;
+  std::unique_lock lock(gate.mutex);
+  gate.closed = true;
+  gate.idle.wait(lock, [&] { return gate.running == 0; });
 }
 
 bool LocalStore::is_closed() const {
-  Connection& c = *connection_;
-  std::lock_guard lock(c.mutex);
-  return c.closed;
+  if (!gate_) return true;  // moved from
+  Gate& gate = *gate_;
+  std::lock_guard lock(gate.mutex);
+  return gate.closed;
 }
 
 namespace {
@@ -310,6 +339,7 @@ Result<LocalStore> open_store(const std::filesystem::path& path) {
   LocalStore store;
   store.db_path_ = path;
   store.connection_ = std::make_shared<LocalStore::Connection>();
+  store.gate_ = std::make_shared<LocalStore::Gate>();
   store.connection_->db = std::move(*db);
   // A reload reads only the rows that changed, so the page cache need not hold the whole
   // plan: a cache that did would keep every page of the first load in memory for the life

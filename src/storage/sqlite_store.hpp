@@ -95,10 +95,14 @@ class LocalStore {
     return with_connection(std::forward<F>(fn));
   }
 
-  // Ends this process's use of the store, on every copy of the handle: waits for the operation
-  // running now to end (at most the store's busy time, or a commit), and from then on every
-  // operation fails with kStoreClosedText and no side connection opens. The file keeps what
-  // the last commit wrote. For the end of the program, once the window is gone.
+  // A handle to the same store whose use can be ended apart from the others (see close); its
+  // copies share that.
+  LocalStore with_own_gate() const;
+  // Ends the use of the store through this handle and its copies: waits for their operations
+  // running now to end (at most the store's busy time, or a commit), and from then on each of
+  // their operations fails with kStoreClosedText and opens no side connection. The file keeps
+  // what the last commit wrote. For the end of whoever holds the handle (the window's state,
+  // the program).
   void close() const;
   bool is_closed() const;
 
@@ -152,8 +156,11 @@ class LocalStore {
     bool before_;
   };
 
+  struct Gate;
+
   std::filesystem::path db_path_;
   std::shared_ptr<Connection> connection_;
+  std::shared_ptr<Gate> gate_;
 };
 
 // A connection of its own to the store's database file, for long work that must not hold the

@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "storage/entity_savers.hpp"
@@ -76,7 +77,7 @@ class SavesBesideWindow : public PlanOpsFixture {
     std::shared_future<void> opened = gate.get_future().share();
     with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
       if (!a.store_lane) a.store_lane = std::make_shared<ui::StoreLane>();
-      a.store_lane->queue(cx.app().background(), [opened] { opened.wait(); });
+      a.store_lane->queue(cx.app().background(), [opened](ui::StoreLane::Turn&) { opened.wait(); });
     });
     return gate;
   }
@@ -415,16 +416,25 @@ TEST_F(SavesBesideWindow, ACarryOverShowsAtOnceAndTellsOnlyWhatWasStored) {
 TEST_F(SavesBesideWindow, AReloadWhileSavesWaitKeepsThemShown) {
   build_guest();
   settle_start();
+  // The lane: [held] [reload] [held] [three saves]. The reload's plan comes in while the saves
+  // made after it still wait.
+  std::promise<void> before_reload = hold_lane();
+  Goal other;
+  other.id = "from-elsewhere";
+  other.title = "From elsewhere";
+  ASSERT_TRUE(save_goal(*store_, other.id, other, 1, false).has_value());
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
   std::promise<void> gate = hold_lane();
   for (const char* title : {"First", "Second", "Third"}) {
     type_into(app().quick_capture_input, title);
     with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
   }
-  Goal other;
-  other.id = "from-elsewhere";
-  other.title = "From elsewhere";
-  ASSERT_TRUE(save_goal(*store_, other.id, other, 1, false).has_value());
-  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  before_reload.set_value();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (titled(app().goals, "From elsewhere") == nullptr && std::chrono::steady_clock::now() < deadline) {
+    harness_.app().foreground().run_pending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_NE(titled(app().goals, "From elsewhere"), nullptr);
   const auto stored_meanwhile = load_planner_items(*store_);
   ASSERT_TRUE(stored_meanwhile.has_value());

@@ -309,7 +309,7 @@ TEST_F(SignIn, NewAccountKeepsTheDevicesPlanAndUploadsItWithTheBlocks) {
   wrap.period_start_date = "2025-12-01";
   wrap.period_end_date = "2025-12-07";
   ASSERT_TRUE(save_wrap_up(*store_, wrap.id, wrap, 1, false).has_value());
-  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
   const auto before = plan_keys(app());
   const auto blocks = app().daily_blocks;
 
@@ -410,7 +410,9 @@ TEST_F(SignIn, TwoSignInsOnOneDayKeepTwoBackupsAndNeverReplaceOne) {
   item.id = "kept-item";
   item.title = "Written after the first sign-in";
   ASSERT_TRUE(save_planner_item(*store_, item.id, item, 1, false).has_value());
-  sign_in_by_phone(sync_.session_of(account.user_id));
+  // Another account: the plan goes to a second backup before it is replaced.
+  const auto other = sync_.add_account("omid@example.com");
+  sign_in_by_phone(sync_.session_of(other.user_id));
 
   EXPECT_EQ(read_file(backup(1)), first);
   const std::string second = read_file(backup(2));
@@ -422,7 +424,7 @@ TEST_F(SignIn, TwoSignInsOnOneDayKeepTwoBackupsAndNeverReplaceOne) {
 TEST_F(SignIn, NothingToBackUpWritesNoFile) {
   build_guest_in(Locale::En);
   ASSERT_TRUE(reset_local_data(*store_).has_value());
-  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
   ASSERT_TRUE(app().items.empty() && app().daily_blocks.empty() && app().pending_outbox == 0);
   const auto account = sync_.add_account("sara@example.com");
   sign_in_by_phone(sync_.session_of(account.user_id));
@@ -437,7 +439,7 @@ TEST_F(SignIn, QueuedWorkWithoutRecordsIsBackedUpButNamesNoPlan) {
   // Only a deletion waits in the outbox.
   ASSERT_TRUE(delete_entity(*store_, "planner_items", "gone", deletion_marker("gone"), true, std::nullopt)
                   .has_value());
-  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
   const auto account = sync_.add_account("sara@example.com");
   sign_in_by_phone(sync_.session_of(account.user_id));
   EXPECT_EQ(app().stage, ui::AppStage::Main);
