@@ -149,21 +149,23 @@ bool LocalStore::transaction_is_nested_locked() const { return connection_->dept
 const std::string& LocalStore::file_name() const { return connection_->file_name; }
 
 Status LocalStore::run_in_transaction(const std::function<Status(sqlite::Database&)>& body) const {
+  Connection& c = *connection_;
+  std::lock_guard lock(c.mutex);
+  // Asked once the connection is this thread's: a close waits for the operations inside, not
+  // for those still waiting their turn, which find the gate closed when it comes.
   Gate& gate = *gate_;
   {
-    std::lock_guard lock(gate.mutex);
+    std::lock_guard gate_lock(gate.mutex);
     if (gate.closed) return fail(std::string(kStoreClosedText));
     ++gate.running;
   }
   struct Leave {
     Gate& gate;
     ~Leave() {
-      std::lock_guard lock(gate.mutex);
+      std::lock_guard gate_lock(gate.mutex);
       if (--gate.running == 0) gate.idle.notify_all();
     }
   } leave{gate};
-  Connection& c = *connection_;
-  std::lock_guard lock(c.mutex);
   if (c.depth == 0) return c.run_outer(body);
   return c.run_nested(body);
 }
