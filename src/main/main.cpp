@@ -38,5 +38,10 @@ int main() {
   ui::gtk::Application application;
   application.set_asset_source(std::make_shared<EmbeddedAssets>());
   application.app().leave_jobs_running_at_exit(true);
-  return application.run([&services](ui::gtk::Application& app) { launch_main_window(app, services); });
+  const int status =
+      application.run([&services](ui::gtk::Application& app) { launch_main_window(app, services); });
+  // The window waited for its saves; work that may outlive it (a sync, a download) touches the
+  // store no more from here on.
+  services.store.close();
+  return status;
 }

@@ -39,7 +39,12 @@ constexpr std::string_view kOneRow =
 struct Tie {
   int64_t updated_at = 0;
   int64_t rowid = 0;
+  // The id of the record shown at the tie's place, as a digest: the cache's place of a row
+  // stays tied to the record the caller's list holds there.
+  uint64_t id = 0;
 };
+
+uint64_t id_digest(std::string_view id) { return std::hash<std::string_view>{}(id); }
 
 // What the cache knows of one row of a type.
 struct RowMeta {
@@ -285,7 +290,11 @@ class FreshList {
     if (state_ != nullptr) {
       state_->shown.clear();
       state_->shown.reserve(keyed.size());
-      for (const SortRow& k : keyed) state_->shown.push_back(k.tie);
+      for (const SortRow& k : keyed) {
+        Tie tie = k.tie;
+        tie.id = id_digest(record(k.index).id);
+        state_->shown.push_back(tie);
+      }
     }
     // Position j takes the record read at keyed[j].index: each cycle of that permutation is
     // walked once, with one record held aside; a placed position is marked by its own index.
@@ -464,7 +473,7 @@ class ListPatch {
       T r{};
       if (read_row(*row.payload, true, r)) record.emplace(std::move(r));
     }
-    const Tie tie{row.updated_at, row.rowid};
+    const Tie tie{row.updated_at, row.rowid, record ? id_digest(record->id) : 0};
     if (had && it->readable) {
       const std::size_t p = position_of(row.rowid);
       if (record) {
@@ -567,12 +576,16 @@ void apply_changed_rows(StoreCache& cache, const std::vector<ChangedRow>& rows, 
   }
 }
 
-// The cache still describes `snap`'s lists: it is the linked snapshot, and its lists were not
-// emptied or moved from.
+// The cache still describes `snap`'s lists: it is the linked snapshot, and each list holds the
+// records the cache places there, in its order (none added, removed or moved since, whatever
+// the caller did to its lists).
 bool describes(const StoreCache& cache, const LocalSnapshot& snap) {
   bool same = cache.generation != 0 && cache.generation == snap.link.generation;
   for_each_plan_list([&](const auto& list, auto i) {
-    same = same && cache.lists[i].shown.size() == (snap.*list.member).size();
+    const auto& records = snap.*list.member;
+    const auto& shown = cache.lists[i].shown;
+    same = same && shown.size() == records.size();
+    for (std::size_t p = 0; same && p < records.size(); ++p) same = shown[p].id == id_digest(records[p].id);
   });
   return same;
 }
@@ -626,6 +639,7 @@ struct Scalars {
   int64_t pending_outbox = 0;
   std::string device_id;
   AppPreferences prefs;
+  std::optional<std::string> plan_account;
 };
 
 Result<Scalars> read_scalars(const LocalStore& store) {
@@ -642,6 +656,9 @@ Result<Scalars> read_scalars(const LocalStore& store) {
   auto prefs = load_prefs(store);
   if (!prefs) return std::unexpected(std::move(prefs.error()));
   s.prefs = std::move(*prefs);
+  auto account = meta_get(store, kMetaPlanAccount);
+  if (!account) return std::unexpected(std::move(account.error()));
+  s.plan_account = std::move(*account);
   return s;
 }
 
@@ -650,6 +667,7 @@ void put_scalars(Scalars&& s, LocalSnapshot& snap) {
   snap.pending_outbox = s.pending_outbox;
   snap.device_id = std::move(s.device_id);
   snap.prefs = std::move(s.prefs);
+  snap.plan_account = std::move(s.plan_account);
 }
 
 // Reads the whole snapshot into `snap` in one transaction. With a cache, the cache learns the
@@ -730,22 +748,26 @@ Result<LocalSnapshot> load_snapshot_beside(const LocalStore& store) {
   std::optional<LoadStart> start;
   uint64_t loads = 0;
   bool nested = false;
-  Status pinned = store.with_connection([&](sqlite::Database& db) -> Status {
-    // Inside an enclosing transaction the reader would not see what it wrote so far.
-    nested = store.transaction_is_nested_locked();
-    if (nested) return {};
-    std::lock_guard cache_lock(cache->mutex);
-    if (auto begin = reader.execute_batch("BEGIN; SELECT 1 FROM entities LIMIT 1;"); !begin) return begin;
-    auto begun = begin_load(store, db, *cache);
-    if (!begun) return std::unexpected(begun.error());
-    start = std::move(*begun);
-    loads = cache->loads;
-    // Until the lists are read, a load on the store reads every row.
-    cache->forget();
-    auto scalars = read_scalars(store);
-    if (!scalars) return std::unexpected(std::move(scalars.error()));
-    put_scalars(std::move(*scalars), snap);
-    return {};
+  // The store is held without its write lock, so a load goes ahead while another program
+  // holds the file for writing. Its data version is read before the reader's transaction
+  // begins: a write another program commits between the two shows in the rows but not in the
+  // version, so the next reload reads every row rather than miss it.
+  Status pinned = store.with_reading_connection([&](sqlite::Database& db) -> Status {
+      // Inside an enclosing transaction the reader would not see what it wrote so far.
+      nested = store.transaction_is_nested_locked();
+      if (nested) return {};
+      std::lock_guard cache_lock(cache->mutex);
+      auto begun = begin_load(store, db, *cache);
+      if (!begun) return std::unexpected(begun.error());
+      start = std::move(*begun);
+      if (auto begin = reader.execute_batch("BEGIN; SELECT 1 FROM entities LIMIT 1;"); !begin) return begin;
+      loads = cache->loads;
+      // Until the lists are read, a load on the store reads every row.
+      cache->forget();
+      auto scalars = read_scalars(store);
+      if (!scalars) return std::unexpected(std::move(scalars.error()));
+      put_scalars(std::move(*scalars), snap);
+      return {};
   });
   if (!pinned) {
     std::lock_guard cache_lock(cache->mutex);
@@ -768,6 +790,36 @@ Result<LocalSnapshot> load_snapshot_beside(const LocalStore& store) {
   snap.link.generation = cache->generation;
   snap.link.lists = cache->generation;
   return snap;
+}
+
+Result<ReloadedBeside> reload_beside(const LocalStore& store, const SnapshotLink& kept) {
+  std::shared_ptr<StoreCache> cache = cache_registry().for_path(store.db_path().string());
+  ReloadedBeside out;
+  Status read = store.with_reading_connection([&](sqlite::Database& db) -> Status {
+    if (store.transaction_is_nested_locked() || kept.generation == 0) return {};
+    std::lock_guard cache_lock(cache->mutex);
+    const EntityRowChanges& changes = store.entity_row_changes_locked();
+    auto version = data_version(db);
+    if (!version) return std::unexpected(version.error());
+    // The caller's lists are the cache's last load, and no row changed since: a reload would
+    // patch nothing.
+    const bool same = cache->generation == kept.generation && cache->tracked &&
+                      cache->connection_serial == changes.connection_serial && cache->data_version == *version &&
+                      !changes.overflow && changes.rows.empty();
+    if (!same) return {};
+    auto scalars = read_scalars(store);
+    if (!scalars) return std::unexpected(std::move(scalars.error()));
+    put_scalars(std::move(*scalars), out.snapshot);
+    out.snapshot.link = kept;
+    out.lists_kept = true;
+    return {};
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  if (out.lists_kept) return out;
+  auto loaded = load_snapshot_beside(store);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  out.snapshot = std::move(*loaded);
+  return out;
 }
 
 Result<LocalSnapshot> load_snapshot_uncached(const LocalStore& store) {

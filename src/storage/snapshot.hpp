@@ -3,6 +3,7 @@
 // cursor, the number of queued outbox operations, the device id and the preferences.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct LocalSnapshot : PlanLists {
   int64_t pending_outbox = 0;
   std::string device_id;
   AppPreferences prefs;
+  // The account whose plan this is (kMetaPlanAccount); none for a plan no account took over.
+  std::optional<std::string> plan_account;
   SnapshotLink link;
 
   bool operator==(const LocalSnapshot&) const = default;
@@ -49,14 +52,29 @@ Result<LocalSnapshot> load_snapshot(const LocalStore& store);
 // loads as `load_snapshot` does.
 Result<LocalSnapshot> load_snapshot_beside(const LocalStore& store);
 
+// What reload_beside gives: the snapshot, or only its cursor, outbox count, device id,
+// preferences and plan account (its lists empty) when the caller's lists still hold the plan.
+struct ReloadedBeside {
+  LocalSnapshot snapshot;
+  bool lists_kept = false;
+};
+// The plan as `load_snapshot_beside` loads it, unless the lists that `kept` links (the caller's,
+// from the latest load of this store) still equal what the store holds, no row having changed
+// since: then only the scalars are read and `lists_kept` is set, so a caller that loads the plan
+// after every sync pays for the lists only when they changed.
+Result<ReloadedBeside> reload_beside(const LocalStore& store, const SnapshotLink& kept);
+
 // Brings `snapshot` up to date with the store: afterwards it equals what `load_snapshot`
 // would return now (its link aside). This is the reload of the controller after every change.
 //
 // The contract with the caller, who keeps the snapshot's lists as its own state:
-// - `snapshot` comes from `load_snapshot` or `reload_snapshot` of this same store, and its
-//   lists have not been changed since (records neither edited, added, removed nor moved).
-//   The caller may read them and copy the snapshot. A snapshot that is not the latest one
-//   loaded (an older copy), or whose lists were emptied or moved from, is loaded afresh.
+// - `snapshot` comes from `load_snapshot` or `reload_snapshot` of this same store. The caller
+//   may read its lists and copy the snapshot. A snapshot that is not the latest one loaded (an
+//   older copy), or whose lists no longer hold the loaded records in their places (a record
+//   added, removed or moved, a list emptied or moved from), is loaded afresh: every place is
+//   checked against the id of the record loaded there. A record edited where it stands is
+//   not noticed, so the caller does not edit records in place (its edit would stay until that
+//   row changes in the store).
 // - While those hold and nothing but this connection wrote (no other connection or process,
 //   no load inside a transaction that could still roll back, at most a few hundred changed
 //   rows), the lists are patched in place: only the changed rows are read and parsed; an

@@ -1,6 +1,8 @@
 #include "storage/sqlite_store.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -33,8 +35,58 @@ struct LocalStore::Connection {
   }
 };
 
+namespace {
+
+// How the next outer transaction of this thread waits for a held file and whether it asks for
+// the write lock up front (set by LocalStore::BusyWait and LocalStore::ReadOnlyScope).
+thread_local std::optional<int> t_busy_wait_ms;
+thread_local bool t_read_only = false;
+
+// The connection's busy time as set now.
+int busy_timeout_ms(sqlite::Database& db) {
+  auto stmt = db.prepare("PRAGMA busy_timeout");
+  if (stmt && stmt->step().value_or(false)) return static_cast<int>(stmt->column_int64(0));
+  return kStoreBusyTimeoutMs;
+}
+
+}  // namespace
+
+LocalStore::BusyWait::BusyWait(const LocalStore&, std::chrono::milliseconds wait) : before_(t_busy_wait_ms) {
+  const auto ms = static_cast<int>(std::clamp<int64_t>(wait.count(), 0, kStoreBusyTimeoutMs));
+  t_busy_wait_ms = before_ ? std::min(*before_, ms) : ms;
+}
+LocalStore::BusyWait::~BusyWait() { t_busy_wait_ms = before_; }
+
+LocalStore::ReadOnlyScope::ReadOnlyScope(const LocalStore&) : before_(t_read_only) { t_read_only = true; }
+LocalStore::ReadOnlyScope::~ReadOnlyScope() { t_read_only = before_; }
+
+// The handles whose use ends together, and their operations running now.
+struct LocalStore::Gate {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int running = 0;
+  bool closed = false;
+};
+
 Status LocalStore::Connection::run_outer(const std::function<Status(sqlite::Database&)>& body) {
-  if (auto begin = db.execute_batch("BEGIN IMMEDIATE"); !begin) return begin;
+  // A shorter wait asked for this transaction holds while it runs; the connection's own comes
+  // back after it.
+  std::optional<int> restore;
+  if (t_busy_wait_ms) {
+    const int usual = busy_timeout_ms(db);
+    if (*t_busy_wait_ms < usual) {
+      restore = usual;
+      sqlite3_busy_timeout(db.handle(), *t_busy_wait_ms);
+    }
+  }
+  struct Restore {
+    sqlite::Database& db;
+    std::optional<int> ms;
+    ~Restore() {
+      if (ms) sqlite3_busy_timeout(db.handle(), *ms);
+    }
+  } restore_after{db, restore};
+  if (auto begin = db.execute_batch(t_read_only ? "BEGIN" : "BEGIN IMMEDIATE"); !begin) return begin;
   depth = 1;
   abort_error.reset();
   Status status;
@@ -99,8 +151,44 @@ const std::string& LocalStore::file_name() const { return connection_->file_name
 Status LocalStore::run_in_transaction(const std::function<Status(sqlite::Database&)>& body) const {
   Connection& c = *connection_;
   std::lock_guard lock(c.mutex);
+  // Asked once the connection is this thread's: a close waits for the operations inside, not
+  // for those still waiting their turn, which find the gate closed when it comes.
+  Gate& gate = *gate_;
+  {
+    std::lock_guard gate_lock(gate.mutex);
+    if (gate.closed) return fail(std::string(kStoreClosedText));
+    ++gate.running;
+  }
+  struct Leave {
+    Gate& gate;
+    ~Leave() {
+      std::lock_guard gate_lock(gate.mutex);
+      if (--gate.running == 0) gate.idle.notify_all();
+    }
+  } leave{gate};
   if (c.depth == 0) return c.run_outer(body);
   return c.run_nested(body);
+}
+
+LocalStore LocalStore::with_own_gate() const {
+  LocalStore copy = *this;
+  copy.gate_ = std::make_shared<Gate>();
+  return copy;
+}
+
+void LocalStore::close() const {
+  if (!gate_) return;  // moved from
+  Gate& gate = *gate_;
+  std::unique_lock lock(gate.mutex);
+  gate.closed = true;
+  gate.idle.wait(lock, [&] { return gate.running == 0; });
+}
+
+bool LocalStore::is_closed() const {
+  if (!gate_) return true;  // moved from
+  Gate& gate = *gate_;
+  std::lock_guard lock(gate.mutex);
+  return gate.closed;
 }
 
 namespace {
@@ -253,6 +341,7 @@ Result<LocalStore> open_store(const std::filesystem::path& path) {
   LocalStore store;
   store.db_path_ = path;
   store.connection_ = std::make_shared<LocalStore::Connection>();
+  store.gate_ = std::make_shared<LocalStore::Gate>();
   store.connection_->db = std::move(*db);
   // A reload reads only the rows that changed, so the page cache need not hold the whole
   // plan: a cache that did would keep every page of the first load in memory for the life
@@ -268,6 +357,7 @@ Result<LocalStore> open_store(const std::filesystem::path& path) {
 }
 
 Result<std::optional<sqlite::Database>> open_side_connection(const LocalStore& store, bool writable) {
+  if (store.is_closed()) return fail(std::string(kStoreClosedText));
   const std::string& file = store.file_name();
   if (file.empty()) return std::optional<sqlite::Database>();
   const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;

@@ -10,6 +10,7 @@
 // a savepoint, so a failed inner operation leaves nothing behind), and the whole group
 // commits or rolls back together.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,12 @@ inline constexpr std::string_view kMetaAppPrefs = "app_prefs";
 inline constexpr std::string_view kMetaSyncCursor = "sync_cursor";
 inline constexpr std::string_view kMetaDeviceId = "device_id";
 inline constexpr std::string_view kMetaSeeded = "seeded_v1";
+// The account whose plan the store holds (its records and queued changes): set by the sign-in
+// that took the plan over, kept by sign-out; none for a plan that never belonged to an account.
+inline constexpr std::string_view kMetaPlanAccount = "plan_account";
+
+// The error of an operation on a store that was closed (see `LocalStore::close`).
+inline constexpr std::string_view kStoreClosedText = "the local store is closed";
 
 // The rows of this connection's `entities` table that changed since the snapshot loader last
 // took note: the row ids inserted, updated or deleted, as SQLite's pre-update hook reports
@@ -70,6 +77,35 @@ class LocalStore {
     return with_connection([&](sqlite::Database&) { return fn(); });
   }
 
+  // The same transaction, which waits at most `wait` (instead of the store's busy time) for a
+  // file another program holds. Inside an enclosing transaction it simply joins it.
+  template <class F>
+  auto transaction_waiting(std::chrono::milliseconds wait, F&& fn) const -> std::invoke_result_t<F&> {
+    const BusyWait scope(*this, wait);
+    return with_connection([&](sqlite::Database&) { return fn(); });
+  }
+
+  // Runs `fn(connection)` as `with_connection` does, in a transaction that begins without
+  // asking for the write lock, so it goes ahead while another program holds the file for
+  // writing (the write-ahead log lets readers in). A write inside it fails when it cannot get
+  // the lock within the busy time. Inside an enclosing transaction it simply joins it.
+  template <class F>
+  auto with_reading_connection(F&& fn) const -> std::invoke_result_t<F&, sqlite::Database&> {
+    const ReadOnlyScope scope(*this);
+    return with_connection(std::forward<F>(fn));
+  }
+
+  // A handle to the same store whose use can be ended apart from the others (see close); its
+  // copies share that.
+  LocalStore with_own_gate() const;
+  // Ends the use of the store through this handle and its copies: waits for their operations
+  // running now to end (at most the store's busy time, or a commit), and from then on each of
+  // their operations fails with kStoreClosedText and opens no side connection. The file keeps
+  // what the last commit wrote. For the end of whoever holds the handle (the window's state,
+  // the program).
+  void close() const;
+  bool is_closed() const;
+
   // Runs `fn(connection)` (returning Status or Result<T>) as one transaction with the
   // lock held. The building block of the store's operations.
   template <class F>
@@ -98,8 +134,33 @@ class LocalStore {
 
   Status run_in_transaction(const std::function<Status(sqlite::Database&)>& body) const;
 
+  // How the next outer transaction begun on this thread waits and locks (see above).
+  class BusyWait {
+   public:
+    BusyWait(const LocalStore& store, std::chrono::milliseconds wait);
+    ~BusyWait();
+    BusyWait(const BusyWait&) = delete;
+    BusyWait& operator=(const BusyWait&) = delete;
+
+   private:
+    std::optional<int> before_;
+  };
+  class ReadOnlyScope {
+   public:
+    explicit ReadOnlyScope(const LocalStore& store);
+    ~ReadOnlyScope();
+    ReadOnlyScope(const ReadOnlyScope&) = delete;
+    ReadOnlyScope& operator=(const ReadOnlyScope&) = delete;
+
+   private:
+    bool before_;
+  };
+
+  struct Gate;
+
   std::filesystem::path db_path_;
   std::shared_ptr<Connection> connection_;
+  std::shared_ptr<Gate> gate_;
 };
 
 // A connection of its own to the store's database file, for long work that must not hold the

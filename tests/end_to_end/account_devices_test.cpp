@@ -286,6 +286,66 @@ TEST_P(AccountDevices, OfflineWorkSurvivesAnEndedSessionAndReachesTheOtherDevice
   }
 }
 
+// Signing out is what people do to unstick a sync: a task that could not be sent stays with the
+// plan through the sign-out, and signing in again to the same account sends it (no backup, no
+// plan given way), where the account's other computer finds it.
+TEST_P(AccountDevices, SignOutWithAQueuedTaskThenTheSameAccountSendsIt) {
+  const Language lang = GetParam();
+  PhoneAccount account(service_, sync_);
+  const std::string user = account.user_id();
+  const std::string title = lang.persian() ? "تمدید گذرنامه" : "Queued edit X";
+  ProgramHome home;
+  store_start_preferences(home, lang.locale);
+  std::string task;
+  {
+    Program p(home, main_stage(service_.base_url()));
+    sign_in_and_sync(p);
+    ASSERT_FALSE(HasFatalFailure());
+    sync_.set_reachable(false);
+    task = capture_task(p, title);
+    ASSERT_FALSE(task.empty());
+    ASSERT_TRUE(p.wait_text("tb-conn-pill", ui::kConnectionLostPill.pick(lang.persian()), 60s));
+
+    p.click("nav-Settings");
+    ASSERT_TRUE(p.wait_for("st-signout"));
+    p.click("st-signout");
+    ASSERT_TRUE(p.wait_for("auth-tab-otp"));
+    sync_.set_reachable(true);
+    // The number is still in its field.
+    p.click("auth-tab-otp");
+    ASSERT_TRUE(p.wait_for("btn-req-otp"));
+    p.click("btn-req-otp");
+    verify_code(p, lang);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(eventually([&] { return sync_.record(user, "planner_items", task).has_value(); }, 60s));
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+    p.click("nav-Week");
+    ASSERT_TRUE(p.wait_for("week-view"));
+    EXPECT_TRUE(p.exists(std::string("row-") + task));
+    EXPECT_EQ(notice_text(p).find(second_backup_name()), std::string::npos) << notice_text(p);
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  const auto kept = read_store(home);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->pending_outbox, 0);
+  EXPECT_TRUE(std::any_of(kept->items.begin(), kept->items.end(), [&](const PlannerItem& i) { return i.id == task; }));
+  // The one backup is the starter plan's, from the first sign-in.
+  EXPECT_EQ(sign_in_backups(home.data_dir), std::vector<std::string>{first_backup_name()});
+
+  ProgramHome other;
+  store_start_preferences(other, lang.locale);
+  {
+    Program q(other, main_stage(service_.base_url()));
+    ASSERT_TRUE(q.running());
+    sign_in_with_phone(q, lang);
+    ASSERT_FALSE(HasFatalFailure());
+    q.click("nav-Week");
+    ASSERT_TRUE(q.wait_for("week-view"));
+    EXPECT_TRUE(q.wait_for(std::string("row-") + task, 60s));
+    EXPECT_EQ(q.close_with_button(), 0) << q.stderr_text();
+  }
+}
+
 // After an ended session, signing in to a different account still keeps the plan in a backup
 // and replaces it by that account's.
 TEST_P(AccountDevices, AfterAnEndedSessionAnotherAccountBacksUpAndReplacesThePlan) {

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "calendar/dates.hpp"
 #include "calendar/labels.hpp"
 #include "end_to_end/support/e2e_program.hpp"
 #include "end_to_end/support/e2e_store.hpp"
+#include "storage/sqlite_db.hpp"
 
 namespace velto::test::e2e {
 namespace {
@@ -147,6 +149,42 @@ TEST_P(CaptureEditRestart, CapturedItemEditedInTheEditorAndKeptAcrossARestart) {
             1);
   // A profile that never signed in queues nothing for the service.
   EXPECT_EQ(kept->pending_outbox, 0);
+}
+
+// A line captured while another program (a backup or file-sync tool) holds the database, then
+// the window's ✕ at once: the program stays until the line is stored, which it is once the file
+// is let go 1.5 s later, and the next start shows it.
+TEST_P(CaptureEditRestart, ACaptureClosedWhileAnotherProgramHoldsTheFileIsThereAfterARestart) {
+  const CaptureCase& c = GetParam();
+  const std::string today = "day-" + today_ymd();
+  {
+    Program p(home_);
+    ASSERT_TRUE(p.running());
+    ASSERT_TRUE(p.wait_for("quick-capture-field", 60s)) << p.stderr_text();
+    auto holder = sqlite::Database::open(home_.database().string(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(holder.has_value());
+    ASSERT_TRUE(holder->execute_batch("BEGIN EXCLUSIVE").has_value());
+    p.click("quick-capture-field");
+    p.type(c.title);
+    p.key("Return");
+    ASSERT_TRUE(p.wait_text(today, c.title)) << "the line does not show in today's column";
+    std::thread release([&] {
+      std::this_thread::sleep_for(1500ms);
+      (void)holder->execute_batch("ROLLBACK");
+    });
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+    release.join();
+  }
+  {
+    Program p(home_);
+    ASSERT_TRUE(p.running());
+    EXPECT_TRUE(p.wait_text(today, c.title, 60s)) << p.stderr_text();
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  const auto kept = read_store(home_);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(std::count_if(kept->items.begin(), kept->items.end(), [&](const PlannerItem& i) { return i.title == c.title; }),
+            1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CaptureEditRestart,

@@ -1,16 +1,23 @@
 // Saves made through the controller while the store makes them wait, with the UI thread
-// turning as the window's loop does (it runs its queue about every millisecond). Reported:
+// turning as the window's loop does (it runs its queue about every millisecond and builds a
+// frame of the whole window, headless, whenever one was asked for). Reported:
 // - press_max_ms: the longest press (the operation itself, run on the UI thread);
 // - ui_step_max_ms: the longest single turn of the UI thread from the first press until every
-//   save was answered, the presses included (no input waits longer than that for the thread to
-//   be free; the goal is 100 ms);
+//   store job was answered (and a sync or sign-in ended), the presses and frames included (no
+//   input waits longer than that for the thread to be free; the goal is 100 ms);
 // - answer_ms: from the first press until the last answer was shown;
 // - load1: the machine's load average over the last minute.
 //
-// Cases: Add Goal, Add Step, New Board and Add Card pressed one after another while another
-// program holds the database's write lock for longer than the store waits (each save ends in
-// the could-not-save notice); and "carry all to next week" of a week holding 10,045 unfinished
-// items, in a plan of 10,000 more.
+// Cases:
+// - Add Goal, Add Step, New Board and Add Card pressed one after another while another program
+//   holds the database's write lock for longer than the store waits (each save ends in the
+//   could-not-save notice);
+// - "carry all to next week" of a week holding 10,045 unfinished items, in a plan of 10,000 more;
+// - while a quick capture waits on a file another program holds for 1.5 s: Sync Now of a
+//   signed-in account (the run and the plan it pulled come in), and an e-mail sign-in into an
+//   account of the loopback service (its backup, the emptied plan, the account's plan and sync);
+// - the task editor saved while another program holds the file past the store's wait: the
+//   refusal reopens the dialog on its draft.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -32,10 +39,21 @@
 #include "ui/app/app_texts.hpp"
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
+#include "platform/session_protection.hpp"
+#include "storage/session_file.hpp"
+#include "support/fake_service.hpp"
+#include "support/fake_sync_service.hpp"
+#include "support/measure.hpp"
+#include "ui/app/account_profile.hpp"
+#include "ui/app/editor_pins_busy.hpp"
+#include "ui/app/item_editing.hpp"
+#include "ui/app/plan_saves.hpp"
+#include "ui/app/quick_capture.hpp"
 #include "ui/app/sync_control.hpp"
 #include "ui/framework/prompts.hpp"
 #include "ui/framework/testing.hpp"
-#include "support/measure.hpp"
+#include "ui/framework/window.hpp"
+#include "ui/shell/root_render.hpp"
 
 namespace velto::ui {
 namespace {
@@ -44,33 +62,48 @@ using bench::Clock;
 using bench::load_average;
 using bench::ms_since;
 
-// The window's state on a store of its own in a temporary folder, the local guest on the main
-// stage with the starter content.
+// The window's state on a store of its own in a temporary folder, on the main stage with the
+// starter content, drawn in a headless window of the default size: the local guest, or an
+// account of the loopback service.
 struct Window {
   std::filesystem::path dir;
+  test::FakeService fake;
+  test::FakeSyncService sync{fake};
   TestApp t;
   std::optional<LocalStore> store;
   Entity<VeltoApp> app;
+  ui::Window* window = nullptr;
 
-  Window() {
+  explicit Window(bool signed_in = false) {
     char tmpl[] = "/tmp/velto-bench-saves-XXXXXX";
     dir = mkdtemp(tmpl);
     auto opened = open_store(dir / "velto.db");
-    auto api = api_client_build("http://127.0.0.1:9");
+    auto api = api_client_build(fake.base_url());
     if (!opened || !api) std::abort();
     store.emplace(std::move(*opened));
+    auto protection = std::make_shared<SodiumSessionProtection>(SessionKeyPlaces{nullptr, dir / "session.key"});
+    if (signed_in) {
+      const auto account = sync.add_account("sara@example.com");
+      StoredCredentials session;
+      session.access_token = account.access_token;
+      session.refresh_token = account.refresh_token;
+      session.session_id = account.session_id;
+      session.user.id = account.user_id;
+      session.user.email = "sara@example.com";
+      if (!save_credentials(dir, *protection, session)) std::abort();
+    }
     StartVariables start;
     start.stage = "main";
-    AppServices services{*store,
-                         *api,
-                         dir,
-                         std::make_shared<SodiumSessionProtection>(SessionKeyPlaces{nullptr, dir / "session.key"}),
-                         std::make_shared<ScriptedFilePrompts>(t.app().foreground()),
+    AppServices services{*store, *api, dir, protection, std::make_shared<ScriptedFilePrompts>(t.app().foreground()),
                          start};
     auto made = velto_app_new(t.app(), std::move(services));
     if (!made) std::abort();
     app = std::move(*made);
+    window = &t.open_window({1240, 800});
+    mount_velto_app(*window, app);
+    draw();
     t.run_until_parked();
+    draw();
   }
   ~Window() {
     t.run_until_parked(std::chrono::minutes(1));
@@ -78,25 +111,39 @@ struct Window {
     std::filesystem::remove_all(dir, ignored);
   }
 
-  // Presses each of `presses` in turn, then turns the UI thread until every save was answered.
+  void draw() {
+    window->draw();
+    t.app().frame_drawn();
+  }
+
+  // Whether the state still waits for a store job, a sync or a sign-in.
+  bool waiting() const {
+    const VeltoApp& a = app.read();
+    return store_jobs_waiting(a) || a.sync_in_flight || a.auth_busy;
+  }
+
+  // Presses each of `presses` in turn, then turns the UI thread (drawing a frame when one was
+  // asked for) until nothing waits.
   void measure(benchmark::State& state, const std::vector<std::function<void(VeltoApp&, AppContext&)>>& presses) {
     double press_max = 0, step_max = 0;
     const auto first = Clock::now();
     for (const auto& press : presses) {
       const auto turn = Clock::now();
       app.update([&](VeltoApp& a, AppContext& cx) { press(a, cx); });
+      if (t.app().frame_requested()) draw();
       press_max = std::max(press_max, ms_since(turn));
     }
     step_max = press_max;
     const auto deadline = Clock::now() + std::chrono::minutes(2);
-    while (!app.read().pending_changes.empty() && Clock::now() < deadline) {
+    while (waiting() && Clock::now() < deadline) {
       const auto turn = Clock::now();
       t.app().run_pending();
+      if (t.app().frame_requested()) draw();
       step_max = std::max(step_max, ms_since(turn));
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const double answer = ms_since(first);
-    if (!app.read().pending_changes.empty()) state.SkipWithError("a save was not answered");
+    if (waiting()) state.SkipWithError("a store job was not answered");
     state.counters["press_max_ms"] = press_max;
     state.counters["ui_step_max_ms"] = step_max;
     state.counters["answer_ms"] = answer;
@@ -104,7 +151,81 @@ struct Window {
   }
 
   void type(const Entity<TextInput>& input, const std::string& text) { set_input(input, text); }
+
+  // Another program takes the file's write lock (and, when `for_ms` is given, lets it go then).
+  struct Holder {
+    std::optional<sqlite::Database> db;
+    std::thread releaser;
+    ~Holder() {
+      if (releaser.joinable()) releaser.join();
+      if (db && db->in_transaction()) (void)db->execute_batch("ROLLBACK");
+    }
+  };
+  std::unique_ptr<Holder> hold_file(std::optional<int> for_ms = std::nullopt) {
+    auto holder = std::make_unique<Holder>();
+    auto db = sqlite::Database::open((dir / "velto.db").string(), SQLITE_OPEN_READWRITE);
+    if (!db || !db->execute_batch("BEGIN EXCLUSIVE")) std::abort();
+    holder->db.emplace(std::move(*db));
+    if (for_ms) {
+      holder->releaser = std::thread([h = holder.get(), ms = *for_ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        (void)h->db->execute_batch("ROLLBACK");
+      });
+    }
+    return holder;
+  }
 };
+
+constexpr int kHeldMs = 1500;
+
+void capture(VeltoApp& a, AppContext& cx) {
+  set_input(a.quick_capture_input, "Captured while the file is held");
+  quick_capture_submit(a, cx);
+}
+
+void BM_SyncEndsWhileASaveWaitsOnAHeldFile(benchmark::State& state) {
+  for (auto _ : state) {
+    Window w(true);
+    w.sync.put_record(w.app.read().user.id, "planner_items", "from-phone",
+                      test::FakeSyncService::task_payload("from-phone", "From the phone", w.app.read().today));
+    auto holder = w.hold_file(kHeldMs);
+    w.measure(state, {capture, [](VeltoApp& a, AppContext& cx) { start_sync(a, cx, true); }});
+    const VeltoApp& a = w.app.read();
+    const bool pulled = std::any_of(a.items.begin(), a.items.end(), [](const auto& i) { return i.id == "from-phone"; });
+    if (!a.sync_status.is<SyncStatus::Synced>() || !pulled) state.SkipWithError("the sync did not end with the pull");
+  }
+}
+BENCHMARK(BM_SyncEndsWhileASaveWaitsOnAHeldFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_SignInWhileASaveWaitsOnAHeldFile(benchmark::State& state) {
+  for (auto _ : state) {
+    Window w;
+    const auto account = w.sync.add_account("omid@example.com", "secret");
+    w.sync.put_record(account.user_id, "planner_items", "omids-own",
+                      test::FakeSyncService::task_payload("omids-own", "Omid's own", w.app.read().today));
+    w.type(w.app.read().email_input, "omid@example.com");
+    w.type(w.app.read().password_input, "secret");
+    auto holder = w.hold_file(kHeldMs);
+    w.measure(state, {capture, [](VeltoApp& a, AppContext& cx) { submit_email_auth(a, cx, false); }});
+    if (w.app.read().user.id != account.user_id) state.SkipWithError("the sign-in did not complete");
+  }
+}
+BENCHMARK(BM_SignInWhileASaveWaitsOnAHeldFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_RefusedTaskEditorReopens(benchmark::State& state) {
+  for (auto _ : state) {
+    Window w;
+    const PlannerItem item = w.app.read().items.front();
+    w.app.update([&](VeltoApp& a, AppContext& cx) { open_item_editor(a, cx, item); });
+    w.draw();
+    w.type(w.app.read().item_title_input, "Renamed while the file is held");
+    auto holder = w.hold_file();
+    w.measure(state, {[](VeltoApp& a, AppContext& cx) { save_item_editor(a, cx); }});
+    const VeltoApp& a = w.app.read();
+    if (!a.item_editor || !a.item_editor->message) state.SkipWithError("the editor did not reopen");
+  }
+}
+BENCHMARK(BM_RefusedTaskEditorReopens)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_RefusedSavesOfAHeldFile(benchmark::State& state) {
   for (auto _ : state) {
@@ -157,10 +278,11 @@ void BM_CarryOverOfTenThousandItems(benchmark::State& state) {
     });
     if (!written) std::abort();
     w.app.update([&](VeltoApp& a, AppContext& cx) {
-      reload_snapshot(a, cx);
+      reload_plan(a, cx);
       a.wrapup_anchor = today;
       a.notice.reset();
     });
+    w.t.run_until_parked(std::chrono::minutes(1));
     state.ResumeTiming();
     w.measure(state, {[](VeltoApp& x, AppContext& cx) { carry_over_unfinished_items(x, cx); }});
     const auto& notice = w.app.read().notice;

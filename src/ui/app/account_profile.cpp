@@ -126,6 +126,17 @@ void load_user_profile(VeltoApp& app, AppContext& cx) {
 }
 
 void sign_out(VeltoApp& app, AppContext& cx) {
+  // The plan and its queued changes stay the account's: a later sign-in into it keeps them and
+  // sends the changes. A store that never noted the plan's account learns it here.
+  if (is_signed_in(app) && app.plan_account != app.user.id) {
+    app.plan_account = app.user.id;
+    queue_store_job<Status>(
+        app, cx,
+        [account = app.user.id](StoreLane::Turn& turn, const LocalStore& store) {
+          return store.transaction_waiting(turn.busy_wait(), [&] { return meta_set(store, kMetaPlanAccount, account); });
+        },
+        {});
+  }
   begin_new_session(app);
   if (auto session = std::exchange(app.credentials, std::nullopt)) {
     cx.app().spawn_detached(logout_job(app.api, session->refresh_token));

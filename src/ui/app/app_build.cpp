@@ -137,7 +137,8 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
   }
 
   Entity<VeltoApp> entity = ui_app.new_entity_with<VeltoApp>([&](AppContext& cx) {
-    VeltoApp app(store);
+    // The state's own handle of the store, closed with it.
+    VeltoApp app(store.with_own_gate());
     app.api = services.api;
     app.runtime = services.api.http_client;
     app.data_dir = services.data_dir;

@@ -9,6 +9,7 @@
 #include "core/case_map.hpp"
 #include "core/utf8.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/store_lane.hpp"
 #include "ui/app/week_figures.hpp"
 
 namespace velto::ui {
@@ -74,6 +75,11 @@ StartSettings read_start_settings(const StartVariables& variables) {
   if (const auto step = readable(variables.onboarding_step))
     settings.onboarding_step = onboarding_step_of(*step);
   return settings;
+}
+
+VeltoApp::~VeltoApp() {
+  if (store_lane) store_lane->end();
+  store.close();
 }
 
 std::vector<Entity<TextInput>> VeltoApp::text_inputs() const {

@@ -189,6 +189,14 @@ class StoreLane;
 
 struct VeltoApp : PlanLists {
   explicit VeltoApp(LocalStore local_store) : store(std::move(local_store)) {}
+  // The state's end: the writer lane runs nothing more and the state's handle of the store
+  // closes (each waits for a job of its own running now), so no job the window started (a
+  // save, a sync, an import) touches the store once the window's state is gone.
+  ~VeltoApp();
+  VeltoApp(VeltoApp&&) = default;
+  VeltoApp& operator=(VeltoApp&&) = delete;
+  VeltoApp(const VeltoApp&) = delete;
+  VeltoApp& operator=(const VeltoApp&) = delete;
 
   // Account and session
   VeltoUser user;
@@ -245,11 +253,28 @@ struct VeltoApp : PlanLists {
   // Saves shown in the lists whose store write has not answered yet, oldest first (see
   // plan_saves.hpp); a reload puts them back into the lists it brings.
   std::vector<std::shared_ptr<PendingPlanChange>> pending_changes;
-  // Counts the plan loads taken in apart from the saves' own, so a save's load that may be
-  // older than the lists is not taken.
-  uint64_t plan_loads = 0;
-  // Where the saves of the plan go to the store, one after another, beside the window.
+  // Numbers the saves in the order they were made.
+  uint64_t last_change_id = 0;
+  // Counts the sign-ins that replaced the plan (emptied it, or handed it to a new account): a
+  // save belongs to the plan it was made in and is never written into a later one.
+  uint64_t plan = 0;
+  // The account whose plan the store holds (its records and queued changes), as last loaded;
+  // it stays after sign-out, so signing in to that account again keeps the plan and sends the
+  // queued changes. None for a plan no account took over.
+  std::optional<std::string> plan_account;
+  // Where every store job of the window runs, one after another, beside the window.
   std::shared_ptr<StoreLane> store_lane;
+  // Store jobs queued whose answer has not been taken in yet.
+  uint64_t store_jobs = 0;
+  // Counts the preference saves queued, so a load of preferences queued before one of them
+  // does not put back what it replaced.
+  uint64_t prefs_saves = 0;
+  // A close of the window waits for the store jobs queued; one of them was refused meanwhile
+  // (which keeps the window open with its notice).
+  bool closing = false;
+  bool close_refused = false;
+  // Closes the window for good (set by the window that shows this state).
+  std::function<void()> close_window;
 
   // Dates and navigation
   std::string today;

@@ -9,6 +9,7 @@
 #include "storage/data_dir.hpp"
 #include "storage/whole_file.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/file_tasks.hpp"
 
 namespace velto::ui {
@@ -44,14 +45,21 @@ void export_calendar_ics(VeltoApp& app, AppContext& cx) {
 void export_backup(VeltoApp& app, AppContext& cx) {
   follow_today(app, cx.app().clock());
   const auto path = app.data_dir / ("velto-backup-" + app.today + ".json");
-  auto text = export_snapshot_json(app.store);
-  Status written = text ? replace_file(path, *text) : Status(std::unexpected(text.error()));
-  if (written) {
-    show_notice(app, fill_text(kBackupExportedNotice.pick(is_persian(app)), path.string()), NoticeKind::Done);
-  } else {
-    show_notice(app, fill_text(kBackupErrorNotice, written.error().full_text()), NoticeKind::Failure);
-  }
-  cx.notify();
+  // Written on the writer lane, after the saves made before it, so the backup holds them.
+  auto work = [path](StoreLane::Turn&, const LocalStore& store) -> Status {
+    auto text = export_snapshot_json(store);
+    if (!text) return std::unexpected(std::move(text.error()));
+    return replace_file(path, *text);
+  };
+  auto done = [path](VeltoApp& a, AppContext& acx, Status written) {
+    if (written) {
+      show_notice(a, fill_text(kBackupExportedNotice.pick(is_persian(a)), path.string()), NoticeKind::Done);
+    } else {
+      show_notice(a, fill_text(kBackupErrorNotice, written.error().full_text()), NoticeKind::Failure);
+    }
+    acx.notify();
+  };
+  queue_store_job<Status>(app, cx, std::move(work), std::move(done));
 }
 
 }  // namespace velto::ui

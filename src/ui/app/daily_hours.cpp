@@ -41,13 +41,21 @@ DailyTimeBlock new_block(std::string title, BlockKind kind, std::vector<uint8_t>
   return block;
 }
 
-// Onboarding stores the whole list at once; a signed-in account's changes are queued and sent.
-void store_onboarding_blocks(VeltoApp& app, AppContext& cx) {
-  // The block list was edited here, not by a load.
-  plan_lists_edited(app);
+// Onboarding stores the whole list at once, with the preferences when they changed with it;
+// a signed-in account's changes are queued and sent. The list shows at once.
+void store_onboarding_blocks(VeltoApp& app, AppContext& cx, std::vector<DailyTimeBlock> blocks,
+                             std::optional<AppPreferences> prefs = std::nullopt) {
   const bool signed_in = is_signed_in(app);
-  const Status stored = replace_daily_blocks(app.store, app.daily_blocks, signed_in);
-  if (stored && signed_in) start_sync(app, cx, false);
+  auto write = [blocks, prefs, signed_in](const LocalStore& store) -> Status {
+    if (prefs) {
+      if (auto saved = save_prefs(store, *prefs); !saved) return saved;
+    }
+    return replace_daily_blocks(store, blocks, signed_in);
+  };
+  auto show = [blocks](VeltoApp& a) { replace_shown(a.daily_blocks, blocks); };
+  auto take_back = [before = app.daily_blocks](VeltoApp& a) { a.daily_blocks = before; };
+  if (prefs) ++app.prefs_saves;
+  save_plan_change(app, cx, {.write = write, .show = show, .take_back = take_back, .queued = signed_in});
 }
 
 }  // namespace
@@ -82,7 +90,7 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
     return replace_daily_blocks(store, blocks, signed_in);
   };
   auto show = [blocks = draft.blocks, use_case = draft.use_case](VeltoApp& a) {
-    a.daily_blocks = blocks;
+    replace_shown(a.daily_blocks, blocks);
     a.prefs.use_case = use_case;
   };
   auto take_back = [blocks = app.daily_blocks, use_case = app.prefs.use_case](VeltoApp& a) {
@@ -99,6 +107,7 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
     draft.message = a.notice;
     a.daily_hours = std::move(draft);
   };
+  ++app.prefs_saves;
   save_plan_change(app, cx,
                    {.write = write, .show = show, .take_back = take_back, .queued = signed_in, .answered = answered});
 }
@@ -139,50 +148,55 @@ void add_daily_block(VeltoApp& app, AppContext& cx) {
     return;
   }
   const BlockKind kind = app.new_block_kind;
-  app.daily_blocks.push_back(new_block(std::string(title), kind, locale_work_days(is_english(app)), start,
-                                       end, std::string(block_kind_color_token(kind)),
-                                       app.daily_blocks.size(), cx.app().clock().now_unix_ms()));
-  store_onboarding_blocks(app, cx);
+  std::vector<DailyTimeBlock> blocks = app.daily_blocks;
+  blocks.push_back(new_block(std::string(title), kind, locale_work_days(is_english(app)), start, end,
+                             std::string(block_kind_color_token(kind)), blocks.size(),
+                             cx.app().clock().now_unix_ms()));
+  store_onboarding_blocks(app, cx, std::move(blocks));
   clear_input(app.block_title_input);
   cx.notify();
 }
 
 void remove_daily_block(VeltoApp& app, AppContext& cx, std::string_view block_id) {
-  std::erase_if(app.daily_blocks, [&](const DailyTimeBlock& b) { return b.id == block_id; });
-  store_onboarding_blocks(app, cx);
+  std::vector<DailyTimeBlock> blocks = app.daily_blocks;
+  std::erase_if(blocks, [&](const DailyTimeBlock& b) { return b.id == block_id; });
+  store_onboarding_blocks(app, cx, std::move(blocks));
   cx.notify();
 }
 
 void apply_use_case_preset(VeltoApp& app, AppContext& cx, UseCase use_case) {
   app.prefs.use_case = use_case;
-  app.daily_blocks = preset_time_blocks(use_case, is_english(app));
-  store_onboarding_blocks(app, cx);
-  (void)save_prefs(app.store, app.prefs);
+  // The use case and its blocks are one write, in its place among the other preference saves.
+  store_onboarding_blocks(app, cx, preset_time_blocks(use_case, is_english(app)), app.prefs);
   apply_preferences_to_ui(app, cx);
   cx.notify();
 }
 
 void retitle_preset_blocks(VeltoApp& app, AppContext& cx) {
-  if (velto::retitle_preset_blocks(app.daily_blocks, is_english(app)) == 0) return;
-  store_onboarding_blocks(app, cx);
+  std::vector<DailyTimeBlock> blocks = app.daily_blocks;
+  if (velto::retitle_preset_blocks(blocks, is_english(app)) == 0) return;
+  store_onboarding_blocks(app, cx, std::move(blocks));
   cx.notify();
 }
 
 void finish_onboarding(VeltoApp& app, AppContext& cx) {
-  if (velto::retitle_preset_blocks(app.daily_blocks, is_english(app)) > 0) plan_lists_edited(app);
+  std::vector<DailyTimeBlock> blocks = app.daily_blocks;
+  (void)velto::retitle_preset_blocks(blocks, is_english(app));
   const bool signed_in = is_signed_in(app);
   app.prefs.onboarding_completed = true;
-  // Seeding writes the use case's preset blocks; the blocks chosen in onboarding replace them.
-  const Status stored = app.store.transaction([&]() -> Status {
-    if (auto saved = save_prefs(app.store, app.prefs); !saved) return saved;
-    if (auto saved = replace_daily_blocks(app.store, app.daily_blocks, false); !saved) return saved;
-    if (auto seeded = seed_demo_data(app.store); !seeded) return seeded;
-    return replace_daily_blocks(app.store, app.daily_blocks, signed_in);
-  });
-  reload_snapshot(app, cx);
   app.stage = AppStage::Main;
-  if (stored && signed_in) start_sync(app, cx, false);
-  cx.notify();
+  // Seeding writes the use case's preset blocks; the blocks chosen in onboarding replace them.
+  // The starter plan shows once the store answered.
+  auto write = [prefs = app.prefs, blocks, signed_in](const LocalStore& store) -> Status {
+    if (auto saved = save_prefs(store, prefs); !saved) return saved;
+    if (auto saved = replace_daily_blocks(store, blocks, false); !saved) return saved;
+    if (auto seeded = seed_demo_data(store); !seeded) return seeded;
+    return replace_daily_blocks(store, blocks, signed_in);
+  };
+  auto show = [blocks](VeltoApp& a) { replace_shown(a.daily_blocks, blocks); };
+  auto take_back = [before = app.daily_blocks](VeltoApp& a) { a.daily_blocks = before; };
+  ++app.prefs_saves;
+  save_plan_change(app, cx, {.write = write, .show = show, .take_back = take_back, .queued = signed_in});
 }
 
 }  // namespace velto::ui

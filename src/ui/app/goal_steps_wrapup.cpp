@@ -31,6 +31,7 @@ void restate_items(std::vector<PlannerItem>& items, const std::vector<PlannerIte
   std::unordered_map<std::string_view, const PlannerItem*> by_id;
   by_id.reserve(records.size());
   for (const PlannerItem& record : records) by_id.emplace(record.id, &record);
+  for (const PlannerItem& record : records) note_shown<PlannerItem>(record.id);
   for (PlannerItem& item : items) {
     if (const auto found = by_id.find(item.id); found != by_id.end()) item = *found->second;
   }

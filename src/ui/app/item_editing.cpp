@@ -168,26 +168,32 @@ void toggle_item_done(VeltoApp& app, AppContext& cx, std::string_view item_id) {
   const bool now_done = item.status == ItemStatus::Done;
   item.completed_at = now_done ? std::optional<int64_t>(now) : std::nullopt;
   item.updated_at = now;
+  const bool celebrated_before = app.celebrate_today;
   save_plan_change(app, cx,
                    {.write = [item, signed_in](const LocalStore& store) {
                       return save_planner_item(store, item.id, item, item.version, signed_in);
                     },
                     .show = [item](VeltoApp& a) { put_shown(a.items, item); },
                     .take_back = [before = *found](VeltoApp& a) { put_shown(a.items, before); },
-                    .queued = signed_in});
+                    .queued = signed_in,
+                    // A celebration this tick raised goes with it, unless the day is done anyway.
+                    .answered =
+                        [celebrated_before](VeltoApp& a, AppContext&, bool stored) {
+                          if (!stored && !celebrated_before && a.celebrate_today && !todays_items_all_done(a)) {
+                            a.celebrate_today = false;
+                          }
+                        }});
 
-  if (now_done && item.scheduled_date == app.today) {
-    bool all_done = true;
-    for (const PlannerItem& other : app.items) {
-      if (other.scheduled_date != app.today || other.status == ItemStatus::Cancelled) continue;
-      if (other.status != ItemStatus::Done) {
-        all_done = false;
-        break;
-      }
-    }
-    if (all_done) app.celebrate_today = true;
-  }
+  if (now_done && item.scheduled_date == app.today && todays_items_all_done(app)) app.celebrate_today = true;
   cx.notify();
+}
+
+bool todays_items_all_done(const VeltoApp& app) {
+  for (const PlannerItem& item : app.items) {
+    if (item.scheduled_date != app.today || item.status == ItemStatus::Cancelled) continue;
+    if (item.status != ItemStatus::Done) return false;
+  }
+  return true;
 }
 
 void toggle_subtask_done(VeltoApp& app, AppContext& cx, std::string_view subtask_id) {

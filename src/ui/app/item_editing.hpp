@@ -48,8 +48,11 @@ void toggle_editor_subtask(VeltoApp& app, AppContext& cx, int32_t index);
 void remove_editor_subtask(VeltoApp& app, AppContext& cx, int32_t index);
 
 // Done goes back to to-do; any other status becomes done (stamped with the time). Completing
-// the last open item of today raises the all-done celebration. An unknown id changes nothing.
+// the last open item of today raises the all-done celebration; a refused save takes it down
+// again. An unknown id changes nothing.
 void toggle_item_done(VeltoApp& app, AppContext& cx, std::string_view item_id);
+// Whether every item of today that is not cancelled is done, as the lists show them.
+bool todays_items_all_done(const VeltoApp& app);
 // Flips the done mark of a stored checklist step; the item is not touched.
 void toggle_subtask_done(VeltoApp& app, AppContext& cx, std::string_view subtask_id);
 

@@ -5,37 +5,63 @@
 
 #include "storage/prefs_store.hpp"
 #include "ui/app/app_texts.hpp"
-#include "ui/app/store_lane.hpp"
 #include "ui/app/sync_control.hpp"
 
 namespace velto::ui {
 
 namespace {
 
-// What the lane hands back: whether the write was stored and, when no later save waited
-// behind it, the plan as loaded right after it.
+// What the lane hands back of a save: whether it was stored and, unless a later save waits to
+// bring a newer one, the plan as it stands after it (also after a refusal: what the store holds).
 struct SaveOutcome {
   Status stored;
   std::optional<LocalSnapshot> loaded;
 };
 
-uint64_t g_last_change_id = 0;  // UI thread only
+constexpr std::string_view kPlanReplacedText = "the plan was replaced by a sign-in before the change was stored";
+constexpr std::string_view kEarlierRefusedText = "an earlier change of the same record was not saved";
 
 // Room for the records the next saves add, made beside the window, so that showing one does
 // not move the whole list on the UI thread.
 constexpr std::size_t kListHeadroom = 64;
 
 void make_room(LocalSnapshot& snapshot) {
-  auto room = [](auto& list) { list.reserve(list.size() + kListHeadroom); };
-  room(snapshot.items);
-  room(snapshot.subtasks);
-  room(snapshot.goals);
-  room(snapshot.goal_steps);
-  room(snapshot.boards);
-  room(snapshot.board_columns);
-  room(snapshot.busy_days);
-  room(snapshot.daily_blocks);
-  room(snapshot.wrap_ups);
+  for_each_plan_list([&](const auto& list, auto) {
+    auto& records = snapshot.*list.member;
+    records.reserve(records.size() + kListHeadroom);
+  });
+}
+
+// The plan as the store holds it now, or none when it cannot be read.
+std::optional<LocalSnapshot> plan_beside(const LocalStore& store) {
+  auto loaded = load_snapshot_beside(store);
+  if (!loaded) return std::nullopt;
+  make_room(*loaded);
+  return std::move(*loaded);
+}
+
+bool meets(const std::vector<ShownKey>& a, const std::vector<ShownKey>& b) {
+  for (const ShownKey& x : a) {
+    for (const ShownKey& y : b) {
+      if (x.list == y.list && (x.id.empty() || y.id.empty() || x.id == y.id)) return true;
+    }
+  }
+  return false;
+}
+
+// The pending changes a refusal of `refused` takes down with it: those made on top of it, and
+// on top of those.
+void refuse_dependents(VeltoApp& app, uint64_t refused) {
+  std::vector<uint64_t> down = {refused};
+  for (const auto& change : app.pending_changes) {
+    const bool on_top = std::any_of(change->after.begin(), change->after.end(), [&](uint64_t id) {
+      return std::find(down.begin(), down.end(), id) != down.end();
+    });
+    if (on_top) {
+      change->refused_with_earlier = true;
+      down.push_back(change->id);
+    }
+  }
 }
 
 void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome& outcome) {
@@ -47,20 +73,29 @@ void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome&
   follow_today(app, cx.app().clock());
   const bool stored = outcome.stored.has_value();
   if (!stored) {
+    refuse_dependents(app, id);
+    // What the change set off besides the lists goes back; the lists become the store's below,
+    // or, when the store's plan could not be read, lose the change here.
     if (change->take_back) change->take_back(app);
-    show_pending_changes(app);
     plan_lists_edited(app);
+  }
+  if (outcome.loaded) {
+    // Loaded after this job and every one before it, on the lane that runs every store job of
+    // the window: newer than the lists, which only the saves still pending changed since. The
+    // lists it replaces are let go beside the window.
+    take_saved_plan(app, *outcome.loaded);
+    cx.app().spawn_detached([old = std::move(*outcome.loaded)] {});
+  } else if (!stored) {
+    show_pending_changes(app);
     keep_board_selection(app);
+  }
+  if (!stored) {
     for (const auto& [input, text] : change->inputs) {
       if (input_text(input).empty()) set_input(input, text);
     }
-    if (change->notice_on_refusal) show_notice(app, std::string(kCouldNotSaveNotice.pick(is_persian(app))), NoticeKind::Failure);
-  } else if (outcome.loaded && change->plan_loads == app.plan_loads) {
-    // Loaded after this write and after every earlier one: newer than the lists, which
-    // only the saves still waiting changed since. The lists it replaces are let go beside the
-    // window.
-    take_saved_plan(app, *outcome.loaded);
-    cx.app().spawn_detached([old = std::move(*outcome.loaded)] {});
+    if (change->notice_on_refusal) {
+      show_notice(app, std::string(kCouldNotSaveNotice.pick(is_persian(app))), NoticeKind::Failure);
+    }
   }
   if (change->answered) change->answered(app, cx, stored);
   if (stored && change->queued) start_sync(app, cx, false);
@@ -70,69 +105,130 @@ void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome&
 }  // namespace
 
 void show_pending_changes(VeltoApp& app) {
-  if (app.pending_changes.empty()) return;
+  bool shown = false;
   for (const auto& change : app.pending_changes) {
-    if (change->show) change->show(app);
+    if (!change->show || change->refused_with_earlier || change->plan != app.plan) continue;
+    change->show(app);
+    shown = true;
   }
-  plan_lists_edited(app);
+  if (shown) plan_lists_edited(app);
+}
+
+bool store_jobs_waiting(const VeltoApp& app) { return app.store_jobs > 0; }
+
+void store_job_answered(VeltoApp& app, AppContext& cx) {
+  if (!app.closing || store_jobs_waiting(app)) return;
+  app.closing = false;
+  cx.notify();
+  if (app.close_refused) return;
+  if (app.close_window) app.close_window();
+}
+
+void request_close(VeltoApp& app, AppContext& cx) {
+  if (!store_jobs_waiting(app)) {
+    if (app.close_window) app.close_window();
+    return;
+  }
+  app.closing = true;
+  app.close_refused = false;
+  cx.notify();
 }
 
 void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
-  if (!app.store_lane) app.store_lane = std::make_shared<StoreLane>();
   auto pending = std::make_shared<PendingPlanChange>();
-  pending->id = ++g_last_change_id;
+  pending->id = ++app.last_change_id;
+  pending->plan = app.plan;
   pending->show = std::move(change.show);
   pending->take_back = std::move(change.take_back);
   pending->queued = change.queued;
   pending->notice_on_refusal = change.notice_on_refusal;
   pending->answered = std::move(change.answered);
-  pending->plan_loads = app.plan_loads;
   for (const Entity<TextInput>& input : change.inputs) {
     pending->inputs.emplace_back(input, input_text(input));
     clear_input(input);
   }
   if (pending->show) {
+    std::vector<ShownKey>* outer = std::exchange(t_shown_keys, &pending->keys);
     pending->show(app);
+    t_shown_keys = outer;
     plan_lists_edited(app);
+  }
+  for (const auto& earlier : app.pending_changes) {
+    if (earlier->plan == pending->plan && meets(earlier->keys, pending->keys)) pending->after.push_back(earlier->id);
   }
   app.pending_changes.push_back(pending);
 
-  auto job = [store = app.store, write = std::move(change.write), lane = app.store_lane,
-              foreground = cx.app().foreground().sender(), self = cx.weak_entity(), id = pending->id]() {
-    auto outcome = std::make_shared<SaveOutcome>();
-    if (write) outcome->stored = store.transaction([&]() -> Status { return write(store); });
-    // A save queued behind this one loads the plan after its own write instead.
-    if (outcome->stored && !lane->has_waiting()) {
-      if (auto loaded = load_snapshot_beside(store)) {
-        make_room(*loaded);
-        outcome->loaded = std::move(*loaded);
-      }
+  auto work = [write = std::move(change.write), id = pending->id, plan = pending->plan,
+               after = pending->after](StoreLane::Turn& turn, const LocalStore& store) {
+    SaveOutcome outcome;
+    if (turn.plan() != plan) {
+      outcome.stored = fail(std::string(kPlanReplacedText));
+    } else if (turn.any_refused(after)) {
+      outcome.stored = fail(std::string(kEarlierRefusedText));
+    } else if (write) {
+      outcome.stored = store.transaction_waiting(turn.busy_wait(), [&]() -> Status { return write(store); });
     }
-    foreground.post([self, id, outcome] {
-      self.update([&](VeltoApp& a, AppContext& acx) { finish_plan_change(a, acx, id, *outcome); });
-    });
+    if (!outcome.stored) turn.refused(id);
+    // A save queued behind a stored one loads the plan after its own write instead.
+    if (!outcome.stored || !turn.has_waiting()) outcome.loaded = plan_beside(store);
+    return outcome;
   };
-  app.store_lane->queue(cx.app().background(), std::move(job));
+  queue_store_job<SaveOutcome>(app, cx, std::move(work),
+                               [id = pending->id](VeltoApp& a, AppContext& acx, SaveOutcome outcome) {
+                                 if (!outcome.stored) a.close_refused = true;
+                                 finish_plan_change(a, acx, id, outcome);
+                               });
   cx.notify();
 }
 
 void save_preferences(VeltoApp& app, AppContext& cx,
                       std::function<void(VeltoApp&, AppContext&, bool stored)> answered) {
-  if (!app.store_lane) app.store_lane = std::make_shared<StoreLane>();
+  ++app.prefs_saves;
   // The plan is not read again: the preferences are not among its lists.
-  auto job = [store = app.store, prefs = app.prefs, answered = std::move(answered),
-              foreground = cx.app().foreground().sender(), self = cx.weak_entity()] {
-    const bool stored = save_prefs(store, prefs).has_value();
-    if (stored && !answered) return;
-    foreground.post([self, stored, answered] {
-      self.update([&](VeltoApp& a, AppContext& acx) {
-        if (!stored) show_notice(a, std::string(kCouldNotSaveNotice.pick(is_persian(a))), NoticeKind::Failure);
-        if (answered) answered(a, acx, stored);
-        acx.notify();
-      });
-    });
+  auto work = [prefs = app.prefs](StoreLane::Turn& turn, const LocalStore& store) {
+    const bool stored =
+        store.transaction_waiting(turn.busy_wait(), [&] { return save_prefs(store, prefs); }).has_value();
+    if (!stored) turn.refused();
+    return stored;
   };
-  app.store_lane->queue(cx.app().background(), std::move(job));
+  queue_store_job<bool>(app, cx, std::move(work),
+                        [answered = std::move(answered)](VeltoApp& a, AppContext& acx, bool stored) {
+                          if (!stored) {
+                            a.close_refused = true;
+                            show_notice(a, std::string(kCouldNotSaveNotice.pick(is_persian(a))), NoticeKind::Failure);
+                          }
+                          if (answered) answered(a, acx, stored);
+                          acx.notify();
+                        });
+}
+
+void reload_plan(VeltoApp& app, AppContext& cx, std::function<void(VeltoApp&, AppContext&, const LocalSnapshot*)> then) {
+  using Loaded = std::optional<ReloadedBeside>;
+  // The lists are read only when the store's differ from the latest load, which the window's
+  // lists hold (with the pending saves shown over them) as long as they are linked to it.
+  auto work = [kept = app.plan_link](StoreLane::Turn&, const LocalStore& store) -> Loaded {
+    auto loaded = reload_beside(store, kept);
+    if (!loaded) return std::nullopt;
+    if (!loaded->lists_kept) make_room(loaded->snapshot);
+    return std::move(*loaded);
+  };
+  auto done = [then = std::move(then), kept = app.plan_link](VeltoApp& a, AppContext& acx, Loaded loaded) {
+    follow_today(a, acx.app().clock());
+    if (loaded && loaded->lists_kept && a.plan_link.generation == kept.generation) {
+      a.pending_outbox = loaded->snapshot.pending_outbox;
+      a.plan_account = loaded->snapshot.plan_account;
+    } else if (loaded && !loaded->lists_kept) {
+      take_saved_plan(a, loaded->snapshot);
+    } else if (loaded) {
+      // The window's lists changed since they were last loaded: they are read again.
+      reload_plan(a, acx, then);
+      return;
+    }
+    if (then) then(a, acx, loaded ? &loaded->snapshot : nullptr);
+    if (loaded && !loaded->lists_kept) acx.app().spawn_detached([old = std::move(loaded->snapshot)] {});
+    acx.notify();
+  };
+  queue_store_job<Loaded>(app, cx, std::move(work), std::move(done));
 }
 
 }  // namespace velto::ui

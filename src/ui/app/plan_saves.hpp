@@ -1,19 +1,28 @@
 #pragma once
-// How the controller's operations save the plan without holding the window: the change shows
-// in the lists at once, its store write runs on the writer lane beside the window (after every
-// save made before it), and the outcome comes back to the UI thread. A refused write takes the
-// shown change back out, refills the inputs it was read from and shows the could-not-save
-// notice; nothing is reported as done before the store took it.
+// How the controller stores what the window shows without holding the window: every store job
+// (a save of the plan, the preferences, a load of the plan) runs on the writer lane beside the
+// window, after every job queued before it, and its answer comes back to the UI thread.
+//
+// A save shows its change in the lists at once. Until the store answers it is pending: a load
+// taken meanwhile shows it again over what the store holds, closing the window waits for it,
+// and a sign-in that replaces the plan runs after it. When the store refuses it, the window
+// shows what the store holds (loaded beside the window), with the saves still pending shown
+// over it, refills the inputs the change was read from and shows the could-not-save notice; a
+// later change of the same record, made on top of the refused one, is refused with it. Nothing
+// is reported as done before the store took it.
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "storage/snapshot.hpp"
 #include "ui/app/app_state.hpp"
+#include "ui/app/store_lane.hpp"
 
 namespace velto::ui {
 
@@ -22,10 +31,13 @@ namespace velto::ui {
 struct PlanChange {
   // The store write, run on the lane inside one transaction: all of it is stored or none.
   std::function<Status(const LocalStore&)> write;
-  // Puts the change into the plan lists. Runs at once, and again after every reload taken in
-  // before the store answered, so it must give the same lists when run twice.
+  // Puts the change into the plan lists, through put_shown, erase_shown and replace_shown (so
+  // the records it touches are known). Runs at once, and again over every load taken in before
+  // the store answered, so it must give the same lists when run twice.
   std::function<void(VeltoApp&)> show;
-  // Takes the shown change back out after a refusal.
+  // Takes the shown change back out after a refusal, with what it set off besides the lists
+  // (a selection, an open form). The lists then become what the store holds; they keep what
+  // this gives them only when the store's plan cannot be read either.
   std::function<void(VeltoApp&)> take_back;
   // The inputs the change was read from: emptied at once; after a refusal each gets its text
   // back unless something new was typed into it meanwhile.
@@ -35,21 +47,32 @@ struct PlanChange {
   // Whether a refusal shows the could-not-save notice (an operation that reports it in a
   // place of its own says no).
   bool notice_on_refusal = true;
-  // What the operation does once the store answered, after the refusal's notice or before the
-  // sync starts (a success message, for one).
+  // What the operation does once the store answered, after the lists show the answer and the
+  // refusal's notice, before the sync starts (a success message; taking back what the change
+  // set off besides the lists).
   std::function<void(VeltoApp&, AppContext&, bool stored)> answered;
+};
+
+// A record of a plan list a shown change put or took out; an empty id stands for the whole list.
+struct ShownKey {
+  const std::type_info* list = nullptr;
+  std::string id;
+  bool operator==(const ShownKey&) const = default;
 };
 
 // One queued save, from the moment it shows until the store answered.
 struct PendingPlanChange {
   uint64_t id = 0;
+  uint64_t plan = 0;               // the plan it was made in (`VeltoApp::plan`)
+  std::vector<ShownKey> keys;      // what it shows
+  std::vector<uint64_t> after;     // pending changes of the same records made before it
+  bool refused_with_earlier = false;  // one of those was refused: it will be too, and is not shown
   std::function<void(VeltoApp&)> show;
   std::function<void(VeltoApp&)> take_back;
   std::vector<std::pair<Entity<TextInput>, std::string>> inputs;
   bool queued = false;
   bool notice_on_refusal = true;
   std::function<void(VeltoApp&, AppContext&, bool)> answered;
-  uint64_t plan_loads = 0;  // `VeltoApp::plan_loads` when it was made
 };
 
 // Shows the change, empties its inputs and queues its write (see above). Asks for a redraw.
@@ -61,12 +84,44 @@ void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change);
 void save_preferences(VeltoApp& app, AppContext& cx,
                       std::function<void(VeltoApp&, AppContext&, bool stored)> answered = {});
 
-// Puts every save still waiting for the store back into freshly loaded lists.
+// Loads the plan on the writer lane (after every store job queued before) and takes it into
+// the lists, with the saves still pending shown over it; `then` runs with the loaded snapshot
+// (its lists taken; null when the load failed, which leaves the lists as they are).
+void reload_plan(VeltoApp& app, AppContext& cx,
+                 std::function<void(VeltoApp&, AppContext&, const LocalSnapshot*)> then = {});
+
+// Runs `work` on the writer lane with its turn and the store, and hands what it gives to `done`
+// on the UI thread (unless the window's state is gone by then). Closing the window waits for
+// it. The plan lists are not `work`'s to read: it gets copies of what it needs.
+template <class R>
+void queue_store_job(VeltoApp& app, AppContext& cx, std::function<R(StoreLane::Turn&, const LocalStore&)> work,
+                     std::function<void(VeltoApp&, AppContext&, R)> done);
+
+// Puts every save still pending for the store back into freshly loaded lists.
 void show_pending_changes(VeltoApp& app);
+
+// Whether any store job has not answered yet.
+bool store_jobs_waiting(const VeltoApp& app);
+
+// Closing the window (its ✕, or the desktop's close): at once when no store job waits;
+// otherwise once each has answered, unless one of them was refused, which keeps the window
+// open with its notice (see VeltoApp::closing).
+void request_close(VeltoApp& app, AppContext& cx);
+
+// ---- Changing the lists as a shown change does ----
+
+// While a change is first shown, the records it touches are noted here.
+inline thread_local std::vector<ShownKey>* t_shown_keys = nullptr;
+
+template <class T>
+void note_shown(std::string_view id) {
+  if (t_shown_keys != nullptr) t_shown_keys->push_back({&typeid(T), std::string(id)});
+}
 
 // Puts `record` into a list in display order, in place of the record with its id.
 template <class T>
 void put_shown(std::vector<T>& list, const T& record) {
+  note_shown<T>(record.id);
   auto same = std::find_if(list.begin(), list.end(), [&](const T& r) { return r.id == record.id; });
   if (same != list.end()) {
     const bool in_place = (same == list.begin() || !shown_before(record, *std::prev(same))) &&
@@ -85,7 +140,40 @@ void put_shown(std::vector<T>& list, const T& record) {
 // Removes the record with `id` from a list; none there changes nothing.
 template <class T>
 void erase_shown(std::vector<T>& list, std::string_view id) {
+  note_shown<T>(id);
   std::erase_if(list, [&](const T& r) { return r.id == id; });
+}
+
+// Replaces a whole list.
+template <class T>
+void replace_shown(std::vector<T>& list, std::vector<T> records) {
+  note_shown<T>({});
+  list = std::move(records);
+}
+
+// ---- Template implementation ----
+
+// Counts an answered store job; ends a close that waited for it.
+void store_job_answered(VeltoApp& app, AppContext& cx);
+
+template <class R>
+void queue_store_job(VeltoApp& app, AppContext& cx, std::function<R(StoreLane::Turn&, const LocalStore&)> work,
+                     std::function<void(VeltoApp&, AppContext&, R)> done) {
+  if (!app.store_lane) app.store_lane = std::make_shared<StoreLane>();
+  ++app.store_jobs;
+  app.store_lane->queue(
+      cx.app().background(),
+      [store = app.store, work = std::move(work), done = std::move(done), foreground = cx.app().foreground().sender(),
+       self = cx.weak_entity()](StoreLane::Turn& turn) {
+        auto result = std::make_shared<R>(work(turn, store));
+        foreground.post([self, done, result] {
+          self.update([&](VeltoApp& a, AppContext& acx) {
+            --a.store_jobs;
+            if (done) done(a, acx, std::move(*result));
+            store_job_answered(a, acx);
+          });
+        });
+      });
 }
 
 }  // namespace velto::ui

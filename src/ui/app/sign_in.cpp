@@ -10,13 +10,13 @@
 #include "calendar/text_scan.hpp"
 #include "storage/backup.hpp"
 #include "storage/entity_rows.hpp"
-#include "storage/prefs_store.hpp"
 #include "storage/session_file.hpp"
 #include "storage/snapshot.hpp"
 #include "storage/whole_file.hpp"
 #include "ui/app/account_profile.hpp"
 #include "ui/app/account_texts.hpp"
 #include "ui/app/assistant_conversation.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/profile_tasks.hpp"
 #include "ui/app/sync_control.hpp"
 
@@ -45,9 +45,9 @@ std::string sign_in_error_text(const ApiError& error, bool persian) {
 }
 
 bool holds_records(const LocalSnapshot& s) {
-  return !s.items.empty() || !s.subtasks.empty() || !s.goals.empty() || !s.goal_steps.empty() ||
-         !s.boards.empty() || !s.board_columns.empty() || !s.busy_days.empty() || !s.daily_blocks.empty() ||
-         !s.wrap_ups.empty();
+  bool any = false;
+  for_each_plan_list([&](const auto& list, auto) { any = any || !(s.*list.member).empty(); });
+  return any;
 }
 
 // What the backup before a sign-in wrote: the file's name (none when the store held nothing)
@@ -59,18 +59,19 @@ struct SignInBackup {
 
 // Writes the backup of everything the store holds under the first free pre-sign-in name; a
 // store holding nothing needs none.
-Result<SignInBackup> write_sign_in_backup(const VeltoApp& app) {
-  auto snapshot = load_snapshot(app.store);
+Result<SignInBackup> write_sign_in_backup(const LocalStore& store, const std::filesystem::path& data_dir,
+                                          const std::string& today) {
+  auto snapshot = load_snapshot(store);
   if (!snapshot) return std::unexpected(std::move(snapshot.error()));
   SignInBackup backup;
   backup.held_records = holds_records(*snapshot);
   if (!backup.held_records && snapshot->pending_outbox <= 0) return backup;
   const std::string text = snapshot_to_backup_text(*snapshot);
   std::error_code ignored;
-  std::filesystem::create_directories(app.data_dir, ignored);
+  std::filesystem::create_directories(data_dir, ignored);
   for (int n = 1; n <= kMaxBackupsPerDay; ++n) {
-    std::string name = sign_in_backup_name(app.today, n);
-    auto written = create_new_file(app.data_dir / name, text);
+    std::string name = sign_in_backup_name(today, n);
+    auto written = create_new_file(data_dir / name, text);
     if (!written) return std::unexpected(std::move(written.error()));
     if (*written) {
       backup.file_name = std::move(name);
@@ -88,110 +89,162 @@ struct EmailSettings {
 };
 
 // Empties the plan for an existing account, or hands it to a new one (queued for its first
-// upload), and starts the new session generation inside the same store transaction: a write
-// of the old session's work lands before it (and is wiped or handed over with the rest) or
-// sees the new generation and writes nothing. When the transaction fails the bump is taken
-// back, so the session that stays keeps its work.
-Status prepare_store_for(VeltoApp& app, bool keep_plan, const std::string& new_owner) {
+// upload), notes the account the plan now belongs to and starts the new session generation,
+// inside one store transaction: a write of the old session's work lands before it (and is
+// wiped or handed over with the rest) or sees the new generation and writes nothing. When the
+// transaction fails the bump is taken back, so the session that stays keeps its work.
+Status prepare_store_for(const LocalStore& store, SessionGeneration& generation, bool keep_plan,
+                         const std::string& new_owner) {
   std::optional<uint64_t> bumped;
-  Status prepared = app.store.transaction([&]() -> Status {
-    Status changed =
-        keep_plan ? queue_plan_for_new_account(app.store, new_owner) : reset_local_data(app.store);
+  Status prepared = store.transaction([&]() -> Status {
+    Status changed = keep_plan ? queue_plan_for_new_account(store, new_owner) : reset_local_data(store);
     if (!changed) return changed;
-    bumped = app.session_generation->bump();
+    if (Status noted = meta_set(store, kMetaPlanAccount, new_owner); !noted) return noted;
+    bumped = generation.bump();
     return {};
   });
-  if (!prepared) {
-    if (bumped) (void)app.session_generation->take_back(*bumped);
-    return prepared;
-  }
-  clear_session_work(app);
-  return {};
+  if (!prepared && bumped) (void)generation.take_back(*bumped);
+  return prepared;
 }
 
-// The success of a sign-in call, applied in one update.
+// What a sign-in's store step hands back to the UI thread.
+struct SignInStored {
+  // The auth message of a step that failed (nothing changed then).
+  std::optional<std::string> failure;
+  SignInBackup backup;
+  std::optional<uint64_t> plan;  // the plan that replaced the old one
+  std::optional<LocalSnapshot> loaded;
+};
+
+// The sign-in's work on the store, run on the writer lane after every store job queued before
+// it (so the saves made before the sign-in are in its backup, and none of them lands in the
+// plan that replaces it): the backup and the emptying or handing over for another account,
+// then the new session's file, then the plan as it now stands.
+SignInStored store_sign_in(StoreLane::Turn& turn, const LocalStore& store, bool same_account, bool keep_plan,
+                           const StoredCredentials& session, const std::filesystem::path& data_dir,
+                           const std::shared_ptr<const SessionProtection>& protection,
+                           const std::shared_ptr<SessionGeneration>& generation, const std::string& today) {
+  SignInStored out;
+  if (same_account) {
+    // A store made before the plan's account was noted learns it here; the sign-in does not
+    // depend on it.
+    (void)store.transaction_waiting(turn.busy_wait(), [&] { return meta_set(store, kMetaPlanAccount, session.user.id); });
+  } else {
+    auto written = write_sign_in_backup(store, data_dir, today);
+    if (!written) {
+      out.failure = fill_text(kSignInBackupError, written.error().full_text());
+      return out;
+    }
+    out.backup = std::move(*written);
+    if (Status prepared = prepare_store_for(store, *generation, keep_plan, session.user.id); !prepared) {
+      out.failure = fill_text(kSignInResetError, prepared.error().full_text());
+      return out;
+    }
+    out.plan = turn.replace_plan();
+  }
+  if (protection) (void)save_credentials(data_dir, *protection, session);
+  auto loaded = load_snapshot_beside(store);
+  if (!loaded) loaded = load_snapshot(store);
+  if (loaded) out.loaded = std::move(*loaded);
+  return out;
+}
+
+// The success of a sign-in call: the store's part goes to the writer lane, and its answer
+// completes the sign-in in the window.
 void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse response, SignInWay way,
                       bool persian, const EmailSettings& email_settings) {
   follow_today(app, cx.app().clock());
-  auto stop = [&](std::string message) {
-    show_auth_message(app, std::move(message), MessageTone::Failure);
-    cx.app().spawn_detached(logout_job(app.api, response.refresh_token));
-    cx.notify();
-  };
-  // The account this device's plan already belongs to (its session ended, or is replaced):
-  // the plan and the queued changes stay, and the full sync below sends them before it takes
-  // the account's records. Any other account: backup, then emptied or handed over.
-  const bool same_account =
-      app.credentials && app.user.id != kGuestUserId && app.user.id == response.user.id;
-  SignInBackup backup;
-  if (same_account) {
-    // A session the service still takes is not left open beside the new one.
-    if (!app.session_ended) cx.app().spawn_detached(logout_job(app.api, app.credentials->refresh_token));
-    begin_new_session(app);
-  } else {
-    auto written = write_sign_in_backup(app);
-    if (!written) {
-      stop(fill_text(kSignInBackupError, written.error().full_text()));
-      return;
-    }
-    backup = std::move(*written);
-    // A new account starts from this device's plan; an existing one brings its own.
-    if (Status prepared = prepare_store_for(app, response.is_new_user, response.user.id); !prepared) {
-      stop(fill_text(kSignInResetError, prepared.error().full_text()));
-      return;
-    }
-  }
-  const bool emptied = !same_account && !response.is_new_user;
+  // The account this device's plan already belongs to (its session ended or was replaced, or
+  // it signed out with the plan and its queued changes kept): the plan stays, and the full
+  // sync below sends the queued changes before it takes the account's records. Any other
+  // account: backup, then emptied or handed over.
+  const std::optional<std::string> owner =
+      app.plan_account ? app.plan_account
+                       : (app.credentials && app.user.id != kGuestUserId ? std::optional(app.user.id) : std::nullopt);
+  const bool same_account = owner && *owner != kGuestUserId && *owner == response.user.id;
   // The device's daily blocks, which a registration gives the new account as its schedule.
-  const std::vector<DailyTimeBlock> device_blocks = app.daily_blocks;
+  std::vector<DailyTimeBlock> device_blocks = app.daily_blocks;
 
   StoredCredentials session;
   session.access_token = std::move(response.access_token);
   session.refresh_token = std::move(response.refresh_token);
   session.session_id = std::move(response.session_id);
   session.user = std::move(response.user);
-  if (app.protection) (void)save_credentials(app.data_dir, *app.protection, session);
 
-  reload_snapshot(app, cx);
-  if (session.user.display_name) {
-    const std::string name(trim_white_space(*session.user.display_name));
-    if (!name.empty()) {
-      app.display_name_input.update(
-          [&](TextInput& input, TextInputContext& icx) { text_input_set_text(input, icx, name); });
-    }
-  }
-  app.user = session.user;
-  app.credentials = std::move(session);
-  app.session_ended = false;
-  if (app.notice && app.notice_kind == NoticeKind::SessionEnded) app.notice.reset();
-  if (way == SignInWay::Phone) app.otp_sent = false;
-  app.sync_status = SyncStatus::ready();
-  app.prefs.onboarding_completed = true;
-  (void)save_prefs(app.store, app.prefs);
-  app.stage = AppStage::Main;
-  show_auth_message(app,
-                    std::string((way == SignInWay::Phone ? kPhoneSignedIn : kEmailSignedIn).pick(persian)),
-                    MessageTone::Plain);
-  if (emptied && backup.held_records && backup.file_name) {
-    show_notice(app, fill_text(kEarlierPlanSaved.pick(persian), *backup.file_name), NoticeKind::Done);
-  }
-  clear_input(way == SignInWay::Phone ? app.otp_input : app.password_input);
-
-  if (app.user.avatar_url) {
-    fetch_avatar(app, cx, *app.user.avatar_url);
-  } else {
-    app.avatar_image.reset();
-    delete_cached_photo(app);
-  }
-  // The registration carried the style and the use case; the blocks go again as the profile's
-  // schedule, and without blocks there is nothing more to send.
-  if (way == SignInWay::Registration && !device_blocks.empty()) {
-    push_profile_settings(app, cx, email_settings.use_case, email_settings.theme_style, device_blocks);
-  }
-  start_sync(app, cx, true);
-  load_active_sessions(app, cx);
-  refresh_assistant_status(app, cx);
+  // The forms stay busy until the store answered.
+  app.auth_busy = true;
   cx.notify();
+  auto work = [same_account, keep_plan = response.is_new_user, session, data_dir = app.data_dir,
+               protection = app.protection, generation = app.session_generation,
+               today = app.today](StoreLane::Turn& turn, const LocalStore& store) {
+    return store_sign_in(turn, store, same_account, keep_plan, session, data_dir, protection, generation, today);
+  };
+  auto done = [session, way, persian, email_settings, same_account, emptied = !same_account && !response.is_new_user,
+               device_blocks = std::move(device_blocks)](VeltoApp& a, AppContext& acx, SignInStored stored) mutable {
+    a.auth_busy = false;
+    follow_today(a, acx.app().clock());
+    if (stored.failure) {
+      show_auth_message(a, std::move(*stored.failure), MessageTone::Failure);
+      acx.app().spawn_detached(logout_job(a.api, session.refresh_token));
+      acx.notify();
+      return;
+    }
+    if (same_account) {
+      // A session the service still takes is not left open beside the new one.
+      if (a.credentials && !a.session_ended) acx.app().spawn_detached(logout_job(a.api, a.credentials->refresh_token));
+      begin_new_session(a);
+    } else {
+      clear_session_work(a);
+    }
+    if (stored.plan) a.plan = *stored.plan;
+    if (stored.loaded) {
+      take_saved_plan(a, *stored.loaded);
+      acx.app().spawn_detached([old = std::move(*stored.loaded)] {});
+    } else {
+      // The plan could not be read after the change: it is read again after what follows.
+      a.plan_account = session.user.id;
+      reload_plan(a, acx);
+    }
+    if (session.user.display_name) {
+      const std::string name(trim_white_space(*session.user.display_name));
+      if (!name.empty()) {
+        a.display_name_input.update(
+            [&](TextInput& input, TextInputContext& icx) { text_input_set_text(input, icx, name); });
+      }
+    }
+    a.user = session.user;
+    a.credentials = session;
+    a.session_ended = false;
+    if (a.notice && a.notice_kind == NoticeKind::SessionEnded) a.notice.reset();
+    if (way == SignInWay::Phone) a.otp_sent = false;
+    a.sync_status = SyncStatus::ready();
+    a.prefs.onboarding_completed = true;
+    save_preferences(a, acx);
+    a.stage = AppStage::Main;
+    show_auth_message(a, std::string((way == SignInWay::Phone ? kPhoneSignedIn : kEmailSignedIn).pick(persian)),
+                      MessageTone::Plain);
+    if (emptied && stored.backup.held_records && stored.backup.file_name) {
+      show_notice(a, fill_text(kEarlierPlanSaved.pick(persian), *stored.backup.file_name), NoticeKind::Done);
+    }
+    clear_input(way == SignInWay::Phone ? a.otp_input : a.password_input);
+
+    if (a.user.avatar_url) {
+      fetch_avatar(a, acx, *a.user.avatar_url);
+    } else {
+      a.avatar_image.reset();
+      delete_cached_photo(a);
+    }
+    // The registration carried the style and the use case; the blocks go again as the
+    // profile's schedule, and without blocks there is nothing more to send.
+    if (way == SignInWay::Registration && !device_blocks.empty()) {
+      push_profile_settings(a, acx, email_settings.use_case, email_settings.theme_style, std::move(device_blocks));
+    }
+    start_sync(a, acx, true);
+    load_active_sessions(a, acx);
+    refresh_assistant_status(a, acx);
+    acx.notify();
+  };
+  queue_store_job<SignInStored>(app, cx, std::move(work), std::move(done));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "api/client/api_error.hpp"
 #include "api/jobs/sync_job.hpp"
-#include "storage/prefs_store.hpp"
 #include "storage/session_file.hpp"
 #include "storage/snapshot.hpp"
 #include "ui/app/app_texts.hpp"
@@ -21,12 +20,14 @@ std::optional<std::string> first_active_board(const std::vector<Board>& boards) 
 
 namespace {
 
-// Exchanges the plan's lists with a snapshot's, without copying a record.
+// Exchanges the plan's lists with a snapshot's, without copying a record; the plan's account
+// is the snapshot's.
 void swap_plan(VeltoApp& app, LocalSnapshot& snapshot) {
   using std::swap;
   for_each_plan_list([&](const auto& list, auto) { swap(app.*list.member, snapshot.*list.member); });
   swap(app.pending_outbox, snapshot.pending_outbox);
   swap(app.plan_link, snapshot.link);
+  app.plan_account = snapshot.plan_account;
 }
 
 }  // namespace
@@ -34,7 +35,6 @@ void swap_plan(VeltoApp& app, LocalSnapshot& snapshot) {
 void replace_plan(VeltoApp& app, LocalSnapshot&& snapshot) {
   swap_plan(app, snapshot);
   note_plan_change(app);
-  ++app.plan_loads;
   show_pending_changes(app);
 }
 
@@ -55,23 +55,6 @@ void keep_board_selection(VeltoApp& app) {
     if (fallback != app.selected_board) app.card_form_column.reset();
     app.selected_board = std::move(fallback);
   }
-}
-
-void reload_snapshot(VeltoApp& app, AppContext& cx) {
-  follow_today(app, cx.app().clock());
-  // Only the rows changed since the last load are read; on failure the lists stay as they were.
-  const uint64_t lists = app.plan_link.lists;
-  LocalSnapshot snapshot;
-  swap_plan(app, snapshot);
-  (void)velto::reload_snapshot(app.store, snapshot);
-  swap_plan(app, snapshot);
-  if (app.plan_link.lists != lists) {
-    note_plan_change(app);
-    ++app.plan_loads;
-    show_pending_changes(app);
-  }
-  keep_board_selection(app);
-  cx.notify();
 }
 
 namespace {
@@ -103,13 +86,15 @@ void finish_sync(VeltoApp& app, AppContext& cx, const SessionGuard& guard, bool 
     auto& refreshed = result ? result->credentials : result.error().credentials;
     if (refreshed) apply_refreshed_session(app, std::move(*refreshed), guard);
     if (result) {
-      reload_snapshot(app, cx);
-      // The settings a pull may have written; the rest of the preferences are this window's.
-      if (auto stored = load_prefs(app.store)) {
-        app.prefs.calendar_system = stored->calendar_system;
-        app.prefs.daily_capacity_minutes = stored->daily_capacity_minutes;
-        app.prefs.week_start_day = stored->week_start_day;
-      }
+      // The plan the run pulled comes in from the writer lane, with the settings a pull may
+      // have written (the rest of the preferences are this window's), unless a preference was
+      // saved since, whose write follows that load.
+      reload_plan(app, cx, [prefs_saves = app.prefs_saves](VeltoApp& a, AppContext&, const LocalSnapshot* loaded) {
+        if (loaded == nullptr || a.prefs_saves != prefs_saves) return;
+        a.prefs.calendar_system = loaded->prefs.calendar_system;
+        a.prefs.daily_capacity_minutes = loaded->prefs.daily_capacity_minutes;
+        a.prefs.week_start_day = loaded->prefs.week_start_day;
+      });
       app.sync_status = SyncStatus::synced();
       app.last_sync_time = local_time_hhmm(cx.app().clock());
     } else {

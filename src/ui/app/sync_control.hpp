@@ -15,23 +15,17 @@ namespace velto::ui {
 // The id of the first board that is not archived, in list order; none when there is none.
 std::optional<std::string> first_active_board(const std::vector<Board>& boards);
 
-// Takes the snapshot's nine record lists and pending-outbox count into the state (the
-// preferences, device id and cursor of the snapshot are not taken); the saves still waiting
-// for the store are shown in them again.
+// Takes the snapshot's nine record lists, pending-outbox count and plan account into the state
+// (the preferences, device id and cursor of the snapshot are not taken); the saves still
+// pending for the store are shown in them again.
 void replace_plan(VeltoApp& app, LocalSnapshot&& snapshot);
-// The same for the plan a save loaded right after its write (the snapshot gets the lists it
-// replaces); such a load is not counted as one taken in apart from the saves.
+// The same for a plan loaded on the writer lane (the snapshot gets the lists it replaces); a
+// selected board that is gone gives way to the first active one.
 void take_saved_plan(VeltoApp& app, LocalSnapshot& snapshot);
 
 // A selected board that is missing, gone or archived gives way to the first active one, and
 // the card form of the old board closes.
 void keep_board_selection(VeltoApp& app);
-
-// Loads the plan again and replaces the nine record lists and the pending-outbox count; the
-// preferences and the device id stay. A selected board that is missing, gone or archived
-// gives way to the first active one, and the card form of the old board closes. A load that
-// fails changes nothing. Asks for a redraw.
-void reload_snapshot(VeltoApp& app, AppContext& cx);
 
 // Whether a failed call says that the service no longer takes this device's session (signed
 // out from another device, or expired): "unauthorized" or "refresh_token_invalid".
@@ -49,9 +43,9 @@ void note_session_ended(VeltoApp& app, const ApiError& error, bool persian);
 // start does nothing at all, and a full one waits and runs when that run ends. Otherwise the
 // status becomes syncing and one run goes to the background under the current session
 // generation. Its completion, when the generation is still current, applies a refreshed session
-// (also after a failure) to the state and the session file, then on success reloads the plan,
-// takes the pulled calendar, capacity and week-start settings into the preferences and marks
-// the time; on failure it shows the error's text, unless the service refused the session, which
+// (also after a failure) to the state and the session file, then on success marks the time and
+// loads the plan on the writer lane, taking the pulled calendar, capacity and week-start
+// settings into the preferences with it; on failure it shows the error's text, unless the service refused the session, which
 // ends it (note_session_ended). A completion from an older generation only ends the in-flight
 // state.
 void start_sync(VeltoApp& app, AppContext& cx, bool full);

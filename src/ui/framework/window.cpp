@@ -874,7 +874,19 @@ void Window::toggle_maximize() {
 }
 bool Window::is_maximized() const { return controls_ && controls_->is_maximized(); }
 void Window::close() {
+  if (close_handler_) {
+    close_handler_();
+  } else {
+    close_now();
+  }
+}
+void Window::close_now() {
   if (controls_) controls_->close();
+}
+std::function<void()> Window::closer() const {
+  return [controls = std::weak_ptr<WindowControls>(controls_)] {
+    if (auto held = controls.lock()) held->close();
+  };
 }
 void Window::begin_move() {
   if (controls_) controls_->begin_move();

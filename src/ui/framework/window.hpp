@@ -105,7 +105,15 @@ class Window {
   void minimize();
   void toggle_maximize();
   bool is_maximized() const;
+  // A request to close the window (its close button, or the desktop's close): handed to the
+  // close handler when one is set, which closes the window with close_now() when it is ready;
+  // otherwise the window closes at once.
   void close();
+  void set_close_handler(std::function<void()> handler) { close_handler_ = std::move(handler); }
+  // Closes the window for good.
+  void close_now();
+  // A handle that closes the window for good, and does nothing once the window is gone.
+  std::function<void()> closer() const;
   void begin_move();
   // Asks the host for the window's background material.
   void set_backdrop(WindowBackdrop backdrop);
@@ -141,6 +149,7 @@ class Window {
   LayoutTree tree_;
   std::vector<std::string> duplicate_ids_;
   std::shared_ptr<WindowControls> controls_;
+  std::function<void()> close_handler_;
   bool right_to_left_ = false;
   std::unique_ptr<Impl> impl_;
   mutable std::shared_ptr<WindowInput> input_;  // made on first use

@@ -1,5 +1,6 @@
 #include "ui/shell/root_render.hpp"
 
+#include "ui/app/plan_saves.hpp"
 #include "ui/framework/shown_band.hpp"
 #include "ui/shell/first_screen_fonts.hpp"
 #include "ui/shell/shell_regions.hpp"
@@ -75,6 +76,11 @@ void mount_velto_app(Window& window, const Entity<VeltoApp>& app) {
   window.set_root_view(app, [](VeltoApp& state, Window& w, AppContext& cx) {
     follow_today(state, cx.app().clock());
     return velto_app_render(state, w, cx.weak_entity());
+  });
+  // Closing waits for the changes the window shows to be stored.
+  app.update([&](VeltoApp& state, AppContext&) { state.close_window = window.closer(); });
+  window.set_close_handler([weak = app.downgrade()] {
+    weak.update([](VeltoApp& state, AppContext& cx) { request_close(state, cx); });
   });
 }
 

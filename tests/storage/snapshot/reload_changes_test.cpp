@@ -378,6 +378,35 @@ TEST_F(ReloadTest, ALoadBesideTheStoreInsideATransactionSeesItsWrites) {
   }));
 }
 
+// A caller that moved records in its lists (a record taken to another day, two swapped, one
+// added or dropped) and then reloads gets the store's plan, not its own lists patched by the
+// places the cache remembers: each place is checked against the record loaded there.
+TEST_F(ReloadTest, ListsWhoseRecordsMovedSinceTheLoadAreReadAfresh) {
+  const std::vector<std::function<void(std::vector<PlannerItem>&)>> edits = {
+      [](auto& items) { std::swap(items[1], items[4]); },
+      [](auto& items) { std::rotate(items.begin(), items.begin() + 1, items.end()); },
+      [](auto& items) {
+        PlannerItem moved = items[2];
+        moved.start_minute = 900;  // a later time: shown at the end
+        items.erase(items.begin() + 2);
+        items.push_back(moved);
+      },
+      [](auto& items) { items[0] = titled_item("shown-only", 0, "Not stored"); },
+  };
+  for (std::size_t n = 0; n < edits.size(); ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(reload_snapshot(store(), kept_));
+    edits[n](kept_.items);
+    // A write the reload must bring in, to a record whose place the edit changed.
+    tick();
+    ASSERT_TRUE(save_planner_item(store(), "i5", titled_item("i5", 1, "Stored " + std::to_string(n)), 1, false));
+    ASSERT_TRUE(reload_snapshot(store(), kept_));
+    auto fresh = load_snapshot_uncached(store());
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(item_titles(kept_), item_titles(*fresh));
+  }
+}
+
 // Snapshots the cache cannot continue are read afresh: an older copy, a moved-from snapshot,
 // a snapshot never loaded, and one of another store.
 TEST_F(ReloadTest, SnapshotsThatCannotBeContinuedAreReadAfresh) {

@@ -14,6 +14,7 @@
 #include "storage/outbox.hpp"
 #include "storage/prefs_store.hpp"
 #include "storage/snapshot.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/account_profile.hpp"
 #include "ui/app/app_fixture.hpp"
 #include "ui/app/app_texts.hpp"
@@ -303,7 +304,8 @@ TEST_F(AppBuildNearMidnight, TodayAndTheAnchorsShowingItMoveOnAtMidnight) {
   EXPECT_EQ(app().wrapup_anchor, "2025-12-07");
   // An operation also reads the date: a day later, a reload moves today on.
   harness_.clock().set(1'765'065'600'000 + 86'400'000 + 5'000);
-  entity_.update([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  entity_.update([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
+  ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_EQ(app().today, "2025-12-08");
   EXPECT_EQ(app().month_anchor, "2025-12-08");
 }
@@ -392,7 +394,8 @@ class Reload : public AppFixture {
     ASSERT_TRUE(save_board(*store_, id, b, 1, false).has_value());
   }
   void reload() {
-    entity_.update([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+    entity_.update([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
+    ASSERT_TRUE(harness_.run_until_parked());
   }
 };
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "storage/entity_savers.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/account_profile.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/assistant_conversation.hpp"
@@ -451,7 +452,8 @@ TEST_F(Assistant, ItemCreateUpdateRescheduleAndSlot) {
   loaded.is_pinned = true;
   loaded.version = 4;
   ASSERT_TRUE(save_planner_item(*store_, loaded.id, loaded, 4, false).has_value());
-  run(&ui::reload_snapshot);
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
+  settle();
 
   // Create: no title at all gives the Persian built-in one.
   AssistantAction create = action_of("create_item");

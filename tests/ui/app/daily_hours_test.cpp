@@ -1,5 +1,6 @@
 // The daily-hours dialog and onboarding's block editing.
 
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/daily_hours.hpp"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,7 @@ TEST_F(DailyHours, OnboardingAdd) {
     EXPECT_TRUE(b.is_fixed);
     EXPECT_EQ(b.color_token, "mango");
     EXPECT_EQ(b.weekdays, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    settle();
     EXPECT_EQ(stored_blocks().size(), app().daily_blocks.size());
     EXPECT_EQ(text_of(app().block_title_input), "");
   }
@@ -240,8 +242,9 @@ TEST_F(DailyHours, AReloadAfterOnboardingEditsShowsTheStoredBlocks) {
   run(&ui::add_daily_block);
   with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
     ui::remove_daily_block(a, cx, first);
-    ui::reload_snapshot(a, cx);
+    ui::reload_plan(a, cx);
   });
+  settle();
   auto fresh = load_snapshot_uncached(*store_);
   ASSERT_TRUE(fresh.has_value());
   EXPECT_EQ(app().daily_blocks, fresh->daily_blocks);
@@ -253,12 +256,14 @@ TEST_F(DailyHours, PresetAndFinishingOnboardingKeepTheChosenBlocks) {
   build();
   with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::apply_use_case_preset(a, cx, UseCase::Work); });
   EXPECT_EQ(app().prefs.use_case, UseCase::Work);
+  settle();
   EXPECT_EQ(load_prefs(*store_)->use_case, UseCase::Work);
   form("Violin", "18:00", "19:00");
   run(&ui::add_daily_block);
   const auto chosen = app().daily_blocks;
   run(&ui::finish_onboarding);
   EXPECT_EQ(app().stage, ui::AppStage::Main);
+  settle();
   EXPECT_TRUE(load_prefs(*store_)->onboarding_completed);
   EXPECT_EQ(app().daily_blocks.size(), chosen.size());
   EXPECT_EQ(stored_blocks().size(), chosen.size());

@@ -5,13 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "storage/outbox.hpp"
 #include "storage/prefs_store.hpp"
+#include "storage/sqlite_db.hpp"
 #include "support/fake_sync_service.hpp"
+#include "ui/app/store_lane.hpp"
 #include "ui/app/app_fixture.hpp"
 
 namespace velto::test {
@@ -74,6 +82,55 @@ class PlanOpsFixture : public AppFixture {
     ASSERT_TRUE(made.has_value());
   }
 
+  // A second connection to the store's file that holds its write lock until released, as
+  // another program would.
+  void hold_store_elsewhere() {
+    auto db = sqlite::Database::open((dir_.path() / "velto.db").string(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(db.has_value());
+    holder_.emplace(std::move(*db));
+    ASSERT_TRUE(holder_->execute_batch("BEGIN EXCLUSIVE").has_value());
+  }
+  void release_store() { ASSERT_TRUE(holder_->execute_batch("ROLLBACK").has_value()); }
+  bool store_held_elsewhere() const { return holder_ && holder_->in_transaction(); }
+  // Lets the file go after `after`, from another thread, as another program would.
+  std::thread release_store_after(std::chrono::milliseconds after) {
+    return std::thread([this, after] {
+      std::this_thread::sleep_for(after);
+      (void)holder_->execute_batch("ROLLBACK");
+    });
+  }
+
+  // The store gives up on a held file sooner than its usual wait, so a refusal comes quickly.
+  void give_up_quickly() {
+    ASSERT_TRUE(store_->with_connection([](sqlite::Database& db) -> Status {
+                        sqlite3_busy_timeout(db.handle(), 20);
+                        return {};
+                      })
+                    .has_value());
+  }
+
+  // Runs what the UI thread has been handed until `done` holds (the lane goes on meanwhile).
+  bool run_foreground_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      harness_.app().foreground().run_pending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  // Holds the writer lane until the returned promise is kept: saves queue up behind it.
+  std::promise<void> hold_lane() {
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+      if (!a.store_lane) a.store_lane = std::make_shared<ui::StoreLane>();
+      a.store_lane->queue(cx.app().background(), [opened](ui::StoreLane::Turn&) { opened.wait(); });
+    });
+    return gate;
+  }
+
   std::vector<OutboxOp> outbox() const {
     auto ops = list_outbox(*store_, -1);
     EXPECT_TRUE(ops.has_value());
@@ -90,6 +147,8 @@ class PlanOpsFixture : public AppFixture {
     }
     return out;
   }
+  std::optional<sqlite::Database> holder_;
+
   std::size_t sync_runs() const { return fake_.requests_to("GET", "/v1/sync/pull").size(); }
 
   void run(void (*op)(ui::VeltoApp&, ui::AppContext&)) {

@@ -9,8 +9,10 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "records/planner_item.hpp"
 #include "storage/entity_savers.hpp"
 #include "storage/sqlite_db.hpp"
 #include "ui/app/account_profile.hpp"
@@ -18,7 +20,9 @@
 #include "ui/app/app_texts.hpp"
 #include "ui/app/daily_hours.hpp"
 #include "ui/app/goal_board_ops.hpp"
+#include "ui/app/editor_pins_busy.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
+#include "ui/app/item_editing.hpp"
 #include "ui/app/plan_saves.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/quick_capture.hpp"
@@ -31,26 +35,6 @@ namespace {
 
 class SavesBesideWindow : public PlanOpsFixture {
  protected:
-  // A second connection to the store's file that holds its write lock until released, as
-  // another program would.
-  void hold_store_elsewhere() {
-    auto db = sqlite::Database::open((dir_.path() / "velto.db").string(), SQLITE_OPEN_READWRITE);
-    ASSERT_TRUE(db.has_value());
-    holder_.emplace(std::move(*db));
-    ASSERT_TRUE(holder_->execute_batch("BEGIN EXCLUSIVE").has_value());
-  }
-  void release_store() { ASSERT_TRUE(holder_->execute_batch("ROLLBACK").has_value()); }
-  bool store_held_elsewhere() const { return holder_ && holder_->in_transaction(); }
-
-  // The store gives up on a held file sooner than its usual wait, so a refusal comes quickly.
-  void give_up_quickly() {
-    ASSERT_TRUE(store_->with_connection([](sqlite::Database& db) -> Status {
-                        sqlite3_busy_timeout(db.handle(), 20);
-                        return {};
-                      })
-                    .has_value());
-  }
-
   // The ids of stored rows of `type` as the store wrote them, first written first.
   std::vector<std::string> stored_ids(const char* type) const {
     std::vector<std::string> out;
@@ -70,18 +54,36 @@ class SavesBesideWindow : public PlanOpsFixture {
     return it == list.end() ? nullptr : &*it;
   }
 
-  // Holds the writer lane until the returned promise is kept: saves queue up behind it.
-  std::promise<void> hold_lane() {
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
-    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
-      if (!a.store_lane) a.store_lane = std::make_shared<ui::StoreLane>();
-      a.store_lane->queue(cx.app().background(), [opened] { opened.wait(); });
-    });
-    return gate;
+  // The app's item with `id` as the window shows it, and as the store holds it.
+  const PlannerItem& shown_item(const std::string& id) const {
+    const auto it = std::find_if(app().items.begin(), app().items.end(), [&](const auto& i) { return i.id == id; });
+    EXPECT_NE(it, app().items.end());
+    return *it;
+  }
+  PlannerItem stored_item(const std::string& id) const {
+    const auto items = load_planner_items(*store_);
+    EXPECT_TRUE(items.has_value());
+    for (const auto& i : *items) {
+      if (i.id == id) return i;
+    }
+    ADD_FAILURE() << "no stored item " << id;
+    return {};
+  }
+  // A to-do item of today, as stored, that the test may change.
+  std::string todays_open_item() {
+    for (const auto& i : app().items) {
+      if (i.scheduled_date == app().today && i.status == ItemStatus::Todo) return i.id;
+    }
+    ADD_FAILURE() << "no open item today";
+    return {};
   }
 
-  std::optional<sqlite::Database> holder_;
+  // Counts the window's closes.
+  void count_closes() {
+    with_app([this](ui::VeltoApp& a, ui::AppContext&) { a.close_window = [this] { ++closes_; }; });
+  }
+  int closes_ = 0;
+
 };
 
 // With the file held by another program each add returns at once with the record shown; the
@@ -415,16 +417,25 @@ TEST_F(SavesBesideWindow, ACarryOverShowsAtOnceAndTellsOnlyWhatWasStored) {
 TEST_F(SavesBesideWindow, AReloadWhileSavesWaitKeepsThemShown) {
   build_guest();
   settle_start();
+  // The lane: [held] [reload] [held] [three saves]. The reload's plan comes in while the saves
+  // made after it still wait.
+  std::promise<void> before_reload = hold_lane();
+  Goal other;
+  other.id = "from-elsewhere";
+  other.title = "From elsewhere";
+  ASSERT_TRUE(save_goal(*store_, other.id, other, 1, false).has_value());
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
   std::promise<void> gate = hold_lane();
   for (const char* title : {"First", "Second", "Third"}) {
     type_into(app().quick_capture_input, title);
     with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
   }
-  Goal other;
-  other.id = "from-elsewhere";
-  other.title = "From elsewhere";
-  ASSERT_TRUE(save_goal(*store_, other.id, other, 1, false).has_value());
-  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  before_reload.set_value();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (titled(app().goals, "From elsewhere") == nullptr && std::chrono::steady_clock::now() < deadline) {
+    harness_.app().foreground().run_pending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_NE(titled(app().goals, "From elsewhere"), nullptr);
   const auto stored_meanwhile = load_planner_items(*store_);
   ASSERT_TRUE(stored_meanwhile.has_value());
@@ -447,6 +458,166 @@ TEST_F(SavesBesideWindow, AReloadWhileSavesWaitKeepsThemShown) {
   EXPECT_EQ(stored, ids);
   EXPECT_NE(titled(app().goals, "From elsewhere"), nullptr);
   EXPECT_EQ(app().notice, std::nullopt);
+}
+
+// Closing the window while a save waits on a held file keeps the program until the save is
+// stored; a refusal meanwhile keeps the window open with its notice, and the next close is
+// the person's own choice.
+TEST_F(SavesBesideWindow, ClosingWaitsForTheSavesAndARefusalKeepsTheWindowOpen) {
+  build_guest();
+  settle_start();
+  count_closes();
+  hold_store_elsewhere();
+  type_into(app().quick_capture_input, "Captured before closing");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
+    ui::quick_capture_submit(a, cx);
+    ui::request_close(a, cx);
+  });
+  EXPECT_EQ(closes_, 0);
+  EXPECT_TRUE(app().closing);
+  std::thread release = release_store_after(std::chrono::milliseconds(300));
+  settle();
+  release.join();
+  EXPECT_EQ(closes_, 1);
+  EXPECT_FALSE(app().closing);
+  const auto stored = load_planner_items(*store_);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_NE(titled(*stored, "Captured before closing"), nullptr);
+
+  give_up_quickly();
+  hold_store_elsewhere();
+  type_into(app().quick_capture_input, "Refused at closing");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
+    ui::quick_capture_submit(a, cx);
+    ui::request_close(a, cx);
+  });
+  settle();
+  EXPECT_EQ(closes_, 1);
+  EXPECT_FALSE(app().closing);
+  EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(true)));
+  EXPECT_EQ(text_of(app().quick_capture_input), "Refused at closing");
+  EXPECT_EQ(titled(app().items, "Refused at closing"), nullptr);
+  // Nothing waits now: the next close is at once.
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
+  EXPECT_EQ(closes_, 2);
+  release_store();
+}
+
+// Once the window's state is gone no job it queued touches the store: the save waiting behind
+// a running job is dropped, not written into the store of a program that is ending.
+TEST_F(SavesBesideWindow, NoSaveReachesTheStoreOnceTheStateIsGone) {
+  build_guest();
+  settle_start();
+  std::promise<void> gate = hold_lane();
+  type_into(app().quick_capture_input, "Queued at the end");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+  std::thread open_gate([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    gate.set_value();
+  });
+  entity_ = {};  // waits for the running job, drops the queued one
+  open_gate.join();
+  harness_.run_until_parked();
+  const auto stored = load_planner_items(*store_);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(titled(*stored, "Queued at the end"), nullptr);
+}
+
+// Two refused toggles of one item leave it drawn as stored, not as the second press saw it.
+TEST_F(SavesBesideWindow, TwoRefusedTogglesOfOneItemLeaveItAsStored) {
+  build_guest();
+  settle_start();
+  const std::string id = todays_open_item();
+  give_up_quickly();
+  hold_store_elsewhere();
+  for (int press = 0; press < 2; ++press) {
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_done(a, cx, id); });
+  }
+  settle();
+  EXPECT_EQ(shown_item(id).status, ItemStatus::Todo);
+  release_store();
+  EXPECT_EQ(stored_item(id).status, ItemStatus::Todo);
+}
+
+// The celebration a refused tick raised goes with it.
+TEST_F(SavesBesideWindow, ARefusedTickTakesTheCelebrationBack) {
+  build_guest();
+  settle_start();
+  std::vector<std::string> open;
+  for (const auto& i : app().items) {
+    if (i.scheduled_date == app().today && i.status == ItemStatus::Todo) open.push_back(i.id);
+  }
+  ASSERT_FALSE(open.empty());
+  const std::string last = open.back();
+  open.pop_back();
+  for (const auto& id : open) with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_done(a, cx, id); });
+  settle();
+  ASSERT_FALSE(app().celebrate_today);
+  give_up_quickly();
+  hold_store_elsewhere();
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_done(a, cx, last); });
+  EXPECT_TRUE(app().celebrate_today);
+  settle();
+  EXPECT_FALSE(app().celebrate_today);
+  EXPECT_EQ(shown_item(last).status, ItemStatus::Todo);
+  release_store();
+}
+
+// A refusal shows what the store holds: a newer title another device's change wrote meanwhile,
+// not the record as it was when the change was made; the next edit keeps that title.
+TEST_F(SavesBesideWindow, ARefusalAfterANewerChangeShowsTheNewerRecord) {
+  build_guest();
+  settle_start();
+  const std::string id = todays_open_item();
+  std::promise<void> gate = hold_lane();
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_done(a, cx, id); });
+  // Another writer (a pull) renames the item in the store meanwhile.
+  auto elsewhere = open_store(store_->db_path());
+  ASSERT_TRUE(elsewhere.has_value());
+  PlannerItem renamed = stored_item(id);
+  renamed.title = "Renamed on the phone";
+  ASSERT_TRUE(save_planner_item(*elsewhere, id, renamed, renamed.version, false).has_value());
+  fail_record_writes();
+  gate.set_value();
+  settle();
+  EXPECT_EQ(shown_item(id).title, "Renamed on the phone");
+  EXPECT_EQ(shown_item(id).status, ItemStatus::Todo);
+  ASSERT_TRUE(store_->with_connection([](sqlite::Database& db) -> Status {
+                       return db.execute_batch(
+                           "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update; DROP TRIGGER refuse_delete;");
+                     })
+                  .has_value());
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_pinned(a, cx, id); });
+  settle();
+  EXPECT_EQ(stored_item(id).title, "Renamed on the phone");
+}
+
+// A change made on top of one that is refused later is refused with it: the store never takes
+// the refused change inside a later whole-record write.
+TEST_F(SavesBesideWindow, AChangeMadeOnARefusedOneIsRefusedWithIt) {
+  build_guest();
+  settle_start();
+  const std::string id = todays_open_item();
+  const PlannerItem before = stored_item(id);
+  std::promise<void> first = hold_lane();
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_done(a, cx, id); });
+  std::promise<void> second = hold_lane();
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_pinned(a, cx, id); });
+  EXPECT_EQ(shown_item(id).status, ItemStatus::Done);
+  EXPECT_NE(shown_item(id).is_pinned, before.is_pinned);
+  // The tick meets a held file and is refused; the pin then finds the file free.
+  give_up_quickly();
+  hold_store_elsewhere();
+  first.set_value();
+  ASSERT_TRUE(run_foreground_until([&] { return app().notice.has_value(); }));
+  release_store();
+  second.set_value();
+  settle();
+  const PlannerItem stored = stored_item(id);
+  EXPECT_EQ(stored.status, before.status);
+  EXPECT_EQ(stored.is_pinned, before.is_pinned);
+  EXPECT_EQ(shown_item(id).status, before.status);
+  EXPECT_EQ(shown_item(id).is_pinned, before.is_pinned);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "records/daily_time_block.hpp"
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
+#include "storage/prefs_store.hpp"
 #include "storage/session_file.hpp"
 #include "support/test_files.hpp"
 #include "ui/app/account_profile.hpp"
@@ -309,7 +310,7 @@ TEST_F(SignIn, NewAccountKeepsTheDevicesPlanAndUploadsItWithTheBlocks) {
   wrap.period_start_date = "2025-12-01";
   wrap.period_end_date = "2025-12-07";
   ASSERT_TRUE(save_wrap_up(*store_, wrap.id, wrap, 1, false).has_value());
-  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
   const auto before = plan_keys(app());
   const auto blocks = app().daily_blocks;
 
@@ -410,7 +411,9 @@ TEST_F(SignIn, TwoSignInsOnOneDayKeepTwoBackupsAndNeverReplaceOne) {
   item.id = "kept-item";
   item.title = "Written after the first sign-in";
   ASSERT_TRUE(save_planner_item(*store_, item.id, item, 1, false).has_value());
-  sign_in_by_phone(sync_.session_of(account.user_id));
+  // Another account: the plan goes to a second backup before it is replaced.
+  const auto other = sync_.add_account("omid@example.com");
+  sign_in_by_phone(sync_.session_of(other.user_id));
 
   EXPECT_EQ(read_file(backup(1)), first);
   const std::string second = read_file(backup(2));
@@ -422,7 +425,7 @@ TEST_F(SignIn, TwoSignInsOnOneDayKeepTwoBackupsAndNeverReplaceOne) {
 TEST_F(SignIn, NothingToBackUpWritesNoFile) {
   build_guest_in(Locale::En);
   ASSERT_TRUE(reset_local_data(*store_).has_value());
-  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
   ASSERT_TRUE(app().items.empty() && app().daily_blocks.empty() && app().pending_outbox == 0);
   const auto account = sync_.add_account("sara@example.com");
   sign_in_by_phone(sync_.session_of(account.user_id));
@@ -437,12 +440,121 @@ TEST_F(SignIn, QueuedWorkWithoutRecordsIsBackedUpButNamesNoPlan) {
   // Only a deletion waits in the outbox.
   ASSERT_TRUE(delete_entity(*store_, "planner_items", "gone", deletion_marker("gone"), true, std::nullopt)
                   .has_value());
-  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
   const auto account = sync_.add_account("sara@example.com");
   sign_in_by_phone(sync_.session_of(account.user_id));
   EXPECT_EQ(app().stage, ui::AppStage::Main);
   EXPECT_TRUE(std::filesystem::exists(backup(1)));
   EXPECT_FALSE(app().notice.has_value());
+}
+
+// A save still waiting for a held file when a sign-in into another account succeeds belongs to
+// the plan it was made in: it is in the backup, and neither in the account's plan nor on its
+// service.
+TEST_F(SignIn, ASaveWaitingAcrossASignInIsBackedUpAndNeverReachesTheNewAccount) {
+  build_guest_in(Locale::En);
+  const auto account = sync_.add_account("sara@example.com");
+  sync_.put_record(account.user_id, "planner_items", "item-sara",
+                   FakeSyncService::task_payload("item-sara", "Sara's own", kToday));
+  hold_store_elsewhere();
+  type_into(app().quick_capture_input, "Captured before signing in");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+  std::thread release = release_store_after(std::chrono::milliseconds(300));
+  sign_in_by_phone(sync_.session_of(account.user_id));
+  release.join();
+  harness_.run_until_parked();
+
+  EXPECT_EQ(app().user.id, account.user_id);
+  EXPECT_NE(read_file(backup(1)).find("Captured before signing in"), std::string::npos);
+  auto titles = [](const std::vector<PlannerItem>& items) {
+    std::set<std::string> out;
+    for (const auto& i : items) out.insert(i.title);
+    return out;
+  };
+  EXPECT_EQ(titles(app().items), (std::set<std::string>{"Sara's own"}));
+  const auto stored = load_planner_items(*store_);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(titles(*stored), (std::set<std::string>{"Sara's own"}));
+  for (const auto& [key, payload] : sync_.live_records(account.user_id)) {
+    EXPECT_NE(payload.value("title", ""), "Captured before signing in");
+  }
+}
+
+// A save made while the sign-in's own store work waits (the old plan still shows) is made in the
+// plan that is being replaced: it is refused, with its line back in the field, rather than
+// written into the new account's plan.
+TEST_F(SignIn, ASaveMadeWhileTheSignInIsStoredIsRefusedNotGivenToTheNewAccount) {
+  build_guest_in(Locale::En);
+  const auto account = sync_.add_account("sara@example.com");
+  std::promise<void> gate = hold_lane();
+  fake_.script("POST", "/v1/auth/otp/verify", FakeAnswer::json(200, session_answer(sync_.session_of(account.user_id), Json::object())));
+  type_into(app().phone_input, "09123456789");
+  type_into(app().otp_input, "123456");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::verify_phone_otp(a, cx); });
+  // The call answered; the sign-in's store work waits behind the held lane.
+  ASSERT_TRUE(run_foreground_until([&] { return app().store_jobs == 1; }));
+  EXPECT_TRUE(app().auth_busy);
+  type_into(app().quick_capture_input, "Captured while signing in");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+  gate.set_value();
+  harness_.run_until_parked();
+
+  EXPECT_EQ(app().user.id, account.user_id);
+  EXPECT_FALSE(app().auth_busy);
+  for (const auto& i : app().items) EXPECT_NE(i.title, "Captured while signing in");
+  EXPECT_EQ(text_of(app().quick_capture_input), "Captured while signing in");
+  EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(false)));
+  const auto stored = load_planner_items(*store_);
+  ASSERT_TRUE(stored.has_value());
+  for (const auto& i : *stored) EXPECT_NE(i.title, "Captured while signing in");
+  EXPECT_TRUE(outbox().empty());
+}
+
+// A signed-in device that signs out while a change waits unsent keeps the plan and the queued
+// change; signing in to the same account again, in the same run or after a restart, sends the
+// change and keeps the plan: no backup, nothing emptied.
+class SignedOutWithQueuedWork : public SignIn {
+ protected:
+  void SetUp() override {
+    SignIn::SetUp();
+    build_signed_in();
+    settle_start();
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = Locale::En; });
+    fake_.script("POST", "/v1/sync/push", FakeAnswer::closed());
+    type_into(app().quick_capture_input, "Queued edit X");
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+    ASSERT_NE(app().sync_status.failure(), nullptr);
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
+    ASSERT_EQ(app().user.id, "guest-local");
+    ASSERT_EQ(app().pending_outbox, 1);
+    fake_.clear_log();
+  }
+
+  void expect_sent_and_kept() {
+    const auto renewed = sync_.add_session(account_.user_id);
+    sign_in_by_phone(renewed);
+    EXPECT_EQ(app().user.id, account_.user_id);
+    bool on_service = false;
+    for (const auto& [key, payload] : sync_.live_records(account_.user_id)) {
+      on_service = on_service || payload.value("title", "") == "Queued edit X";
+    }
+    EXPECT_TRUE(on_service);
+    EXPECT_TRUE(std::any_of(app().items.begin(), app().items.end(),
+                            [](const PlannerItem& i) { return i.title == "Queued edit X"; }));
+    EXPECT_EQ(app().pending_outbox, 0);
+    EXPECT_FALSE(std::filesystem::exists(backup(1)));
+    EXPECT_FALSE(app().notice.has_value());
+  }
+};
+
+TEST_F(SignedOutWithQueuedWork, SigningInToTheSameAccountSendsTheQueuedChange) { expect_sent_and_kept(); }
+
+TEST_F(SignedOutWithQueuedWork, SigningInToTheSameAccountAfterARestartSendsItToo) {
+  entity_ = {};
+  build();
+  harness_.run_until_parked();
+  ASSERT_EQ(app().plan_account, account_.user_id);
+  expect_sent_and_kept();
 }
 
 // A signed-in device whose session the service ends while it holds work it could not send:

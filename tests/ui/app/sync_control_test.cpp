@@ -163,7 +163,7 @@ TEST_F(StartSync, SessionEndedOnAnotherDeviceEndsItHereAndKeepsThePlanAndTheQueu
       a.notice.reset();
       a.session_ended = false;
       ui::show_auth_message(a, "Signed in ✓", ui::MessageTone::Plain);
-      ui::reload_snapshot(a, cx);
+      ui::reload_plan(a, cx);
     });
     const auto session = *app().credentials;
     start(false);

@@ -55,6 +55,12 @@ struct HostCallbacks {
     x11::move_surface(surface, static_cast<int>(std::lround(host->position_->x)),
                       static_cast<int>(std::lround(host->position_->y)));
   }
+  // The desktop asks to close the window: the request goes the way of our own close button.
+  static gboolean close_requested(GtkWindow*, gpointer data) {
+    auto* host = static_cast<HostWindow*>(data);
+    if (!host->closing_) host->window_->close();
+    return TRUE;
+  }
   static gboolean destroy_later(gpointer data) {
     gtk_window_destroy(GTK_WINDOW(data));
     return G_SOURCE_REMOVE;
@@ -259,6 +265,7 @@ Result<HostWindow*> HostWindow::open(MainLoopBridge& bridge, GtkApplication* app
   g_signal_connect(win, "destroy", G_CALLBACK(HostCallbacks::destroyed), host);
   g_signal_connect(win, "notify::maximized", G_CALLBACK(HostCallbacks::maximized_changed), host);
   g_signal_connect(win, "realize", G_CALLBACK(HostCallbacks::realized), host);
+  g_signal_connect(win, "close-request", G_CALLBACK(HostCallbacks::close_requested), host);
 
   bridge.add_window(host);
   if (build_root) build_root(*host->window_);

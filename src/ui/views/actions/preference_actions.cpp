@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "storage/prefs_store.hpp"
 #include "ui/app/account_profile.hpp"
 #include "ui/app/daily_hours.hpp"
 #include "ui/app/plan_saves.hpp"
@@ -52,12 +51,12 @@ MouseListener switching_auth_tab(WeakEntity<VeltoApp> self, AuthTab tab) {
 }  // namespace
 
 // The onboarding's language choice: the preferences, then the untouched preset blocks follow.
-// Stored at once, as the rest of onboarding stores its choices.
+// Stored in order with every other preference save.
 template <class Write>
 MouseListener choosing_language(WeakEntity<VeltoApp> self, Write write) {
   return acting_with_window(std::move(self), [write = std::move(write)](VeltoApp& app, AppContext& cx, Window&) {
     write(app.prefs);
-    (void)save_prefs(app.store, app.prefs);
+    save_preferences(app, cx);
     apply_preferences_to_ui(app, cx);
     retitle_preset_blocks(app, cx);
     cx.notify();

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 
+#include "ui/app/plan_saves.hpp"
+#include "ui/app/store_lane.hpp"
 #include "ui/views/onboarding/onboarding_fixture.hpp"
 
 namespace velto::test {
@@ -124,6 +128,28 @@ TEST_F(PreferenceActions, EachPreferenceActionWritesItsFieldsStoresAndRedraws) {
     EXPECT_GE(redraws(), 1);
   }
   EXPECT_EQ(profile_updates(), 0u);  // the local guest sends nothing
+}
+
+// Every preference write goes one way, in the order made: the language chosen in onboarding
+// while an earlier preference save still waits lands after it, not under it.
+TEST_F(PreferenceActions, PreferencesAreStoredInTheOrderTheyWereChosen) {
+  change_prefs([](auto& p) { p = AppPreferences{}, p.locale = Locale::En; });
+  mount_actions();
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+    if (!a.store_lane) a.store_lane = std::make_shared<ui::StoreLane>();
+    a.store_lane->queue(cx.app().background(), [opened](ui::StoreLane::Turn&) { opened.wait(); });
+  });
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
+    a.prefs.theme_mode = ThemeMode::Dark;
+    ui::save_preferences(a, cx);
+  });
+  window_->press("ob-s1-fa");
+  gate.set_value();
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(stored_prefs().locale, Locale::Fa);
+  EXPECT_EQ(stored_prefs().theme_mode, ThemeMode::Dark);
 }
 
 TEST_F(PreferenceActions, TheSettingsUseCaseLeavesTheDailyBlocksAlone) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/app/plan_saves.hpp"
 #include "ui/views/planning/planning_view_fixture.hpp"
 
 namespace velto::test {
@@ -242,7 +243,8 @@ TEST_F(BoardsView, AnArchivedOrMissingSelectionShowsTheFirstActiveBoard) {
     b.is_archived = true;
     ASSERT_TRUE(save_board(a.store, b.id, b, 1, false).has_value());
   });
-  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
+  ASSERT_TRUE(harness_.run_until_parked());
   draw();
   EXPECT_EQ(text("board-tabs"), "");
   EXPECT_EQ(text("boards-cols-scroll"), "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "storage/prefs_store.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/views/planning/planning_view_fixture.hpp"
 
@@ -111,7 +112,8 @@ TEST_F(WrapUpView, AnEmptyWeekAndTheRoundingOfTheShare) {
     return {};
   });
   ASSERT_TRUE(stored.has_value());
-  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
+  ASSERT_TRUE(harness_.run_until_parked());
   draw();
   EXPECT_EQ(text("wu-figure-line"), "199 / 200 tasks completed (100%)");
 }

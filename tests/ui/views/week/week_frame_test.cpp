@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/daily_hours.hpp"
 #include "ui/app/sync_control.hpp"
 #include "ui/text_input/text_input.hpp"
@@ -280,7 +281,7 @@ TEST_F(WeekFrameTest, KeptFiguresFollowEveryChangeOfWhatTheyAreWorkedOutFrom) {
     EXPECT_EQ(kept(), first) << "worked out again after \"" << key << "\"";
   }
   ASSERT_TRUE(window_->find("quick-capture-preview") != nullptr);
-  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
   draw();
   EXPECT_EQ(kept(), first) << "worked out again after a reload that found nothing";
 
@@ -293,12 +294,12 @@ TEST_F(WeekFrameTest, KeptFiguresFollowEveryChangeOfWhatTheyAreWorkedOutFrom) {
       {"an item stored elsewhere, then a reload",
        [this] {
          put(item_on("c", "2025-12-09", 30));
-         with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+         with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
        }},
       {"a subtask stored elsewhere, then a reload",
        [this] {
          put(ItemSubtask{"s2", "b", "Another step", true, 1, 0, 1});
-         with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_snapshot(a, cx); });
+         with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
        }},
       {"an item edited in memory",
        [this] {
