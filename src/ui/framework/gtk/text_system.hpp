@@ -16,19 +16,11 @@
 #include <vector>
 
 #include "ui/framework/geometry.hpp"
+#include "ui/framework/gtk/line_breaking.hpp"
+#include "ui/framework/gtk/whole_lines.hpp"
 #include "ui/framework/text.hpp"
 
 namespace velto::ui::gtk {
-
-// A glyph of a laid-out text as it is drawn: its left edge, the byte of the source text it
-// draws, and the face Pango chose for it.
-struct DrawnGlyph {
-  float x = 0;
-  float advance = 0;
-  size_t index = 0;
-  std::string family;
-  bool rtl = false;
-};
 
 class PangoTextSystem final : public TextSystem {
  public:
@@ -58,11 +50,7 @@ class PangoTextSystem final : public TextSystem {
   static constexpr float kMaxShownWidth = 4096;
   static constexpr float kMaxShownHeight = 1024;
   // A text shown whole (TextStyle::whole) keeps this many lines: any text it can be given.
-  static constexpr size_t kWholeLines = size_t{1} << 24;
-
-  // The glyphs of `text` laid out in `style` without a width, in drawn order (left to right,
-  // line by line), as paint_text draws them.
-  std::vector<DrawnGlyph> drawn_glyphs(std::string_view text, const TextStyle& style);
+  static constexpr size_t kWholeLines = WholeLines::kMostLines;
 
   // The lines `text` is drawn in at `width` (wrapped in `style`), each as the characters of the
   // text it shows: without the direction marks, isolates and joiners added for drawing, nor the
@@ -78,7 +66,7 @@ class PangoTextSystem final : public TextSystem {
   static constexpr size_t kBrokenAtOnce = 16 * 1024;
   // Lines in sight up to this far past the lines broken on from a line start are broken on
   // from there; further ones are broken from a new line start near where they are estimated.
-  static constexpr size_t kLinesFar = 256;
+  static constexpr size_t kLinesFar = WholeLines::kLinesFar;
 
   // Layouts are cached by text, style and width; call after each frame to drop, beyond
   // kKeptLayouts, the least recently used of those not used in the last two frames, and the
@@ -146,14 +134,16 @@ class PangoTextSystem final : public TextSystem {
   // A layout of `shown` (a prefix of `text`, made ready to lay out) with the style's attributes.
   PangoLayout* configured_layout(const std::string& shown, std::string_view text, const TextStyle& style,
                                  std::optional<float> width) const;
-  // A long text, or one holding a long unbroken run, wrapped at `width`: we break its lines
-  // (an unbroken run at grapheme boundaries) from one shaping of as much of it as fills the
-  // lines that can be shown, and hand Pango each line as a paragraph of its own. Left to
-  // itself, Pango shapes the rest of a paragraph again for every line it breaks.
-  // Lays out lines [from, max_lines) only (the ones before are broken, not laid out); the last
-  // line ends in an ellipsis when the text runs past it and `ellipsize` says so.
+  // A long text, or one holding a long unbroken run, wrapped at `width`: its lines are broken
+  // from one shaping of as much of it as fills the lines that can be shown (see
+  // line_breaking.hpp), each handed to Pango as a paragraph of its own. Lays out lines
+  // [from, max_lines) only (the ones before are broken, not laid out); the last line ends in an
+  // ellipsis when the text runs past it and `ellipsize` says so.
   PangoLayout* wrapped_long_layout(std::string_view text, const TextStyle& style, float width, size_t max_lines,
                                    size_t budget, size_t from = 0, bool ellipsize = true) const;
+  // `count` lines of `text` broken from `from` at `width` (see break_lines in line_breaking.hpp).
+  BrokenLines broken_lines(std::string_view text, const TextStyle& style, float width, const LineStart& from,
+                           size_t count, size_t budget, size_t most) const;
   // What a font's lines are broken by: three of its average characters (how near a line's end
   // a break is looked at closely) and the hyphen a break inside a word adds.
   struct FontWidths {
@@ -177,52 +167,15 @@ class PangoTextSystem final : public TextSystem {
   // that is not sure.
   std::optional<TextMetrics> overflowing_metrics(std::string_view text, const TextStyle& style,
                                                  std::optional<float> width) const;
-  // A long text shown whole is broken into lines lazily, as far as the lines in sight need: its
-  // height is that of the lines broken from its start and an estimate for the rest (from the
-  // bytes left and the bytes a line took so far). Lines in sight far past those are broken from
-  // a line start near where the estimate puts them; the text's last lines are broken to its end.
-  // Where a line starts, and what it continues.
-  struct LineStart {
-    size_t byte = 0;
-    std::string mark;     // the direction mark of the paragraph it continues; empty: it starts one
-    bool joined = false;  // it starts inside a word whose letters join across the break
-    bool done = false;    // the text ends here
-  };
-  // Lines broken one after the other from a line start, each as it is drawn as a paragraph of
-  // its own.
-  struct Stretch {
-    size_t first = 0;  // the line of the box its first line is drawn on
-    size_t total = 0;  // for the text's last lines: the lines of the box they end
-    std::vector<std::string> lines;
-    LineStart next;  // where the line after them starts
-  };
-  struct WholeLines {
-    std::vector<Stretch> stretches;  // the first from the text's start
-    size_t estimated_lines(size_t text_size) const;
-    double bytes_per_line() const;
-  };
-  // Lines broken past the last in sight, so that a scroll of a few lines finds them broken.
-  static constexpr size_t kLinesAhead = 16;
-  // Stretches kept for a text besides the one from its start (the oldest go first).
-  static constexpr size_t kMostStretches = 8;
-  // How far before a place a line start is looked for.
-  static constexpr size_t kSafeStartWindow = 2048;
-  // Breaks `count` more lines (fewer at the text's end) from `from` into `out`; where the next
-  // one starts.
-  LineStart break_lines(std::string_view text, const TextStyle& style, float width, const LineStart& from,
-                        size_t count, std::vector<std::string>& out) const;
-  // A line start at or shortly before `byte`: a paragraph's start, else a break opportunity.
-  LineStart line_start_near(std::string_view text, size_t byte) const;
+  // What the lines of a long text shown whole are broken with (a few lines more than asked
+  // are shaped for each stretch; see WholeLines).
+  BreakLines line_breaker(std::string_view text, const TextStyle& style, float width) const;
   // The lines of a long text shown whole at `width`, kept for the text, style and width, with the
   // lines of a first frame broken.
   WholeLines& whole_lines(std::string_view text, const TextStyle& style, float width);
   // Lines [first, last) of a box of `box_lines` lines, each as it is drawn.
-  std::vector<std::string> drawn_whole_lines(std::string_view text, const TextStyle& style, float width, size_t first,
-                                             size_t last, size_t box_lines);
-  // The stretch that holds lines [first, last) of a box of `total` lines, broken as far as they
-  // need.
-  const Stretch& stretch_for(std::string_view text, const TextStyle& style, float width, WholeLines& whole,
-                             size_t first, size_t last, size_t total) const;
+  std::vector<std::string_view> drawn_whole_lines(std::string_view text, const TextStyle& style, float width,
+                                                  size_t first, size_t last, size_t box_lines);
   // Paints a long wrapped text laid out only as far as the lines in `visible`.
   void paint_long_wrapped(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box,
                           const Bounds& visible);
@@ -264,7 +217,11 @@ class PangoTextSystem final : public TextSystem {
   mutable std::unordered_map<Key, double, KeyHash> rates_;
   // Directions of long texts by length and digest of their start.
   mutable std::unordered_map<std::pair<size_t, size_t>, bool, PairHash> directions_;
-  std::unordered_map<Key, std::shared_ptr<WholeLines>, KeyHash> whole_lines_;
+  struct WholeEntry {
+    WholeLines lines;
+    uint64_t used = 0;
+  };
+  std::unordered_map<Key, WholeEntry, KeyHash> whole_lines_;
   uint64_t frame_ = 1;
 };
 

@@ -230,7 +230,7 @@ TEST_F(GtkText, ShapesRightToLeftAndMixedLines) {
 
 // Mixed-direction labels as the views build them, checked on the glyphs Pango draws: each
 // piece lies wholly left of the next one in the list, and the listed pieces are drawn in the
-// listed face.
+// embedded Persian face (as wide as the piece shaped on its own in that face).
 TEST_F(GtkText, MixedDirectionLabelsAreDrawnInReadingOrderInTheEmbeddedFaces) {
   struct Case {
     std::string text;
@@ -267,32 +267,31 @@ TEST_F(GtkText, MixedDirectionLabelsAreDrawnInReadingOrderInTheEmbeddedFaces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::vector<DrawnGlyph> glyphs = text_.drawn_glyphs(c.text, style(c.family, 13, 700));
+    const std::vector<ShapedGlyph> glyphs = test::drawn_glyphs(text_, c.text, style(c.family, 13, 700));
     ASSERT_FALSE(glyphs.empty());
     auto span_of = [&](const std::string& piece) {
       const size_t begin = c.text.find(piece);
       EXPECT_NE(begin, std::string::npos) << piece;
       const size_t end = begin + piece.size();
       float left = 1e9f, right = -1e9f;
-      std::set<std::string> families;
-      for (const DrawnGlyph& g : glyphs) {
+      for (const ShapedGlyph& g : glyphs) {
         if (g.index < begin || g.index >= end) continue;
         left = std::min(left, g.x);
         right = std::max(right, g.x + g.advance);
-        families.insert(g.family);
       }
       EXPECT_LT(left, right) << "no glyph draws " << piece;
-      return std::tuple{left, right, families};
+      return std::pair{left, right};
     };
     for (size_t i = 1; i < c.left_to_right.size(); ++i) {
-      const auto [left_a, right_a, fa] = span_of(c.left_to_right[i - 1]);
-      const auto [left_b, right_b, fb] = span_of(c.left_to_right[i]);
+      const auto [left_a, right_a] = span_of(c.left_to_right[i - 1]);
+      const auto [left_b, right_b] = span_of(c.left_to_right[i]);
       EXPECT_LE(right_a, left_b + 0.5f) << "'" << c.left_to_right[i - 1] << "' should be left of '"
                                         << c.left_to_right[i] << "'";
     }
     for (const std::string& piece : c.in_vazirmatn) {
-      const auto [left, right, families] = span_of(piece);
-      EXPECT_EQ(families, std::set<std::string>{"Vazirmatn"}) << piece;
+      const auto [left, right] = span_of(piece);
+      const TextRun run{piece.size(), "Vazirmatn", 700, black(), std::nullopt, false};
+      EXPECT_NEAR(right - left, text_.shape_line(piece, 13, std::span(&run, 1)).width, 0.1f) << piece;
     }
   }
 }
