@@ -539,7 +539,7 @@ PangoLayout* PangoTextSystem::layout_for(std::string_view text, const TextStyle&
     it->second.used = frame_;
     return it->second.layout;
   }
-  if (cache_.size() >= kMostLayouts) end_frame();
+  if (cache_.size() >= room_) make_room();
   PangoLayout* layout = build_layout(text, style, width);
   cache_.emplace(std::move(key), Entry{layout, frame_});
   return layout;
@@ -564,36 +564,52 @@ void PangoTextSystem::end_frame() {
   }
   // Layouts unused in the last two frames stay while the cache holds at most kKeptLayouts: a
   // view shown again, or a kept subtree painted again, finds its texts shaped. Beyond that the
-  // least recently used go first.
+  // least recently used go first. The layouts of the nodes painted (or kept) count as used.
   if (cache_.size() > kKeptLayouts) {
     std::unordered_set<const PangoLayout*> painted;
     for (const auto& [key, entry] : nodes_) painted.insert(key.layout);
     for (auto& [key, entry] : cache_) {
       if (painted.contains(entry.layout)) entry.used = frame_;
     }
-    std::vector<uint64_t> unused;
-    for (const auto& [key, entry] : cache_) {
-      if (entry.used + 1 < frame_) unused.push_back(entry.used);
-    }
-    const size_t excess = std::min(cache_.size() - kKeptLayouts, unused.size());
-    if (excess > 0) {
-      std::nth_element(unused.begin(), unused.begin() + static_cast<std::ptrdiff_t>(excess - 1), unused.end());
-      const uint64_t last_dropped = unused[excess - 1];
-      size_t dropped = 0;
-      for (auto it = cache_.begin(); it != cache_.end() && dropped < excess;) {
-        if (it->second.used + 1 < frame_ && it->second.used <= last_dropped) {
-          g_object_unref(it->second.layout);
-          it = cache_.erase(it);
-          ++dropped;
-        } else {
-          ++it;
-        }
-      }
-    }
+    drop_layouts_used_before(frame_ - 1);
   }
   if (min_widths_.size() > 8192) min_widths_.clear();
   if (piece_widths_.size() > 8192) piece_widths_.clear();
+  room_ = kMostLayouts;
   ++frame_;
+}
+
+void PangoTextSystem::make_room() {
+  drop_layouts_used_before(frame_);
+  // Layouts this frame used stay however many they are: the cache may grow by half as many
+  // again before more are looked for, so that each new one does not look through them all.
+  room_ = std::max(kMostLayouts, cache_.size() + kMostLayouts / 2);
+}
+
+void PangoTextSystem::drop_layouts_used_before(uint64_t frame) {
+  if (cache_.size() <= kKeptLayouts) return;
+  // A layout a painted node holds is not dropped: painting the text again finds the node.
+  std::unordered_set<const PangoLayout*> painted;
+  for (const auto& [key, entry] : nodes_) painted.insert(key.layout);
+  auto droppable = [&](const Entry& e) { return e.used < frame && !painted.contains(e.layout); };
+  std::vector<uint64_t> unused;
+  for (const auto& [key, entry] : cache_) {
+    if (droppable(entry)) unused.push_back(entry.used);
+  }
+  const size_t excess = std::min(cache_.size() - kKeptLayouts, unused.size());
+  if (excess == 0) return;
+  std::nth_element(unused.begin(), unused.begin() + static_cast<std::ptrdiff_t>(excess - 1), unused.end());
+  const uint64_t last_dropped = unused[excess - 1];
+  size_t dropped = 0;
+  for (auto it = cache_.begin(); it != cache_.end() && dropped < excess;) {
+    if (droppable(it->second) && it->second.used <= last_dropped) {
+      g_object_unref(it->second.layout);
+      it = cache_.erase(it);
+      ++dropped;
+    } else {
+      ++it;
+    }
+  }
 }
 
 PangoLayout* PangoTextSystem::unwrapped_if_fits(std::string_view text, const TextStyle& style, float width) {
@@ -959,7 +975,7 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
       hash_mix(key.digest, std::hash<std::string>{}(band));
       found = cache_.find(key);
       if (found == cache_.end()) {
-        if (cache_.size() >= kMostLayouts) end_frame();
+        if (cache_.size() >= room_) make_room();
         found = cache_.emplace(std::move(key), Entry{configured_layout(band, text, style, box.width), frame_}).first;
       }
     }
@@ -968,7 +984,7 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
     found->second.used = frame_;
     layout = found->second.layout;
   } else {
-    if (cache_.size() >= kMostLayouts) end_frame();
+    if (cache_.size() >= room_) make_room();
     const size_t budget = bytes_for_lines(text, style, box.width * static_cast<float>(last + 2));
     // Only the box's last line ends in an ellipsis when the text runs on.
     layout = wrapped_long_layout(text, style, box.width, last, budget, first, last == box_lines);

@@ -71,7 +71,8 @@ class PangoTextSystem final : public TextSystem {
   // Layouts are cached by text, style and width; call after each frame to drop, beyond
   // kKeptLayouts, the least recently used of those not used in the last two frames, and the
   // painted text nodes not used in the last one. A frame that lays out more than kMostLayouts
-  // texts drops what it can on the way.
+  // texts drops on the way, down to kKeptLayouts, what it can of the layouts it has not used
+  // (nor painted nodes hold): what it used stays, and its nodes stay until it ends.
   void end_frame();
   static constexpr size_t kKeptLayouts = 4096;
   static constexpr size_t kMostLayouts = 8192;
@@ -129,6 +130,12 @@ class PangoTextSystem final : public TextSystem {
   };
 
   PangoLayout* layout_for(std::string_view text, const TextStyle& style, std::optional<float> width);
+  // Drops layouts beyond kKeptLayouts while a frame lays out more than the cache has room for
+  // (see end_frame).
+  void make_room();
+  // Drops, beyond kKeptLayouts, the least recently used layouts of those last used before
+  // `frame` that no painted node holds.
+  void drop_layouts_used_before(uint64_t frame);
   // The layout of as much of `text` as the lines it can show need (see kMaxShownHeight).
   PangoLayout* build_layout(std::string_view text, const TextStyle& style, std::optional<float> width) const;
   // A layout of `shown` (a prefix of `text`, made ready to lay out) with the style's attributes.
@@ -223,6 +230,7 @@ class PangoTextSystem final : public TextSystem {
   };
   std::unordered_map<Key, WholeEntry, KeyHash> whole_lines_;
   uint64_t frame_ = 1;
+  size_t room_ = kMostLayouts;  // a frame that lays out a new text with this many cached makes room
 };
 
 }  // namespace velto::ui::gtk

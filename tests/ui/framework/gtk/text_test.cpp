@@ -508,5 +508,35 @@ TEST_F(GtkText, LayoutsStayUntilTheCacheIsFullThenTheLeastRecentlyUsedGo) {
   EXPECT_GE(text_.cached_layouts(), full + 50);
 }
 
+// A frame that lays out more texts than the cache has room for makes room on the way without
+// ending: a text it painted before is painted again from the same layout and node, and a node of
+// the last frame that a kept subtree takes later in the frame is still there to take.
+TEST_F(GtkText, AFrameOfMoreTextsThanTheCacheHoldsKeepsWhatItUsed) {
+  const TextStyle s = style();
+  auto paint = [&](std::string_view text, float y) {
+    GtkSnapshot* snap = gtk_snapshot_new();
+    text_.paint_text(snap, text, s, {10, y, 200, 30}, {0, 0, 300, 100});
+    if (GskRenderNode* node = gtk_snapshot_free_to_node(snap)) gsk_render_node_unref(node);
+  };
+  std::vector<PangoTextSystem::NodeKey> kept;
+  text_.record_into(&kept);
+  paint("Painted in a kept subtree", 5);
+  text_.record_into(nullptr);
+  ASSERT_EQ(kept.size(), 1u);
+  text_.end_frame();
+
+  paint("Painted early in the frame", 40);
+  const size_t painted = text_.text_nodes_painted();
+  for (size_t k = 0; k < PangoTextSystem::kMostLayouts + 4; ++k) {
+    (void)text_.measure("Text " + std::to_string(k), s, std::nullopt);
+  }
+  text_.keep(kept);
+  paint("Painted early in the frame", 40);
+  EXPECT_EQ(text_.text_nodes_painted(), painted) << "painted anew in the frame that painted it";
+  text_.end_frame();
+  paint("Painted in a kept subtree", 5);
+  EXPECT_EQ(text_.text_nodes_painted(), painted) << "the kept subtree's text was painted anew";
+}
+
 }  // namespace
 }  // namespace velto::ui::gtk
