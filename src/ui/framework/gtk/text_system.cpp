@@ -338,6 +338,7 @@ BreakLines PangoTextSystem::line_breaker(std::string_view text, const TextStyle&
   return [this, text, &style, width](const LineStart& from, size_t count, std::vector<std::string>& out) {
     const size_t budget = bytes_for_lines(text, style, std::max(width, 1.0f) * static_cast<float>(count + 3));
     BrokenLines broken = broken_lines(text, style, width, from, count, budget, text.size());
+    whole_lines_broken_ += broken.lines.size();
     out.insert(out.end(), std::make_move_iterator(broken.lines.begin()), std::make_move_iterator(broken.lines.end()));
     return broken.next;
   };
@@ -357,7 +358,6 @@ WholeLines& PangoTextSystem::whole_lines(std::string_view text, const TextStyle&
       ? kWholeLines
       : static_cast<size_t>(kMaxShownHeight / std::max(style.line_height_px(), 1.0f)) + WholeLines::kLinesAhead;
   WholeEntry entry{WholeLines(text, right_to_left(text), line_breaker(text, style, width), first), frame_};
-  if (whole_lines_.size() > 64) whole_lines_.clear();
   return whole_lines_.emplace(std::move(key), std::move(entry)).first->second.lines;
 }
 
@@ -573,10 +573,29 @@ void PangoTextSystem::end_frame() {
     }
     drop_layouts_used_before(frame_ - 1);
   }
+  drop_whole_lines();
   if (min_widths_.size() > 8192) min_widths_.clear();
   if (piece_widths_.size() > 8192) piece_widths_.clear();
   room_ = kMostLayouts;
   ++frame_;
+}
+
+void PangoTextSystem::drop_whole_lines() {
+  auto held_by = [](const Key& key, const WholeEntry& e) { return key.text.size() + e.lines.bytes() + sizeof(e); };
+  size_t held = 0;
+  for (const auto& [key, entry] : whole_lines_) held += held_by(key, entry);
+  if (held <= kKeptWholeBytes) return;
+  std::vector<std::pair<uint64_t, const Key*>> unused;
+  for (const auto& [key, entry] : whole_lines_) {
+    if (entry.used + 1 < frame_) unused.emplace_back(entry.used, &key);
+  }
+  std::sort(unused.begin(), unused.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [used, key] : unused) {
+    if (held <= kKeptWholeBytes) break;
+    auto it = whole_lines_.find(*key);
+    held -= held_by(it->first, it->second);
+    whole_lines_.erase(it);
+  }
 }
 
 void PangoTextSystem::make_room() {

@@ -64,6 +64,11 @@ class PangoTextSystem final : public TextSystem {
                                                 size_t first, size_t last, size_t box_lines);
   // Texts up to this many bytes are broken whole when first measured.
   static constexpr size_t kBrokenAtOnce = 16 * 1024;
+  // The lines of texts shown whole stay broken while frames use them; those no frame used in the
+  // last two go, least recently used first, while all hold more than this many bytes.
+  static constexpr size_t kKeptWholeBytes = 16 * 1024 * 1024;
+  // How many lines of texts shown whole were broken, in all.
+  size_t whole_lines_broken() const { return whole_lines_broken_; }
   // Lines in sight up to this far past the lines broken on from a line start are broken on
   // from there; further ones are broken from a new line start near where they are estimated.
   static constexpr size_t kLinesFar = WholeLines::kLinesFar;
@@ -136,6 +141,8 @@ class PangoTextSystem final : public TextSystem {
   // Drops, beyond kKeptLayouts, the least recently used layouts of those last used before
   // `frame` that no painted node holds.
   void drop_layouts_used_before(uint64_t frame);
+  // Drops the broken lines of texts shown whole beyond kKeptWholeBytes (see there).
+  void drop_whole_lines();
   // The layout of as much of `text` as the lines it can show need (see kMaxShownHeight).
   PangoLayout* build_layout(std::string_view text, const TextStyle& style, std::optional<float> width) const;
   // A layout of `shown` (a prefix of `text`, made ready to lay out) with the style's attributes.
@@ -229,6 +236,7 @@ class PangoTextSystem final : public TextSystem {
     uint64_t used = 0;
   };
   std::unordered_map<Key, WholeEntry, KeyHash> whole_lines_;
+  mutable size_t whole_lines_broken_ = 0;
   uint64_t frame_ = 1;
   size_t room_ = kMostLayouts;  // a frame that lays out a new text with this many cached makes room
 };

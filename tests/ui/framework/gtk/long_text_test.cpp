@@ -421,6 +421,41 @@ TEST_F(GtkLongText, ATextShownWholeIsBrokenAsFarAsItIsSeen) {
   }
 }
 
+// Texts shown whole keep their broken lines while frames use them, however many they are: a
+// conversation of seventy answers of two kilobytes, each measured and drawn every frame, is
+// broken once; scrolled so that five are in sight for a while, and then measured again whole
+// (a frame that builds the conversation anew), none is broken again.
+TEST_F(GtkLongText, SeventyTextsShownWholeAreBrokenOnce) {
+  PangoTextSystem text;
+  TextStyle s = style("Inter");
+  s.whole = true;
+  std::vector<std::string> answers;
+  for (int i = 0; i < 70; ++i) answers.push_back("Answer " + std::to_string(i) + ": " + repeated("plan the week ", 2100));
+  ASSERT_GT(answers.front().size(), 2000u);
+  auto frame = [&](size_t in_sight) {
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    for (size_t i = 0; i < answers.size(); ++i) {
+      const TextMetrics m = text.measure(answers[i], s, 300.0f);
+      if (i < in_sight) text.paint_text(snapshot, answers[i], s, {0, 0, 300, m.height}, {0, 0, 300, 600});
+    }
+    if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) gsk_render_node_unref(node);
+    text.end_frame();
+  };
+  frame(answers.size());
+  const size_t broken = text.whole_lines_broken();
+  ASSERT_GT(broken, 70u);
+  frame(answers.size());
+  EXPECT_EQ(text.whole_lines_broken(), broken);
+  for (int f = 0; f < 5; ++f) {
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    for (size_t i = 0; i < 5; ++i) text.paint_text(snapshot, answers[i], s, {0, 0, 300, 600}, {0, 0, 300, 600});
+    if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) gsk_render_node_unref(node);
+    text.end_frame();
+  }
+  frame(answers.size());
+  EXPECT_EQ(text.whole_lines_broken(), broken);
+}
+
 // A text in a view that scrolls, shown whole, keeps every line however tall: scrolled to its end
 // the view shows its last line. The same text where it is not shown whole keeps about a window
 // of lines, the last cut with "…".
