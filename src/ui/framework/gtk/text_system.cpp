@@ -264,13 +264,12 @@ bool PangoTextSystem::right_to_left(std::string_view text) const {
   return rtl;
 }
 
-PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, std::string_view text,
-                                                const TextStyle& style, std::optional<float> width) const {
+PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, bool rtl, const TextStyle& style,
+                                                std::optional<float> width) const {
   PangoLayout* layout = styled_layout(context(), shown, style);
 
   PangoAttrList* attrs = line_height_attributes(style);
   if (style.strikethrough) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-  const bool rtl = right_to_left(text);
   if (rtl) mark_separators(attrs, shown, style.size);
   pango_layout_set_attributes(layout, attrs);
   pango_attr_list_unref(attrs);
@@ -293,31 +292,32 @@ PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, std::s
   return layout;
 }
 
-BrokenLines PangoTextSystem::broken_lines(std::string_view text, const TextStyle& style, float width,
+BrokenLines PangoTextSystem::broken_lines(std::string_view text, bool rtl, const TextStyle& style, float width,
                                           const LineStart& from, size_t count, size_t budget, size_t most) const {
   // The text system shapes for the breaking, in the text's style.
   struct Shaper final : LineShaper {
-    Shaper(const PangoTextSystem& s, std::string_view t, const TextStyle& st) : system(s), text(t), style(st) {}
+    Shaper(const PangoTextSystem& s, bool r, const TextStyle& st) : system(s), rtl(r), style(st) {}
     PangoLayout* plain_layout(const std::string& shaped) const override {
-      return system.configured_layout(shaped, text, style, std::nullopt);
+      return system.configured_layout(shaped, rtl, style, std::nullopt);
     }
-    float line_width(const std::string& drawn) const override { return system.line_natural_width(drawn, text, style); }
+    float line_width(const std::string& drawn) const override { return system.line_natural_width(drawn, rtl, style); }
     float near() const override { return 3 * system.approximate_char_width(style); }
     float hyphen() const override { return system.hyphen_width(style); }
-    bool right_to_left() const override { return system.right_to_left(text); }
+    bool right_to_left() const override { return rtl; }
     const PangoTextSystem& system;
-    std::string_view text;
+    bool rtl;
     const TextStyle& style;
   };
-  return break_lines(text, Shaper(*this, text, style), width, from, count, budget, most);
+  return break_lines(text, Shaper(*this, rtl, style), width, from, count, budget, most);
 }
 
 PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const TextStyle& style, float width,
                                                   size_t max_lines, size_t budget, size_t from,
                                                   bool ellipsize) const {
   // A text shown whole is broken to its end.
+  const bool rtl = right_to_left(text);
   const BrokenLines broken =
-      broken_lines(text, style, width, LineStart{}, max_lines, budget, style.whole ? text.size() : kMostShaped);
+      broken_lines(text, rtl, style, width, LineStart{}, max_lines, budget, style.whole ? text.size() : kMostShaped);
   const bool cut = !broken.next.done;
   // Each line a paragraph of its own, so that Pango shapes each once. Lines before `from` are
   // broken but not laid out.
@@ -329,15 +329,15 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
   }
   // A text that ends in a paragraph break ends in an empty line, as Pango lays it out.
   if (!cut && without_paragraph_break(text).size() < text.size()) shown += '\n';
-  PangoLayout* layout = configured_layout(shown, text, style, width);
+  PangoLayout* layout = configured_layout(shown, rtl, style, width);
   if (cut && ellipsize) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
   return layout;
 }
 
-BreakLines PangoTextSystem::line_breaker(std::string_view text, const TextStyle& style, float width) const {
-  return [this, text, &style, width](const LineStart& from, size_t count, std::vector<std::string>& out) {
-    const size_t budget = bytes_for_lines(text, style, std::max(width, 1.0f) * static_cast<float>(count + 3));
-    BrokenLines broken = broken_lines(text, style, width, from, count, budget, text.size());
+BreakLines PangoTextSystem::line_breaker(std::string_view text, bool rtl, const TextStyle& style, float width) const {
+  return [this, text, rtl, &style, width](const LineStart& from, size_t count, std::vector<std::string>& out) {
+    const size_t budget = bytes_for_lines(text, rtl, style, std::max(width, 1.0f) * static_cast<float>(count + 3));
+    BrokenLines broken = broken_lines(text, rtl, style, width, from, count, budget, text.size());
     whole_lines_broken_ += broken.lines.size();
     out.insert(out.end(), std::make_move_iterator(broken.lines.begin()), std::make_move_iterator(broken.lines.end()));
     return broken.next;
@@ -357,14 +357,16 @@ WholeLines& PangoTextSystem::whole_lines(std::string_view text, const TextStyle&
   const size_t first = text.size() <= kBrokenAtOnce
       ? kWholeLines
       : static_cast<size_t>(kMaxShownHeight / std::max(style.line_height_px(), 1.0f)) + WholeLines::kLinesAhead;
-  WholeEntry entry{WholeLines(text, right_to_left(text), line_breaker(text, style, width), first), frame_};
+  const bool rtl = right_to_left(text);
+  WholeEntry entry{WholeLines(text, rtl, line_breaker(text, rtl, style, width), first), frame_};
   return whole_lines_.emplace(std::move(key), std::move(entry)).first->second.lines;
 }
 
 std::vector<std::string_view> PangoTextSystem::drawn_whole_lines(std::string_view text, const TextStyle& style,
                                                                 float width, size_t first, size_t last,
                                                                 size_t box_lines) {
-  return whole_lines(text, style, width).lines(text, line_breaker(text, style, width), first, last, box_lines);
+  WholeLines& whole = whole_lines(text, style, width);
+  return whole.lines(text, line_breaker(text, whole.right_to_left(), style, width), first, last, box_lines);
 }
 
 std::vector<std::string> PangoTextSystem::whole_lines_in_sight(std::string_view text, const TextStyle& style,
@@ -392,7 +394,7 @@ const PangoTextSystem::FontWidths& PangoTextSystem::font_widths(const TextStyle&
   w.approximate_char = from_pango(pango_font_metrics_get_approximate_char_width(metrics));
   pango_font_metrics_unref(metrics);
   pango_font_description_free(desc);
-  w.hyphen = line_natural_width("\u2010", "\u2010", style);
+  w.hyphen = line_natural_width("\u2010", false, style);
   if (widths.size() > 256) widths.clear();
   return widths.emplace(std::move(key), w).first->second;
 }
@@ -403,8 +405,8 @@ float PangoTextSystem::approximate_char_width(const TextStyle& style) const {
 
 float PangoTextSystem::hyphen_width(const TextStyle& style) const { return font_widths(style).hyphen; }
 
-float PangoTextSystem::line_natural_width(const std::string& line, std::string_view text, const TextStyle& style) const {
-  PangoLayout* layout = configured_layout(line, text, style, std::nullopt);
+float PangoTextSystem::line_natural_width(const std::string& line, bool rtl, const TextStyle& style) const {
+  PangoLayout* layout = configured_layout(line, rtl, style, std::nullopt);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
   g_object_unref(layout);
@@ -416,14 +418,14 @@ size_t PangoTextSystem::shown_lines(const TextStyle& style) {
   return static_cast<size_t>(std::max(1, static_cast<int>(kMaxShownHeight / std::max(style.line_height_px(), 1.0f))));
 }
 
-size_t PangoTextSystem::bytes_for_lines(std::string_view text, const TextStyle& style, float extent) const {
+size_t PangoTextSystem::bytes_for_lines(std::string_view text, bool rtl, const TextStyle& style, float extent) const {
   // As many bytes as the lines take at the average advance of the text's start, which every
   // measure and paint of the text asks for: it is shaped once.
   const std::string_view sample = text.substr(0, char_floor(text, 256));
-  Key key = key_of(sample, style, right_to_left(text) ? -3 : -2);
+  Key key = key_of(sample, style, rtl ? -3 : -2);
   auto found = rates_.find(key);
   if (found == rates_.end()) {
-    PangoLayout* l = configured_layout(std::string(sample), text, style, std::nullopt);
+    PangoLayout* l = configured_layout(std::string(sample), rtl, style, std::nullopt);
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
     const double sample_width =
@@ -445,7 +447,7 @@ std::optional<TextMetrics> PangoTextSystem::overflowing_metrics(std::string_view
   // such a text fills every line that can be shown (lines broken between words are at least
   // half full at any width a word fits). A paragraph break in that stretch could end it
   // early, so such texts are measured by laying them out.
-  const size_t need = bytes_for_lines(text, style, extent);
+  const size_t need = bytes_for_lines(text, right_to_left(text), style, extent);
   if (need > text.size() / 3 || 3 * need > kKnownBreakSpan || has_paragraph_break(text.substr(0, 3 * need))) {
     return std::nullopt;
   }
@@ -501,7 +503,8 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     return wrapped_long_layout(text, style, *width, static_cast<size_t>(max_lines), text.size());
   }
   if (wraps && text.size() > kShortText) {
-    budget = style.whole ? text.size() : bytes_for_lines(text, style, *width * static_cast<float>(max_lines + 2));
+    budget =
+        style.whole ? text.size() : bytes_for_lines(text, right_to_left(text), style, *width * static_cast<float>(max_lines + 2));
     return wrapped_long_layout(text, style, *width, static_cast<size_t>(max_lines), budget);
   }
   if (text.size() > kShortText) {
@@ -514,10 +517,11 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     const double lines = width && !style.ellipsis ? max_lines + 1 : 1;
     budget = std::min(static_cast<size_t>(bytes_per_char * per_line * lines) + 64, kMostShaped);
   }
+  const bool rtl = right_to_left(text);
   for (;;) {
     const size_t n = char_floor(text, budget);
     // Paths, dates and Latin words inside Persian text keep their own order.
-    PangoLayout* layout = configured_layout(isolate_left_to_right_runs(text.substr(0, n)), text, style, width);
+    PangoLayout* layout = configured_layout(isolate_left_to_right_runs(text.substr(0, n)), rtl, style, width);
     const bool over = overflows(layout);
     if (over) cut(layout, has_paragraph_break(text.substr(0, n)));
     if (over || n >= text.size()) return layout;
@@ -903,6 +907,13 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
     paint_long_wrapped(snapshot, text, style, box, visible);
     return;
   }
+  // A text shown whole is as tall as its lines (it sits in a view that scrolls, which measured
+  // it): one scrolled out of sight is left without looking for its layout, so a frame of a long
+  // conversation costs what the part in sight costs.
+  if (style.whole && width && style.wrap && !style.ellipsis &&
+      (box.y - style.size > visible.y + visible.height || box.y + box.height + style.size < visible.y)) {
+    return;
+  }
   PangoLayout* layout = nullptr;
   // A long text measured at the box's own width is drawn as measured: laying it out again
   // at the slack's width would cost as much again.
@@ -932,8 +943,12 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
   const Bounds lines{box.x + dx + from_pango(logical.x), box.y + from_pango(logical.y), from_pango(logical.width),
                      from_pango(logical.height)};
   if (!lines.grown(style.size).overlaps(visible)) return;
-  const GdkRGBA color = to_gdk(style.color);
-  const NodeKey key{layout, color.red, color.green, color.blue, color.alpha, box.x + dx, box.y};
+  append_text_node(snapshot, layout, to_gdk(style.color), box.x + dx, box.y);
+}
+
+void PangoTextSystem::append_text_node(GtkSnapshot* snapshot, PangoLayout* layout, const GdkRGBA& color, float x,
+                                       float y) {
+  const NodeKey key{layout, color.red, color.green, color.blue, color.alpha, x, y};
   auto [found, fresh] = nodes_.try_emplace(key);
   NodeEntry& entry = found->second;
   if (fresh) {
@@ -948,6 +963,23 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
   entry.used = frame_;
   if (entry.node != nullptr) gtk_snapshot_append_node(snapshot, entry.node);
   if (record_ != nullptr) record_->push_back(key);
+}
+
+PangoLayout* PangoTextSystem::whole_line_layout(std::string_view line, bool rtl, const TextStyle& style, float width) {
+  // Known apart from a text of the same characters: the line is drawn as it stands, aligned by
+  // the direction of the text it belongs to.
+  Key key = key_of(line, style, std::max(to_pango(width), 0));
+  key.from = kWholeLines;
+  key.to = rtl ? 1 : 0;
+  auto found = cache_.find(key);
+  if (found != cache_.end()) {
+    found->second.used = frame_;
+    return found->second.layout;
+  }
+  if (cache_.size() >= room_) make_room();
+  PangoLayout* layout = configured_layout(std::string(line), rtl, style, width);
+  cache_.emplace(std::move(key), Entry{layout, frame_});
+  return layout;
 }
 
 void PangoTextSystem::keep(std::span<const NodeKey> nodes) {
@@ -982,29 +1014,32 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
     found = cache_.find(key_of(text, style, std::max(to_pango(box.width), 0)));
   }
   // The lines in sight of a text shown whole are taken from the lines it was measured in,
-  // broken on as far as they are seen, rather than broken again from its start.
-  if (found == cache_.end() && style.whole) {
-    if (box_lines > 1) {
-      const std::vector<std::string_view> lines = drawn_whole_lines(text, style, box.width, first, last, box_lines);
-      std::string band;
-      for (size_t k = 0; k < lines.size(); ++k) {
-        if (k > 0) band += '\n';
-        band += lines[k];
-      }
-      hash_mix(key.digest, std::hash<std::string>{}(band));
-      found = cache_.find(key);
-      if (found == cache_.end()) {
-        if (cache_.size() >= room_) make_room();
-        found = cache_.emplace(std::move(key), Entry{configured_layout(band, text, style, box.width), frame_}).first;
-      }
+  // broken on as far as they are seen, rather than broken again from its start. Each is laid out
+  // on its own, once: a scroll lays out only the lines it brings into sight.
+  if (found == cache_.end() && style.whole && box_lines > 1) {
+    WholeLines& whole = whole_lines(text, style, box.width);
+    const bool rtl = whole.right_to_left();
+    const std::vector<std::string_view> lines =
+        whole.lines(text, line_breaker(text, rtl, style, box.width), first, last, box_lines);
+    // A line's node is kept wherever the line is scrolled to: it is painted at the box's top
+    // left and moved to its place.
+    const GdkRGBA color = to_gdk(style.color);
+    for (size_t k = 0; k < lines.size(); ++k) {
+      if (lines[k].empty()) continue;
+      gtk_snapshot_save(snapshot);
+      graphene_point_t at = GRAPHENE_POINT_INIT(box.x, box.y + static_cast<float>(first + k) * line_height);
+      gtk_snapshot_translate(snapshot, &at);
+      append_text_node(snapshot, whole_line_layout(lines[k], rtl, style, box.width), color, 0, 0);
+      gtk_snapshot_restore(snapshot);
     }
+    return;
   }
   if (found != cache_.end()) {
     found->second.used = frame_;
     layout = found->second.layout;
   } else {
     if (cache_.size() >= room_) make_room();
-    const size_t budget = bytes_for_lines(text, style, box.width * static_cast<float>(last + 2));
+    const size_t budget = bytes_for_lines(text, right_to_left(text), style, box.width * static_cast<float>(last + 2));
     // Only the box's last line ends in an ellipsis when the text runs on.
     layout = wrapped_long_layout(text, style, box.width, last, budget, first, last == box_lines);
     cache_.emplace(std::move(key), Entry{layout, frame_});

@@ -37,7 +37,8 @@ class PangoTextSystem final : public TextSystem {
   // Paints a text block laid out in `box` (width is the wrap and ellipsis width), each line
   // centred in the style's line height, aligned as the style says (left and right are literal
   // edges whatever the paragraph direction). Text whose lines lie wholly outside `visible`
-  // (the clip it is painted under) adds nothing to the snapshot.
+  // (the clip it is painted under) adds nothing to the snapshot; a text shown whole is drawn
+  // in its box (of the height its lines measured).
   void paint_text(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box,
                   const Bounds& visible);
   // Paints a line from shape_line with its top left at `origin`, centred in `line_height`;
@@ -145,8 +146,9 @@ class PangoTextSystem final : public TextSystem {
   void drop_whole_lines();
   // The layout of as much of `text` as the lines it can show need (see kMaxShownHeight).
   PangoLayout* build_layout(std::string_view text, const TextStyle& style, std::optional<float> width) const;
-  // A layout of `shown` (a prefix of `text`, made ready to lay out) with the style's attributes.
-  PangoLayout* configured_layout(const std::string& shown, std::string_view text, const TextStyle& style,
+  // A layout of `shown` (text made ready to lay out, of a text that reads right to left when
+  // `rtl`) with the style's attributes.
+  PangoLayout* configured_layout(const std::string& shown, bool rtl, const TextStyle& style,
                                  std::optional<float> width) const;
   // A long text, or one holding a long unbroken run, wrapped at `width`: its lines are broken
   // from one shaping of as much of it as fills the lines that can be shown (see
@@ -156,8 +158,8 @@ class PangoTextSystem final : public TextSystem {
   PangoLayout* wrapped_long_layout(std::string_view text, const TextStyle& style, float width, size_t max_lines,
                                    size_t budget, size_t from = 0, bool ellipsize = true) const;
   // `count` lines of `text` broken from `from` at `width` (see break_lines in line_breaking.hpp).
-  BrokenLines broken_lines(std::string_view text, const TextStyle& style, float width, const LineStart& from,
-                           size_t count, size_t budget, size_t most) const;
+  BrokenLines broken_lines(std::string_view text, bool rtl, const TextStyle& style, float width,
+                           const LineStart& from, size_t count, size_t budget, size_t most) const;
   // What a font's lines are broken by: three of its average characters (how near a line's end
   // a break is looked at closely) and the hyphen a break inside a word adds.
   struct FontWidths {
@@ -167,15 +169,16 @@ class PangoTextSystem final : public TextSystem {
   const FontWidths& font_widths(const TextStyle& style) const;
   float approximate_char_width(const TextStyle& style) const;
   float hyphen_width(const TextStyle& style) const;
-  // The natural width of `line` (a piece of `text`) laid out on its own in the style.
-  float line_natural_width(const std::string& line, std::string_view text, const TextStyle& style) const;
+  // The natural width of `line` (a piece of a text that reads right to left when `rtl`) laid out
+  // on its own in the style.
+  float line_natural_width(const std::string& line, bool rtl, const TextStyle& style) const;
   // Whether the text reads right to left (its first strong letter), for a long text from its
   // start alone, worked out once.
   bool right_to_left(std::string_view text) const;
   // The lines a wrapped text shows at most.
   static size_t shown_lines(const TextStyle& style);
   // About how many bytes of `text` fill `extent` pixels of line, from the width of its start.
-  size_t bytes_for_lines(std::string_view text, const TextStyle& style, float extent) const;
+  size_t bytes_for_lines(std::string_view text, bool rtl, const TextStyle& style, float extent) const;
   // The metrics of a long wrapped text known, from its start alone, to fill every line that can
   // be shown (without a width: the widest line), measured without laying it out. Null when
   // that is not sure.
@@ -183,13 +186,19 @@ class PangoTextSystem final : public TextSystem {
                                                  std::optional<float> width) const;
   // What the lines of a long text shown whole are broken with (a few lines more than asked
   // are shaped for each stretch; see WholeLines).
-  BreakLines line_breaker(std::string_view text, const TextStyle& style, float width) const;
+  BreakLines line_breaker(std::string_view text, bool rtl, const TextStyle& style, float width) const;
   // The lines of a long text shown whole at `width`, kept for the text, style and width, with the
   // lines of a first frame broken.
   WholeLines& whole_lines(std::string_view text, const TextStyle& style, float width);
   // Lines [first, last) of a box of `box_lines` lines, each as it is drawn.
   std::vector<std::string_view> drawn_whole_lines(std::string_view text, const TextStyle& style, float width,
                                                   size_t first, size_t last, size_t box_lines);
+  // The layout of `line`, a line as it is drawn of a text shown whole (which reads right to left
+  // when `rtl`), at `width`.
+  PangoLayout* whole_line_layout(std::string_view line, bool rtl, const TextStyle& style, float width);
+  // Appends the node `layout` paints in `color` with its top left at (x, y), kept from an earlier
+  // frame when one of that layout, colour and place is (see NodeKey).
+  void append_text_node(GtkSnapshot* snapshot, PangoLayout* layout, const GdkRGBA& color, float x, float y);
   // Paints a long wrapped text laid out only as far as the lines in `visible`.
   void paint_long_wrapped(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box,
                           const Bounds& visible);

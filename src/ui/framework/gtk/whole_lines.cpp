@@ -84,11 +84,12 @@ LineStart WholeLines::line_start_near(std::string_view text, size_t byte) const 
 
 const WholeLines::Stretch& WholeLines::stretch_for(std::string_view text, const BreakLines& breaker, size_t first,
                                                    size_t last, size_t total) {
-  // A stretch that reaches the lines, or ends a little before them, is broken on to them.
+  // A stretch that reaches the lines, or ends a little before them, is broken on to them and
+  // kLinesAhead more: as a scroll nears its end, its next lines are broken in one go.
   for (Stretch& s : stretches_) {
     if (first < s.first || first > s.first + s.lines.size() + kLinesFar) continue;
     if (s.total != 0 && s.total != total) continue;
-    if (!s.next.done && s.first + s.lines.size() < last + kLinesAhead) {
+    if (!s.next.done && s.first + s.lines.size() < last + kLinesAhead / 2) {
       break_on(s, breaker, last + kLinesAhead - s.first - s.lines.size());
     }
     return s;

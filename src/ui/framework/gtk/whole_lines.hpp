@@ -44,6 +44,7 @@ class WholeLines {
   // next call.
   std::vector<std::string_view> lines(std::string_view text, const BreakLines& breaker, size_t first, size_t last,
                                       size_t box_lines);
+  bool right_to_left() const { return right_to_left_; }
   // About how many bytes the broken lines hold.
   size_t bytes() const { return bytes_; }
 
