@@ -296,7 +296,12 @@ std::string shown_characters(std::string_view piece) {
 bool joins_across(const Characters& c, std::string_view text, size_t at) {
   if (!inside_word(c, at)) return false;
   auto joining = [&](size_t ch) { return fribidi_get_joining_type(g_utf8_get_char(text.data() + c.starts[ch])); };
-  return FRIBIDI_JOINS_LEFT(joining(at - 1)) && FRIBIDI_JOINS_RIGHT(joining(at));
+  // Marks on a letter (diacritics) are transparent to joining: the letters they sit on join.
+  size_t before = at - 1;
+  while (before > 0 && FRIBIDI_IS_JOIN_SKIPPED(joining(before))) --before;
+  size_t after = at;
+  while (after + 1 < c.count() && FRIBIDI_IS_JOIN_SKIPPED(joining(after))) ++after;
+  return FRIBIDI_JOINS_LEFT(joining(before)) && FRIBIDI_JOINS_RIGHT(joining(after));
 }
 
 BrokenLines break_lines(std::string_view text, const LineShaper& shaper, float width, const LineStart& from,

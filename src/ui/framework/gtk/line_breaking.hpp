@@ -51,7 +51,8 @@ std::string_view without_paragraph_break(std::string_view s);
 // joiners added for drawing, nor the white space and line break it ends in.
 std::string shown_characters(std::string_view piece);
 // Whether a line broken before character `at` of `text` breaks a word whose letters join across
-// the break.
+// the break: the letters nearest it on either side, past the marks on them (diacritics, which
+// letters join through), join each other.
 bool joins_across(const Characters& c, std::string_view text, size_t at);
 
 // Where a line starts, and what it continues.

@@ -10,6 +10,7 @@
 
 #include "gtk_fixture.hpp"
 #include "ui/framework/gtk/bidi_isolation.hpp"
+#include "ui/framework/gtk/line_breaking.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/framework/gtk/text_system.hpp"
 #include "ui/framework/testing.hpp"
@@ -355,6 +356,52 @@ TEST_F(GtkLongText, LongTextsWrapIntoPangosOwnLines) {
       for (size_t k = 0; k + 1 < ours.size(); ++k) {
         ASSERT_EQ(ours[k], pangos.at(k)) << "line " << k;
       }
+    }
+  }
+}
+
+// A word broken between two lines keeps the forms its letters take inside it: where the letters
+// on either side of the break join, the next line starts with a joiner (after the mark of the
+// paragraph it continues) standing for the letter before the break, also when that letter
+// carries marks (diacritics, which letters join through). After a letter that joins nothing
+// after it there is none.
+TEST_F(GtkLongText, AWordBrokenBetweenLinesKeepsItsJoinedForms) {
+  PangoTextSystem text;
+  // Shapes in the embedded Persian face, as the text system does.
+  struct Shaper final : LineShaper {
+    explicit Shaper(PangoContext* c) : context(c) {}
+    PangoLayout* plain_layout(const std::string& shaped) const override {
+      PangoLayout* layout = pango_layout_new(context);
+      pango_layout_set_text(layout, shaped.data(), static_cast<int>(shaped.size()));
+      PangoFontDescription* d = pango_font_description_from_string("Vazirmatn 13px");
+      pango_layout_set_font_description(layout, d);
+      pango_font_description_free(d);
+      return layout;
+    }
+    float line_width(const std::string& drawn) const override {
+      PangoLayout* layout = plain_layout(drawn);
+      PangoRectangle logical;
+      pango_layout_get_extents(layout, nullptr, &logical);
+      g_object_unref(layout);
+      return static_cast<float>(logical.width) / PANGO_SCALE;
+    }
+    float near() const override { return 20; }
+    float hyphen() const override { return 4; }
+    bool right_to_left() const override { return true; }
+    PangoContext* context;
+  } shaper(text.context());
+  const std::string joiner = "\u200D";
+  const struct {
+    const char* letter;
+    bool joins;
+  } cases[] = {{"\u0628", true}, {"\u0628\u064E", true}, {"\u0633\u0651\u064F", true}, {"\u0631\u064E", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letter);
+    const std::string word = repeated(c.letter, 3 * 120);
+    const BrokenLines broken = break_lines(word, shaper, 90, LineStart{}, 3, word.size(), word.size());
+    ASSERT_EQ(broken.lines.size(), 3u);
+    for (size_t k = 1; k < 3; ++k) {
+      EXPECT_EQ(broken.lines[k].starts_with("\u200F" + joiner), c.joins) << "line " << k;
     }
   }
 }
