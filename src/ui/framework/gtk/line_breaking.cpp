@@ -27,7 +27,8 @@ bool inside_word(const Characters& c, size_t at) {
 // as Pango draws a line of a word it breaks, the line ends in a hyphen where its break adds one,
 // and the letters on either side of the break keep the forms they take inside the word (a
 // zero-width joiner stands for the letter across the break).
-std::string drawn_line(const Characters& c, std::string_view text, std::string_view line, size_t from, size_t to) {
+std::string drawn_line(const Characters& c, std::string_view text, std::string_view line, size_t from,
+                       size_t to) {
   std::string out;
   out.reserve(line.size() + 6);
   if (joins_across(c, text, from)) out += kJoiner;
@@ -213,7 +214,8 @@ void add_advances(Characters& c, PangoLayout* layout) {
         const auto byte = static_cast<size_t>(run->item->offset + gs->log_clusters[i]);
         auto at = std::upper_bound(c.starts.begin(), c.starts.end() - 1, byte);
         const size_t ch = static_cast<size_t>(at - c.starts.begin()) - 1;
-        c.advances[std::min(ch, c.count() - 1)] += static_cast<float>(gs->glyphs[i].geometry.width) / PANGO_SCALE;
+        c.advances[std::min(ch, c.count() - 1)] +=
+            static_cast<float>(gs->glyphs[i].geometry.width) / PANGO_SCALE;
       }
     }
   }
@@ -285,7 +287,8 @@ std::string shown_characters(std::string_view piece) {
     if (c != 0x200E && c != 0x200F && !(c >= 0x2066 && c <= 0x2069)) out.append(piece.substr(i, n));
     i += n;
   }
-  while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\n' || out.back() == '\r'))
+  while (!out.empty() &&
+         (out.back() == ' ' || out.back() == '\t' || out.back() == '\n' || out.back() == '\r'))
     out.pop_back();
   // The joiners and hyphens standing for the rest of a word broken between the lines.
   if (out.starts_with(kJoiner)) out.erase(0, kJoiner.size());
@@ -295,7 +298,9 @@ std::string shown_characters(std::string_view piece) {
 
 bool joins_across(const Characters& c, std::string_view text, size_t at) {
   if (!inside_word(c, at)) return false;
-  auto joining = [&](size_t ch) { return fribidi_get_joining_type(g_utf8_get_char(text.data() + c.starts[ch])); };
+  auto joining = [&](size_t ch) {
+    return fribidi_get_joining_type(g_utf8_get_char(text.data() + c.starts[ch]));
+  };
   // Marks on a letter (diacritics) are transparent to joining: the letters they sit on join.
   size_t before = at - 1;
   while (before > 0 && FRIBIDI_IS_JOIN_SKIPPED(joining(before))) --before;
@@ -327,7 +332,8 @@ BrokenLines break_lines(std::string_view text, const LineShaper& shaper, float w
     // otherwise once the text after them is seen. Lines followed by two more are sure. More text
     // is taken at the rate these lines took it.
     if (!whole && starts.size() < count + 2 && budget < most) {
-      const double per_line = static_cast<double>(n) / static_cast<double>(std::max<size_t>(starts.size() - 1, 1));
+      const double per_line =
+          static_cast<double>(n) / static_cast<double>(std::max<size_t>(starts.size() - 1, 1));
       const auto wanted = static_cast<size_t>(per_line * static_cast<double>(count + 2) * 1.25);
       budget = std::min(std::max({budget * 2, wanted, n + 1}), most);
       continue;
@@ -360,7 +366,8 @@ BrokenLines break_lines(std::string_view text, const LineShaper& shaper, float w
       return out;
     }
     if (kept > 0) {
-      const bool continues = kept == 1 ? !from.mark.empty() : c.attrs[starts[kept - 1]].is_mandatory_break == 0;
+      const bool continues =
+          kept == 1 ? !from.mark.empty() : c.attrs[starts[kept - 1]].is_mandatory_break == 0;
       out.running_on = continues ? mark : std::string();
       out.running_on += without_paragraph_break(line_at(kept - 1));
       out.running_on += ' ';

@@ -21,18 +21,19 @@ void WholeLines::break_on(Stretch& s, const BreakLines& breaker, size_t count) {
 size_t WholeLines::estimated_lines() const {
   const Stretch& start = stretches_.front();
   if (start.next.done) return start.lines.size();
-  return start.lines.size() + std::max<size_t>(1, static_cast<size_t>(std::ceil(
-                                                      static_cast<double>(text_size_ - start.next.byte) /
-                                                      bytes_per_line())));
+  return start.lines.size() +
+         std::max<size_t>(1, static_cast<size_t>(std::ceil(static_cast<double>(text_size_ - start.next.byte) /
+                                                           bytes_per_line())));
 }
 
 double WholeLines::bytes_per_line() const {
   const Stretch& start = stretches_.front();
-  return std::max(1.0, static_cast<double>(start.next.byte) / static_cast<double>(std::max<size_t>(start.lines.size(), 1)));
+  return std::max(1.0, static_cast<double>(start.next.byte) /
+                           static_cast<double>(std::max<size_t>(start.lines.size(), 1)));
 }
 
-std::vector<std::string_view> WholeLines::lines(std::string_view text, const BreakLines& breaker, size_t first,
-                                                size_t last, size_t box_lines) {
+std::vector<std::string_view> WholeLines::lines(std::string_view text, const BreakLines& breaker,
+                                                size_t first, size_t last, size_t box_lines) {
   const Stretch& stretch = stretch_for(text, breaker, first, last, box_lines);
   // Lines broken to the text's end where the box was measured from an estimate end on the box's
   // last line when that is in sight: the view scrolled to its end shows the text's end.
@@ -43,7 +44,8 @@ std::vector<std::string_view> WholeLines::lines(std::string_view text, const Bre
   std::vector<std::string_view> out;
   out.reserve(last > first ? last - first : 0);
   for (size_t k = first; k < last; ++k) {
-    out.push_back(k >= at && k - at < stretch.lines.size() ? std::string_view(stretch.lines[k - at]) : std::string_view());
+    out.push_back(k >= at && k - at < stretch.lines.size() ? std::string_view(stretch.lines[k - at])
+                                                           : std::string_view());
   }
   return out;
 }
@@ -82,8 +84,8 @@ LineStart WholeLines::line_start_near(std::string_view text, size_t byte) const 
   return start;
 }
 
-const WholeLines::Stretch& WholeLines::stretch_for(std::string_view text, const BreakLines& breaker, size_t first,
-                                                   size_t last, size_t total) {
+const WholeLines::Stretch& WholeLines::stretch_for(std::string_view text, const BreakLines& breaker,
+                                                   size_t first, size_t last, size_t total) {
   // A stretch that reaches the lines, or ends a little before them, is broken on to them and
   // kLinesAhead more: as a scroll nears its end, its next lines are broken in one go.
   for (Stretch& s : stretches_) {
@@ -104,7 +106,8 @@ const WholeLines::Stretch& WholeLines::stretch_for(std::string_view text, const 
   const double per_line = bytes_per_line();
   if (last + kLinesAhead >= total) {
     const auto lines = static_cast<double>(total - first + 2 * kLinesAhead);
-    s.next = line_start_near(text, text.size() - std::min<size_t>(text.size(), static_cast<size_t>(lines * per_line)));
+    s.next = line_start_near(
+        text, text.size() - std::min<size_t>(text.size(), static_cast<size_t>(lines * per_line)));
     break_on(s, breaker, kMostLines);
     s.first = total > s.lines.size() ? total - s.lines.size() : 0;
     s.total = total;
@@ -114,7 +117,8 @@ const WholeLines::Stretch& WholeLines::stretch_for(std::string_view text, const 
     // a little finds them broken.
     s.first = first > kLinesFar / 2 ? first - kLinesFar / 2 : 0;
     const size_t beyond = s.first > known.lines.size() ? s.first - known.lines.size() : 0;
-    s.next = line_start_near(text, known.next.byte + static_cast<size_t>(static_cast<double>(beyond) * per_line));
+    s.next =
+        line_start_near(text, known.next.byte + static_cast<size_t>(static_cast<double>(beyond) * per_line));
     break_on(s, breaker, last + kLinesAhead - s.first);
   }
   stretches_.push_back(std::move(s));

@@ -17,7 +17,8 @@ namespace velto::ui::gtk {
 
 // Breaks `count` more lines of one text (fewer at its end) from `from` into `out`, each as it is
 // drawn; returns where the next one starts.
-using BreakLines = std::function<LineStart(const LineStart& from, size_t count, std::vector<std::string>& out)>;
+using BreakLines =
+    std::function<LineStart(const LineStart& from, size_t count, std::vector<std::string>& out)>;
 
 class WholeLines {
  public:
@@ -42,8 +43,8 @@ class WholeLines {
   // Lines [first, last) of a box of `box_lines` lines, each as it is drawn, broken as far as
   // they need (and kLinesAhead more); a line not broken is empty. The views last until the
   // next call.
-  std::vector<std::string_view> lines(std::string_view text, const BreakLines& breaker, size_t first, size_t last,
-                                      size_t box_lines);
+  std::vector<std::string_view> lines(std::string_view text, const BreakLines& breaker, size_t first,
+                                      size_t last, size_t box_lines);
   bool right_to_left() const { return right_to_left_; }
   // About how many bytes the broken lines hold.
   size_t bytes() const { return bytes_; }
