@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -122,7 +121,9 @@ class PangoTextSystem final : public TextSystem {
     int32_t width;  // Pango units, -1 for none
     size_t length = 0;
     size_t digest = 0;
-    // A layout of some lines only: lines [from, to) of the box_lines a box shows.
+    // A layout of some lines only: lines [from, to) of the box_lines a box shows. From
+    // kWholeLines: a line of a text shown whole, drawn as it stands (`to` 1 in a text that reads
+    // right to left).
     size_t from = 0, to = 0, box_lines = 0;
     bool operator==(const Key&) const = default;
   };
@@ -199,7 +200,8 @@ class PangoTextSystem final : public TextSystem {
   // Appends the node `layout` paints in `color` with its top left at (x, y), kept from an earlier
   // frame when one of that layout, colour and place is (see NodeKey).
   void append_text_node(GtkSnapshot* snapshot, PangoLayout* layout, const GdkRGBA& color, float x, float y);
-  // Paints a long wrapped text laid out only as far as the lines in `visible`.
+  // Paints a long wrapped text laid out only as far as the lines in `visible`; one shown whole,
+  // line by line.
   void paint_long_wrapped(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box,
                           const Bounds& visible);
   // The narrowest width of a long text, from one shaping of the start that can be shown.

@@ -108,7 +108,9 @@ struct EntryKey {
   friend bool operator==(const EntryKey&, const EntryKey&) = default;
 
   bool persian() const { return locale != Locale::En; }
-  bool is_applied(const std::string& key) const { return std::find(applied.begin(), applied.end(), key) != applied.end(); }
+  bool is_applied(const std::string& key) const {
+    return std::find(applied.begin(), applied.end(), key) != applied.end();
+  }
 };
 
 Element slot_card(const AssistantSlotCandidate& slot, const std::string& key, bool added,
@@ -118,9 +120,8 @@ Element slot_card(const AssistantSlotCandidate& slot, const std::string& key, bo
   const bool high = slot_load_is_high(slot.load_percent_after);
   std::string when = slot.date;
   if (slot.start_minute) when += " · " + slot_time_text(*slot.start_minute);
-  std::string free =
-      std::string(at::kFreeAfter.pick(persian)) + ": " +
-      format_duration_long(slot.free_minutes_after, k.locale, k.numerals);
+  std::string free = std::string(at::kFreeAfter.pick(persian)) + ": " +
+                     format_duration_long(slot.free_minutes_after, k.locale, k.numerals);
 
   Element last = added
                      ? ui_pill(std::string(at::kSlotAdded.pick(persian)), palette.mint.soft, palette.mint.ink)
@@ -214,7 +215,8 @@ Element action_card(const AssistantAction& action, std::size_t position, const E
     Element slots = div().id("slots").w_full().flex_row().flex_wrap().gap(rem(0.5f));
     for (std::size_t i = 0; i < action.candidates.size(); ++i) {
       const std::string slot_key = assistant_slot_key(key, i);
-      slots = std::move(slots).child(slot_card(action.candidates[i], slot_key, k.is_applied(slot_key), action, k));
+      slots = std::move(slots).child(
+          slot_card(action.candidates[i], slot_key, k.is_applied(slot_key), action, k));
     }
     card = std::move(card).child(std::move(slots));
   }
