@@ -54,6 +54,8 @@ class Program {
 
   // Whether the program started and its window answers.
   bool running() const { return channel_ >= 0 && !status_; }
+  // The program's process (the benchmarks read its CPU time).
+  pid_t pid() const { return pid_; }
 
   // The element is drawn: in the last frame with some part visible. A wait that fails leaves a
   // PNG of the window in <build>/tests/end_to_end/screens/failed/.

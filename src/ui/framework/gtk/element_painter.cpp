@@ -41,6 +41,9 @@ void push_overflow_clip(GtkSnapshot* snapshot, const LayoutNode& n, const Style&
   push_clip(snapshot, clip.rect, clip.radii);
 }
 
+// How far past its bounds a canvas's painting may stand out.
+constexpr float kCanvasOverhang = 16;
+
 void paint_content(GtkSnapshot* snapshot, const LayoutTree& tree, const LayoutNode& n, const Style& s,
                    Window& window, PangoTextSystem& text, ImageCache& images, KeptPaths* kept_paths) {
   const Element& e = *n.element;
@@ -56,7 +59,9 @@ void paint_content(GtkSnapshot* snapshot, const LayoutTree& tree, const LayoutNo
       break;
     }
     case ElementKind::Canvas:
-      if (e.canvas_paint()) {
+      // A canvas paints inside its bounds (strokes and shadows stand out a little): one whose
+      // bounds lie outside the clips it is painted under adds nothing that shows.
+      if (e.canvas_paint() && n.bounds.grown(kCanvasOverhang).overlaps(n.clip)) {
         SnapshotPainter painter(snapshot, kept_paths);
         e.canvas_paint()(n.bounds, painter);
       }

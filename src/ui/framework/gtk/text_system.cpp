@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ui/framework/gtk/bidi_isolation.hpp"
+#include "ui/framework/gtk/line_breaking.hpp"
 #include "ui/framework/gtk/snapshot_paint.hpp"
 
 namespace velto::ui::gtk {
@@ -80,20 +81,6 @@ PangoAttrList* line_height_attributes(const TextStyle& style) {
   return attrs;
 }
 
-// Direction of the first strong character (none: left to right).
-bool rtl_paragraph(std::string_view text) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    gunichar c = g_utf8_get_char_validated(p, end - p);
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return false;
-    FriBidiCharType type = fribidi_get_bidi_type(c);
-    if (FRIBIDI_IS_STRONG(type)) return FRIBIDI_IS_RTL(type);
-    p = g_utf8_next_char(p);
-  }
-  return false;
-}
-
 // In Persian the middle dot of " · " is drawn like the digit zero, so "۳ · ۴ ساعت" reads as
 // "۳۰۴ ساعت". The separator is drawn fainter and with room on both sides; the text is unchanged.
 // A dot inside a Latin run ("C++ · GTK"), isolated from the Persian around it, is left as it is.
@@ -118,14 +105,6 @@ void mark_separators(PangoAttrList* attrs, std::string_view text, float font_siz
   }
 }
 
-// Where Pango would start a new paragraph inside `text` first (npos: nowhere). Looked for a
-// character at a time (memchr), which a megabyte's scan can afford.
-size_t first_paragraph_break(std::string_view text) {
-  size_t at = std::min(text.find('\n'), text.find('\r'));
-  return std::min(at, text.substr(0, at == std::string_view::npos ? text.size() : at)
-                          .find("\xE2\x80\xA9"));  // U+2029 paragraph separator
-}
-
 // Whether Pango would start a new paragraph inside `text` (a layout without a width keeps it
 // on one line only when there is none).
 bool has_paragraph_break(std::string_view text) { return first_paragraph_break(text) != std::string_view::npos; }
@@ -133,9 +112,6 @@ bool has_paragraph_break(std::string_view text) { return first_paragraph_break(t
 // Texts up to this many bytes are laid out whole and keyed whole; longer ones are laid out as
 // far as they can be seen (their start), known by a digest, and measured from one shaping.
 constexpr size_t kShortText = 1024;
-// A text that may hold a run without a break opportunity longer than this many characters has
-// its lines broken by us; Pango's cost grows with the square of such a run's length.
-constexpr size_t kLongRun = 48;
 // The start of a long text its narrowest width is taken from.
 constexpr size_t kMinContentScan = 512;
 // However little of it can be seen, no more of a text than this is shaped for a layout: text
@@ -156,298 +132,6 @@ bool has_long_run(std::string_view text) {
     at = end + 1;
   }
   return false;
-}
-
-// The largest character boundary at or before `n`.
-size_t char_floor(std::string_view text, size_t n) {
-  if (n >= text.size()) return text.size();
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return n;
-}
-
-// The characters of a text: where each starts (and the end), Pango's break attributes and
-// the width each adds to an unwrapped line.
-struct Characters {
-  std::vector<size_t> starts;
-  std::vector<PangoLogAttr> attrs;  // one more than characters
-  std::vector<float> advances;
-  size_t count() const { return starts.size() - 1; }
-};
-
-// `laid_out`, a layout of the same text, gives the break attributes it worked out for itself.
-Characters characters_of(std::string_view text, PangoLayout* laid_out = nullptr) {
-  Characters c;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    c.starts.push_back(static_cast<size_t>(p - text.data()));
-    const char* next = g_utf8_find_next_char(p, end);
-    p = next == nullptr ? end : next;
-  }
-  c.starts.push_back(text.size());
-  c.attrs.resize(c.starts.size());
-  if (laid_out != nullptr) {
-    gint n = 0;
-    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(laid_out, &n);
-    if (static_cast<size_t>(n) == c.attrs.size()) {
-      std::copy(attrs, attrs + n, c.attrs.begin());
-      return c;
-    }
-  }
-  pango_get_log_attrs(text.data(), static_cast<int>(text.size()), -1, pango_language_get_default(),
-                      c.attrs.data(), static_cast<int>(c.attrs.size()));
-  return c;
-}
-
-// Adds each glyph's advance in `layout` (of the same text, without a width) to the character
-// its cluster starts at.
-void add_advances(Characters& c, PangoLayout* layout) {
-  c.advances.assign(c.count(), 0.0f);
-  if (c.count() == 0) return;
-  // The runs of each line as laid out: an iterator would also work out every run's extents.
-  for (GSList* l = pango_layout_get_lines_readonly(layout); l != nullptr; l = l->next) {
-    for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r != nullptr; r = r->next) {
-      const auto* run = static_cast<const PangoGlyphItem*>(r->data);
-      const PangoGlyphString* gs = run->glyphs;
-      for (int i = 0; i < gs->num_glyphs; ++i) {
-        const auto byte = static_cast<size_t>(run->item->offset + gs->log_clusters[i]);
-        auto at = std::upper_bound(c.starts.begin(), c.starts.end() - 1, byte);
-        const size_t ch = static_cast<size_t>(at - c.starts.begin()) - 1;
-        c.advances[std::min(ch, c.count() - 1)] += static_cast<float>(gs->glyphs[i].geometry.width) / PANGO_SCALE;
-      }
-    }
-  }
-}
-
-// The narrowest width the characters wrap to: the widest piece between two break
-// opportunities (trailing white space left out), where a piece too long to be a word (a run
-// that wraps at graphemes) counts only its widest grapheme.
-float narrowest_width(const Characters& c, std::string_view text) {
-  float widest = 0, piece = 0, trailing = 0, grapheme = 0, widest_grapheme = 0;
-  size_t chars = 0;
-  auto end_piece = [&] {
-    widest_grapheme = std::max(widest_grapheme, grapheme);
-    widest = std::max(widest, chars > kLongRun ? widest_grapheme : piece - trailing);
-    piece = trailing = grapheme = widest_grapheme = 0;
-    chars = 0;
-  };
-  for (size_t ch = 0; ch < c.count(); ++ch) {
-    if (ch > 0 && (c.attrs[ch].is_line_break || c.attrs[ch].is_mandatory_break)) end_piece();
-    if (c.attrs[ch].is_cursor_position) {
-      widest_grapheme = std::max(widest_grapheme, grapheme);
-      grapheme = 0;
-    }
-    const char b = text[c.starts[ch]];
-    const bool space = b == ' ' || b == '\t' || b == '\n' || b == '\r';
-    piece += c.advances[ch];
-    grapheme += c.advances[ch];
-    trailing = space ? trailing + c.advances[ch] : 0;
-    ++chars;
-  }
-  end_piece();
-  return widest;
-}
-
-// Whether a line broken before character `at` breaks a word (a run wrapped between graphemes).
-bool inside_word(const Characters& c, size_t at) {
-  return at > 0 && at < c.count() && !c.attrs[at].is_line_break && !c.attrs[at].is_mandatory_break;
-}
-
-// Characters [from, to) of `c`, `line` in text, as they are drawn as a paragraph of their own:
-// as Pango draws a line of a word it breaks, the line ends in a hyphen where its break adds one,
-// and the letters on either side of the break keep the forms they take inside the word (a
-// zero-width joiner stands for the letter across the break).
-std::string drawn_line(const Characters& c, std::string_view text, std::string_view line, size_t from, size_t to) {
-  auto joining = [&](size_t ch) {
-    return fribidi_get_joining_type(g_utf8_get_char(text.data() + c.starts[ch]));
-  };
-  std::string out;
-  out.reserve(line.size() + 6);
-  if (inside_word(c, from) && FRIBIDI_JOINS_LEFT(joining(from - 1)) && FRIBIDI_JOINS_RIGHT(joining(from))) {
-    out += "\u200D";
-  }
-  out += line;
-  if (to < c.count() && c.attrs[to].break_inserts_hyphen) {
-    out += "\u2010";
-  } else if (inside_word(c, to) && FRIBIDI_JOINS_LEFT(joining(to - 1)) && FRIBIDI_JOINS_RIGHT(joining(to))) {
-    out += "\u200D";
-  }
-  return out;
-}
-
-// How Pango decides where a wrapped line ends, for lines broken from one shaping of the text.
-struct LineFit {
-  float width = 0;
-  // Pango looks closely (shapes the line again) at break opportunities nearer than this to the
-  // line's end: three average characters of the font.
-  float near = 0;
-  float sure = 0;    // how far a line shaped again can differ from the one shaping (see choose)
-  float hyphen = 0;  // the width of the hyphen a break inside a word adds
-  // The width of characters [from, to) laid out as a line of their own, as it is drawn (see
-  // drawn_line).
-  std::function<float(size_t from, size_t to)> line_width;
-};
-
-// Where lines start (character indices) when the characters are wrapped at `fit.width` as
-// Pango wraps them: at the last break opportunity whose line fits (a line's trailing white
-// space and the hyphen a break inside a word adds taken into account; near the line's end
-// judged from the line shaped again, as Pango does); for a word too wide for a line of its
-// own, at the last grapheme that fits (one at least). Stops at `most` lines.
-std::vector<size_t> line_starts(const Characters& c, const LineFit& fit, size_t most) {
-  std::vector<size_t> starts{0};
-  const size_t n = c.count();
-  // The width the line [start, k) counts with a break at k: its trailing white character left
-  // out, the hyphen added.
-  auto counted = [&](size_t start, size_t k, float sum) {
-    if (k < n && c.attrs[k].break_inserts_hyphen) return sum + fit.hyphen;
-    if (k > start && c.attrs[k - 1].is_white) return sum - c.advances[k - 1];
-    return sum;
-  };
-  // The last break opportunity of `kind` after `start` that Pango would take: far enough inside
-  // the line on the widths of the one shaping, or near its end and fitting when shaped again;
-  // the first one is taken when none fits. `fits` tells whether the one chosen fits.
-  auto choose = [&](size_t start, bool graphemes, bool& fits) {
-    size_t best = 0;
-    fits = false;
-    float sum = 0;
-    for (size_t k = start + 1; k <= n; ++k) {
-      sum += c.advances[k - 1];
-      const bool mandatory = k < n && c.attrs[k].is_mandatory_break;
-      const bool opportunity =
-          k == n || mandatory || (graphemes ? c.attrs[k].is_char_break : c.attrs[k].is_line_break);
-      const float w = counted(start, k, sum);
-      const float plain = std::min(w, sum);
-      // Past the line's end no word fits (and no more need be looked at: a run without a break
-      // is not scanned to its end); at least one grapheme is taken.
-      if (plain > fit.width + fit.near && (best != 0 || !graphemes)) break;
-      if (!opportunity) continue;
-      // Shaped again, a line differs from the widths of the one shaping by less than `sure`
-      // (kerning, joining forms at its end): only breaks nearer than that are shaped again.
-      if (w < fit.width - fit.sure) {
-        best = k;
-        fits = true;
-      } else if (w > fit.width + fit.sure) {
-        if (best == 0) best = k;
-      } else {
-        const bool shaped_fits = fit.line_width(start, k) <= fit.width;
-        if (best == 0 || shaped_fits) {
-          best = k;
-          fits = shaped_fits;
-        }
-      }
-      if (mandatory) break;
-    }
-    return best;
-  };
-  size_t start = 0;
-  float x = 0;
-  for (size_t ch = 0; ch < n && starts.size() < most; ++ch) {
-    if (ch > start && c.attrs[ch].is_mandatory_break) {
-      starts.push_back(ch);
-      start = ch;
-      x = 0;
-    }
-    x += c.advances[ch];
-    if (c.attrs[ch].is_white || x <= fit.width || ch == start) continue;
-    bool fits = false;
-    size_t at = choose(start, false, fits);
-    // A word too wide for the line breaks between its graphemes.
-    if (!fits) at = choose(start, true, fits);
-    if (at == 0 || at >= n) break;
-    starts.push_back(at);
-    start = at;
-    x = 0;
-    ch = at - 1;
-  }
-  return starts;
-}
-
-// A line without the break that ends its paragraph.
-std::string_view without_paragraph_break(std::string_view s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
-  if (s.ends_with("\xE2\x80\xA9")) s.remove_suffix(3);  // U+2029 paragraph separator
-  return s;
-}
-
-// Whether the letters on either side of character `at` join: a line broken there inside a word
-// starts with a joiner standing for the letter before it.
-bool joins_across(const Characters& c, std::string_view text, size_t at) {
-  if (!inside_word(c, at)) return false;
-  const FriBidiJoiningType before = fribidi_get_joining_type(g_utf8_get_char(text.data() + c.starts[at - 1]));
-  const FriBidiJoiningType after = fribidi_get_joining_type(g_utf8_get_char(text.data() + c.starts[at]));
-  return FRIBIDI_JOINS_LEFT(before) && FRIBIDI_JOINS_RIGHT(after);
-}
-
-// The byte of `text` that byte `at` of `shaped` (`text` with isolate marks added) shows.
-size_t unshaped_byte(std::string_view shaped, std::string_view text, size_t at) {
-  if (shaped.size() == text.size()) return at;
-  size_t j = 0;
-  for (size_t i = 0; i < at && i < shaped.size();) {
-    const size_t n = static_cast<size_t>(g_utf8_next_char(shaped.data() + i) - (shaped.data() + i));
-    if (j < text.size() && text.compare(j, n, shaped.substr(i, n)) == 0) j += n;
-    i += n;
-  }
-  return j;
-}
-
-// How lines of `c` (characters of `shaped`) are fitted to `width` in `style`: `near` and `hyphen`
-// are the font's, and `natural` gives the width of a line laid out on its own. Lines shaped again
-// are kept in `widths`, so that lines met again (a run of one letter) are shaped once.
-LineFit fit_lines(const Characters& c, const std::string& shaped, float width, float near, float hyphen,
-                  std::unordered_map<std::string, float>& widths, std::function<float(const std::string&)> natural) {
-  LineFit fit;
-  fit.width = std::max(width, 0.0f);
-  fit.near = near;
-  fit.sure = near;
-  fit.hyphen = hyphen;
-  fit.line_width = [&c, &shaped, &widths, natural = std::move(natural)](size_t first, size_t end) {
-    std::string_view line = std::string_view(shaped).substr(c.starts[first], c.starts[end] - c.starts[first]);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    std::string drawn = drawn_line(c, shaped, line, first, end);
-    auto found = widths.find(drawn);
-    if (found != widths.end()) return found->second;
-    if (widths.size() > 4096) widths.clear();
-    const float w = natural(drawn);
-    widths.emplace(std::move(drawn), w);
-    return w;
-  };
-  return fit;
-}
-
-// The characters of `shaped` and where its lines start (see line_starts), at most `most`, when
-// wrapped at `width`; `plain` is `shaped` laid out without a width (and is let go of).
-struct BrokenText {
-  Characters characters;
-  std::vector<size_t> starts;
-};
-BrokenText break_shaped(const std::string& shaped, PangoLayout* plain, float width, float near, float hyphen,
-                        size_t most, std::function<float(const std::string&)> natural) {
-  BrokenText broken{characters_of(shaped, plain), {}};
-  add_advances(broken.characters, plain);
-  g_object_unref(plain);
-  std::unordered_map<std::string, float> widths;
-  broken.starts = line_starts(broken.characters,
-                              fit_lines(broken.characters, shaped, width, near, hyphen, widths, std::move(natural)),
-                              most);
-  return broken;
-}
-
-// The characters of the text a drawn line shows: without the direction marks, isolates and
-// joiners added for drawing, nor the white space and line break it ends in.
-std::string shown_characters(std::string_view piece) {
-  std::string out;
-  for (size_t i = 0; i < piece.size();) {
-    const size_t n = static_cast<size_t>(g_utf8_next_char(piece.data() + i) - (piece.data() + i));
-    const gunichar c = g_utf8_get_char(piece.data() + i);
-    if (c != 0x200E && c != 0x200F && !(c >= 0x2066 && c <= 0x2069)) out.append(piece.substr(i, n));
-    i += n;
-  }
-  while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\n' || out.back() == '\r'))
-    out.pop_back();
-  // The joiners and hyphens standing for the rest of a word broken between the lines.
-  if (out.starts_with("\u200D")) out.erase(0, 3);
-  if (out.ends_with("\u200D") || out.ends_with("\u2010")) out.erase(out.size() - 3);
-  return out;
 }
 
 void hash_mix(size_t& h, size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); }
@@ -567,7 +251,7 @@ PangoContext* PangoTextSystem::context() const {
 }
 
 bool PangoTextSystem::right_to_left(std::string_view text) const {
-  if (text.size() <= kShortText) return rtl_paragraph(text);
+  if (text.size() <= kShortText) return reads_right_to_left(text);
   // A long text without a strong letter in its start reads left to right: what can be shown
   // of it has none to read the other way by.
   const std::string_view known = text.substr(0, char_floor(text, kKnownSpan));
@@ -575,18 +259,17 @@ bool PangoTextSystem::right_to_left(std::string_view text) const {
   auto found = directions_.find(key);
   if (found != directions_.end()) return found->second;
   if (directions_.size() > 8192) directions_.clear();
-  const bool rtl = rtl_paragraph(known);
+  const bool rtl = reads_right_to_left(known);
   directions_.emplace(key, rtl);
   return rtl;
 }
 
-PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, std::string_view text,
-                                                const TextStyle& style, std::optional<float> width) const {
+PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, bool rtl, const TextStyle& style,
+                                                std::optional<float> width) const {
   PangoLayout* layout = styled_layout(context(), shown, style);
 
   PangoAttrList* attrs = line_height_attributes(style);
   if (style.strikethrough) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-  const bool rtl = right_to_left(text);
   if (rtl) mark_separators(attrs, shown, style.size);
   pango_layout_set_attributes(layout, attrs);
   pango_attr_list_unref(attrs);
@@ -609,255 +292,91 @@ PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, std::s
   return layout;
 }
 
+BrokenLines PangoTextSystem::broken_lines(std::string_view text, bool rtl, const TextStyle& style, float width,
+                                          const LineStart& from, size_t count, size_t budget, size_t most) const {
+  // The text system shapes for the breaking, in the text's style.
+  struct Shaper final : LineShaper {
+    Shaper(const PangoTextSystem& s, bool r, const TextStyle& st) : system(s), rtl(r), style(st) {}
+    PangoLayout* plain_layout(const std::string& shaped) const override {
+      return system.configured_layout(shaped, rtl, style, std::nullopt);
+    }
+    float line_width(const std::string& drawn) const override { return system.line_natural_width(drawn, rtl, style); }
+    float near() const override { return 3 * system.approximate_char_width(style); }
+    float hyphen() const override { return system.hyphen_width(style); }
+    bool right_to_left() const override { return rtl; }
+    const PangoTextSystem& system;
+    bool rtl;
+    const TextStyle& style;
+  };
+  return break_lines(text, Shaper(*this, rtl, style), width, from, count, budget, most);
+}
+
 PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const TextStyle& style, float width,
                                                   size_t max_lines, size_t budget, size_t from,
                                                   bool ellipsize) const {
   // A text shown whole is broken to its end.
-  budget = std::min(budget, style.whole ? text.size() : kMostShaped);
-  for (;;) {
-    const size_t n = char_floor(text, budget);
-    const bool whole = n >= text.size();
-    // Paths, dates and Latin words inside Persian text keep their own order.
-    const std::string shaped = isolate_left_to_right_runs(text.substr(0, n));
-    const BrokenText broken =
-        break_shaped(shaped, configured_layout(shaped, text, style, std::nullopt), width,
-                     3 * approximate_char_width(style), hyphen_width(style), max_lines + 2,
-                     [&](const std::string& drawn) { return line_natural_width(drawn, text, style); });
-    const Characters& c = broken.characters;
-    const std::vector<size_t>& starts = broken.starts;
-    if (!whole && starts.size() <= max_lines && budget < kMostShaped) {
-      // Too little text for the lines: take more, at the rate these lines took it.
-      const double per_line = static_cast<double>(n) / static_cast<double>(std::max<size_t>(starts.size() - 1, 1));
-      budget = std::min(std::max(budget * 2, static_cast<size_t>(per_line * static_cast<double>(max_lines + 2) * 1.25)),
-                        kMostShaped);
-      continue;
-    }
-    const bool cut = starts.size() > max_lines || !whole;
-    const size_t kept = std::min(starts.size(), max_lines);
-    auto byte_of = [&](size_t line) { return line < starts.size() ? c.starts[starts[line]] : shaped.size(); };
-    // Each line a paragraph of its own, so that Pango shapes each once; a line that continues
-    // a paragraph starts with a mark of that paragraph's direction.
-    std::string shown;
-    shown.reserve(byte_of(kept + 1) + kept * 4);
-    std::string_view mark;
-    for (size_t k = 0; k < kept; ++k) {
-      const std::string_view line = std::string_view(shaped).substr(byte_of(k), byte_of(k + 1) - byte_of(k));
-      const bool starts_paragraph = k == 0 || c.attrs[starts[k]].is_mandatory_break;
-      if (starts_paragraph) mark = rtl_paragraph(line) ? "\u200F" : "\u200E";  // right-to-left or left-to-right mark
-      // Lines before `from` are broken but not laid out.
-      if (k < from) continue;
-      if (!starts_paragraph) {
-        if (k > from) shown += '\n';
-        shown += mark;
-      }
-      if (k + 1 == kept && cut && ellipsize) {
-        // The next line's text runs past the last one, which then ends in an ellipsis.
-        shown += without_paragraph_break(line);
-        shown += ' ';
-        shown += without_paragraph_break(std::string_view(shaped).substr(byte_of(k + 1), byte_of(k + 2) - byte_of(k + 1)));
-      } else if (k + 1 < starts.size() && !c.attrs[starts[k + 1]].is_mandatory_break) {
-        // A wrapped line's trailing white space takes no room, as in Pango's own wrapping; kept,
-        // it would make the line too wide for its paragraph and send its last word to a line
-        // of its own.
-        std::string_view kept_line = line;
-        while (!kept_line.empty() && (kept_line.back() == ' ' || kept_line.back() == '\t')) kept_line.remove_suffix(1);
-        shown += drawn_line(c, shaped, kept_line, starts[k], starts[k + 1]);
-      } else {
-        shown += drawn_line(c, shaped, line, starts[k], c.count());
-      }
-    }
-    PangoLayout* layout = configured_layout(shown, text, style, width);
-    if (cut && ellipsize) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    return layout;
+  const bool rtl = right_to_left(text);
+  const BrokenLines broken =
+      broken_lines(text, rtl, style, width, LineStart{}, max_lines, budget, style.whole ? text.size() : kMostShaped);
+  const bool cut = !broken.next.done;
+  // Each line a paragraph of its own, so that Pango shapes each once. Lines before `from` are
+  // broken but not laid out.
+  std::string shown;
+  for (size_t k = from; k < broken.lines.size(); ++k) {
+    if (k > from) shown += '\n';
+    // The next line's text runs past the last one, which then ends in an ellipsis.
+    shown += k + 1 == broken.lines.size() && cut && ellipsize ? broken.running_on : broken.lines[k];
   }
+  // A text that ends in a paragraph break ends in an empty line, as Pango lays it out.
+  if (!cut && without_paragraph_break(text).size() < text.size()) shown += '\n';
+  PangoLayout* layout = configured_layout(shown, rtl, style, width);
+  if (cut && ellipsize) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+  return layout;
 }
 
-PangoTextSystem::LineStart PangoTextSystem::break_lines(std::string_view text, const TextStyle& style, float width,
-                                                       const LineStart& from, size_t count,
-                                                       std::vector<std::string>& out) const {
-  if (from.done || count == 0) return from;
-  const std::string_view rest = text.substr(from.byte);
-  size_t budget = bytes_for_lines(text, style, std::max(width, 1.0f) * static_cast<float>(count + 3));
-  for (;;) {
-    const size_t n = char_floor(rest, budget);
-    const bool whole = n >= rest.size();
-    const std::string_view piece = rest.substr(0, n);
-    // Paths, dates and Latin words inside Persian text keep their own order: a piece from inside
-    // the text is isolated as the text is, by the direction of its start.
-    std::string shaped;
-    if (from.byte == 0) {
-      shaped = isolate_left_to_right_runs(piece);
-    } else {
-      const std::string_view mark = right_to_left(text) ? "\u200F" : "\u200E";
-      shaped = isolate_left_to_right_runs(std::string(mark).append(piece));
-      shaped.erase(0, mark.size());
-    }
-    const BrokenText broken =
-        break_shaped(shaped, configured_layout(shaped, text, style, std::nullopt), width,
-                     3 * approximate_char_width(style), hyphen_width(style), count + 2,
-                     [&](const std::string& drawn) { return line_natural_width(drawn, text, style); });
-    const Characters& c = broken.characters;
-    const std::vector<size_t>& starts = broken.starts;
-    // The piece ends anywhere: its last line, and where the one before it ends, may be broken
-    // otherwise once the text after them is seen. Lines followed by two more are sure.
-    if (!whole && starts.size() < count + 2) {
-      budget = std::max(budget * 2, n + 1);
-      continue;
-    }
-    const size_t kept = whole ? std::min(starts.size(), count) : count;
-    auto byte_of = [&](size_t line) { return line < starts.size() ? c.starts[starts[line]] : shaped.size(); };
-    std::string mark = from.mark;
-    for (size_t k = 0; k < kept; ++k) {
-      // Each line on its own, as it is drawn, without the break that ends its paragraph; a line
-      // that continues a paragraph starts with a mark of that paragraph's direction.
-      const std::string_view line = std::string_view(shaped).substr(byte_of(k), byte_of(k + 1) - byte_of(k));
-      const bool starts_paragraph = k == 0 ? from.mark.empty() : c.attrs[starts[k]].is_mandatory_break != 0;
-      if (starts_paragraph) mark = rtl_paragraph(line) ? "\u200F" : "\u200E";
-      const bool wrapped = k + 1 < starts.size() && !c.attrs[starts[k + 1]].is_mandatory_break;
-      std::string_view kept_line = without_paragraph_break(line);
-      while (wrapped && !kept_line.empty() && (kept_line.back() == ' ' || kept_line.back() == '\t')) kept_line.remove_suffix(1);
-      std::string drawn = starts_paragraph ? std::string() : mark;
-      if (k == 0 && from.joined) drawn += "\u200D";
-      drawn += drawn_line(c, shaped, kept_line, starts[k], wrapped ? starts[k + 1] : c.count());
-      out.push_back(std::move(drawn));
-    }
-    LineStart next;
-    if (kept >= starts.size()) {
-      next.byte = text.size();
-      next.done = true;
-      return next;
-    }
-    const size_t at = starts[kept];
-    next.byte = from.byte + unshaped_byte(shaped, piece, c.starts[at]);
-    next.mark = c.attrs[at].is_mandatory_break ? std::string() : mark;
-    next.joined = joins_across(c, shaped, at);
-    return next;
-  }
+BreakLines PangoTextSystem::line_breaker(std::string_view text, bool rtl, const TextStyle& style, float width) const {
+  return [this, text, rtl, &style, width](const LineStart& from, size_t count, std::vector<std::string>& out) {
+    const size_t budget = bytes_for_lines(text, rtl, style, std::max(width, 1.0f) * static_cast<float>(count + 3));
+    BrokenLines broken = broken_lines(text, rtl, style, width, from, count, budget, text.size());
+    whole_lines_broken_ += broken.lines.size();
+    out.insert(out.end(), std::make_move_iterator(broken.lines.begin()), std::make_move_iterator(broken.lines.end()));
+    return broken.next;
+  };
 }
 
-PangoTextSystem::WholeLines& PangoTextSystem::whole_lines(std::string_view text, const TextStyle& style, float width) {
+WholeLines& PangoTextSystem::whole_lines(std::string_view text, const TextStyle& style, float width) {
   Key key = key_of(text, style, std::max(to_pango(width), 0));
   auto found = whole_lines_.find(key);
-  if (found != whole_lines_.end()) return *found->second;
-  auto whole = std::make_shared<WholeLines>();
-  whole->stretches.emplace_back();
+  if (found != whole_lines_.end()) {
+    found->second.used = frame_;
+    return found->second.lines;
+  }
   // As many lines as a box that does not scroll shows, and a few more: a first frame shows no
-  // more of the text, wherever its view is scrolled to.
-  // A text of a few windows is broken whole, and measured exactly.
-  const size_t first = text.size() <= kBrokenAtOnce ? kWholeLines
-      : static_cast<size_t>(kMaxShownHeight / std::max(style.line_height_px(), 1.0f)) + kLinesAhead;
-  Stretch& start = whole->stretches.front();
-  start.next = break_lines(text, style, width, start.next, first, start.lines);
-  if (whole_lines_.size() > 64) whole_lines_.clear();
-  return *whole_lines_.emplace(std::move(key), std::move(whole)).first->second;
+  // more of the text, wherever its view is scrolled to. A text of a few windows is broken
+  // whole, and measured exactly.
+  const size_t first = text.size() <= kBrokenAtOnce
+      ? kWholeLines
+      : static_cast<size_t>(kMaxShownHeight / std::max(style.line_height_px(), 1.0f)) + WholeLines::kLinesAhead;
+  const bool rtl = right_to_left(text);
+  WholeEntry entry{WholeLines(text, rtl, line_breaker(text, rtl, style, width), first), frame_};
+  return whole_lines_.emplace(std::move(key), std::move(entry)).first->second.lines;
 }
 
-size_t PangoTextSystem::WholeLines::estimated_lines(size_t text_size) const {
-  const Stretch& start = stretches.front();
-  if (start.next.done) return start.lines.size();
-  return start.lines.size() + std::max<size_t>(1, static_cast<size_t>(std::ceil(
-                                                      static_cast<double>(text_size - start.next.byte) /
-                                                      bytes_per_line())));
-}
-
-double PangoTextSystem::WholeLines::bytes_per_line() const {
-  const Stretch& start = stretches.front();
-  return std::max(1.0, static_cast<double>(start.next.byte) / static_cast<double>(std::max<size_t>(start.lines.size(), 1)));
-}
-
-std::vector<std::string> PangoTextSystem::drawn_whole_lines(std::string_view text, const TextStyle& style, float width,
-                                                           size_t first, size_t last, size_t box_lines) {
+std::vector<std::string_view> PangoTextSystem::drawn_whole_lines(std::string_view text, const TextStyle& style,
+                                                                float width, size_t first, size_t last,
+                                                                size_t box_lines) {
   WholeLines& whole = whole_lines(text, style, width);
-  const Stretch& stretch = stretch_for(text, style, width, whole, first, last, box_lines);
-  // Lines broken to the text's end where the box was measured from an estimate end on the box's
-  // last line when that is in sight: the view scrolled to its end shows the text's end.
-  size_t at = stretch.first;
-  if (stretch.next.done && last >= box_lines) {
-    at = box_lines > stretch.lines.size() ? box_lines - stretch.lines.size() : 0;
-  }
-  std::vector<std::string> lines;
-  for (size_t k = first; k < last; ++k) {
-    lines.push_back(k >= at && k - at < stretch.lines.size() ? stretch.lines[k - at] : std::string());
-  }
-  return lines;
+  return whole.lines(text, line_breaker(text, whole.right_to_left(), style, width), first, last, box_lines);
 }
 
 std::vector<std::string> PangoTextSystem::whole_lines_in_sight(std::string_view text, const TextStyle& style,
                                                                float width, size_t first, size_t last,
                                                                size_t box_lines) {
-  std::vector<std::string> lines = drawn_whole_lines(text, style, width, first, last, box_lines);
-  for (std::string& line : lines) line = shown_characters(line);
+  std::vector<std::string> lines;
+  for (std::string_view line : drawn_whole_lines(text, style, width, first, last, box_lines)) {
+    lines.push_back(shown_characters(line));
+  }
   return lines;
-}
-
-PangoTextSystem::LineStart PangoTextSystem::line_start_near(std::string_view text, size_t byte) const {
-  LineStart start;
-  byte = char_floor(text, std::min(byte, text.size()));
-  // A paragraph that starts shortly before is broken from its start, as its own lines are.
-  const size_t window = std::min<size_t>(byte, kSafeStartWindow);
-  const std::string_view before = text.substr(byte - window, window);
-  const size_t paragraph = before.find_last_of("\n\r");
-  if (paragraph != std::string_view::npos) {
-    start.byte = byte - window + paragraph + 1;
-    return start;
-  }
-  // Otherwise at the last break opportunity before `byte` Pango finds in a few lines' text, or,
-  // in a run without one, at a grapheme boundary; the line continues a paragraph in the text's
-  // direction.
-  if (byte == 0) return start;
-  const size_t from = char_floor(text, byte - window);
-  const std::string_view span = text.substr(from, byte - from);
-  Characters c = characters_of(span);
-  size_t at = 0;
-  for (size_t ch = c.count(); ch-- > 1;) {
-    if (c.attrs[ch].is_line_break) {
-      at = ch;
-      break;
-    }
-  }
-  for (size_t ch = c.count(); at == 0 && ch-- > 1;) {
-    if (c.attrs[ch].is_cursor_position) at = ch;
-  }
-  start.byte = from + c.starts[at];
-  start.mark = right_to_left(text) ? "\u200F" : "\u200E";
-  start.joined = joins_across(c, span, at);
-  return start;
-}
-
-const PangoTextSystem::Stretch& PangoTextSystem::stretch_for(std::string_view text, const TextStyle& style, float width,
-                                                           WholeLines& whole, size_t first, size_t last,
-                                                           size_t total) const {
-  // A stretch that reaches the lines, or ends a little before them, is broken on to them.
-  for (Stretch& s : whole.stretches) {
-    if (first < s.first || first > s.first + s.lines.size() + kLinesFar) continue;
-    if (s.total != 0 && s.total != total) continue;
-    if (!s.next.done && s.first + s.lines.size() < last + kLinesAhead) {
-      s.next = break_lines(text, style, width, s.next, last + kLinesAhead - s.first - s.lines.size(), s.lines);
-    }
-    return s;
-  }
-  // Lines far past what is broken are broken from a line start near where the estimate puts
-  // them. The text's last lines are broken to its end and end on the last line of the box.
-  if (whole.stretches.size() > kMostStretches) whole.stretches.erase(whole.stretches.begin() + 1);
-  Stretch s;
-  const double per_line = whole.bytes_per_line();
-  if (last + kLinesAhead >= total) {
-    const auto lines = static_cast<double>(total - first + 2 * kLinesAhead);
-    s.next = line_start_near(text, text.size() - std::min<size_t>(text.size(), static_cast<size_t>(lines * per_line)));
-    s.next = break_lines(text, style, width, s.next, kWholeLines, s.lines);
-    s.first = total > s.lines.size() ? total - s.lines.size() : 0;
-    s.total = total;
-  } else {
-    const Stretch& known = whole.stretches.front();
-    // Begun half the distance of a far line before the lines in sight, so that scrolling back
-    // a little finds them broken.
-    s.first = first > kLinesFar / 2 ? first - kLinesFar / 2 : 0;
-    const size_t beyond = s.first > known.lines.size() ? s.first - known.lines.size() : 0;
-    s.next = line_start_near(text, known.next.byte + static_cast<size_t>(static_cast<double>(beyond) * per_line));
-    s.next = break_lines(text, style, width, s.next, last + kLinesAhead - s.first, s.lines);
-  }
-  whole.stretches.push_back(std::move(s));
-  return whole.stretches.back();
 }
 
 const PangoTextSystem::FontWidths& PangoTextSystem::font_widths(const TextStyle& style) const {
@@ -875,7 +394,7 @@ const PangoTextSystem::FontWidths& PangoTextSystem::font_widths(const TextStyle&
   w.approximate_char = from_pango(pango_font_metrics_get_approximate_char_width(metrics));
   pango_font_metrics_unref(metrics);
   pango_font_description_free(desc);
-  w.hyphen = line_natural_width("\u2010", "\u2010", style);
+  w.hyphen = line_natural_width("\u2010", false, style);
   if (widths.size() > 256) widths.clear();
   return widths.emplace(std::move(key), w).first->second;
 }
@@ -886,8 +405,8 @@ float PangoTextSystem::approximate_char_width(const TextStyle& style) const {
 
 float PangoTextSystem::hyphen_width(const TextStyle& style) const { return font_widths(style).hyphen; }
 
-float PangoTextSystem::line_natural_width(const std::string& line, std::string_view text, const TextStyle& style) const {
-  PangoLayout* layout = configured_layout(line, text, style, std::nullopt);
+float PangoTextSystem::line_natural_width(const std::string& line, bool rtl, const TextStyle& style) const {
+  PangoLayout* layout = configured_layout(line, rtl, style, std::nullopt);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
   g_object_unref(layout);
@@ -899,14 +418,14 @@ size_t PangoTextSystem::shown_lines(const TextStyle& style) {
   return static_cast<size_t>(std::max(1, static_cast<int>(kMaxShownHeight / std::max(style.line_height_px(), 1.0f))));
 }
 
-size_t PangoTextSystem::bytes_for_lines(std::string_view text, const TextStyle& style, float extent) const {
+size_t PangoTextSystem::bytes_for_lines(std::string_view text, bool rtl, const TextStyle& style, float extent) const {
   // As many bytes as the lines take at the average advance of the text's start, which every
   // measure and paint of the text asks for: it is shaped once.
   const std::string_view sample = text.substr(0, char_floor(text, 256));
-  Key key = key_of(sample, style, right_to_left(text) ? -3 : -2);
+  Key key = key_of(sample, style, rtl ? -3 : -2);
   auto found = rates_.find(key);
   if (found == rates_.end()) {
-    PangoLayout* l = configured_layout(std::string(sample), text, style, std::nullopt);
+    PangoLayout* l = configured_layout(std::string(sample), rtl, style, std::nullopt);
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
     const double sample_width =
@@ -928,7 +447,7 @@ std::optional<TextMetrics> PangoTextSystem::overflowing_metrics(std::string_view
   // such a text fills every line that can be shown (lines broken between words are at least
   // half full at any width a word fits). A paragraph break in that stretch could end it
   // early, so such texts are measured by laying them out.
-  const size_t need = bytes_for_lines(text, style, extent);
+  const size_t need = bytes_for_lines(text, right_to_left(text), style, extent);
   if (need > text.size() / 3 || 3 * need > kKnownBreakSpan || has_paragraph_break(text.substr(0, 3 * need))) {
     return std::nullopt;
   }
@@ -984,7 +503,8 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     return wrapped_long_layout(text, style, *width, static_cast<size_t>(max_lines), text.size());
   }
   if (wraps && text.size() > kShortText) {
-    budget = style.whole ? text.size() : bytes_for_lines(text, style, *width * static_cast<float>(max_lines + 2));
+    budget =
+        style.whole ? text.size() : bytes_for_lines(text, right_to_left(text), style, *width * static_cast<float>(max_lines + 2));
     return wrapped_long_layout(text, style, *width, static_cast<size_t>(max_lines), budget);
   }
   if (text.size() > kShortText) {
@@ -997,10 +517,11 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     const double lines = width && !style.ellipsis ? max_lines + 1 : 1;
     budget = std::min(static_cast<size_t>(bytes_per_char * per_line * lines) + 64, kMostShaped);
   }
+  const bool rtl = right_to_left(text);
   for (;;) {
     const size_t n = char_floor(text, budget);
     // Paths, dates and Latin words inside Persian text keep their own order.
-    PangoLayout* layout = configured_layout(isolate_left_to_right_runs(text.substr(0, n)), text, style, width);
+    PangoLayout* layout = configured_layout(isolate_left_to_right_runs(text.substr(0, n)), rtl, style, width);
     const bool over = overflows(layout);
     if (over) cut(layout, has_paragraph_break(text.substr(0, n)));
     if (over || n >= text.size()) return layout;
@@ -1022,7 +543,7 @@ PangoLayout* PangoTextSystem::layout_for(std::string_view text, const TextStyle&
     it->second.used = frame_;
     return it->second.layout;
   }
-  if (cache_.size() >= kMostLayouts) end_frame();
+  if (cache_.size() >= room_) make_room();
   PangoLayout* layout = build_layout(text, style, width);
   cache_.emplace(std::move(key), Entry{layout, frame_});
   return layout;
@@ -1047,36 +568,71 @@ void PangoTextSystem::end_frame() {
   }
   // Layouts unused in the last two frames stay while the cache holds at most kKeptLayouts: a
   // view shown again, or a kept subtree painted again, finds its texts shaped. Beyond that the
-  // least recently used go first.
+  // least recently used go first. The layouts of the nodes painted (or kept) count as used.
   if (cache_.size() > kKeptLayouts) {
     std::unordered_set<const PangoLayout*> painted;
     for (const auto& [key, entry] : nodes_) painted.insert(key.layout);
     for (auto& [key, entry] : cache_) {
       if (painted.contains(entry.layout)) entry.used = frame_;
     }
-    std::vector<uint64_t> unused;
-    for (const auto& [key, entry] : cache_) {
-      if (entry.used + 1 < frame_) unused.push_back(entry.used);
-    }
-    const size_t excess = std::min(cache_.size() - kKeptLayouts, unused.size());
-    if (excess > 0) {
-      std::nth_element(unused.begin(), unused.begin() + static_cast<std::ptrdiff_t>(excess - 1), unused.end());
-      const uint64_t last_dropped = unused[excess - 1];
-      size_t dropped = 0;
-      for (auto it = cache_.begin(); it != cache_.end() && dropped < excess;) {
-        if (it->second.used + 1 < frame_ && it->second.used <= last_dropped) {
-          g_object_unref(it->second.layout);
-          it = cache_.erase(it);
-          ++dropped;
-        } else {
-          ++it;
-        }
-      }
-    }
+    drop_layouts_used_before(frame_ - 1);
   }
+  drop_whole_lines();
   if (min_widths_.size() > 8192) min_widths_.clear();
   if (piece_widths_.size() > 8192) piece_widths_.clear();
+  room_ = kMostLayouts;
   ++frame_;
+}
+
+void PangoTextSystem::drop_whole_lines() {
+  auto held_by = [](const Key& key, const WholeEntry& e) { return key.text.size() + e.lines.bytes() + sizeof(e); };
+  size_t held = 0;
+  for (const auto& [key, entry] : whole_lines_) held += held_by(key, entry);
+  if (held <= kKeptWholeBytes) return;
+  std::vector<std::pair<uint64_t, const Key*>> unused;
+  for (const auto& [key, entry] : whole_lines_) {
+    if (entry.used + 1 < frame_) unused.emplace_back(entry.used, &key);
+  }
+  std::sort(unused.begin(), unused.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [used, key] : unused) {
+    if (held <= kKeptWholeBytes) break;
+    auto it = whole_lines_.find(*key);
+    held -= held_by(it->first, it->second);
+    whole_lines_.erase(it);
+  }
+}
+
+void PangoTextSystem::make_room() {
+  drop_layouts_used_before(frame_);
+  // Layouts this frame used stay however many they are: the cache may grow by half as many
+  // again before more are looked for, so that each new one does not look through them all.
+  room_ = std::max(kMostLayouts, cache_.size() + kMostLayouts / 2);
+}
+
+void PangoTextSystem::drop_layouts_used_before(uint64_t frame) {
+  if (cache_.size() <= kKeptLayouts) return;
+  // A layout a painted node holds is not dropped: painting the text again finds the node.
+  std::unordered_set<const PangoLayout*> painted;
+  for (const auto& [key, entry] : nodes_) painted.insert(key.layout);
+  auto droppable = [&](const Entry& e) { return e.used < frame && !painted.contains(e.layout); };
+  std::vector<uint64_t> unused;
+  for (const auto& [key, entry] : cache_) {
+    if (droppable(entry)) unused.push_back(entry.used);
+  }
+  const size_t excess = std::min(cache_.size() - kKeptLayouts, unused.size());
+  if (excess == 0) return;
+  std::nth_element(unused.begin(), unused.begin() + static_cast<std::ptrdiff_t>(excess - 1), unused.end());
+  const uint64_t last_dropped = unused[excess - 1];
+  size_t dropped = 0;
+  for (auto it = cache_.begin(); it != cache_.end() && dropped < excess;) {
+    if (droppable(it->second) && it->second.used <= last_dropped) {
+      g_object_unref(it->second.layout);
+      it = cache_.erase(it);
+      ++dropped;
+    } else {
+      ++it;
+    }
+  }
 }
 
 PangoLayout* PangoTextSystem::unwrapped_if_fits(std::string_view text, const TextStyle& style, float width) {
@@ -1099,8 +655,7 @@ TextMetrics PangoTextSystem::measure(std::string_view text, const TextStyle& sty
   // A long text shown whole is measured from its lines, never laid out whole: only the lines in
   // sight are (see paint_long_wrapped).
   if (width && style.whole && style.wrap && !style.ellipsis && text.size() > kShortText) {
-    const WholeLines& lines = whole_lines(text, style, *width);
-    const size_t count = lines.estimated_lines(text.size());
+    const size_t count = whole_lines(text, style, *width).estimated_lines();
     if (count > 1) {
       TextMetrics m;
       m.lines = static_cast<int>(std::min<size_t>(count, INT32_MAX));
@@ -1230,55 +785,13 @@ std::vector<std::string> PangoTextSystem::wrapped_lines(std::string_view text, c
   return lines;
 }
 
-std::vector<DrawnGlyph> PangoTextSystem::drawn_glyphs(std::string_view text, const TextStyle& style) {
-  PangoLayout* layout = layout_for(text, style, std::nullopt);
-  const char* shown = pango_layout_get_text(layout);
-  // Bytes of the shaped text back to bytes of `text`: the shaped text is `text` with isolate
-  // marks added, whose glyphs get the index text.size().
-  const std::string_view laid(shown, std::strlen(shown));
-  std::vector<size_t> source(laid.size() + 1, text.size());
-  for (size_t i = 0, j = 0; i < laid.size();) {
-    const size_t n = static_cast<size_t>(g_utf8_next_char(laid.data() + i) - (laid.data() + i));
-    const bool added = j >= text.size() || laid.compare(i, n, text.substr(j, n)) != 0;
-    for (size_t k = 0; k < n; ++k) source[i + k] = added ? text.size() : j + k;
-    if (!added) j += n;
-    i += n;
-  }
-  std::vector<DrawnGlyph> out;
-  PangoLayoutIter* it = pango_layout_get_iter(layout);
-  do {
-    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
-    if (run == nullptr) continue;
-    PangoRectangle run_logical;
-    pango_layout_iter_get_run_extents(it, nullptr, &run_logical);
-    PangoFontDescription* used = pango_font_describe(run->item->analysis.font);
-    const char* family = pango_font_description_get_family(used);
-    int x = run_logical.x;
-    const PangoGlyphString* gs = run->glyphs;
-    for (int i = 0; i < gs->num_glyphs; ++i) {
-      const auto index = static_cast<size_t>(run->item->offset + gs->log_clusters[i]);
-      DrawnGlyph g;
-      g.x = from_pango(x);
-      g.advance = from_pango(gs->glyphs[i].geometry.width);
-      g.index = index < source.size() ? source[index] : text.size();
-      g.family = family != nullptr ? family : "";
-      g.rtl = (run->item->analysis.level & 1) != 0;
-      x += gs->glyphs[i].geometry.width;
-      out.push_back(std::move(g));
-    }
-    pango_font_description_free(used);
-  } while (pango_layout_iter_next_run(it));
-  pango_layout_iter_free(it);
-  return out;
-}
-
 ShapedLine PangoTextSystem::shape_line(std::string_view text, float font_size,
                                        std::span<const TextRun> runs) {
   ShapedLine line;
   line.text = std::string(text);
   line.font_size = font_size;
   line.runs.assign(runs.begin(), runs.end());
-  line.rtl = rtl_paragraph(text);
+  line.rtl = reads_right_to_left(text);
 
   auto native = std::make_shared<NativeLine>();
   PangoLayout* layout = pango_layout_new(context());
@@ -1394,6 +907,13 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
     paint_long_wrapped(snapshot, text, style, box, visible);
     return;
   }
+  // A text shown whole is as tall as its lines (it sits in a view that scrolls, which measured
+  // it): one scrolled out of sight is left without looking for its layout, so a frame of a long
+  // conversation costs what the part in sight costs.
+  if (style.whole && width && style.wrap && !style.ellipsis &&
+      (box.y - style.size > visible.y + visible.height || box.y + box.height + style.size < visible.y)) {
+    return;
+  }
   PangoLayout* layout = nullptr;
   // A long text measured at the box's own width is drawn as measured: laying it out again
   // at the slack's width would cost as much again.
@@ -1423,8 +943,12 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
   const Bounds lines{box.x + dx + from_pango(logical.x), box.y + from_pango(logical.y), from_pango(logical.width),
                      from_pango(logical.height)};
   if (!lines.grown(style.size).overlaps(visible)) return;
-  const GdkRGBA color = to_gdk(style.color);
-  const NodeKey key{layout, color.red, color.green, color.blue, color.alpha, box.x + dx, box.y};
+  append_text_node(snapshot, layout, to_gdk(style.color), box.x + dx, box.y);
+}
+
+void PangoTextSystem::append_text_node(GtkSnapshot* snapshot, PangoLayout* layout, const GdkRGBA& color, float x,
+                                       float y) {
+  const NodeKey key{layout, color.red, color.green, color.blue, color.alpha, x, y};
   auto [found, fresh] = nodes_.try_emplace(key);
   NodeEntry& entry = found->second;
   if (fresh) {
@@ -1439,6 +963,23 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
   entry.used = frame_;
   if (entry.node != nullptr) gtk_snapshot_append_node(snapshot, entry.node);
   if (record_ != nullptr) record_->push_back(key);
+}
+
+PangoLayout* PangoTextSystem::whole_line_layout(std::string_view line, bool rtl, const TextStyle& style, float width) {
+  // Known apart from a text of the same characters: the line is drawn as it stands, aligned by
+  // the direction of the text it belongs to.
+  Key key = key_of(line, style, std::max(to_pango(width), 0));
+  key.from = kWholeLines;
+  key.to = rtl ? 1 : 0;
+  auto found = cache_.find(key);
+  if (found != cache_.end()) {
+    found->second.used = frame_;
+    return found->second.layout;
+  }
+  if (cache_.size() >= room_) make_room();
+  PangoLayout* layout = configured_layout(std::string(line), rtl, style, width);
+  cache_.emplace(std::move(key), Entry{layout, frame_});
+  return layout;
 }
 
 void PangoTextSystem::keep(std::span<const NodeKey> nodes) {
@@ -1473,29 +1014,32 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
     found = cache_.find(key_of(text, style, std::max(to_pango(box.width), 0)));
   }
   // The lines in sight of a text shown whole are taken from the lines it was measured in,
-  // broken on as far as they are seen, rather than broken again from its start.
-  if (found == cache_.end() && style.whole) {
-    if (box_lines > 1) {
-      const std::vector<std::string> lines = drawn_whole_lines(text, style, box.width, first, last, box_lines);
-      std::string band;
-      for (size_t k = 0; k < lines.size(); ++k) {
-        if (k > 0) band += '\n';
-        band += lines[k];
-      }
-      hash_mix(key.digest, std::hash<std::string>{}(band));
-      found = cache_.find(key);
-      if (found == cache_.end()) {
-        if (cache_.size() >= kMostLayouts) end_frame();
-        found = cache_.emplace(std::move(key), Entry{configured_layout(band, text, style, box.width), frame_}).first;
-      }
+  // broken on as far as they are seen, rather than broken again from its start. Each is laid out
+  // on its own, once: a scroll lays out only the lines it brings into sight.
+  if (found == cache_.end() && style.whole && box_lines > 1) {
+    WholeLines& whole = whole_lines(text, style, box.width);
+    const bool rtl = whole.right_to_left();
+    const std::vector<std::string_view> lines =
+        whole.lines(text, line_breaker(text, rtl, style, box.width), first, last, box_lines);
+    // A line's node is kept wherever the line is scrolled to: it is painted at the box's top
+    // left and moved to its place.
+    const GdkRGBA color = to_gdk(style.color);
+    for (size_t k = 0; k < lines.size(); ++k) {
+      if (lines[k].empty()) continue;
+      gtk_snapshot_save(snapshot);
+      graphene_point_t at = GRAPHENE_POINT_INIT(box.x, box.y + static_cast<float>(first + k) * line_height);
+      gtk_snapshot_translate(snapshot, &at);
+      append_text_node(snapshot, whole_line_layout(lines[k], rtl, style, box.width), color, 0, 0);
+      gtk_snapshot_restore(snapshot);
     }
+    return;
   }
   if (found != cache_.end()) {
     found->second.used = frame_;
     layout = found->second.layout;
   } else {
-    if (cache_.size() >= kMostLayouts) end_frame();
-    const size_t budget = bytes_for_lines(text, style, box.width * static_cast<float>(last + 2));
+    if (cache_.size() >= room_) make_room();
+    const size_t budget = bytes_for_lines(text, right_to_left(text), style, box.width * static_cast<float>(last + 2));
     // Only the box's last line ends in an ellipsis when the text runs on.
     layout = wrapped_long_layout(text, style, box.width, last, budget, first, last == box_lines);
     cache_.emplace(std::move(key), Entry{layout, frame_});

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,19 +15,11 @@
 #include <vector>
 
 #include "ui/framework/geometry.hpp"
+#include "ui/framework/gtk/line_breaking.hpp"
+#include "ui/framework/gtk/whole_lines.hpp"
 #include "ui/framework/text.hpp"
 
 namespace velto::ui::gtk {
-
-// A glyph of a laid-out text as it is drawn: its left edge, the byte of the source text it
-// draws, and the face Pango chose for it.
-struct DrawnGlyph {
-  float x = 0;
-  float advance = 0;
-  size_t index = 0;
-  std::string family;
-  bool rtl = false;
-};
 
 class PangoTextSystem final : public TextSystem {
  public:
@@ -45,7 +36,8 @@ class PangoTextSystem final : public TextSystem {
   // Paints a text block laid out in `box` (width is the wrap and ellipsis width), each line
   // centred in the style's line height, aligned as the style says (left and right are literal
   // edges whatever the paragraph direction). Text whose lines lie wholly outside `visible`
-  // (the clip it is painted under) adds nothing to the snapshot.
+  // (the clip it is painted under) adds nothing to the snapshot; a text shown whole is drawn
+  // in its box (of the height its lines measured).
   void paint_text(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box,
                   const Bounds& visible);
   // Paints a line from shape_line with its top left at `origin`, centred in `line_height`;
@@ -58,11 +50,7 @@ class PangoTextSystem final : public TextSystem {
   static constexpr float kMaxShownWidth = 4096;
   static constexpr float kMaxShownHeight = 1024;
   // A text shown whole (TextStyle::whole) keeps this many lines: any text it can be given.
-  static constexpr size_t kWholeLines = size_t{1} << 24;
-
-  // The glyphs of `text` laid out in `style` without a width, in drawn order (left to right,
-  // line by line), as paint_text draws them.
-  std::vector<DrawnGlyph> drawn_glyphs(std::string_view text, const TextStyle& style);
+  static constexpr size_t kWholeLines = WholeLines::kMostLines;
 
   // The lines `text` is drawn in at `width` (wrapped in `style`), each as the characters of the
   // text it shows: without the direction marks, isolates and joiners added for drawing, nor the
@@ -76,14 +64,20 @@ class PangoTextSystem final : public TextSystem {
                                                 size_t first, size_t last, size_t box_lines);
   // Texts up to this many bytes are broken whole when first measured.
   static constexpr size_t kBrokenAtOnce = 16 * 1024;
+  // The lines of texts shown whole stay broken while frames use them; those no frame used in the
+  // last two go, least recently used first, while all hold more than this many bytes.
+  static constexpr size_t kKeptWholeBytes = 16 * 1024 * 1024;
+  // How many lines of texts shown whole were broken, in all.
+  size_t whole_lines_broken() const { return whole_lines_broken_; }
   // Lines in sight up to this far past the lines broken on from a line start are broken on
   // from there; further ones are broken from a new line start near where they are estimated.
-  static constexpr size_t kLinesFar = 256;
+  static constexpr size_t kLinesFar = WholeLines::kLinesFar;
 
   // Layouts are cached by text, style and width; call after each frame to drop, beyond
   // kKeptLayouts, the least recently used of those not used in the last two frames, and the
   // painted text nodes not used in the last one. A frame that lays out more than kMostLayouts
-  // texts drops what it can on the way.
+  // texts drops on the way, down to kKeptLayouts, what it can of the layouts it has not used
+  // (nor painted nodes hold): what it used stays, and its nodes stay until it ends.
   void end_frame();
   static constexpr size_t kKeptLayouts = 4096;
   static constexpr size_t kMostLayouts = 8192;
@@ -127,7 +121,9 @@ class PangoTextSystem final : public TextSystem {
     int32_t width;  // Pango units, -1 for none
     size_t length = 0;
     size_t digest = 0;
-    // A layout of some lines only: lines [from, to) of the box_lines a box shows.
+    // A layout of some lines only: lines [from, to) of the box_lines a box shows. From
+    // kWholeLines: a line of a text shown whole, drawn as it stands (`to` 1 in a text that reads
+    // right to left).
     size_t from = 0, to = 0, box_lines = 0;
     bool operator==(const Key&) const = default;
   };
@@ -141,19 +137,30 @@ class PangoTextSystem final : public TextSystem {
   };
 
   PangoLayout* layout_for(std::string_view text, const TextStyle& style, std::optional<float> width);
+  // Drops layouts beyond kKeptLayouts while a frame lays out more than the cache has room for
+  // (see end_frame).
+  void make_room();
+  // Drops, beyond kKeptLayouts, the least recently used layouts of those last used before
+  // `frame` that no painted node holds.
+  void drop_layouts_used_before(uint64_t frame);
+  // Drops the broken lines of texts shown whole beyond kKeptWholeBytes (see there).
+  void drop_whole_lines();
   // The layout of as much of `text` as the lines it can show need (see kMaxShownHeight).
   PangoLayout* build_layout(std::string_view text, const TextStyle& style, std::optional<float> width) const;
-  // A layout of `shown` (a prefix of `text`, made ready to lay out) with the style's attributes.
-  PangoLayout* configured_layout(const std::string& shown, std::string_view text, const TextStyle& style,
+  // A layout of `shown` (text made ready to lay out, of a text that reads right to left when
+  // `rtl`) with the style's attributes.
+  PangoLayout* configured_layout(const std::string& shown, bool rtl, const TextStyle& style,
                                  std::optional<float> width) const;
-  // A long text, or one holding a long unbroken run, wrapped at `width`: we break its lines
-  // (an unbroken run at grapheme boundaries) from one shaping of as much of it as fills the
-  // lines that can be shown, and hand Pango each line as a paragraph of its own. Left to
-  // itself, Pango shapes the rest of a paragraph again for every line it breaks.
-  // Lays out lines [from, max_lines) only (the ones before are broken, not laid out); the last
-  // line ends in an ellipsis when the text runs past it and `ellipsize` says so.
+  // A long text, or one holding a long unbroken run, wrapped at `width`: its lines are broken
+  // from one shaping of as much of it as fills the lines that can be shown (see
+  // line_breaking.hpp), each handed to Pango as a paragraph of its own. Lays out lines
+  // [from, max_lines) only (the ones before are broken, not laid out); the last line ends in an
+  // ellipsis when the text runs past it and `ellipsize` says so.
   PangoLayout* wrapped_long_layout(std::string_view text, const TextStyle& style, float width, size_t max_lines,
                                    size_t budget, size_t from = 0, bool ellipsize = true) const;
+  // `count` lines of `text` broken from `from` at `width` (see break_lines in line_breaking.hpp).
+  BrokenLines broken_lines(std::string_view text, bool rtl, const TextStyle& style, float width,
+                           const LineStart& from, size_t count, size_t budget, size_t most) const;
   // What a font's lines are broken by: three of its average characters (how near a line's end
   // a break is looked at closely) and the hyphen a break inside a word adds.
   struct FontWidths {
@@ -163,67 +170,38 @@ class PangoTextSystem final : public TextSystem {
   const FontWidths& font_widths(const TextStyle& style) const;
   float approximate_char_width(const TextStyle& style) const;
   float hyphen_width(const TextStyle& style) const;
-  // The natural width of `line` (a piece of `text`) laid out on its own in the style.
-  float line_natural_width(const std::string& line, std::string_view text, const TextStyle& style) const;
+  // The natural width of `line` (a piece of a text that reads right to left when `rtl`) laid out
+  // on its own in the style.
+  float line_natural_width(const std::string& line, bool rtl, const TextStyle& style) const;
   // Whether the text reads right to left (its first strong letter), for a long text from its
   // start alone, worked out once.
   bool right_to_left(std::string_view text) const;
   // The lines a wrapped text shows at most.
   static size_t shown_lines(const TextStyle& style);
   // About how many bytes of `text` fill `extent` pixels of line, from the width of its start.
-  size_t bytes_for_lines(std::string_view text, const TextStyle& style, float extent) const;
+  size_t bytes_for_lines(std::string_view text, bool rtl, const TextStyle& style, float extent) const;
   // The metrics of a long wrapped text known, from its start alone, to fill every line that can
   // be shown (without a width: the widest line), measured without laying it out. Null when
   // that is not sure.
   std::optional<TextMetrics> overflowing_metrics(std::string_view text, const TextStyle& style,
                                                  std::optional<float> width) const;
-  // A long text shown whole is broken into lines lazily, as far as the lines in sight need: its
-  // height is that of the lines broken from its start and an estimate for the rest (from the
-  // bytes left and the bytes a line took so far). Lines in sight far past those are broken from
-  // a line start near where the estimate puts them; the text's last lines are broken to its end.
-  // Where a line starts, and what it continues.
-  struct LineStart {
-    size_t byte = 0;
-    std::string mark;     // the direction mark of the paragraph it continues; empty: it starts one
-    bool joined = false;  // it starts inside a word whose letters join across the break
-    bool done = false;    // the text ends here
-  };
-  // Lines broken one after the other from a line start, each as it is drawn as a paragraph of
-  // its own.
-  struct Stretch {
-    size_t first = 0;  // the line of the box its first line is drawn on
-    size_t total = 0;  // for the text's last lines: the lines of the box they end
-    std::vector<std::string> lines;
-    LineStart next;  // where the line after them starts
-  };
-  struct WholeLines {
-    std::vector<Stretch> stretches;  // the first from the text's start
-    size_t estimated_lines(size_t text_size) const;
-    double bytes_per_line() const;
-  };
-  // Lines broken past the last in sight, so that a scroll of a few lines finds them broken.
-  static constexpr size_t kLinesAhead = 16;
-  // Stretches kept for a text besides the one from its start (the oldest go first).
-  static constexpr size_t kMostStretches = 8;
-  // How far before a place a line start is looked for.
-  static constexpr size_t kSafeStartWindow = 2048;
-  // Breaks `count` more lines (fewer at the text's end) from `from` into `out`; where the next
-  // one starts.
-  LineStart break_lines(std::string_view text, const TextStyle& style, float width, const LineStart& from,
-                        size_t count, std::vector<std::string>& out) const;
-  // A line start at or shortly before `byte`: a paragraph's start, else a break opportunity.
-  LineStart line_start_near(std::string_view text, size_t byte) const;
+  // What the lines of a long text shown whole are broken with (a few lines more than asked
+  // are shaped for each stretch; see WholeLines).
+  BreakLines line_breaker(std::string_view text, bool rtl, const TextStyle& style, float width) const;
   // The lines of a long text shown whole at `width`, kept for the text, style and width, with the
   // lines of a first frame broken.
   WholeLines& whole_lines(std::string_view text, const TextStyle& style, float width);
   // Lines [first, last) of a box of `box_lines` lines, each as it is drawn.
-  std::vector<std::string> drawn_whole_lines(std::string_view text, const TextStyle& style, float width, size_t first,
-                                             size_t last, size_t box_lines);
-  // The stretch that holds lines [first, last) of a box of `total` lines, broken as far as they
-  // need.
-  const Stretch& stretch_for(std::string_view text, const TextStyle& style, float width, WholeLines& whole,
-                             size_t first, size_t last, size_t total) const;
-  // Paints a long wrapped text laid out only as far as the lines in `visible`.
+  std::vector<std::string_view> drawn_whole_lines(std::string_view text, const TextStyle& style, float width,
+                                                  size_t first, size_t last, size_t box_lines);
+  // The layout of `line`, a line as it is drawn of a text shown whole (which reads right to left
+  // when `rtl`), at `width`.
+  PangoLayout* whole_line_layout(std::string_view line, bool rtl, const TextStyle& style, float width);
+  // Appends the node `layout` paints in `color` with its top left at (x, y), kept from an earlier
+  // frame when one of that layout, colour and place is (see NodeKey).
+  void append_text_node(GtkSnapshot* snapshot, PangoLayout* layout, const GdkRGBA& color, float x, float y);
+  // Paints a long wrapped text laid out only as far as the lines in `visible`; one shown whole,
+  // line by line.
   void paint_long_wrapped(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box,
                           const Bounds& visible);
   // The narrowest width of a long text, from one shaping of the start that can be shown.
@@ -264,8 +242,14 @@ class PangoTextSystem final : public TextSystem {
   mutable std::unordered_map<Key, double, KeyHash> rates_;
   // Directions of long texts by length and digest of their start.
   mutable std::unordered_map<std::pair<size_t, size_t>, bool, PairHash> directions_;
-  std::unordered_map<Key, std::shared_ptr<WholeLines>, KeyHash> whole_lines_;
+  struct WholeEntry {
+    WholeLines lines;
+    uint64_t used = 0;
+  };
+  std::unordered_map<Key, WholeEntry, KeyHash> whole_lines_;
+  mutable size_t whole_lines_broken_ = 0;
   uint64_t frame_ = 1;
+  size_t room_ = kMostLayouts;  // a frame that lays out a new text with this many cached makes room
 };
 
 }  // namespace velto::ui::gtk

@@ -95,15 +95,33 @@ Element bubble(const ChatEntry& entry, bool persian, const Palette& palette) {
   return std::move(box).child(std::move(message));
 }
 
+// Everything an entry with its proposal cards is built from, so that an entry whose inputs did
+// not change is taken from the last frame as it stood (see memo() in element.hpp): a key typed
+// beside a long conversation builds none of it.
+struct EntryKey {
+  ChatEntry entry;
+  std::vector<std::string> applied;  // the keys of its proposals and slots that were applied
+  Locale locale = Locale::Fa;
+  NumeralSystem numerals = NumeralSystem::Persian;
+  Palette palette;
+  WeakEntity<VeltoApp> self;
+  friend bool operator==(const EntryKey&, const EntryKey&) = default;
+
+  bool persian() const { return locale != Locale::En; }
+  bool is_applied(const std::string& key) const {
+    return std::find(applied.begin(), applied.end(), key) != applied.end();
+  }
+};
+
 Element slot_card(const AssistantSlotCandidate& slot, const std::string& key, bool added,
-                  const AssistantAction& action, const VeltoApp& app, bool persian, const Palette& palette,
-                  const WeakEntity<VeltoApp>& self) {
+                  const AssistantAction& action, const EntryKey& k) {
+  const bool persian = k.persian();
+  const Palette& palette = k.palette;
   const bool high = slot_load_is_high(slot.load_percent_after);
   std::string when = slot.date;
   if (slot.start_minute) when += " · " + slot_time_text(*slot.start_minute);
-  std::string free =
-      std::string(at::kFreeAfter.pick(persian)) + ": " +
-      format_duration_long(slot.free_minutes_after, app.prefs.locale, app.prefs.numeral_system);
+  std::string free = std::string(at::kFreeAfter.pick(persian)) + ": " +
+                     format_duration_long(slot.free_minutes_after, k.locale, k.numerals);
 
   Element last = added
                      ? ui_pill(std::string(at::kSlotAdded.pick(persian)), palette.mint.soft, palette.mint.ink)
@@ -111,7 +129,7 @@ Element slot_card(const AssistantSlotCandidate& slot, const std::string& key, bo
                            .self_align(Align::Start)
                      : ui_primary_button("pick-" + key, std::string(at::kPickSlot.pick(persian)), palette)
                            .w_full()
-                           .on_press(on_apply(self, key, action, slot));
+                           .on_press(on_apply(k.self, key, action, slot));
   return div()
       .id("slot-" + key)
       .flex_col()
@@ -152,11 +170,11 @@ Element slot_card(const AssistantSlotCandidate& slot, const std::string& key, bo
       .child(std::move(last));
 }
 
-Element action_card(const ChatEntry& entry, const AssistantAction& action, std::size_t position,
-                    const VeltoApp& app, bool persian, const Palette& palette,
-                    const WeakEntity<VeltoApp>& self) {
-  const std::string key = assistant_action_key(entry.id, action.id, position);
-  const bool applied = app.applied_actions.contains(key);
+Element action_card(const AssistantAction& action, std::size_t position, const EntryKey& k) {
+  const bool persian = k.persian();
+  const Palette& palette = k.palette;
+  const std::string key = assistant_action_key(k.entry.id, action.id, position);
+  const bool applied = k.is_applied(key);
 
   Element head = mirrored_row(persian).w_full().items_center().justify_between().gap(rem(0.5f)).child(
       ui_pill(assistant_action_label(action.type, persian), palette.violet.soft, palette.violet.ink)
@@ -169,7 +187,7 @@ Element action_card(const ChatEntry& entry, const AssistantAction& action, std::
     } else {
       head = std::move(head).child(
           ui_primary_button("apply-" + key, std::string(at::kApply.pick(persian)), palette)
-              .on_press(on_apply(self, key, action, std::nullopt)));
+              .on_press(on_apply(k.self, key, action, std::nullopt)));
     }
   }
 
@@ -197,13 +215,20 @@ Element action_card(const ChatEntry& entry, const AssistantAction& action, std::
     Element slots = div().id("slots").w_full().flex_row().flex_wrap().gap(rem(0.5f));
     for (std::size_t i = 0; i < action.candidates.size(); ++i) {
       const std::string slot_key = assistant_slot_key(key, i);
-      slots = std::move(slots).child(slot_card(action.candidates[i], slot_key,
-                                               app.applied_actions.contains(slot_key), action, app, persian,
-                                               palette, self));
+      slots = std::move(slots).child(
+          slot_card(action.candidates[i], slot_key, k.is_applied(slot_key), action, k));
     }
     card = std::move(card).child(std::move(slots));
   }
   return card;
+}
+
+Element build_entry(const EntryKey& k) {
+  Element column = div().flex_col().w_full().gap(rem(0.5f)).child(bubble(k.entry, k.persian(), k.palette));
+  for (std::size_t i = 0; i < k.entry.actions.size(); ++i) {
+    column = std::move(column).child(action_card(k.entry.actions[i], i, k));
+  }
+  return column;
 }
 
 }  // namespace
@@ -223,20 +248,23 @@ bool is_applicable_action_type(std::string_view type) {
 
 std::vector<Element> render_chat_entries(const VeltoApp& app, const Palette& palette,
                                          const WeakEntity<VeltoApp>& self) {
-  const bool persian = app.prefs.locale != Locale::En;
   std::vector<Element> out;
   out.reserve(app.chat.size());
   for (const ChatEntry& entry : app.chat) {
-    Element column = div()
-                         .id("entry-" + entry.id)
-                         .flex_col()
-                         .w_full()
-                         .gap(rem(0.5f))
-                         .child(bubble(entry, persian, palette));
+    EntryKey key{.entry = entry,
+                 .locale = app.prefs.locale,
+                 .numerals = app.prefs.numeral_system,
+                 .palette = palette,
+                 .self = self};
     for (std::size_t i = 0; i < entry.actions.size(); ++i) {
-      column = std::move(column).child(action_card(entry, entry.actions[i], i, app, persian, palette, self));
+      const std::string action = assistant_action_key(entry.id, entry.actions[i].id, i);
+      if (app.applied_actions.contains(action)) key.applied.push_back(action);
+      for (std::size_t j = 0; j < entry.actions[i].candidates.size(); ++j) {
+        std::string slot = assistant_slot_key(action, j);
+        if (app.applied_actions.contains(slot)) key.applied.push_back(std::move(slot));
+      }
     }
-    out.push_back(std::move(column));
+    out.push_back(memo("entry-" + entry.id, std::move(key), build_entry));
   }
   return out;
 }

@@ -31,7 +31,9 @@ AssistantMode starter_card_mode(std::string_view id);
 // earlier card "ai-sug-" + id + "-" + its position, so siblings never share an id.
 std::vector<std::string> starter_card_ids(const std::vector<AssistantSuggestion>& cards);
 
-// The conversation's entries with their proposal cards, one element per entry.
+// The conversation's entries with their proposal cards, one element per entry, each a kept
+// subtree (see memo() in element.hpp): an entry that did not change, nor which of its proposals
+// were applied, is taken from the last frame rather than built again.
 std::vector<Element> render_chat_entries(const VeltoApp& app, const Palette& palette,
                                          const WeakEntity<VeltoApp>& self);
 // A slot's time, "HH:MM": 1440 and later read "24:00", negative minutes "00:00".

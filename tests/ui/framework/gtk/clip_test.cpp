@@ -171,16 +171,18 @@ TEST_F(GtkClip, NarrowMainColumnClipsOverflowingDayCards) {
   }
 }
 
-// A long scrolled list adds only what shows: rows wholly outside the list's clip add no nodes,
-// while what reaches into view from outside still paints (a shadow from the row below the view,
-// unwrapped text running out of a box that lies outside).
+// A long scrolled list adds only what shows: rows wholly outside the list's clip add no nodes
+// and their canvases are not painted, while what reaches into view from outside still paints (a
+// shadow from the row below the view, unwrapped text running out of a box that lies outside).
 TEST_F(GtkClip, WhatLiesOutsideTheClipsAddsNothingToTheFrame) {
   const Hsla row = rgb_hex(0xD8E0F0);
+  int canvases = 0;
   OffscreenWindow offscreen(app_.app(), {300, 200});
   offscreen.window().set_root([&](Window&) {
     Element list = div().id("list").absolute().left(px(0)).top(px(0)).w(px(300)).h(px(120)).overflow_y_scroll().flex_col();
     for (int r = 0; r < 200; ++r) {
       Element item = div().id("row-" + std::to_string(r)).h(px(40)).no_shrink().bg(row).child(text("Row " + std::to_string(r)));
+      item.child(canvas([&](const Bounds&, Painter&) { ++canvases; }).w(px(20)).h(px(20)));
       // The first row below the view casts its shadow up into it.
       if (r == 3) item = std::move(item).shadow({BoxShadow{rgb_hex(0x000000), {0, -12}, 4, 2}});
       list.child(std::move(item));
@@ -203,8 +205,13 @@ TEST_F(GtkClip, WhatLiesOutsideTheClipsAddsNothingToTheFrame) {
   ASSERT_EQ(w.bounds_of("row-3"), (Bounds{0, 120, 300, 40}));
 
   // Three rows show. The text nodes are theirs, the next row's (text counts while it lies within
-  // a font size of the view, for glyphs can stand out of their lines) and the overflowing line's.
+  // a font size of the view, for glyphs can stand out of their lines) and the overflowing line's;
+  // the canvases painted are theirs and the next row's (a canvas may paint a little past its
+  // bounds).
+  canvases = 0;
   GskRenderNode* node = frame_node(w, offscreen.text_system(), offscreen.images());
+  EXPECT_LE(canvases, 4);
+  EXPECT_GE(canvases, 3);
   ASSERT_NE(node, nullptr);
   GBytes* bytes = gsk_render_node_serialize(node);
   gsk_render_node_unref(node);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ui/framework/gtk/bidi_isolation.hpp"
 #include "ui/framework/gtk/fonts.hpp"
 
 // Under the leak checker: fontconfig keeps the fonts registered once per process in structures
@@ -25,6 +26,23 @@ bool gtk_ready() {
     return ok;
   }();
   return ready;
+}
+
+std::vector<ShapedGlyph> drawn_glyphs(PangoTextSystem& text, std::string_view source, const TextStyle& style) {
+  const std::string shown = isolate_left_to_right_runs(source);
+  const TextRun run{shown.size(), style.family, style.weight, style.color, std::nullopt, false};
+  ShapedLine line = text.shape_line(shown, style.size, std::span(&run, 1));
+  // Bytes of the shaped text back to bytes of `source`: the isolates were added.
+  std::vector<size_t> from(shown.size() + 1, source.size());
+  for (size_t i = 0, j = 0; i < shown.size();) {
+    const size_t n = static_cast<size_t>(g_utf8_next_char(shown.data() + i) - (shown.data() + i));
+    const bool added = j >= source.size() || shown.compare(i, n, source.substr(j, n)) != 0;
+    for (size_t k = 0; k < n; ++k) from[i + k] = added ? source.size() : j + k;
+    if (!added) j += n;
+    i += n;
+  }
+  for (ShapedGlyph& g : line.glyphs) g.index = from[std::min(g.index, shown.size())];
+  return line.glyphs;
 }
 
 Pixels render_snapshot(Size size, const std::function<void(GtkSnapshot*)>& paint) {

@@ -11,6 +11,7 @@
 #include "ui/framework/color.hpp"
 #include "ui/framework/geometry.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
+#include "ui/framework/gtk/text_system.hpp"
 
 namespace velto::ui::gtk::test {
 
@@ -38,6 +39,11 @@ std::vector<uint8_t> png_of_rgba(const std::vector<uint8_t>& rgba, int width, in
 
 // A lossless WebP file of one colour.
 std::vector<uint8_t> webp_of_color(int width, int height, Pixels::Rgba8 color);
+
+// The glyphs of `source` on one line as paint_text draws it in `style` (Latin runs inside
+// right-to-left text isolated), shaped by shape_line: in drawn order, each with the byte of
+// `source` it draws (source.size() for an isolate added for drawing).
+std::vector<ShapedGlyph> drawn_glyphs(PangoTextSystem& text, std::string_view source, const TextStyle& style);
 
 std::string output_path(const std::string& file_name);
 // Writes the pixels as a PNG next to the test binary, for people to look at.

@@ -10,6 +10,7 @@
 
 #include "gtk_fixture.hpp"
 #include "ui/framework/gtk/bidi_isolation.hpp"
+#include "ui/framework/gtk/line_breaking.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/framework/gtk/text_system.hpp"
 #include "ui/framework/testing.hpp"
@@ -359,6 +360,52 @@ TEST_F(GtkLongText, LongTextsWrapIntoPangosOwnLines) {
   }
 }
 
+// A word broken between two lines keeps the forms its letters take inside it: where the letters
+// on either side of the break join, the next line starts with a joiner (after the mark of the
+// paragraph it continues) standing for the letter before the break, also when that letter
+// carries marks (diacritics, which letters join through). After a letter that joins nothing
+// after it there is none.
+TEST_F(GtkLongText, AWordBrokenBetweenLinesKeepsItsJoinedForms) {
+  PangoTextSystem text;
+  // Shapes in the embedded Persian face, as the text system does.
+  struct Shaper final : LineShaper {
+    explicit Shaper(PangoContext* c) : context(c) {}
+    PangoLayout* plain_layout(const std::string& shaped) const override {
+      PangoLayout* layout = pango_layout_new(context);
+      pango_layout_set_text(layout, shaped.data(), static_cast<int>(shaped.size()));
+      PangoFontDescription* d = pango_font_description_from_string("Vazirmatn 13px");
+      pango_layout_set_font_description(layout, d);
+      pango_font_description_free(d);
+      return layout;
+    }
+    float line_width(const std::string& drawn) const override {
+      PangoLayout* layout = plain_layout(drawn);
+      PangoRectangle logical;
+      pango_layout_get_extents(layout, nullptr, &logical);
+      g_object_unref(layout);
+      return static_cast<float>(logical.width) / PANGO_SCALE;
+    }
+    float near() const override { return 20; }
+    float hyphen() const override { return 4; }
+    bool right_to_left() const override { return true; }
+    PangoContext* context;
+  } shaper(text.context());
+  const std::string joiner = "\u200D";
+  const struct {
+    const char* letter;
+    bool joins;
+  } cases[] = {{"\u0628", true}, {"\u0628\u064E", true}, {"\u0633\u0651\u064F", true}, {"\u0631\u064E", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letter);
+    const std::string word = repeated(c.letter, 3 * 120);
+    const BrokenLines broken = break_lines(word, shaper, 90, LineStart{}, 3, word.size(), word.size());
+    ASSERT_EQ(broken.lines.size(), 3u);
+    for (size_t k = 1; k < 3; ++k) {
+      EXPECT_EQ(broken.lines[k].starts_with("\u200F" + joiner), c.joins) << "line " << k;
+    }
+  }
+}
+
 // A long text shown whole is broken only as far as the lines in sight: measured first from the
 // lines of a window and an estimate for the rest, then broken on as the view scrolls down. The
 // lines it draws, at the top, scrolled a few pages at a time and at its end, are the lines the
@@ -419,6 +466,41 @@ TEST_F(GtkLongText, ATextShownWholeIsBrokenAsFarAsItIsSeen) {
       if (std::string(c.name) == "paragraphs") expect_lines(end, all.size() - kSight);
     }
   }
+}
+
+// Texts shown whole keep their broken lines while frames use them, however many they are: a
+// conversation of seventy answers of two kilobytes, each measured and drawn every frame, is
+// broken once; scrolled so that five are in sight for a while, and then measured again whole
+// (a frame that builds the conversation anew), none is broken again.
+TEST_F(GtkLongText, SeventyTextsShownWholeAreBrokenOnce) {
+  PangoTextSystem text;
+  TextStyle s = style("Inter");
+  s.whole = true;
+  std::vector<std::string> answers;
+  for (int i = 0; i < 70; ++i) answers.push_back("Answer " + std::to_string(i) + ": " + repeated("plan the week ", 2100));
+  ASSERT_GT(answers.front().size(), 2000u);
+  auto frame = [&](size_t in_sight) {
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    for (size_t i = 0; i < answers.size(); ++i) {
+      const TextMetrics m = text.measure(answers[i], s, 300.0f);
+      if (i < in_sight) text.paint_text(snapshot, answers[i], s, {0, 0, 300, m.height}, {0, 0, 300, 600});
+    }
+    if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) gsk_render_node_unref(node);
+    text.end_frame();
+  };
+  frame(answers.size());
+  const size_t broken = text.whole_lines_broken();
+  ASSERT_GT(broken, 70u);
+  frame(answers.size());
+  EXPECT_EQ(text.whole_lines_broken(), broken);
+  for (int f = 0; f < 5; ++f) {
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    for (size_t i = 0; i < 5; ++i) text.paint_text(snapshot, answers[i], s, {0, 0, 300, 600}, {0, 0, 300, 600});
+    if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) gsk_render_node_unref(node);
+    text.end_frame();
+  }
+  frame(answers.size());
+  EXPECT_EQ(text.whole_lines_broken(), broken);
 }
 
 // A text in a view that scrolls, shown whole, keeps every line however tall: scrolled to its end

@@ -230,7 +230,7 @@ TEST_F(GtkText, ShapesRightToLeftAndMixedLines) {
 
 // Mixed-direction labels as the views build them, checked on the glyphs Pango draws: each
 // piece lies wholly left of the next one in the list, and the listed pieces are drawn in the
-// listed face.
+// embedded Persian face (as wide as the piece shaped on its own in that face).
 TEST_F(GtkText, MixedDirectionLabelsAreDrawnInReadingOrderInTheEmbeddedFaces) {
   struct Case {
     std::string text;
@@ -267,32 +267,31 @@ TEST_F(GtkText, MixedDirectionLabelsAreDrawnInReadingOrderInTheEmbeddedFaces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::vector<DrawnGlyph> glyphs = text_.drawn_glyphs(c.text, style(c.family, 13, 700));
+    const std::vector<ShapedGlyph> glyphs = test::drawn_glyphs(text_, c.text, style(c.family, 13, 700));
     ASSERT_FALSE(glyphs.empty());
     auto span_of = [&](const std::string& piece) {
       const size_t begin = c.text.find(piece);
       EXPECT_NE(begin, std::string::npos) << piece;
       const size_t end = begin + piece.size();
       float left = 1e9f, right = -1e9f;
-      std::set<std::string> families;
-      for (const DrawnGlyph& g : glyphs) {
+      for (const ShapedGlyph& g : glyphs) {
         if (g.index < begin || g.index >= end) continue;
         left = std::min(left, g.x);
         right = std::max(right, g.x + g.advance);
-        families.insert(g.family);
       }
       EXPECT_LT(left, right) << "no glyph draws " << piece;
-      return std::tuple{left, right, families};
+      return std::pair{left, right};
     };
     for (size_t i = 1; i < c.left_to_right.size(); ++i) {
-      const auto [left_a, right_a, fa] = span_of(c.left_to_right[i - 1]);
-      const auto [left_b, right_b, fb] = span_of(c.left_to_right[i]);
+      const auto [left_a, right_a] = span_of(c.left_to_right[i - 1]);
+      const auto [left_b, right_b] = span_of(c.left_to_right[i]);
       EXPECT_LE(right_a, left_b + 0.5f) << "'" << c.left_to_right[i - 1] << "' should be left of '"
                                         << c.left_to_right[i] << "'";
     }
     for (const std::string& piece : c.in_vazirmatn) {
-      const auto [left, right, families] = span_of(piece);
-      EXPECT_EQ(families, std::set<std::string>{"Vazirmatn"}) << piece;
+      const auto [left, right] = span_of(piece);
+      const TextRun run{piece.size(), "Vazirmatn", 700, black(), std::nullopt, false};
+      EXPECT_NEAR(right - left, text_.shape_line(piece, 13, std::span(&run, 1)).width, 0.1f) << piece;
     }
   }
 }
@@ -507,6 +506,36 @@ TEST_F(GtkText, LayoutsStayUntilTheCacheIsFullThenTheLeastRecentlyUsedGo) {
   EXPECT_EQ(text_.cached_layouts(), full);
   lay_out(0, 50);  // the first view's, long unused, were dropped
   EXPECT_GE(text_.cached_layouts(), full + 50);
+}
+
+// A frame that lays out more texts than the cache has room for makes room on the way without
+// ending: a text it painted before is painted again from the same layout and node, and a node of
+// the last frame that a kept subtree takes later in the frame is still there to take.
+TEST_F(GtkText, AFrameOfMoreTextsThanTheCacheHoldsKeepsWhatItUsed) {
+  const TextStyle s = style();
+  auto paint = [&](std::string_view text, float y) {
+    GtkSnapshot* snap = gtk_snapshot_new();
+    text_.paint_text(snap, text, s, {10, y, 200, 30}, {0, 0, 300, 100});
+    if (GskRenderNode* node = gtk_snapshot_free_to_node(snap)) gsk_render_node_unref(node);
+  };
+  std::vector<PangoTextSystem::NodeKey> kept;
+  text_.record_into(&kept);
+  paint("Painted in a kept subtree", 5);
+  text_.record_into(nullptr);
+  ASSERT_EQ(kept.size(), 1u);
+  text_.end_frame();
+
+  paint("Painted early in the frame", 40);
+  const size_t painted = text_.text_nodes_painted();
+  for (size_t k = 0; k < PangoTextSystem::kMostLayouts + 4; ++k) {
+    (void)text_.measure("Text " + std::to_string(k), s, std::nullopt);
+  }
+  text_.keep(kept);
+  paint("Painted early in the frame", 40);
+  EXPECT_EQ(text_.text_nodes_painted(), painted) << "painted anew in the frame that painted it";
+  text_.end_frame();
+  paint("Painted in a kept subtree", 5);
+  EXPECT_EQ(text_.text_nodes_painted(), painted) << "the kept subtree's text was painted anew";
 }
 
 }  // namespace

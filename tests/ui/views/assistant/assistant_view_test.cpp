@@ -331,6 +331,45 @@ TEST_F(AssistantConversation, PickingOneSlotMarksOnlyThatSlot) {
   EXPECT_TRUE(has("apply-" + key("a", 0)));
 }
 
+// The conversation's entries are kept subtrees: a key typed in the prompt takes each from the
+// last frame, and an entry whose proposal was applied, or which shows in the other language, is
+// built anew with what changed.
+TEST_F(AssistantConversation, EntriesAreKeptUntilWhatTheyShowChanges) {
+  converse();
+  const std::string question = app().chat[0].id;
+  auto kept = [&](const std::string& entry) {
+    const ui::LayoutTree& tree = window_->layout();
+    for (const ui::MemoSubtree& m : tree.memos) {
+      if (tree.nodes[static_cast<size_t>(m.node)].element->element_id() == "entry-" + entry) return m.taken;
+    }
+    ADD_FAILURE() << "no kept subtree for entry " << entry;
+    return false;
+  };
+  draw();
+  type_into(app().assistant_input, "x");
+  draw();
+  EXPECT_TRUE(kept(question));
+  EXPECT_TRUE(kept(entry_));
+
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+    const AssistantAction action = a.chat[1].actions[0];
+    ui::apply_assistant_action(a, cx, key("a", 0), action, nullptr);
+  });
+  settle();
+  EXPECT_TRUE(kept(question));
+  EXPECT_FALSE(kept(entry_));
+  EXPECT_EQ(text("applied-" + key("a", 0)), "Applied ✓");
+
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
+    a.prefs.locale = Locale::Fa;
+    cx.notify();
+  });
+  draw();
+  EXPECT_FALSE(kept(question));
+  EXPECT_FALSE(kept(entry_));
+  EXPECT_EQ(text("entry-" + entry_ + "/bubble/name-row"), "کوالی");
+}
+
 TEST_F(AssistantConversation, FailedSaveKeepsTheButton) {
   converse();
   fail_record_writes();

@@ -248,7 +248,7 @@ TEST_F(WeekViewFixture, BlockChipsReadInTheInterfacesDirection) {
     ASSERT_NE(lock, std::string::npos) << label;
     ASSERT_NE(title_at, std::string::npos) << label;
     float lock_x = -1, title_left = 1e9f, title_right = -1;
-    for (const auto& g : offscreen.text_system().drawn_glyphs(label, *w.text_style_of(chip))) {
+    for (const auto& g : ui::gtk::test::drawn_glyphs(offscreen.text_system(), label, *w.text_style_of(chip))) {
       if (g.index == lock) lock_x = g.x;
       if (g.index >= title_at && g.index < title_at + title.size()) {
         title_left = std::min(title_left, g.x);

@@ -1,0 +1,437 @@
+// Scrolling over a long assistant answer and typing beside a long conversation, in the real
+// program: velto started on its main shell over the benchmark plan, in English, its assistant
+// answered by the fake service, driven with real X input (XTEST) at elements found through its
+// inspection channel.
+//
+// Scrolling: an answer of 100 KB and one of 1 MB, in paragraphs of about --paragraph letters of
+// English words (1,200 by default; 0 for one paragraph), is asked for and shown whole; then the
+// wheel turns over it at --rate notches a second (50 by default, 48 px a notch) from its top to
+// its end. Printed for each: the program's CPU time for one notch alone (the mean of ten down
+// and ten up, each painted before the next), then for the stream the notches, the CPU time a
+// notch and a frame, the frames painted, the longest the window took to answer while the wheel
+// turned (the channel's ping, answered once the input sent before it has been handled; sent
+// again 2 ms after each answer) and the time from the first notch to a painted frame that shows
+// the end (the notches themselves take notches / rate). The week page, wheeled down its length
+// and up again as often, is the baseline.
+//
+// Typing: a conversation of 5 answers of about 2 KB each (one paragraph), then of 70: a key
+// press in the assistant's input (scrolled into view) to the next painted frame, the median of
+// --rounds presses, the line emptied every ten keys.
+//
+// Needs a display with XTEST (run it under xvfb-run); pin it with taskset to measure on fixed
+// cores (the program it starts inherits them).
+//
+//   bench_assistant [--part scroll|typing|all] [--rate N] [--paragraph N] [--rounds N]
+//                   [--renderer default|cairo]
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "end_to_end/support/e2e_program.hpp"
+#include "end_to_end/support/e2e_store.hpp"
+#include "storage/sqlite_store.hpp"
+#include "support/fake_service.hpp"
+#include "support/plan_store/plan_store.hpp"
+#include "support/program_x11.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using velto::test::FakeAnswer;
+using velto::test::FakeService;
+using velto::test::RecordedRequest;
+using velto::test::e2e::Program;
+namespace x11 = velto::test::x11;
+
+constexpr const char* kChatPath = "/v1/ai/assistant/chat";
+constexpr float kNotch = 48;  // pixels a wheel notch scrolls
+
+double monotonic_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// CPU time the process has used, user and system, in milliseconds.
+double cpu_ms(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int k = 3; k <= 15 && fields >> field; ++k) {
+    if (k == 14 || k == 15) ticks += std::atof(field.c_str());
+  }
+  return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// About `bytes` of English words in paragraphs of about `paragraph` letters (one without).
+std::string answer_text(size_t bytes, size_t paragraph, unsigned seed) {
+  static const char* const kWords[] = {"plan",    "the",    "morning",  "focus", "block",  "before",
+                                       "lunch",   "and",    "keep",     "an",    "hour",   "free",
+                                       "for",     "review", "steps",    "then",  "gently", "move",
+                                       "errands", "to",     "thursday", "with",  "time",   "rest"};
+  std::string out;
+  out.reserve(bytes + 64);
+  size_t in_paragraph = 0;
+  unsigned k = seed * 2654435761u + 1;
+  while (out.size() < bytes) {
+    k = k * 1103515245u + 12345u;
+    const std::string_view word = kWords[(k >> 16) % std::size(kWords)];
+    out += word;
+    in_paragraph += word.size() + 1;
+    if (paragraph != 0 && in_paragraph >= paragraph && out.size() < bytes) {
+      out += ".\n";
+      in_paragraph = 0;
+    } else {
+      out += ' ';
+    }
+  }
+  out.back() = '.';
+  return out;
+}
+
+std::string reply_body(const std::string& text) {
+  velto::JsonValue body = velto::JsonValue::object();
+  body["conversationId"] = "bench";
+  body["reply"] = text;
+  body["mode"] = "chat";
+  return body.dump();
+}
+
+// The program on its assistant page over the plan, answered by `fake`.
+struct Session {
+  Session(const velto::test::e2e::ProgramHome& home, const FakeService& fake, const std::string& renderer)
+      : program(home, options(fake, renderer)) {}
+  static velto::test::e2e::LaunchOptions options(const FakeService& fake, const std::string& renderer) {
+    velto::test::e2e::LaunchOptions o;
+    o.api_url = fake.base_url();
+    o.env = {{"VELTO_START_STAGE", "main"}, {"VELTO_START_VIEW", "assistant"}};
+    if (!renderer.empty()) o.env["GSK_RENDERER"] = renderer;
+    return o;
+  }
+  Program program;
+};
+
+// Window coordinates of the screen's top left corner and of the centre of an element's visible
+// part on the screen.
+std::optional<std::pair<int, int>> screen_centre(Program& p, const std::string& id) {
+  auto window = p.request({{"op", "window"}});
+  auto answer = p.request({{"op", "bounds"}, {"id", id}});
+  if (!window || !answer || (*answer)["visible"].is_null()) return std::nullopt;
+  const auto& v = (*answer)["visible"];
+  return std::pair{window->value("x", 0) + static_cast<int>(v.value("x", 0.0) + v.value("width", 0.0) / 2),
+                   window->value("y", 0) + static_cast<int>(v.value("y", 0.0) + v.value("height", 0.0) / 2)};
+}
+
+// Notches from here until the bottom of `id` reaches the bottom of the scrolled area (0 when it
+// does); none when either is not in the frame.
+std::optional<int> notches_to_end(Program& p, const std::string& id) {
+  auto element = p.bounds(id);
+  auto area = p.request({{"op", "bounds"}, {"id", "main-scroll-viewport"}});
+  if (!element || !area || (*area)["visible"].is_null()) return std::nullopt;
+  const auto& v = (*area)["visible"];
+  const double bottom = v.value("y", 0.0) + v.value("height", 0.0);
+  // The area's own padding below the element takes part of a notch more.
+  const double left = element->bottom() - bottom;
+  return left <= 0.5 ? 0 : static_cast<int>(std::ceil((left + 32) / kNotch));
+}
+
+// Waits until the program has handled the input sent so far and painted what it changed.
+bool painted_after_input(Program& p) {
+  if (!p.request({{"op", "ping"}}, 300s)) return false;
+  auto frame = p.request({{"op", "frame"}});
+  if (!frame) return false;
+  if (!frame->value("requested", false)) return true;
+  return p.request({{"op", "frame_after"}, {"painted", frame->value("painted", uint64_t{0})}}, 300s)
+      .has_value();
+}
+
+struct StreamFigures {
+  int notches = 0;
+  double cpu = 0;          // ms of the program's CPU time
+  double longest_gap = 0;  // ms
+  uint64_t frames = 0;
+  double to_end = 0;  // ms from the first notch to the frame after the last
+  double stream = 0;  // ms the notches took to send
+};
+
+// Turns the wheel at (x, y) one notch for each of `directions` (1 down, -1 up), `rate` a second,
+// while another thread asks the program to answer again and again.
+StreamFigures stream(Program& p, int x, int y, const std::vector<int>& directions, int rate) {
+  StreamFigures f;
+  f.notches = static_cast<int>(directions.size());
+  const uint64_t painted = p.request({{"op", "frame"}})->value("painted", uint64_t{0});
+  const double cpu = cpu_ms(p.pid());
+  std::atomic<bool> stop{false};
+  double longest = 0;
+  std::thread prober([&] {
+    while (!stop) {
+      const double t0 = monotonic_ms();
+      if (!p.request({{"op", "ping"}}, 300s)) return;
+      longest = std::max(longest, monotonic_ms() - t0);
+      std::this_thread::sleep_for(2ms);
+    }
+  });
+  const double start = monotonic_ms();
+  const double step = 1000.0 / rate;
+  for (size_t i = 0; i < directions.size(); ++i) {
+    const double at = start + static_cast<double>(i) * step;
+    const double now = monotonic_ms();
+    if (at > now)
+      std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>((at - now) * 1000)));
+    x11::wheel(x, y, directions[i]);
+  }
+  f.stream = monotonic_ms() - start;
+  stop = true;
+  prober.join();
+  painted_after_input(p);
+  f.to_end = monotonic_ms() - start;
+  f.longest_gap = longest;
+  f.cpu = cpu_ms(p.pid()) - cpu;
+  f.frames = p.request({{"op", "frame"}})->value("painted", uint64_t{0}) - painted;
+  return f;
+}
+
+// The program's CPU time for one notch and the frame that shows it, the mean of `count` notches
+// (1 down, -1 up) each left to be painted before the next.
+double one_notch(Program& p, int x, int y, int count, int direction) {
+  const double cpu = cpu_ms(p.pid());
+  for (int i = 0; i < count; ++i) {
+    x11::wheel(x, y, direction);
+    painted_after_input(p);
+  }
+  return (cpu_ms(p.pid()) - cpu) / count;
+}
+
+void print_stream(const char* what, double alone, const StreamFigures& f, int rate) {
+  std::printf(
+      "  %-24s one notch alone %.1f ms CPU; %d notches at %d/s (%.1f s): %.2f ms CPU a notch, %llu frames "
+      "(%.1f ms CPU a frame), longest unanswered %.0f ms, top to end %.1f s\n",
+      what, alone, f.notches, rate, f.stream / 1000, f.notches > 0 ? f.cpu / f.notches : 0.0,
+      static_cast<unsigned long long>(f.frames), f.frames > 0 ? f.cpu / static_cast<double>(f.frames) : 0.0,
+      f.longest_gap, f.to_end / 1000);
+  std::fflush(stdout);
+}
+
+// Asks the assistant `question` and waits for its answer to be drawn.
+bool ask(Program& p, const FakeService& fake, const std::string& question, size_t asked_before) {
+  p.type(question);
+  p.key("Return");
+  for (int i = 0; i < 3000 && fake.requests_to("POST", kChatPath).size() <= asked_before; ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  if (fake.requests_to("POST", kChatPath).size() <= asked_before) return false;
+  return p.wait_text("ai-send-btn", "Ask Quoli", 300s) && painted_after_input(p);
+}
+
+bool scroll_to_end(Program& p) {
+  auto at = screen_centre(p, "main-scroll-viewport");
+  auto left = notches_to_end(p, "assistant-view");
+  if (!at || !left) return false;
+  if (*left > 0) x11::wheel(at->first, at->second, *left);
+  return painted_after_input(p);
+}
+
+bool measure_scrolling(const velto::test::e2e::ProgramHome& home, const std::string& renderer, int rate,
+                       size_t paragraph) {
+  const struct {
+    const char* name;
+    size_t bytes;
+  } answers[] = {{"100 KB answer", 100 * 1024}, {"1 MB answer", 1024 * 1024}};
+  int most_notches = 0;
+  for (const auto& a : answers) {
+    FakeService fake;
+    fake.script("POST", kChatPath, FakeAnswer::json(200, reply_body(answer_text(a.bytes, paragraph, 1))));
+    Session s(home, fake, renderer);
+    Program& p = s.program;
+    if (!p.running() || !p.wait_for("ai-prompt")) return false;
+    p.click("ai-prompt");
+    if (!ask(p, fake, "Plan my week in detail", 0)) return false;
+    auto at = screen_centre(p, "main-scroll-viewport");
+    if (!at) return false;
+    // Ten notches down and back, one at a time, then from the top down to the end in as many
+    // streams as the end takes to reach (the answer's height is estimated until its lines are
+    // broken).
+    const double alone =
+        (one_notch(p, at->first, at->second, 10, 1) + one_notch(p, at->first, at->second, 10, -1)) / 2;
+    StreamFigures all;
+    const double start = monotonic_ms();
+    for (int round = 0; round < 5; ++round) {
+      auto left = notches_to_end(p, "assistant-view");
+      if (!left) return false;
+      if (*left == 0) break;
+      const StreamFigures f =
+          stream(p, at->first, at->second, std::vector<int>(static_cast<size_t>(*left), 1), rate);
+      all.notches += f.notches;
+      all.cpu += f.cpu;
+      all.longest_gap = std::max(all.longest_gap, f.longest_gap);
+      all.frames += f.frames;
+      all.stream += f.stream;
+    }
+    all.to_end = monotonic_ms() - start;
+    const bool reached = notches_to_end(p, "assistant-view") == 0;
+    print_stream(a.name, alone, all, rate);
+    if (!reached) std::printf("    (the end did not show)\n");
+    most_notches = std::max(most_notches, all.notches / 10);
+  }
+  // The week page: down its length and up again, about as many notches as a tenth of the
+  // megabyte's.
+  FakeService fake;
+  Session s(home, fake, renderer);
+  Program& p = s.program;
+  if (!p.running() || !p.wait_for("ai-prompt")) return false;
+  p.click("nav-Week");
+  if (!p.wait_for("wk-next")) return false;
+  p.settle();
+  auto at = screen_centre(p, "main-scroll-viewport");
+  auto length = notches_to_end(p, "week-view");
+  if (!at || !length) return false;
+  if (*length == 0) {
+    std::printf("  week page: does not scroll at this size\n");
+    return true;
+  }
+  std::vector<int> directions;
+  while (static_cast<int>(directions.size()) < std::max(most_notches, 4 * *length)) {
+    directions.insert(directions.end(), static_cast<size_t>(*length), 1);
+    directions.insert(directions.end(), static_cast<size_t>(*length), -1);
+  }
+  const double alone =
+      (one_notch(p, at->first, at->second, 10, 1) + one_notch(p, at->first, at->second, 10, -1)) / 2;
+  print_stream("week page (down and up)", alone, stream(p, at->first, at->second, directions, rate), rate);
+  return true;
+}
+
+// Milliseconds from a key press to the channel's answer that a frame after it was painted.
+std::optional<double> key_to_frame(Program& p) {
+  const uint64_t last = p.request({{"op", "frame"}})->value("painted", uint64_t{0});
+  const double t0 = monotonic_ms();
+  x11::key("a");
+  auto answer = p.request({{"op", "frame_after"}, {"painted", last}}, 5000ms);
+  if (!answer) return std::nullopt;
+  return monotonic_ms() - t0;
+}
+
+bool measure_typing(const velto::test::e2e::ProgramHome& home, const std::string& renderer, int rounds) {
+  FakeService fake;
+  std::atomic<unsigned> answered{0};
+  fake.on("POST", kChatPath, [&](const RecordedRequest&) {
+    return FakeAnswer::json(200, reply_body(answer_text(2048, 0, ++answered)));
+  });
+  Session s(home, fake, renderer);
+  Program& p = s.program;
+  if (!p.running() || !p.wait_for("ai-prompt")) return false;
+  p.click("ai-prompt");
+  size_t asked = 0;
+  for (size_t answers : {size_t{5}, size_t{70}}) {
+    for (; asked < answers; ++asked) {
+      if (!ask(p, fake, "Question " + std::to_string(asked + 1), asked)) return false;
+    }
+    if (!scroll_to_end(p)) return false;
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+      if (r % 10 == 0) {
+        p.key("ctrl+a");
+        p.key("BackSpace");
+      }
+      auto t = key_to_frame(p);
+      if (!t) return false;
+      times.push_back(*t);
+      p.settle();
+    }
+    std::printf("  key press beside %2zu answers of 2 KB: %.2f ms (median of %d)\n", answers, median(times),
+                rounds);
+    std::fflush(stdout);
+    p.key("ctrl+a");
+    p.key("BackSpace");
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string part = "all";
+  std::string renderer = "cairo";
+  int rate = 50;
+  int rounds = 30;
+  size_t paragraph = 1200;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--part" && i + 1 < argc) {
+      part = argv[++i];
+    } else if (a == "--rate" && i + 1 < argc) {
+      rate = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--paragraph" && i + 1 < argc) {
+      paragraph = static_cast<size_t>(std::max(0, std::atoi(argv[++i])));
+    } else if (a == "--renderer" && i + 1 < argc) {
+      const std::string r = argv[++i];
+      renderer = r == "default" ? "" : r;
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s [--part scroll|typing|all] [--rate N] [--paragraph N] [--rounds N] "
+                   "[--renderer default|cairo]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  if (!x11::available()) {
+    std::fprintf(stderr, "no display with XTEST: run under xvfb-run\n");
+    return 2;
+  }
+  velto::test::e2e::ProgramHome home;
+  {
+    auto store = velto::open_store(home.database());
+    if (!store || !velto::bench::write_bench_plan(*store)) {
+      std::fprintf(stderr, "cannot write the plan\n");
+      return 1;
+    }
+  }
+  velto::AppPreferences prefs;
+  prefs.locale = velto::Locale::En;
+  prefs.calendar_system = velto::CalendarSystem::Gregorian;
+  prefs.onboarding_completed = true;
+  velto::test::e2e::store_prefs(home, prefs);
+
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("renderer %s, rate %d/s, paragraphs of %zu letters, load %.2f %.2f %.2f\n",
+              renderer.empty() ? "default" : renderer.c_str(), rate, paragraph, load[0], load[1], load[2]);
+  int status = 0;
+  if ((part == "all" || part == "scroll") && !measure_scrolling(home, renderer, rate, paragraph)) {
+    std::fprintf(stderr, "scrolling: the program did not answer\n");
+    status = 1;
+  }
+  if ((part == "all" || part == "typing") && !measure_typing(home, renderer, rounds)) {
+    std::fprintf(stderr, "typing: the program did not answer\n");
+    status = 1;
+  }
+  getloadavg(load, 3);
+  std::printf("load after %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  return status;
+}

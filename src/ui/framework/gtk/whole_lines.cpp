@@ -1,0 +1,128 @@
+#include "ui/framework/gtk/whole_lines.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace velto::ui::gtk {
+
+WholeLines::WholeLines(std::string_view text, bool right_to_left, const BreakLines& breaker, size_t first)
+    : text_size_(text.size()), right_to_left_(right_to_left) {
+  stretches_.emplace_back();
+  break_on(stretches_.front(), breaker, first);
+}
+
+void WholeLines::break_on(Stretch& s, const BreakLines& breaker, size_t count) {
+  const size_t before = s.lines.size();
+  s.next = breaker(s.next, count, s.lines);
+  for (size_t k = before; k < s.lines.size(); ++k) bytes_ += s.lines[k].size() + sizeof(std::string);
+}
+
+size_t WholeLines::estimated_lines() const {
+  const Stretch& start = stretches_.front();
+  if (start.next.done) return start.lines.size();
+  return start.lines.size() +
+         std::max<size_t>(1, static_cast<size_t>(std::ceil(static_cast<double>(text_size_ - start.next.byte) /
+                                                           bytes_per_line())));
+}
+
+double WholeLines::bytes_per_line() const {
+  const Stretch& start = stretches_.front();
+  return std::max(1.0, static_cast<double>(start.next.byte) /
+                           static_cast<double>(std::max<size_t>(start.lines.size(), 1)));
+}
+
+std::vector<std::string_view> WholeLines::lines(std::string_view text, const BreakLines& breaker,
+                                                size_t first, size_t last, size_t box_lines) {
+  const Stretch& stretch = stretch_for(text, breaker, first, last, box_lines);
+  // Lines broken to the text's end where the box was measured from an estimate end on the box's
+  // last line when that is in sight: the view scrolled to its end shows the text's end.
+  size_t at = stretch.first;
+  if (stretch.next.done && last >= box_lines) {
+    at = box_lines > stretch.lines.size() ? box_lines - stretch.lines.size() : 0;
+  }
+  std::vector<std::string_view> out;
+  out.reserve(last > first ? last - first : 0);
+  for (size_t k = first; k < last; ++k) {
+    out.push_back(k >= at && k - at < stretch.lines.size() ? std::string_view(stretch.lines[k - at])
+                                                           : std::string_view());
+  }
+  return out;
+}
+
+LineStart WholeLines::line_start_near(std::string_view text, size_t byte) const {
+  LineStart start;
+  byte = char_floor(text, std::min(byte, text.size()));
+  // A paragraph that starts shortly before is broken from its start, as its own lines are.
+  const size_t window = std::min<size_t>(byte, kSafeStartWindow);
+  const std::string_view before = text.substr(byte - window, window);
+  const size_t paragraph = before.find_last_of("\n\r");
+  if (paragraph != std::string_view::npos) {
+    start.byte = byte - window + paragraph + 1;
+    return start;
+  }
+  // Otherwise at the last break opportunity before `byte` Pango finds in a few lines' text, or,
+  // in a run without one, at a grapheme boundary; the line continues a paragraph in the text's
+  // direction.
+  if (byte == 0) return start;
+  const size_t from = char_floor(text, byte - window);
+  const std::string_view span = text.substr(from, byte - from);
+  Characters c = characters_of(span);
+  size_t at = 0;
+  for (size_t ch = c.count(); ch-- > 1;) {
+    if (c.attrs[ch].is_line_break) {
+      at = ch;
+      break;
+    }
+  }
+  for (size_t ch = c.count(); at == 0 && ch-- > 1;) {
+    if (c.attrs[ch].is_cursor_position) at = ch;
+  }
+  start.byte = from + c.starts[at];
+  start.mark = right_to_left_ ? "\u200F" : "\u200E";
+  start.joined = joins_across(c, span, at);
+  return start;
+}
+
+const WholeLines::Stretch& WholeLines::stretch_for(std::string_view text, const BreakLines& breaker,
+                                                   size_t first, size_t last, size_t total) {
+  // A stretch that reaches the lines, or ends a little before them, is broken on to them and
+  // kLinesAhead more: as a scroll nears its end, its next lines are broken in one go.
+  for (Stretch& s : stretches_) {
+    if (first < s.first || first > s.first + s.lines.size() + kLinesFar) continue;
+    if (s.total != 0 && s.total != total) continue;
+    if (!s.next.done && s.first + s.lines.size() < last + kLinesAhead / 2) {
+      break_on(s, breaker, last + kLinesAhead - s.first - s.lines.size());
+    }
+    return s;
+  }
+  // Lines far past what is broken are broken from a line start near where the estimate puts
+  // them. The text's last lines are broken to its end and end on the last line of the box.
+  if (stretches_.size() > kMostStretches) {
+    for (const std::string& line : stretches_[1].lines) bytes_ -= line.size() + sizeof(std::string);
+    stretches_.erase(stretches_.begin() + 1);
+  }
+  Stretch s;
+  const double per_line = bytes_per_line();
+  if (last + kLinesAhead >= total) {
+    const auto lines = static_cast<double>(total - first + 2 * kLinesAhead);
+    s.next = line_start_near(
+        text, text.size() - std::min<size_t>(text.size(), static_cast<size_t>(lines * per_line)));
+    break_on(s, breaker, kMostLines);
+    s.first = total > s.lines.size() ? total - s.lines.size() : 0;
+    s.total = total;
+  } else {
+    const Stretch& known = stretches_.front();
+    // Begun half the distance of a far line before the lines in sight, so that scrolling back
+    // a little finds them broken.
+    s.first = first > kLinesFar / 2 ? first - kLinesFar / 2 : 0;
+    const size_t beyond = s.first > known.lines.size() ? s.first - known.lines.size() : 0;
+    s.next =
+        line_start_near(text, known.next.byte + static_cast<size_t>(static_cast<double>(beyond) * per_line));
+    break_on(s, breaker, last + kLinesAhead - s.first);
+  }
+  stretches_.push_back(std::move(s));
+  return stretches_.back();
+}
+
+}  // namespace velto::ui::gtk
