@@ -1,5 +1,6 @@
 // The toolkit stays behind our UI framework: only its GTK host includes the toolkit's headers,
-// directly or through headers of ours.
+// directly or through headers of ours. And the folders keep the layers' order: a file includes
+// files of its own layer or of the layers below it, never above.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -101,6 +102,49 @@ TEST(LayerRule, ToolkitHeadersAreReachedOnlyFromTheGtkHost) {
   const auto found = offenders(src, src / "ui" / "framework" / "gtk", &files);
   EXPECT_GT(files, 100u) << "the source folder was not found at " << src;
   EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
+}
+
+// The layers from the bottom up; a folder's layer is that of the longest prefix named here.
+const std::vector<std::string> kLayers = {
+    "core",         "platform",      "records",  "calendar", "storage",  "api",  "ui/framework",
+    "ui/text_input", "ui/theme",     "ui/app",   "ui/views", "ui/shell", "main",
+};
+
+std::optional<std::size_t> layer_of(const std::string& relative) {
+  std::optional<std::size_t> found;
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < kLayers.size(); ++i) {
+    const std::string& prefix = kLayers[i];
+    if (relative.starts_with(prefix + "/") && prefix.size() > longest) {
+      found = i;
+      longest = prefix.size();
+    }
+  }
+  return found;
+}
+
+TEST(LayerRule, IncludesPointDownTheLayers) {
+  const fs::path src = fs::path(VELTO_SOURCE_DIR).lexically_normal();
+  const std::regex quoted_include{R"re(^\s*#\s*include\s*"([^"]+)")re"};
+  std::vector<std::string> upward;
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(src)) {
+    if (!entry.is_regular_file() || !is_source(entry.path())) continue;
+    const std::string from = entry.path().lexically_normal().lexically_relative(src).string();
+    const auto from_layer = layer_of(from);
+    ASSERT_TRUE(from_layer.has_value()) << from << " lies in no layer";
+    ++files;
+    std::ifstream in(entry.path());
+    std::smatch match;
+    for (std::string line; std::getline(in, line);) {
+      if (!std::regex_search(line, match, quoted_include)) continue;
+      const std::string to = match[1].str();
+      const auto to_layer = layer_of(to);
+      if (to_layer && *to_layer > *from_layer) upward.push_back(from + " -> " + to);
+    }
+  }
+  EXPECT_GT(files, 100u);
+  EXPECT_TRUE(upward.empty()) << ::testing::PrintToString(upward);
 }
 
 // The check follows includes through headers of ours, in and out of the host, to any depth.

@@ -24,7 +24,7 @@
 #include "ui/framework/prompts.hpp"
 #include "ui/framework/testing.hpp"
 #include "ui/shell/root_render.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/week/week_view.hpp"
 

@@ -23,7 +23,7 @@
 #include "ui/app/profile_tasks.hpp"
 #include "ui/app/quick_capture.hpp"
 #include "ui/app/sync_control.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 
 namespace velto::ui {
 

@@ -1,7 +1,7 @@
 #include "ui/app/profile_photo.hpp"
 
 #include "api/picture/raster_picture.hpp"
-#include "ui/shell/theme/image_bytes.hpp"
+#include "ui/theme/image_bytes.hpp"
 
 namespace velto::ui {
 

@@ -5,8 +5,8 @@
 #include "ui/shell/first_screen_fonts.hpp"
 #include "ui/shell/shell_regions.hpp"
 #include "ui/shell/splash_screen.hpp"
-#include "ui/shell/theme/palette.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/palette.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/shell/view_slots.hpp"
 
 namespace velto::ui {

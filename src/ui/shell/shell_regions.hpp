@@ -7,7 +7,7 @@
 #include "ui/app/app_state.hpp"
 #include "ui/framework/element.hpp"
 #include "ui/framework/window.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 
 namespace velto::ui {
 

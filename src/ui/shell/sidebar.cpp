@@ -10,8 +10,8 @@
 #include "ui/shell/shell_actions.hpp"
 #include "ui/shell/shell_regions.hpp"
 #include "ui/shell/shell_texts.hpp"
-#include "ui/shell/theme/drawings.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/drawings.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/views/actions/preference_actions.hpp"
 
 namespace velto::ui {

@@ -7,7 +7,7 @@
 
 #include "ui/shell/shell_actions.hpp"
 #include "ui/shell/shell_texts.hpp"
-#include "ui/shell/theme/drawings.hpp"
+#include "ui/theme/drawings.hpp"
 
 namespace velto::ui {
 

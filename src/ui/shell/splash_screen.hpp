@@ -6,7 +6,7 @@
 
 #include "ui/app/app_state.hpp"
 #include "ui/framework/element.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 
 namespace velto::ui {
 

@@ -11,7 +11,7 @@
 #include "ui/app/calendar_files.hpp"
 #include "ui/app/quick_capture.hpp"
 #include "ui/shell/shell_fixture.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 
 namespace velto::test {
 namespace {

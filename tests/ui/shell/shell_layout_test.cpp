@@ -10,7 +10,7 @@
 #include "ui/app/item_editing.hpp"
 #include "ui/app/quick_capture.hpp"
 #include "ui/shell/shell_fixture.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 #include "ui/shell/view_slots.hpp"
 #include "ui/text_input/text_input.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "ui/shell/shell_fixture.hpp"
 #include "ui/shell/splash_screen.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 
 namespace velto::test {
 namespace {

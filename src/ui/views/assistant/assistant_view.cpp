@@ -5,8 +5,8 @@
 
 #include "ui/app/assistant_conversation.hpp"
 #include "ui/framework/window.hpp"
-#include "ui/shell/theme/drawings.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/drawings.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/assistant/assistant_texts.hpp"
 #include "ui/views/view_kit.hpp"

@@ -8,7 +8,7 @@
 #include "calendar/labels.hpp"
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/framework/window.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/actions/plan_actions.hpp"
 #include "ui/views/boards/boards_texts.hpp"

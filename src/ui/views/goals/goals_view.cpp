@@ -10,7 +10,7 @@
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/framework/window.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/goal_progress.hpp"
 #include "ui/views/goals/goals_texts.hpp"

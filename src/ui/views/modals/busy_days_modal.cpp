@@ -5,7 +5,7 @@
 #include "calendar/week_strip.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/editor_pins_busy.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/views/modals/dialog_frame.hpp"
 #include "ui/views/month/month_view.hpp"
 #include "ui/views/week/week_texts.hpp"

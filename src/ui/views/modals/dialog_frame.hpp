@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ui/framework/element.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 
 namespace velto::ui {
 

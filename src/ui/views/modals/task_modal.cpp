@@ -12,7 +12,7 @@
 #include "ui/app/editor_pins_busy.hpp"
 #include "ui/app/item_editing.hpp"
 #include "ui/framework/window.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/modals/dialog_frame.hpp"
 #include "ui/views/modals/task_modal_texts.hpp"

@@ -8,7 +8,7 @@
 #include "records/daily_time_block.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/framework/element.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 
 namespace velto::ui {
 

@@ -12,7 +12,7 @@
 #include "calendar/month_grid.hpp"
 #include "calendar/texts.hpp"
 #include "ui/app/editor_pins_busy.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/views/actions/calendar_file_actions.hpp"
 #include "ui/views/actions/plan_actions.hpp"
 #include "ui/views/month/month_texts.hpp"

@@ -6,7 +6,7 @@
 #include "ui/framework/element.hpp"
 #include "ui/framework/entity.hpp"
 #include "ui/framework/shown_band.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 
 namespace velto::ui {
 

@@ -7,7 +7,7 @@
 #include "ui/framework/element.hpp"
 #include "ui/framework/entity.hpp"
 #include "ui/framework/window.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 
 namespace velto::ui {
 

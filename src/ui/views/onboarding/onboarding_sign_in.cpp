@@ -3,8 +3,8 @@
 #include <string>
 
 #include "ui/app/app_texts.hpp"
-#include "ui/shell/theme/drawings.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/drawings.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/actions/preference_actions.hpp"
 #include "ui/views/onboarding/onboarding_actions.hpp"

@@ -6,7 +6,7 @@
 #include "ui/app/app_texts.hpp"
 #include "ui/framework/element.hpp"
 #include "ui/framework/entity.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 #include "ui/views/view_kit.hpp"
 
 namespace velto::ui {

@@ -3,7 +3,7 @@
 
 #include "ui/app/app_state.hpp"
 #include "ui/framework/element.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 #include "ui/views/view_kit.hpp"
 
 namespace velto::ui::settings_parts {

@@ -7,7 +7,7 @@
 #include "calendar/labels.hpp"
 #include "ui/app/account_profile.hpp"
 #include "ui/app/calendar_files.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/views/actions/calendar_file_actions.hpp"
 #include "ui/views/actions/preference_actions.hpp"
 #include "ui/views/settings/settings_parts.hpp"

@@ -2,7 +2,7 @@
 #include <optional>
 #include <utility>
 
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/views/goal_progress.hpp"
 #include "ui/views/week/week_sections.hpp"
 

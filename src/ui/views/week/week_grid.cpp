@@ -8,7 +8,7 @@
 #include "ui/app/app_texts.hpp"
 #include "ui/app/editor_pins_busy.hpp"
 #include "ui/app/item_editing.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/views/actions/plan_actions.hpp"
 #include "ui/views/view_kit.hpp"
 #include "ui/views/week/week_sections.hpp"

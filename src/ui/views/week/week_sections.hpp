@@ -8,7 +8,7 @@
 #include "ui/app/app_texts.hpp"
 #include "ui/framework/element.hpp"
 #include "ui/framework/shown_band.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 #include "ui/views/week/week_frame.hpp"
 #include "ui/views/week/week_texts.hpp"
 

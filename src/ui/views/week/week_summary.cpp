@@ -6,7 +6,7 @@
 #include "ui/app/quick_capture.hpp"
 #include "ui/app/sync_control.hpp"
 #include "ui/framework/window.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/week/week_sections.hpp"
 

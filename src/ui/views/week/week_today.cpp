@@ -6,8 +6,8 @@
 
 #include "calendar/labels.hpp"
 #include "ui/app/item_editing.hpp"
-#include "ui/shell/theme/drawings.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/drawings.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/views/actions/preference_actions.hpp"
 #include "ui/views/week/week_sections.hpp"
 

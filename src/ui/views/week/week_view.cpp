@@ -8,7 +8,7 @@
 #include "calendar/digits.hpp"
 #include "calendar/labels.hpp"
 #include "ui/app/item_editing.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/actions/plan_actions.hpp"
 #include "ui/views/actions/preference_actions.hpp"

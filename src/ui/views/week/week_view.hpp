@@ -5,7 +5,7 @@
 #include "ui/app/app_state.hpp"
 #include "ui/framework/element.hpp"
 #include "ui/framework/shown_band.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 
 namespace velto::ui {
 

@@ -11,7 +11,7 @@
 #include "ui/app/editor_pins_busy.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/framework/window.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/goal_progress.hpp"
 #include "ui/views/wrapup/wrapup_texts.hpp"

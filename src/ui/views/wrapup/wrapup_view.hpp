@@ -9,7 +9,7 @@
 #include "records/planner_item.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/framework/element.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 
 namespace velto::ui {
 

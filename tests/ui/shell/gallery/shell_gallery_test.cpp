@@ -13,7 +13,7 @@
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/shell/root_render.hpp"
 #include "ui/shell/splash_screen.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 
 namespace velto::test {
 namespace {

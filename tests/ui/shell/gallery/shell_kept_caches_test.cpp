@@ -17,7 +17,7 @@
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/shell/root_render.hpp"
-#include "ui/shell/theme/image_bytes.hpp"
+#include "ui/theme/image_bytes.hpp"
 #include "ui/text_input/text_input.hpp"
 
 namespace velto::test {

@@ -23,7 +23,7 @@
 #include "storage/sqlite_store.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/shell/splash_screen.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/framework/window.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 #include "ui/views/assistant/assistant_view.hpp"
 
 namespace velto::test {

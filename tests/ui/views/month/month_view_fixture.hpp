@@ -8,8 +8,8 @@
 
 #include "ui/app/app_fixture.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
-#include "ui/shell/theme/palette.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/palette.hpp"
+#include "ui/theme/widgets.hpp"
 
 namespace velto::test {
 

@@ -11,7 +11,7 @@
 
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/framework/window.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 #include "ui/views/onboarding/onboarding.hpp"
 
 namespace velto::test {

@@ -11,7 +11,7 @@
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/sync_control.hpp"
 #include "ui/framework/window.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 #include "ui/views/boards/boards_view.hpp"
 #include "ui/views/goals/goals_view.hpp"
 #include "ui/views/wrapup/wrapup_view.hpp"

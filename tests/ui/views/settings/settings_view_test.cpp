@@ -9,9 +9,9 @@
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
-#include "ui/shell/theme/image_bytes.hpp"
-#include "ui/shell/theme/palette.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/image_bytes.hpp"
+#include "ui/theme/palette.hpp"
+#include "ui/theme/widgets.hpp"
 
 namespace velto::test {
 namespace {

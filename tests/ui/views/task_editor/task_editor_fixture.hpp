@@ -8,9 +8,9 @@
 #include "ui/app/item_editing.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/framework/window.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 #include "ui/views/modals/task_modal.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 
 namespace velto::test {
 

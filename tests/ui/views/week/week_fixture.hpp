@@ -11,10 +11,10 @@
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/framework/shown_band.hpp"
 #include "ui/framework/window.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 #include "ui/views/modals/busy_days_modal.hpp"
 #include "ui/views/week/week_view.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 
 namespace velto::test {
 

@@ -9,7 +9,7 @@
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/views/assistant/assistant_view_fixture.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 
 namespace velto::test {
 namespace {

@@ -1,11 +1,11 @@
-#include "ui/shell/theme/drawings.hpp"
+#include "ui/theme/drawings.hpp"
 
 #include <cmath>
 #include <numbers>
 #include <span>
 #include <utility>
 
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 
 namespace velto::ui {
 namespace {

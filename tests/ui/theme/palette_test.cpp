@@ -1,13 +1,13 @@
 // The palette against its reference table: the HSLA values below are written to four decimals
 // independently of the sRGB values the palette is built from, so a slip on either side shows.
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "records/app_preferences.hpp"
-#include "ui/shell/theme/theme_styles.hpp"
+#include "ui/theme/theme_styles.hpp"
 
 namespace velto::ui {
 namespace {

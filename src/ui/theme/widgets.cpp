@@ -1,4 +1,4 @@
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 
 #include <utility>
 

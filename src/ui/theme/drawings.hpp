@@ -9,7 +9,7 @@
 
 #include "ui/framework/element.hpp"
 #include "ui/framework/paint.hpp"
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 
 namespace velto::ui {
 

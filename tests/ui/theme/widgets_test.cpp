@@ -1,5 +1,5 @@
 // The common widgets as the window resolves them, at rest, hovered and held down, in each style.
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/widgets.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ui/framework/testing.hpp"
-#include "ui/shell/theme/theme_styles.hpp"
+#include "ui/theme/theme_styles.hpp"
 
 namespace velto::ui {
 namespace {

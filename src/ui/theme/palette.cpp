@@ -1,4 +1,4 @@
-#include "ui/shell/theme/palette.hpp"
+#include "ui/theme/palette.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "ui/shell/theme/image_bytes.hpp"
+#include "ui/theme/image_bytes.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // The drawn pictures against their geometry, painted into a recording painter.
-#include "ui/shell/theme/drawings.hpp"
+#include "ui/theme/drawings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "recording_painter.hpp"
 #include "ui/framework/testing.hpp"
-#include "ui/shell/theme/image_bytes.hpp"
+#include "ui/theme/image_bytes.hpp"
 
 namespace velto::ui {
 namespace {

@@ -12,9 +12,9 @@
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/framework/testing.hpp"
-#include "ui/shell/theme/drawings.hpp"
-#include "ui/shell/theme/image_bytes.hpp"
-#include "ui/shell/theme/widgets.hpp"
+#include "ui/theme/drawings.hpp"
+#include "ui/theme/image_bytes.hpp"
+#include "ui/theme/widgets.hpp"
 
 namespace velto::ui::gtk {
 namespace {
