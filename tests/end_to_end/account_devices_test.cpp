@@ -99,6 +99,20 @@ class AccountDevices : public ::testing::TestWithParam<Language> {
     ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
   }
 
+  // A second computer signed into the phone account shows the task `id` in its week.
+  void expect_another_computer_shows(const std::string& id) {
+    ProgramHome other;
+    store_start_preferences(other, GetParam().locale);
+    Program q(other, main_stage(service_.base_url()));
+    ASSERT_TRUE(q.running());
+    sign_in_with_phone(q, GetParam());
+    ASSERT_FALSE(HasFatalFailure());
+    q.click("nav-Week");
+    ASSERT_TRUE(q.wait_for("week-view"));
+    EXPECT_TRUE(q.wait_for(std::string("row-") + id, 60s));
+    EXPECT_EQ(q.close_with_button(), 0) << q.stderr_text();
+  }
+
   // The name of the day's first backup written before a sign-in.
   std::string first_backup_name() const { return "velto-backup-" + today_ + "-before-sign-in.json"; }
   std::string second_backup_name() const { return "velto-backup-" + today_ + "-before-sign-in-2.json"; }
@@ -272,18 +286,7 @@ TEST_P(AccountDevices, OfflineWorkSurvivesAnEndedSessionAndReachesTheOtherDevice
   EXPECT_EQ(file_bytes(home.data_dir / first_backup_name()).find(letter), std::string::npos);
 
   // The account's other computer finds the task.
-  ProgramHome other;
-  store_start_preferences(other, lang.locale);
-  {
-    Program q(other, main_stage(service_.base_url()));
-    ASSERT_TRUE(q.running());
-    sign_in_with_phone(q, lang);
-    ASSERT_FALSE(HasFatalFailure());
-    q.click("nav-Week");
-    ASSERT_TRUE(q.wait_for("week-view"));
-    EXPECT_TRUE(q.wait_for(std::string("row-") + letter, 60s));
-    EXPECT_EQ(q.close_with_button(), 0) << q.stderr_text();
-  }
+  expect_another_computer_shows(letter);
 }
 
 // Signing out is what people do to unstick a sync: a task that could not be sent stays with the
@@ -331,19 +334,7 @@ TEST_P(AccountDevices, SignOutWithAQueuedTaskThenTheSameAccountSendsIt) {
   EXPECT_TRUE(std::any_of(kept->items.begin(), kept->items.end(), [&](const PlannerItem& i) { return i.id == task; }));
   // The one backup is the starter plan's, from the first sign-in.
   EXPECT_EQ(sign_in_backups(home.data_dir), std::vector<std::string>{first_backup_name()});
-
-  ProgramHome other;
-  store_start_preferences(other, lang.locale);
-  {
-    Program q(other, main_stage(service_.base_url()));
-    ASSERT_TRUE(q.running());
-    sign_in_with_phone(q, lang);
-    ASSERT_FALSE(HasFatalFailure());
-    q.click("nav-Week");
-    ASSERT_TRUE(q.wait_for("week-view"));
-    EXPECT_TRUE(q.wait_for(std::string("row-") + task, 60s));
-    EXPECT_EQ(q.close_with_button(), 0) << q.stderr_text();
-  }
+  expect_another_computer_shows(task);
 }
 
 // After an ended session, signing in to a different account still keeps the plan in a backup

@@ -44,6 +44,7 @@
 #include "end_to_end/support/e2e_program.hpp"
 #include "end_to_end/support/e2e_store.hpp"
 #include "storage/sqlite_store.hpp"
+#include "support/answer_text.hpp"
 #include "support/fake_service.hpp"
 #include "support/plan_store/plan_store.hpp"
 #include "support/program_x11.hpp"
@@ -88,31 +89,7 @@ double cpu_ms(pid_t pid) {
   return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// About `bytes` of English words in paragraphs of about `paragraph` letters (one without).
-std::string answer_text(size_t bytes, size_t paragraph, unsigned seed) {
-  static const char* const kWords[] = {"plan",    "the",    "morning",  "focus", "block",  "before",
-                                       "lunch",   "and",    "keep",     "an",    "hour",   "free",
-                                       "for",     "review", "steps",    "then",  "gently", "move",
-                                       "errands", "to",     "thursday", "with",  "time",   "rest"};
-  std::string out;
-  out.reserve(bytes + 64);
-  size_t in_paragraph = 0;
-  unsigned k = seed * 2654435761u + 1;
-  while (out.size() < bytes) {
-    k = k * 1103515245u + 12345u;
-    const std::string_view word = kWords[(k >> 16) % std::size(kWords)];
-    out += word;
-    in_paragraph += word.size() + 1;
-    if (paragraph != 0 && in_paragraph >= paragraph && out.size() < bytes) {
-      out += ".\n";
-      in_paragraph = 0;
-    } else {
-      out += ' ';
-    }
-  }
-  out.back() = '.';
-  return out;
-}
+using velto::bench::answer_text;
 
 std::string reply_body(const std::string& text) {
   velto::JsonValue body = velto::JsonValue::object();

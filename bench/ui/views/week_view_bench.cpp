@@ -16,6 +16,7 @@
 #include "api/client/api_client.hpp"
 #include "calendar/dates.hpp"
 #include "storage/sqlite_store.hpp"
+#include "support/plan_app.hpp"
 #include "support/plan_store/plan_store.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/framework/gtk/element_painter.hpp"
@@ -31,30 +32,12 @@
 namespace velto::ui {
 namespace {
 
-struct Plan {
-  std::filesystem::path dir;
-  std::optional<Entity<VeltoApp>> app;
-};
+using Plan = bench::PlanApp;
 
 // Builds VeltoApp over the benchmark plan, then trims the other lists to the sizes above (in
 // memory: the page reads nothing else).
 void build_plan(TestApp& t, Plan& plan, Locale locale, bool trim = true) {
-  char tmpl[] = "/tmp/velto-bench-week-XXXXXX";
-  plan.dir = mkdtemp(tmpl);
-  auto store = open_store(plan.dir / "velto.db");
-  if (!store || !bench::write_bench_plan(*store)) std::abort();
-  auto api = api_client_build("http://127.0.0.1:9");
-  if (!api) std::abort();
-  AppServices services{
-      *store,
-      *api,
-      plan.dir,
-      std::make_shared<SodiumSessionProtection>(SessionKeyPlaces{nullptr, plan.dir / "session.key"}),
-      std::make_shared<ScriptedFilePrompts>(t.app().foreground()),
-      StartVariables{}};
-  auto made = velto_app_new(t.app(), std::move(services));
-  if (!made) std::abort();
-  plan.app = std::move(*made);
+  bench::open_plan_app(t, plan, "velto-bench-week");
   plan.app->update([&](VeltoApp& app, AppContext& cx) {
     app.prefs.locale = locale;
     app.prefs.calendar_system = locale == Locale::Fa ? CalendarSystem::Jalali : CalendarSystem::Gregorian;

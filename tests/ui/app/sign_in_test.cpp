@@ -510,56 +510,9 @@ TEST_F(SignIn, ASaveMadeWhileTheSignInIsStoredIsRefusedNotGivenToTheNewAccount) 
   EXPECT_TRUE(outbox().empty());
 }
 
-// A signed-in device that signs out while a change waits unsent keeps the plan and the queued
-// change; signing in to the same account again, in the same run or after a restart, sends the
-// change and keeps the plan: no backup, nothing emptied.
-class SignedOutWithQueuedWork : public SignIn {
- protected:
-  void SetUp() override {
-    SignIn::SetUp();
-    build_signed_in();
-    settle_start();
-    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = Locale::En; });
-    fake_.script("POST", "/v1/sync/push", FakeAnswer::closed());
-    type_into(app().quick_capture_input, "Queued edit X");
-    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
-    ASSERT_NE(app().sync_status.failure(), nullptr);
-    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
-    ASSERT_EQ(app().user.id, "guest-local");
-    ASSERT_EQ(app().pending_outbox, 1);
-    fake_.clear_log();
-  }
-
-  void expect_sent_and_kept() {
-    const auto renewed = sync_.add_session(account_.user_id);
-    sign_in_by_phone(renewed);
-    EXPECT_EQ(app().user.id, account_.user_id);
-    bool on_service = false;
-    for (const auto& [key, payload] : sync_.live_records(account_.user_id)) {
-      on_service = on_service || payload.value("title", "") == "Queued edit X";
-    }
-    EXPECT_TRUE(on_service);
-    EXPECT_TRUE(std::any_of(app().items.begin(), app().items.end(),
-                            [](const PlannerItem& i) { return i.title == "Queued edit X"; }));
-    EXPECT_EQ(app().pending_outbox, 0);
-    EXPECT_FALSE(std::filesystem::exists(backup(1)));
-    EXPECT_FALSE(app().notice.has_value());
-  }
-};
-
-TEST_F(SignedOutWithQueuedWork, SigningInToTheSameAccountSendsTheQueuedChange) { expect_sent_and_kept(); }
-
-TEST_F(SignedOutWithQueuedWork, SigningInToTheSameAccountAfterARestartSendsItToo) {
-  entity_ = {};
-  build();
-  harness_.run_until_parked();
-  ASSERT_EQ(app().plan_account, account_.user_id);
-  expect_sent_and_kept();
-}
-
-// A signed-in device whose session the service ends while it holds work it could not send:
-// a change captured while the service was out of reach, and one captured after the end.
-class EndedSession : public SignIn {
+// A signed-in device holding a change it could not send: captured while the service was out of
+// reach.
+class UnsentWork : public SignIn {
  protected:
   void SetUp() override {
     SignIn::SetUp();
@@ -570,14 +523,6 @@ class EndedSession : public SignIn {
     fake_.script("POST", "/v1/sync/push", FakeAnswer::closed());
     capture("Offline edit X");
     ASSERT_EQ(app().sync_status.failure() != nullptr, true);
-    // The account's other device ends this one's session; the next run is refused.
-    ASSERT_TRUE(sync_.revoke_session(account_.session_id));
-    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::start_sync(a, cx, false); });
-    ASSERT_TRUE(app().session_ended);
-    ASSERT_EQ(app().notice, "Your session expired. Please sign in again.");
-    capture("After the end");
-    ASSERT_EQ(app().pending_outbox, 2);
-    fake_.clear_log();
   }
 
   void capture(const std::string& line) {
@@ -595,6 +540,23 @@ class EndedSession : public SignIn {
       if (key.first == "planner_items" && payload.value("title", "") == title) return true;
     }
     return false;
+  }
+};
+
+// The service then ends the device's session, and a change is captured after the end.
+class EndedSession : public UnsentWork {
+ protected:
+  void SetUp() override {
+    UnsentWork::SetUp();
+    if (HasFatalFailure()) return;
+    // The account's other device ends this one's session; the next run is refused.
+    ASSERT_TRUE(sync_.revoke_session(account_.session_id));
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::start_sync(a, cx, false); });
+    ASSERT_TRUE(app().session_ended);
+    ASSERT_EQ(app().notice, "Your session expired. Please sign in again.");
+    capture("After the end");
+    ASSERT_EQ(app().pending_outbox, 2);
+    fake_.clear_log();
   }
 };
 
@@ -674,6 +636,41 @@ TEST_F(EndedSession, SignOutTakesTheSessionNoticeAway) {
   });
   act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
   EXPECT_EQ(app().notice, "Calendar file (.ics) saved: /tmp/velto.ics");
+}
+
+// Or the device signs out with the change still unsent: the plan and the queued change stay,
+// and signing in to the same account again, in the same run or after a restart, sends the
+// change and keeps the plan: no backup, nothing emptied.
+class SignedOutWithUnsentWork : public UnsentWork {
+ protected:
+  void SetUp() override {
+    UnsentWork::SetUp();
+    if (HasFatalFailure()) return;
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
+    ASSERT_EQ(app().user.id, "guest-local");
+    ASSERT_EQ(app().pending_outbox, 1);
+    fake_.clear_log();
+  }
+
+  void expect_sent_and_kept() {
+    sign_in_by_phone(sync_.add_session(account_.user_id));
+    EXPECT_EQ(app().user.id, account_.user_id);
+    EXPECT_TRUE(on_service(account_.user_id, "Offline edit X"));
+    EXPECT_TRUE(local_item("Offline edit X").has_value());
+    EXPECT_EQ(app().pending_outbox, 0);
+    EXPECT_FALSE(std::filesystem::exists(backup(1)));
+    EXPECT_FALSE(app().notice.has_value());
+  }
+};
+
+TEST_F(SignedOutWithUnsentWork, SigningInToTheSameAccountSendsTheQueuedChange) { expect_sent_and_kept(); }
+
+TEST_F(SignedOutWithUnsentWork, SigningInToTheSameAccountAfterARestartSendsItToo) {
+  entity_ = {};
+  build();
+  harness_.run_until_parked();
+  ASSERT_EQ(app().plan_account, account_.user_id);
+  expect_sent_and_kept();
 }
 
 class SignInStops : public SignIn {

@@ -24,6 +24,8 @@
 
 #include "api/client/api_client.hpp"
 #include "storage/sqlite_store.hpp"
+#include "support/plan_app.hpp"
+#include "support/answer_text.hpp"
 #include "support/plan_store/plan_store.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/framework/gtk/element_painter.hpp"
@@ -41,36 +43,10 @@ namespace {
 constexpr const char* kToday = "2025-03-03";
 constexpr float kNotch = 48;
 
-// About `bytes` of English words in paragraphs of about `paragraph` letters (one without).
-std::string answer_text(size_t bytes, size_t paragraph, unsigned seed) {
-  static const char* const kWords[] = {"plan",    "the",    "morning",  "focus", "block",  "before",
-                                       "lunch",   "and",    "keep",     "an",    "hour",   "free",
-                                       "for",     "review", "steps",    "then",  "gently", "move",
-                                       "errands", "to",     "thursday", "with",  "time",   "rest"};
-  std::string out;
-  out.reserve(bytes + 64);
-  size_t in_paragraph = 0;
-  unsigned k = seed * 2654435761u + 1;
-  while (out.size() < bytes) {
-    k = k * 1103515245u + 12345u;
-    const std::string_view word = kWords[(k >> 16) % std::size(kWords)];
-    out += word;
-    in_paragraph += word.size() + 1;
-    if (paragraph != 0 && in_paragraph >= paragraph && out.size() < bytes) {
-      out += ".\n";
-      in_paragraph = 0;
-    } else {
-      out += ' ';
-    }
-  }
-  out.back() = '.';
-  return out;
-}
+using bench::answer_text;
 
 // VeltoApp over the benchmark plan, in English, on the assistant page.
-struct Plan {
-  std::filesystem::path dir;
-  std::optional<Entity<VeltoApp>> app;
+struct Plan : bench::PlanApp {
   ~Plan() {
     app.reset();
     if (!dir.empty()) std::filesystem::remove_all(dir);
@@ -78,22 +54,7 @@ struct Plan {
 };
 
 void build_plan(TestApp& t, Plan& plan) {
-  char tmpl[] = "/tmp/velto-bench-assistant-XXXXXX";
-  plan.dir = mkdtemp(tmpl);
-  auto store = open_store(plan.dir / "velto.db");
-  if (!store || !bench::write_bench_plan(*store)) std::abort();
-  auto api = api_client_build("http://127.0.0.1:9");
-  if (!api) std::abort();
-  AppServices services{
-      *store,
-      *api,
-      plan.dir,
-      std::make_shared<SodiumSessionProtection>(SessionKeyPlaces{nullptr, plan.dir / "session.key"}),
-      std::make_shared<ScriptedFilePrompts>(t.app().foreground()),
-      StartVariables{}};
-  auto made = velto_app_new(t.app(), std::move(services));
-  if (!made) std::abort();
-  plan.app = std::move(*made);
+  bench::open_plan_app(t, plan, "velto-bench-assistant");
   plan.app->update([&](VeltoApp& app, AppContext& cx) {
     app.stage = AppStage::Main;
     app.prefs.onboarding_completed = true;

@@ -25,6 +25,7 @@
 
 #include "api/client/api_client.hpp"
 #include "storage/sqlite_store.hpp"
+#include "support/plan_app.hpp"
 #include "support/plan_store/plan_store.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/app/item_editing.hpp"
@@ -60,29 +61,12 @@ std::string shown_title(int letters) {
 
 // The benchmark plan with one item on today, on the first board's first column, linked to the
 // first goal, and an assistant exchange about it.
-struct Plan {
-  std::filesystem::path dir;
-  std::optional<Entity<VeltoApp>> app;
+struct Plan : bench::PlanApp {
   std::string item_id;
 };
 
 void build_plan(TestApp& t, Plan& plan) {
-  char tmpl[] = "/tmp/velto-bench-long-XXXXXX";
-  plan.dir = mkdtemp(tmpl);
-  auto store = open_store(plan.dir / "velto.db");
-  if (!store || !bench::write_bench_plan(*store)) std::abort();
-  auto api = api_client_build("http://127.0.0.1:9");
-  if (!api) std::abort();
-  AppServices services{
-      *store,
-      *api,
-      plan.dir,
-      std::make_shared<SodiumSessionProtection>(SessionKeyPlaces{nullptr, plan.dir / "session.key"}),
-      std::make_shared<ScriptedFilePrompts>(t.app().foreground()),
-      StartVariables{}};
-  auto made = velto_app_new(t.app(), std::move(services));
-  if (!made) std::abort();
-  plan.app = std::move(*made);
+  bench::open_plan_app(t, plan, "velto-bench-long");
   plan.app->update([&](VeltoApp& app, AppContext& cx) {
     app.stage = AppStage::Main;
     app.prefs.onboarding_completed = true;

@@ -101,6 +101,36 @@ class WeekGallery : public WeekViewFixture, public ::testing::WithParamInterface
   }
 };
 
+// The looks a scene is drawn in for review: English light and Persian dark, at the default
+// window size and the smallest; `png` names the picture.
+struct Look {
+  std::string png;
+  Locale locale;
+  ThemeMode mode;
+  ui::Size size;
+  bool persian() const { return locale == Locale::Fa; }
+};
+std::vector<Look> four_looks(const std::string& stem) {
+  return {{stem + "_en_light.png", Locale::En, ThemeMode::Light, {1240, 800}},
+          {stem + "_fa_dark.png", Locale::Fa, ThemeMode::Dark, {1240, 800}},
+          {stem + "_en_light_small.png", Locale::En, ThemeMode::Light, {960, 640}},
+          {stem + "_fa_dark_small.png", Locale::Fa, ThemeMode::Dark, {960, 640}}};
+}
+// The look's language, with its calendar and digits, and its colours.
+void wear(ui::VeltoApp& app, const Look& look) {
+  app.prefs.locale = look.locale;
+  app.prefs.theme_mode = look.mode;
+  app.prefs.calendar_system = look.persian() ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+  app.prefs.numeral_system = look.persian() ? NumeralSystem::Persian : NumeralSystem::Latin;
+}
+// Writes the offscreen window's picture for people to look at.
+void save_picture(ui::gtk::OffscreenWindow& offscreen, const std::string& png) {
+  const std::string path = ui::gtk::test::output_path(png);
+  const Status saved = offscreen.save_png(path);
+  ASSERT_TRUE(saved.has_value()) << saved.error().full_text();
+  std::printf("wrote %s\n", path.c_str());
+}
+
 TEST_P(WeekGallery, RendersForReview) {
   const Scene scene = GetParam();
   fill_week(scene);
@@ -342,23 +372,12 @@ TEST_F(WeekViewFixture, CutChipTitlesEndInAnEllipsisWhereTheyAreCut) {
   put(persian);
   put(english);
   build();
-  struct Case {
-    const char* png;
-    Locale locale;
-    ThemeMode mode;
-    ui::Size size;
-  } cases[] = {{"week_cut_chips_en_light.png", Locale::En, ThemeMode::Light, {1240, 800}},
-               {"week_cut_chips_fa_dark.png", Locale::Fa, ThemeMode::Dark, {1240, 800}},
-               {"week_cut_chips_en_light_small.png", Locale::En, ThemeMode::Light, {960, 640}},
-               {"week_cut_chips_fa_dark_small.png", Locale::Fa, ThemeMode::Dark, {960, 640}}};
-  for (const Case& c : cases) {
+  const std::vector<Look> looks = four_looks("week_cut_chips");
+  for (const Look& c : looks) {
     SCOPED_TRACE(c.png);
-    const bool fa = c.locale == Locale::Fa;
+    const bool fa = c.persian();
     entity_.update([&](ui::VeltoApp& app, ui::AppContext& cx) {
-      app.prefs.locale = c.locale;
-      app.prefs.theme_mode = c.mode;
-      app.prefs.calendar_system = fa ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
-      app.prefs.numeral_system = fa ? NumeralSystem::Persian : NumeralSystem::Latin;
+      wear(app, c);
       ui::apply_preferences_to_ui(app, cx);
     });
     ui::gtk::OffscreenWindow offscreen(harness_.app(), c.size);
@@ -411,10 +430,7 @@ TEST_F(WeekViewFixture, CutChipTitlesEndInAnEllipsisWhereTheyAreCut) {
       EXPECT_EQ(mark, chips[k].rtl ? in_label.begin() : in_label.end() - 1)
           << "the mark is glyph " << mark - in_label.begin() << " of " << in_label.size();
     }
-    const std::string path = ui::gtk::test::output_path(c.png);
-    const Status saved = offscreen.save_png(path);
-    ASSERT_TRUE(saved.has_value()) << saved.error().full_text();
-    std::printf("wrote %s\n", path.c_str());
+    save_picture(offscreen, c.png);
   }
 }
 
@@ -424,28 +440,17 @@ TEST_F(WeekViewFixture, CutChipTitlesEndInAnEllipsisWhereTheyAreCut) {
 TEST_F(WeekViewFixture, ALongQuickCaptureLineShowsInsideItsTextArea) {
   if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
   build();
-  struct Case {
-    const char* png;
-    Locale locale;
-    ThemeMode mode;
-    ui::Size size;
-  } cases[] = {{"week_long_capture_en_light.png", Locale::En, ThemeMode::Light, {1240, 800}},
-               {"week_long_capture_fa_dark.png", Locale::Fa, ThemeMode::Dark, {1240, 800}},
-               {"week_long_capture_en_light_small.png", Locale::En, ThemeMode::Light, {960, 640}},
-               {"week_long_capture_fa_dark_small.png", Locale::Fa, ThemeMode::Dark, {960, 640}}};
-  for (const Case& c : cases) {
+  const std::vector<Look> looks = four_looks("week_long_capture");
+  for (const Look& c : looks) {
     SCOPED_TRACE(c.png);
-    const bool fa = c.locale == Locale::Fa;
+    const bool fa = c.persian();
     std::string line;
     while (line.size() < 300)
       line += fa ? "فردا ۲ ساعت طراحی صفحه‌ی اصلی و بازبینی "
                  : "tomorrow 2h design the home page and review ";
     ui::Hsla surface;
     entity_.update([&](ui::VeltoApp& app, ui::AppContext& cx) {
-      app.prefs.locale = c.locale;
-      app.prefs.theme_mode = c.mode;
-      app.prefs.calendar_system = fa ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
-      app.prefs.numeral_system = fa ? NumeralSystem::Persian : NumeralSystem::Latin;
+      wear(app, c);
       ui::apply_preferences_to_ui(app, cx);
       surface = ui::build_palette(app.prefs).surface;
       app.quick_capture_input.update([&](ui::TextInput& input, ui::TextInputContext& icx) {
@@ -463,10 +468,7 @@ TEST_F(WeekViewFixture, ALongQuickCaptureLineShowsInsideItsTextArea) {
     input.read().focus_handle.focus(w);
     w.draw();
     ASSERT_TRUE(offscreen.render().has_value());  // a first frame places the line
-    const std::string path = ui::gtk::test::output_path(c.png);
-    const Status saved = offscreen.save_png(path);
-    ASSERT_TRUE(saved.has_value()) << saved.error().full_text();
-    std::printf("wrote %s\n", path.c_str());
+    save_picture(offscreen, c.png);
 
     auto pixels = offscreen.render_pixels();
     ASSERT_TRUE(pixels.has_value());
@@ -489,19 +491,11 @@ TEST_F(WeekViewFixture, ALongQuickCaptureLineShowsInsideItsTextArea) {
 // its lines stay inside its day card, as many as about a window holds, and the item keeps it.
 TEST_F(WeekViewFixture, ATitleOfAMegabyteIsDrawnInsideItsDayCard) {
   if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
-  struct Case {
-    const char* png;
-    Locale locale;
-    ThemeMode mode;
-    ui::Size size;
-  } cases[] = {{"week_long_title_en_light.png", Locale::En, ThemeMode::Light, {1240, 800}},
-               {"week_long_title_fa_dark.png", Locale::Fa, ThemeMode::Dark, {1240, 800}},
-               {"week_long_title_en_light_small.png", Locale::En, ThemeMode::Light, {960, 640}},
-               {"week_long_title_fa_dark_small.png", Locale::Fa, ThemeMode::Dark, {960, 640}}};
+  const std::vector<Look> looks = four_looks("week_long_title");
   bool built = false;
-  for (const Case& c : cases) {
+  for (const Look& c : looks) {
     SCOPED_TRACE(c.png);
-    const bool fa = c.locale == Locale::Fa;
+    const bool fa = c.persian();
     std::string title;
     while (title.size() < 1'000'000) title += fa ? "برنامه" : "Aa";
     if (!built) {
@@ -510,10 +504,7 @@ TEST_F(WeekViewFixture, ATitleOfAMegabyteIsDrawnInsideItsDayCard) {
       built = true;
     }
     entity_.update([&](ui::VeltoApp& app, ui::AppContext& cx) {
-      app.prefs.locale = c.locale;
-      app.prefs.theme_mode = c.mode;
-      app.prefs.calendar_system = fa ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
-      app.prefs.numeral_system = fa ? NumeralSystem::Persian : NumeralSystem::Latin;
+      wear(app, c);
       PlannerItem long_one = item_on("long", "2025-12-07", 60);
       long_one.title = title;
       std::erase_if(app.items, [](const PlannerItem& i) { return i.id == "long"; });
@@ -536,10 +527,7 @@ TEST_F(WeekViewFixture, ATitleOfAMegabyteIsDrawnInsideItsDayCard) {
     EXPECT_GT(edit.height, 100.0f);
     EXPECT_LE(edit.height, ui::gtk::PangoTextSystem::kMaxShownHeight);
     EXPECT_EQ(w.text_of(edit_path).value_or("").size(), title.size());
-    const std::string path = ui::gtk::test::output_path(c.png);
-    const Status saved = offscreen.save_png(path);
-    ASSERT_TRUE(saved.has_value()) << saved.error().full_text();
-    std::printf("wrote %s\n", path.c_str());
+    save_picture(offscreen, c.png);
   }
 }
 
