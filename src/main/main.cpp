@@ -2,6 +2,9 @@
 // then hand the main thread to the UI framework's message loop until the last window closes.
 #include <malloc.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <memory>
 
 #include "main/embedded_assets.hpp"
@@ -41,7 +44,11 @@ int main() {
   const int status =
       application.run([&services](ui::gtk::Application& app) { launch_main_window(app, services); });
   // The window waited for its saves; work that may outlive it (a sync, a download) touches the
-  // store no more from here on.
-  services.store.close();
-  return status;
+  // store no more from here on, and the database file is closed.
+  services.store.shut_down();
+  // Such work may still be inside the network or TLS libraries, whose exit handlers would tear
+  // their state down under it: the process ends here, without running them. Nothing is left to
+  // keep: the store has every change, and files are written whole and renamed into place.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }

@@ -27,6 +27,7 @@ struct LocalStore::Connection {
   int checkpoint_deferrals = 0;      // CheckpointDeferral objects alive
   int auto_checkpoint_pages = 0;     // the connection's setting before the first of them
   std::optional<Error> abort_error;  // set when SQLite rolled the outer transaction back
+  bool shut = false;                 // the connection is closed (LocalStore::shut_down)
 
   Status run_outer(const std::function<Status(sqlite::Database&)>& body);
   Status run_nested(const std::function<Status(sqlite::Database&)>& body);
@@ -151,6 +152,7 @@ const std::string& LocalStore::file_name() const { return connection_->file_name
 Status LocalStore::run_in_transaction(const std::function<Status(sqlite::Database&)>& body) const {
   Connection& c = *connection_;
   std::lock_guard lock(c.mutex);
+  if (c.shut) return fail(std::string(kStoreClosedText));
   // Asked once the connection is this thread's: a close waits for the operations inside, not
   // for those still waiting their turn, which find the gate closed when it comes.
   Gate& gate = *gate_;
@@ -182,6 +184,15 @@ void LocalStore::close() const {
   std::unique_lock lock(gate.mutex);
   gate.closed = true;
   gate.idle.wait(lock, [&] { return gate.running == 0; });
+}
+
+void LocalStore::shut_down() const {
+  close();
+  Connection& c = *connection_;
+  std::lock_guard lock(c.mutex);
+  if (c.shut || c.depth != 0) return;
+  c.shut = true;
+  c.db = sqlite::Database();
 }
 
 bool LocalStore::is_closed() const {
@@ -358,6 +369,10 @@ Result<LocalStore> open_store(const std::filesystem::path& path) {
 
 Result<std::optional<sqlite::Database>> open_side_connection(const LocalStore& store, bool writable) {
   if (store.is_closed()) return fail(std::string(kStoreClosedText));
+  {
+    std::lock_guard lock(store.connection_->mutex);
+    if (store.connection_->shut) return fail(std::string(kStoreClosedText));
+  }
   const std::string& file = store.file_name();
   if (file.empty()) return std::optional<sqlite::Database>();
   const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
@@ -388,6 +403,7 @@ Status checkpoint_beside(const LocalStore& store) {
 CheckpointDeferral::CheckpointDeferral(LocalStore store) : store_(std::move(store)) {
   LocalStore::Connection& c = *store_.connection_;
   std::lock_guard lock(c.mutex);
+  if (c.shut) return;
   if (c.checkpoint_deferrals++ == 0) {
     // Called with 0 the setting is turned off; the call returns nothing, so the value in force
     // is read first.
@@ -403,6 +419,7 @@ CheckpointDeferral::~CheckpointDeferral() {
   (void)checkpoint_beside(store_);
   LocalStore::Connection& c = *store_.connection_;
   std::lock_guard lock(c.mutex);
+  if (c.shut) return;
   if (--c.checkpoint_deferrals == 0) sqlite3_wal_autocheckpoint(c.db.handle(), c.auto_checkpoint_pages);
 }
 

@@ -105,6 +105,10 @@ class LocalStore {
   // the program).
   void close() const;
   bool is_closed() const;
+  // Ends the program's use of the store's file, on every handle: closes this handle's gate, waits
+  // for the operation inside the store, then closes the connection, which moves the write-ahead
+  // log into the file. Every later operation fails with kStoreClosedText. For the program's end.
+  void shut_down() const;
 
   // Runs `fn(connection)` (returning Status or Result<T>) as one transaction with the
   // lock held. The building block of the store's operations.
@@ -130,6 +134,7 @@ class LocalStore {
   struct Connection;
   friend Result<LocalStore> open_store(const std::filesystem::path& path);
   friend class CheckpointDeferral;
+  friend Result<std::optional<sqlite::Database>> open_side_connection(const LocalStore& store, bool writable);
   LocalStore() = default;
 
   Status run_in_transaction(const std::function<Status(sqlite::Database&)>& body) const;

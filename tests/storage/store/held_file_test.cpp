@@ -3,6 +3,7 @@
 // store's busy time, and a closed store is touched by nothing.
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -73,6 +74,23 @@ TEST_F(HeldFileTest, AClosedStoreRefusesEveryOperationAndOpensNoSideConnection) 
   EXPECT_FALSE(load_snapshot_beside(store()).has_value());
   EXPECT_FALSE(open_side_connection(store(), false).has_value());
   // What was stored before stays in the file.
+  auto reopened = open_store(dir() / "velto.db");
+  ASSERT_TRUE(reopened.has_value());
+  auto plan = load_snapshot(*reopened);
+  ASSERT_TRUE(plan.has_value());
+  ASSERT_EQ(plan->items.size(), 1u);
+  EXPECT_EQ(plan->items[0].title, "Kept");
+}
+
+// At the program's end the store is shut down: every handle's operations fail from then on, and
+// the file holds everything (its write-ahead log moved into it and gone).
+TEST_F(HeldFileTest, AShutDownStoreLeavesEverythingInTheFile) {
+  ASSERT_TRUE(save_planner_item(store(), "a", item("a", "Kept"), 1, false));
+  const LocalStore other_handle = store().with_own_gate();
+  store().shut_down();
+  EXPECT_FALSE(save_planner_item(other_handle, "b", item("b", "Late"), 1, false).has_value());
+  EXPECT_FALSE(load_snapshot_beside(other_handle).has_value());
+  EXPECT_FALSE(std::filesystem::exists(dir() / "velto.db-wal"));
   auto reopened = open_store(dir() / "velto.db");
   ASSERT_TRUE(reopened.has_value());
   auto plan = load_snapshot(*reopened);
