@@ -382,13 +382,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   velto::test::e2e::ProgramHome home;
-  {
-    auto store = velto::open_store(home.database());
-    if (!store || !velto::bench::write_bench_plan(*store)) {
-      std::fprintf(stderr, "cannot write the plan\n");
-      return 1;
-    }
-  }
+  if (!velto::bench::write_bench_plan_file(home.database())) return 1;
   velto::AppPreferences prefs;
   prefs.locale = velto::Locale::En;
   prefs.calendar_system = velto::CalendarSystem::Gregorian;

@@ -282,13 +282,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   velto::test::e2e::ProgramHome home;
-  {
-    auto store = velto::open_store(home.database());
-    if (!store || !velto::bench::write_bench_plan(*store)) {
-      std::fprintf(stderr, "cannot write the plan\n");
-      return 1;
-    }
-  }
+  if (!velto::bench::write_bench_plan_file(home.database())) return 1;
   int status = 0;
   for (const std::string& renderer : renderers) {
     const char* name = renderer.empty() ? "default" : renderer.c_str();

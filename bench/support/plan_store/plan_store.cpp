@@ -1,5 +1,6 @@
 #include "support/plan_store/plan_store.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "calendar/dates.hpp"
@@ -105,6 +106,15 @@ Status write_bench_plan(const LocalStore& s, int items) {
     }
     return {};
   });
+}
+
+bool write_bench_plan_file(const std::filesystem::path& database) {
+  auto store = open_store(database);
+  if (!store || !write_bench_plan(*store)) {
+    std::fprintf(stderr, "cannot write the plan\n");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace velto::bench

@@ -8,6 +8,7 @@
 // holds 49 of the 10,000 items. Larger plans (for the growth of a load) keep the same span and
 // the same other rows, with more items a day.
 
+#include <filesystem>
 #include <string>
 
 #include "records/plan_records.hpp"
@@ -29,5 +30,9 @@ PlannerItem plan_item(int i);
 // Writes the whole plan, with `items` items, into `store` in one transaction (rows already
 // there stay).
 Status write_bench_plan(const LocalStore& store, int items = kPlanItems);
+
+// Opens (or makes) the store at `database` and writes the whole plan into it; on failure says
+// so on stderr and returns false.
+bool write_bench_plan_file(const std::filesystem::path& database);
 
 }  // namespace velto::bench

@@ -26,6 +26,15 @@ class HeldFileTest : public StoreTest {
     holder_.emplace(std::move(*db));
     ASSERT_TRUE(holder_->execute_batch("BEGIN EXCLUSIVE").has_value());
   }
+  // The file, opened afresh, holds the one item "Kept" and nothing else.
+  void expect_file_holds_only_kept() {
+    auto reopened = open_store(dir() / "velto.db");
+    ASSERT_TRUE(reopened.has_value());
+    auto plan = load_snapshot(*reopened);
+    ASSERT_TRUE(plan.has_value());
+    ASSERT_EQ(plan->items.size(), 1u);
+    EXPECT_EQ(plan->items[0].title, "Kept");
+  }
   std::optional<sqlite::Database> holder_;
 };
 
@@ -74,12 +83,7 @@ TEST_F(HeldFileTest, AClosedStoreRefusesEveryOperationAndOpensNoSideConnection) 
   EXPECT_FALSE(load_snapshot_beside(store()).has_value());
   EXPECT_FALSE(open_side_connection(store(), false).has_value());
   // What was stored before stays in the file.
-  auto reopened = open_store(dir() / "velto.db");
-  ASSERT_TRUE(reopened.has_value());
-  auto plan = load_snapshot(*reopened);
-  ASSERT_TRUE(plan.has_value());
-  ASSERT_EQ(plan->items.size(), 1u);
-  EXPECT_EQ(plan->items[0].title, "Kept");
+  expect_file_holds_only_kept();
 }
 
 // At the program's end the store is shut down: every handle's operations fail from then on, and
@@ -91,12 +95,7 @@ TEST_F(HeldFileTest, AShutDownStoreLeavesEverythingInTheFile) {
   EXPECT_FALSE(save_planner_item(other_handle, "b", item("b", "Late"), 1, false).has_value());
   EXPECT_FALSE(load_snapshot_beside(other_handle).has_value());
   EXPECT_FALSE(std::filesystem::exists(dir() / "velto.db-wal"));
-  auto reopened = open_store(dir() / "velto.db");
-  ASSERT_TRUE(reopened.has_value());
-  auto plan = load_snapshot(*reopened);
-  ASSERT_TRUE(plan.has_value());
-  ASSERT_EQ(plan->items.size(), 1u);
-  EXPECT_EQ(plan->items[0].title, "Kept");
+  expect_file_holds_only_kept();
 }
 
 }  // namespace
