@@ -30,8 +30,10 @@ std::string with_count(std::string_view pattern, int64_t count) {
 void restate_items(std::vector<PlannerItem>& items, const std::vector<PlannerItem>& records) {
   std::unordered_map<std::string_view, const PlannerItem*> by_id;
   by_id.reserve(records.size());
-  for (const PlannerItem& record : records) by_id.emplace(record.id, &record);
-  for (const PlannerItem& record : records) note_shown<PlannerItem>(record.id);
+  for (const PlannerItem& record : records) {
+    by_id.emplace(record.id, &record);
+    note_shown<PlannerItem>(record.id);
+  }
   for (PlannerItem& item : items) {
     if (const auto found = by_id.find(item.id); found != by_id.end()) item = *found->second;
   }

@@ -96,11 +96,6 @@ void StoreLane::queue(BackgroundExecutor& pool, std::function<void(Turn&)> job) 
   });
 }
 
-bool StoreLane::busy() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->running || !state_->jobs.empty();
-}
-
 void StoreLane::end() const {
   std::unique_lock lock(state_->mutex);
   state_->ended = true;

@@ -56,8 +56,6 @@ class StoreLane {
   // Any thread: `job` runs on `pool` after every job queued before it has ended. Once the lane
   // has ended, nothing more runs.
   void queue(BackgroundExecutor& pool, std::function<void(Turn&)> job) const;
-  // Whether jobs wait behind the one running, or one runs.
-  bool busy() const;
   // Runs nothing more: jobs still waiting are dropped, and a job running now is waited for.
   // For the end of the window's state, after which no job may touch the store.
   void end() const;

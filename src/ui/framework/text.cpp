@@ -110,22 +110,18 @@ size_t ShapedLine::index_for_x(float x) const {
   return 0;
 }
 
-std::string isolated(std::string_view text) {
+std::string isolated_at_end(std::string_view text) {
   if (text.empty()) return {};
   std::string out;
   out.reserve(text.size() + 6);
   out += "\u2068";
   out += text;
-  out += "\u2069";
   return out;
 }
 
-std::string isolated_at_end(std::string_view text) {
-  if (text.empty()) return {};
-  std::string out;
-  out.reserve(text.size() + 3);
-  out += "\u2068";
-  out += text;
+std::string isolated(std::string_view text) {
+  std::string out = isolated_at_end(text);
+  if (!out.empty()) out += "\u2069";
   return out;
 }
 

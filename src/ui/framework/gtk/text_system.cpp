@@ -345,7 +345,10 @@ BreakLines PangoTextSystem::line_breaker(std::string_view text, bool rtl, const 
 }
 
 WholeLines& PangoTextSystem::whole_lines(std::string_view text, const TextStyle& style, float width) {
-  Key key = key_of(text, style, std::max(to_pango(width), 0));
+  return whole_lines(key_of(text, style, std::max(to_pango(width), 0)), text, style, width);
+}
+
+WholeLines& PangoTextSystem::whole_lines(Key key, std::string_view text, const TextStyle& style, float width) {
   auto found = whole_lines_.find(key);
   if (found != whole_lines_.end()) {
     found->second.used = frame_;
@@ -362,10 +365,9 @@ WholeLines& PangoTextSystem::whole_lines(std::string_view text, const TextStyle&
   return whole_lines_.emplace(std::move(key), std::move(entry)).first->second.lines;
 }
 
-std::vector<std::string_view> PangoTextSystem::drawn_whole_lines(std::string_view text, const TextStyle& style,
-                                                                float width, size_t first, size_t last,
-                                                                size_t box_lines) {
-  WholeLines& whole = whole_lines(text, style, width);
+std::vector<std::string_view> PangoTextSystem::drawn_whole_lines(WholeLines& whole, std::string_view text,
+                                                                const TextStyle& style, float width, size_t first,
+                                                                size_t last, size_t box_lines) {
   return whole.lines(text, line_breaker(text, whole.right_to_left(), style, width), first, last, box_lines);
 }
 
@@ -373,7 +375,8 @@ std::vector<std::string> PangoTextSystem::whole_lines_in_sight(std::string_view 
                                                                float width, size_t first, size_t last,
                                                                size_t box_lines) {
   std::vector<std::string> lines;
-  for (std::string_view line : drawn_whole_lines(text, style, width, first, last, box_lines)) {
+  WholeLines& whole = whole_lines(text, style, width);
+  for (std::string_view line : drawn_whole_lines(whole, text, style, width, first, last, box_lines)) {
     lines.push_back(shown_characters(line));
   }
   return lines;
@@ -1003,7 +1006,8 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
   const auto last = static_cast<size_t>(std::clamp(std::ceil(bottom / line_height) + 1, 0.0f, static_cast<float>(box_lines)));
   if (first >= last) return;
   // Lines are broken at the box's own width, where they were measured.
-  Key key = key_of(text, style, std::max(to_pango(box.width), 0));
+  const Key whole_key = key_of(text, style, std::max(to_pango(box.width), 0));
+  Key key = whole_key;
   key.from = first;
   key.to = last;
   key.box_lines = box_lines;
@@ -1011,16 +1015,15 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
   // All of a text measured by laying it out is drawn from that layout.
   auto found = cache_.find(key);
   if (found == cache_.end() && first == 0 && last == box_lines) {
-    found = cache_.find(key_of(text, style, std::max(to_pango(box.width), 0)));
+    found = cache_.find(whole_key);
   }
   // The lines in sight of a text shown whole are taken from the lines it was measured in,
   // broken on as far as they are seen, rather than broken again from its start. Each is laid out
   // on its own, once: a scroll lays out only the lines it brings into sight.
   if (found == cache_.end() && style.whole && box_lines > 1) {
-    WholeLines& whole = whole_lines(text, style, box.width);
+    WholeLines& whole = whole_lines(whole_key, text, style, box.width);
     const bool rtl = whole.right_to_left();
-    const std::vector<std::string_view> lines =
-        whole.lines(text, line_breaker(text, rtl, style, box.width), first, last, box_lines);
+    const std::vector<std::string_view> lines = drawn_whole_lines(whole, text, style, box.width, first, last, box_lines);
     // A line's node is kept wherever the line is scrolled to: it is painted at the box's top
     // left and moved to its place.
     const GdkRGBA color = to_gdk(style.color);

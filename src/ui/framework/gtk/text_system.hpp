@@ -189,11 +189,13 @@ class PangoTextSystem final : public TextSystem {
   // are shaped for each stretch; see WholeLines).
   BreakLines line_breaker(std::string_view text, bool rtl, const TextStyle& style, float width) const;
   // The lines of a long text shown whole at `width`, kept for the text, style and width, with the
-  // lines of a first frame broken.
+  // lines of a first frame broken; `key` is the text's key at that width, when already made.
   WholeLines& whole_lines(std::string_view text, const TextStyle& style, float width);
-  // Lines [first, last) of a box of `box_lines` lines, each as it is drawn.
-  std::vector<std::string_view> drawn_whole_lines(std::string_view text, const TextStyle& style, float width,
-                                                  size_t first, size_t last, size_t box_lines);
+  WholeLines& whole_lines(Key key, std::string_view text, const TextStyle& style, float width);
+  // Lines [first, last) of a box of `box_lines` lines, each as it is drawn, of `whole`, the lines
+  // of `text` at `width`.
+  std::vector<std::string_view> drawn_whole_lines(WholeLines& whole, std::string_view text, const TextStyle& style,
+                                                  float width, size_t first, size_t last, size_t box_lines);
   // The layout of `line`, a line as it is drawn of a text shown whole (which reads right to left
   // when `rtl`), at `width`.
   PangoLayout* whole_line_layout(std::string_view line, bool rtl, const TextStyle& style, float width);
