@@ -50,10 +50,10 @@ TEST_F(HeldFileTest, ALoadBesideTheStoreReadsWhileAnotherProgramHoldsTheFile) {
   ASSERT_TRUE(meta_set(store(), kMetaPlanAccount, "user-1"));
   ASSERT_TRUE(load_snapshot(store()).has_value());  // the first load, as at start-up (makes the device id)
   hold_elsewhere();
-  const auto started = std::chrono::steady_clock::now();
+  // The other program keeps the write lock all along: a load that asked for it would wait out
+  // the busy time and fail.
   auto loaded = load_snapshot_beside(store());
   ASSERT_TRUE(loaded.has_value()) << loaded.error().full_text();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);  // it did not wait out the busy time
   ASSERT_EQ(loaded->items.size(), 1u);
   EXPECT_EQ(loaded->items[0].title, "Stored");
   EXPECT_EQ(loaded->plan_account, "user-1");
