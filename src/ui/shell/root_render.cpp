@@ -1,6 +1,6 @@
 #include "ui/shell/root_render.hpp"
 
-#include "ui/app/plan_saves.hpp"
+#include "ui/app/window_close.hpp"
 #include "ui/framework/shown_band.hpp"
 #include "ui/shell/first_screen_fonts.hpp"
 #include "ui/shell/shell_regions.hpp"
@@ -81,6 +81,12 @@ void mount_velto_app(Window& window, const Entity<VeltoApp>& app) {
   app.update([&](VeltoApp& state, AppContext&) { state.close_window = window.closer(); });
   window.set_close_handler([weak = app.downgrade()] {
     weak.update([](VeltoApp& state, AppContext& cx) { request_close(state, cx); });
+  });
+  // While a close waits, what the person gives the window calls it off first (a close the
+  // system asked for takes nothing), so the window never goes away under new work.
+  window.set_input_gate([weak = app.downgrade()] {
+    return weak.update([](VeltoApp& state, AppContext& cx) { return input_while_closing(state, cx); })
+        .value_or(true);
   });
 }
 

@@ -1,0 +1,237 @@
+// Closing the window while work it began still runs: the banner says the close waits, new
+// work in the window calls it off, a close the system asked for takes no new work and ends
+// whatever the store answered, a failure met while closing keeps the window open, and a
+// calendar import is stopped while it reads and waited for while it commits.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "storage/snapshot.hpp"
+#include "ui/app/app_texts.hpp"
+#include "ui/app/calendar_files.hpp"
+#include "ui/app/quick_capture.hpp"
+#include "ui/app/window_close.hpp"
+#include "ui/framework/window_input.hpp"
+#include "ui/shell/shell_fixture.hpp"
+#include "ui/shell/shell_texts.hpp"
+
+namespace velto::test {
+namespace {
+
+std::string ics_with_events(int count) {
+  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+  for (int i = 1; i <= count; ++i) {
+    text += "BEGIN:VEVENT\r\nUID:e" + std::to_string(i) + "@x\r\nSUMMARY:Event " + std::to_string(i) +
+            "\r\nDTSTART:2025120" + std::to_string(i) + "T090000\r\nDTEND:2025120" + std::to_string(i) +
+            "T100000\r\nEND:VEVENT\r\n";
+  }
+  return text + "END:VCALENDAR\r\n";
+}
+
+// Holds the first write of a planner item into the plan inside its transaction until opened:
+// the commit of an import waits there with the store's lock held.
+struct CommitGate {
+  std::promise<void> reached;
+  std::promise<void> opened;
+  std::shared_future<void> open_signal = opened.get_future().share();
+  bool first = true;
+
+  static void hold(sqlite3_context* context, int, sqlite3_value**) {
+    auto* gate = static_cast<CommitGate*>(sqlite3_user_data(context));
+    if (gate->first) {
+      gate->first = false;
+      gate->reached.set_value();
+      gate->open_signal.wait();
+    }
+    sqlite3_result_null(context);
+  }
+};
+
+class WindowClose : public ShellFixture {
+ protected:
+  void start(bool persian) {
+    build_guest();
+    settle_start();
+    entity_.update([&](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = persian ? Locale::Fa : Locale::En; });
+    mount();
+  }
+  int closes() const { return static_cast<int>(std::count(controls_->calls.begin(), controls_->calls.end(), "close")); }
+
+  void capture(const std::string& line) {
+    type_into(app().quick_capture_input, line);
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+  }
+  bool stored_title(const std::string& title) const {
+    const auto items = load_planner_items(*store_);
+    EXPECT_TRUE(items.has_value());
+    return items && std::any_of(items->begin(), items->end(), [&](const PlannerItem& i) { return i.title == title; });
+  }
+  std::size_t stored_imports() const {
+    auto loaded = load_snapshot_uncached(*store_);
+    EXPECT_TRUE(loaded.has_value());
+    if (!loaded) return 0;
+    return std::count_if(loaded->items.begin(), loaded->items.end(),
+                         [](const PlannerItem& i) { return i.title.starts_with("Event "); });
+  }
+  void press_key(std::string_view key) {
+    ui::KeyEvent event;
+    event.keystroke.key = std::string(key);
+    event.text = std::string(key);
+    window().input().key_down(event);
+  }
+  // Whether a task posted to the UI thread now runs before anything else finishes.
+  bool ping_answered() {
+    bool answered = false;
+    harness_.app().foreground().post([&answered] { answered = true; });
+    harness_.app().run_pending();
+    return answered;
+  }
+  // Chooses `path` in the next file prompt of an import and lets the prompt's answer start it.
+  void begin_import(const std::filesystem::path& path) {
+    prompts_->script(std::optional<std::filesystem::path>(path));
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::import_ics_dialog(a, cx); });
+    harness_.app().run_pending();
+  }
+};
+
+// In each language: the ✕ while a capture waits on a file another program holds says at once
+// that the window closes once the change is saved; a key press then calls the close off with a
+// notice, and the window stays after the capture is stored.
+TEST_F(WindowClose, AWaitingCloseSaysSoAndAKeyPressCallsItOff) {
+  for (const bool persian : {false, true}) {
+    SCOPED_TRACE(persian ? "Persian" : "English");
+    start(persian);
+    hold_store_elsewhere();
+    capture("Captured before closing");
+    window().close();
+    window().draw();
+    EXPECT_EQ(closes(), 0);
+    ASSERT_TRUE(app().closing);
+    EXPECT_EQ(text("closing-notice"), ui::kClosingBanner.pick(persian));
+    EXPECT_FALSE(shown("dismiss-banner"));
+
+    press_key("a");
+    window().draw();
+    EXPECT_FALSE(app().closing);
+    EXPECT_EQ(app().notice, std::string(ui::kCloseCalledOffNotice.pick(persian)));
+    EXPECT_FALSE(shown("closing-notice"));
+
+    std::thread release = release_store_after(std::chrono::milliseconds(300));
+    settle();
+    release.join();
+    EXPECT_EQ(closes(), 0);
+    EXPECT_TRUE(stored_title("Captured before closing"));
+    EXPECT_EQ(app().notice, std::string(ui::kCloseCalledOffNotice.pick(persian)));
+    // Nothing waits now: the next ✕ closes at once.
+    window().close();
+    EXPECT_EQ(closes(), 1);
+    entity_ = {};
+    controls_->calls.clear();
+  }
+}
+
+// A close the system asked for (a signal) takes no new work while it waits, and ends once the
+// store answered, also when it refused: the program must end.
+TEST_F(WindowClose, ASignalCloseTakesNoNewWorkAndEndsAfterARefusal) {
+  start(false);
+  give_up_quickly();
+  hold_store_elsewhere();
+  capture("Refused at the end");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close_by_signal(a, cx); });
+  window().draw();
+  EXPECT_EQ(text("closing-notice"), ui::kClosingForSystemBanner.pick(false));
+  // Neither a press nor a key reaches the window meanwhile, and neither calls the close off.
+  window().press("nav-Month");
+  press_key("a");
+  EXPECT_EQ(app().view, ui::MainView::Week);
+  EXPECT_TRUE(app().closing);
+  settle();
+  EXPECT_EQ(closes(), 1);
+  release_store();
+  EXPECT_FALSE(stored_title("Refused at the end"));
+}
+
+// A backup that cannot be written while a close waits keeps the window open with its notice.
+TEST_F(WindowClose, AFailedBackupAtCloseKeepsTheWindowOpen) {
+  start(false);
+  // A folder where the backup file would go: writing it fails.
+  std::filesystem::create_directories(data_dir() / ("velto-backup-" + app().today + ".json") / "in-the-way");
+  std::promise<void> gate = hold_lane();
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
+    ui::export_backup(a, cx);
+    ui::request_close(a, cx);
+  });
+  EXPECT_TRUE(app().closing);
+  gate.set_value();
+  settle();
+  EXPECT_EQ(closes(), 0);
+  EXPECT_FALSE(app().closing);
+  ASSERT_TRUE(app().notice.has_value());
+  EXPECT_TRUE(app().notice->starts_with("Backup error: ")) << *app().notice;
+}
+
+// A close while an import still reads its file stops it: nothing of it is stored, and the
+// window closes once it has stopped, not before.
+TEST_F(WindowClose, ACloseWhileAnImportReadsStopsItWithNothingStored) {
+  start(false);
+  // A pipe as the file: reading it waits until the test writes the calendar.
+  const auto pipe = dir_.path() / "slow.ics";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  begin_import(pipe);
+  window().close();
+  EXPECT_TRUE(app().closing);
+  EXPECT_EQ(closes(), 0);
+  EXPECT_TRUE(ping_answered());
+  {
+    std::ofstream out(pipe, std::ios::binary);
+    out << ics_with_events(3);
+  }
+  settle();
+  EXPECT_EQ(closes(), 1);
+  EXPECT_EQ(stored_imports(), 0u);
+}
+
+// A close while an import commits waits for the commit, the window answering meanwhile, and
+// closes once the imported items are stored.
+TEST_F(WindowClose, ACloseWhileAnImportCommitsWaitsForIt) {
+  start(false);
+  const auto path = dir_.path() / "three.ics";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << ics_with_events(3);
+  }
+  CommitGate gate;
+  ASSERT_TRUE(store_->with_connection([&](sqlite::Database& db) -> Status {
+    if (sqlite3_create_function(db.handle(), "hold_commit", 0, SQLITE_UTF8, &gate, &CommitGate::hold, nullptr,
+                                nullptr) != SQLITE_OK)
+      return fail("no function");
+    return db.execute_batch(
+        "CREATE TEMP TRIGGER hold_import BEFORE INSERT ON entities WHEN NEW.entity_type = 'planner_items' "
+        "BEGIN SELECT hold_commit(); END;");
+  }));
+  std::future<void> reached = gate.reached.get_future();
+  begin_import(path);
+  // The file is read and kept aside beside the window; its answer starts the saving there.
+  ASSERT_TRUE(run_foreground_until(
+      [&] { return reached.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  window().close();
+  EXPECT_TRUE(app().closing);
+  EXPECT_TRUE(ping_answered());
+  EXPECT_EQ(closes(), 0);
+  gate.opened.set_value();
+  settle();
+  EXPECT_EQ(closes(), 1);
+  EXPECT_EQ(stored_imports(), 3u);
+}
+
+}  // namespace
+}  // namespace velto::test
