@@ -140,8 +140,17 @@ void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool qu
     import_failed(app, cx, outcome.saved.error(), stopped);
     return;
   }
+  if (app.closing) {
+    // The window is about to go: the plan is not loaded into it for the imported items (a close
+    // that ends with the window open loads it again), nor a sync started (the queued changes
+    // wait in the store for the next one).
+    show_notice(app, fill_text(kIcsImportedNotice.pick(persian), std::to_string(outcome.count)), NoticeKind::Done);
+    cx.notify();
+    import_answered(app, cx);
+    return;
+  }
   // The plan is loaded beside the window after the saves made meanwhile; the count shows
-  // with the imported items. A close waiting now waits for that load too.
+  // with the imported items.
   save_plan_change(app, cx,
                    {.queued = queued && outcome.count > 0,
                     .answered = [count = outcome.count, persian](VeltoApp& a, AppContext&, bool) {

@@ -5,15 +5,18 @@
 #include <string>
 
 #include "ui/app/app_texts.hpp"
+#include "ui/app/plan_saves.hpp"
 
 namespace velto::ui {
 
 namespace {
 
-// The close waits no more and the window stays: imports begun from now on read to their end.
+// The close waits no more and the window stays: imports begun from now on read to their end,
+// and the plan is loaded again for what an import stored while the window was closing.
 void stop_waiting(VeltoApp& app, AppContext& cx) {
   app.closing = false;
   app.imports_stop = std::make_shared<std::atomic<bool>>(false);
+  reload_plan(app, cx);
   cx.notify();
 }
 
