@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calendar/texts.hpp"
+#include "ui/app/app_texts.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/profile_photo.hpp"
 #include "ui/framework/gtk/gtk_fixture.hpp"
@@ -180,6 +181,30 @@ TEST_F(ShellGallery, AccountNoticesInBothSizes) {
     shoot("session_ended_settings" + language + ".png");
     shoot("session_ended_settings_960" + language + ".png", {960, 640});
     change([](ui::VeltoApp& a) { a.view = ui::MainView::Week; });
+  }
+}
+
+// The banner of a close that waits for the saves (the window's own and the system's), and the
+// notice of a close called off, in both window sizes.
+TEST_F(ShellGallery, ClosingNoticesInBothSizes) {
+  for (const bool persian : {false, true}) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+    });
+    build_guest();
+    const std::string language = persian ? "_fa_dark" : "_en_light";
+    change([](ui::VeltoApp& a) { a.closing = true; });
+    shoot("notice_closing" + language + ".png");
+    shoot("notice_closing_960" + language + ".png", {960, 640});
+    change([](ui::VeltoApp& a) { a.close_by_signal = true; });
+    shoot("notice_closing_signal_960" + language + ".png", {960, 640});
+    change([&](ui::VeltoApp& a) {
+      a.closing = false;
+      ui::show_notice(a, std::string(ui::kCloseCalledOffNotice.pick(persian)), ui::NoticeKind::Done);
+    });
+    shoot("notice_close_called_off_960" + language + ".png", {960, 640});
   }
 }
 
