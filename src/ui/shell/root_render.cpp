@@ -11,6 +11,21 @@
 
 namespace velto::ui {
 
+namespace {
+
+// Outside the main shell, which draws the banner above the view, a close that waits says so
+// over the screen, near its top.
+Element with_closing_banner(Element root, const VeltoApp& app, const Palette& palette,
+                            const WeakEntity<VeltoApp>& self) {
+  if (!app.closing) return root;
+  std::optional<Element> banner = render_notice_banner(app, palette, self);
+  if (!banner) return root;
+  return std::move(root).child(
+      div().id("closing-overlay").absolute().top(rem(3.5)).left(rem(1)).right(rem(1)).child(std::move(*banner)));
+}
+
+}  // namespace
+
 Element velto_app_render(const VeltoApp& app, Window& window, const WeakEntity<VeltoApp>& self) {
   const Palette palette = build_palette(app.prefs);
   const bool persian = app.prefs.locale != Locale::En;
@@ -32,9 +47,10 @@ Element velto_app_render(const VeltoApp& app, Window& window, const WeakEntity<V
 
   switch (app.stage) {
     case AppStage::Splash:
-      return std::move(root).child(render_splash_screen(app, palette));
+      return with_closing_banner(std::move(root).child(render_splash_screen(app, palette)), app, palette, self);
     case AppStage::Onboarding:
-      return std::move(root).child(render_onboarding_slot(app, window, palette, self));
+      return with_closing_banner(std::move(root).child(render_onboarding_slot(app, window, palette, self)), app,
+                                 palette, self);
     case AppStage::Main:
       break;
   }

@@ -205,6 +205,13 @@ TEST_F(ShellGallery, ClosingNoticesInBothSizes) {
       ui::show_notice(a, std::string(ui::kCloseCalledOffNotice.pick(persian)), ui::NoticeKind::Done);
     });
     shoot("notice_close_called_off_960" + language + ".png", {960, 640});
+    change([](ui::VeltoApp& a) {
+      a.closing = true;
+      a.close_by_signal = false;
+      a.stage = ui::AppStage::Onboarding;
+      a.onboarding_step = 1;
+    });
+    shoot("notice_closing_onboarding_960" + language + ".png", {960, 640});
   }
 }
 
