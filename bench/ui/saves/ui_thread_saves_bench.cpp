@@ -219,8 +219,9 @@ BENCHMARK(BM_SignInWhileASaveWaitsOnAHeldFile)->Unit(benchmark::kMillisecond)->I
 // The window's ✕ while a 100,000-event calendar import commits its items: the close waits for
 // the commit and the plan's load after it, then the window closes. The commit's first write
 // into the plan waits until the close was asked for, so the close always meets it.
-// Reported besides ui_step_max_ms (from the ✕ until the window closed) and load1:
-// close_press_ms (the ✕ itself) and close_ms (from the ✕ until the window closed).
+// Reported besides ui_step_max_ms (from the ✕ until the window's state was dropped) and load1:
+// close_press_ms (the ✕ itself), close_ms (from the ✕ until the window closed) and drop_ms (the
+// drop of the window's state once it closed).
 constexpr int kImportEvents = 100'000;
 
 struct CommitGate {
@@ -284,6 +285,13 @@ void BM_CloseDuringTheCommitOfA100kImport(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const double close_ms = ms_since(asked);
+    // The window goes, and the state with it, on the UI thread.
+    const auto dropped = Clock::now();
+    w.window->set_root([](ui::Window&) { return div(); });
+    w.app = {};
+    w.t.app().run_pending();
+    const double drop_ms = ms_since(dropped);
+    step_max = std::max(step_max, drop_ms);
     state.PauseTiming();
     const auto stored = load_planner_items(*w.store);
     if (!closed) state.SkipWithError("the window did not close");
@@ -292,6 +300,7 @@ void BM_CloseDuringTheCommitOfA100kImport(benchmark::State& state) {
     state.counters["close_press_ms"] = press;
     state.counters["ui_step_max_ms"] = step_max;
     state.counters["close_ms"] = close_ms;
+    state.counters["drop_ms"] = drop_ms;
     state.counters["load1"] = load_average();
     state.ResumeTiming();
   }
