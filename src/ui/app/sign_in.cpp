@@ -229,7 +229,8 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     // The notice tells what this sign-in did: the backup it wrote before the plan gave way, and
     // never one an earlier sign-in wrote.
     if (emptied && stored.backup.held_records && stored.backup.file_name) {
-      show_notice(a, fill_text(kEarlierPlanSaved.pick(persian), *stored.backup.file_name), NoticeKind::SignInBackup);
+      show_notice(a, fill_text(kEarlierPlanSaved.pick(persian), *stored.backup.file_name),
+                  NoticeKind::SignInBackup);
     } else if (a.notice && a.notice_kind == NoticeKind::SignInBackup) {
       a.notice.reset();
     }
