@@ -450,8 +450,8 @@ Element text(std::string s);
 // A text leaf showing `*s` without copying it, for a long text that something shared already
 // holds (a title held by a shared list of records: `std::shared_ptr<const std::string>(list,
 // &record.title)`). The element keeps the text alive as long as it stands, and nothing changes
-// it meanwhile; a frame that shows a title of 50 MB so costs what one of a line costs, where
-// text(title) would copy it on every build. Null: an empty text.
+// it meanwhile. Building a frame that shows a title of 50 MB so copies none of it, where
+// text(title) would copy all of it on every build. Null: an empty text.
 Element text_shared(std::shared_ptr<const std::string> s);
 // A text leaf on one line that shows the first of `forms` (longest first) that fits the width
 // its box gets, and the last cut with "…" where none does: a weekday name takes its short form
