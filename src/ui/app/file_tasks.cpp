@@ -170,7 +170,7 @@ void import_text(VeltoApp& app, AppContext& cx, Result<std::string> text,
     import_failed(app, cx, Error(std::string(kImportStoppedError)), true);
     return;
   }
-  const bool queued = is_signed_in(app);
+  const bool queued = owner.has_value();
   ImportJob job{app.store,
                 std::move(*text),
                 owner,
