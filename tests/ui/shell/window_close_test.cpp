@@ -18,6 +18,7 @@
 #include "storage/snapshot.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/calendar_files.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/quick_capture.hpp"
 #include "ui/app/window_close.hpp"
 #include "ui/framework/window_input.hpp"
@@ -100,6 +101,31 @@ class WindowClose : public ShellFixture {
     prompts_->script(std::optional<std::filesystem::path>(path));
     with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::import_ics_dialog(a, cx); });
     harness_.app().run_pending();
+  }
+  // Imports `path` until its commit holds at its first write into the plan, with the store's
+  // lock held, until `gate` is opened.
+  void import_until_commit(const std::filesystem::path& path, CommitGate& gate) {
+    ASSERT_TRUE(store_->with_connection([&](sqlite::Database& db) -> Status {
+      if (sqlite3_create_function(db.handle(), "hold_commit", 0, SQLITE_UTF8, &gate, &CommitGate::hold, nullptr,
+                                  nullptr) != SQLITE_OK)
+        return fail("no function");
+      return db.execute_batch(
+          "CREATE TEMP TRIGGER hold_import BEFORE INSERT ON entities WHEN NEW.entity_type = 'planner_items' "
+          "BEGIN SELECT hold_commit(); END;");
+    }));
+    std::future<void> reached = gate.reached.get_future();
+    begin_import(path);
+    // The file is read and kept aside beside the window; its answer starts the saving there.
+    ASSERT_TRUE(run_foreground_until(
+        [&] { return reached.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  }
+  std::size_t imported() const {
+    return std::count_if(app().items.begin(), app().items.end(),
+                         [](const PlannerItem& i) { return i.title.starts_with("Event "); });
+  }
+  static std::filesystem::path write_calendar(const std::filesystem::path& path, int events) {
+    std::ofstream(path, std::ios::binary) << ics_with_events(events);
+    return path;
   }
 };
 
@@ -204,25 +230,9 @@ TEST_F(WindowClose, ACloseWhileAnImportReadsStopsItWithNothingStored) {
 // closes once the imported items are stored.
 TEST_F(WindowClose, ACloseWhileAnImportCommitsWaitsForIt) {
   start(false);
-  const auto path = dir_.path() / "three.ics";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << ics_with_events(3);
-  }
+  const auto path = write_calendar(dir_.path() / "three.ics", 3);
   CommitGate gate;
-  ASSERT_TRUE(store_->with_connection([&](sqlite::Database& db) -> Status {
-    if (sqlite3_create_function(db.handle(), "hold_commit", 0, SQLITE_UTF8, &gate, &CommitGate::hold, nullptr,
-                                nullptr) != SQLITE_OK)
-      return fail("no function");
-    return db.execute_batch(
-        "CREATE TEMP TRIGGER hold_import BEFORE INSERT ON entities WHEN NEW.entity_type = 'planner_items' "
-        "BEGIN SELECT hold_commit(); END;");
-  }));
-  std::future<void> reached = gate.reached.get_future();
-  begin_import(path);
-  // The file is read and kept aside beside the window; its answer starts the saving there.
-  ASSERT_TRUE(run_foreground_until(
-      [&] { return reached.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  import_until_commit(path, gate);
   window().close();
   EXPECT_TRUE(app().closing);
   EXPECT_TRUE(ping_answered());
@@ -230,6 +240,31 @@ TEST_F(WindowClose, ACloseWhileAnImportCommitsWaitsForIt) {
   gate.opened.set_value();
   settle();
   EXPECT_EQ(closes(), 1);
+  EXPECT_EQ(stored_imports(), 3u);
+}
+
+// An import stored while the window waited to close is not loaded into a window about to go;
+// when the close is then called off, the window shows it.
+TEST_F(WindowClose, AnImportStoredWhileClosingShowsOnceTheCloseIsCalledOff) {
+  start(false);
+  const auto path = write_calendar(dir_.path() / "three.ics", 3);
+  // A preference save waits on the lane, so the close still waits once the import answered.
+  std::promise<void> lane = hold_lane();
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::save_preferences(a, cx); });
+  CommitGate gate;
+  import_until_commit(path, gate);
+  window().close();
+  gate.opened.set_value();
+  ASSERT_TRUE(run_foreground_until([&] { return app().imports_running == 0; }));
+  EXPECT_TRUE(app().closing);
+  EXPECT_EQ(imported(), 0u);
+
+  press_key("a");
+  EXPECT_FALSE(app().closing);
+  lane.set_value();
+  settle();
+  EXPECT_EQ(closes(), 0);
+  EXPECT_EQ(imported(), 3u);
   EXPECT_EQ(stored_imports(), 3u);
 }
 
