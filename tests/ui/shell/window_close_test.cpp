@@ -11,6 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <future>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "ui/app/calendar_files.hpp"
 #include "ui/app/plan_saves.hpp"
 #include "ui/app/quick_capture.hpp"
+#include "ui/app/sign_in.hpp"
 #include "ui/app/window_close.hpp"
 #include "ui/framework/window_input.hpp"
 #include "ui/shell/shell_fixture.hpp"
@@ -186,23 +189,61 @@ TEST_F(WindowClose, ASignalCloseTakesNoNewWorkAndEndsAfterARefusal) {
   EXPECT_FALSE(stored_title("Refused at the end"));
 }
 
-// A backup that cannot be written while a close waits keeps the window open with its notice.
-TEST_F(WindowClose, AFailedBackupAtCloseKeepsTheWindowOpen) {
-  start(false);
-  // A folder where the backup file would go: writing it fails.
-  std::filesystem::create_directories(data_dir() / ("velto-backup-" + app().today + ".json") / "in-the-way");
-  std::promise<void> gate = hold_lane();
-  with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
-    ui::export_backup(a, cx);
-    ui::request_close(a, cx);
-  });
-  EXPECT_TRUE(app().closing);
-  gate.set_value();
-  settle();
-  EXPECT_EQ(closes(), 0);
-  EXPECT_FALSE(app().closing);
-  ASSERT_TRUE(app().notice.has_value());
-  EXPECT_TRUE(app().notice->starts_with("Backup error: ")) << *app().notice;
+// A failure met while a close waits keeps the window open with its notice: a backup that
+// cannot be written, and a sign-in whose store step cannot write its backup of the plan.
+TEST_F(WindowClose, FailuresAtCloseKeepTheWindowOpen) {
+  struct Case {
+    const char* name;
+    std::function<void()> begin;  // queues the store job that fails, behind the held lane
+    std::function<std::optional<std::string>(const ui::VeltoApp&)> message;
+  };
+  const Case cases[] = {
+      {"backup",
+       [this] {
+         // A folder where the backup file would go: writing it fails.
+         std::filesystem::create_directories(data_dir() / ("velto-backup-" + app().today + ".json") / "in-the-way");
+         with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::export_backup(a, cx); });
+       },
+       [](const ui::VeltoApp& a) { return a.notice; }},
+      {"sign-in",
+       [this] {
+         // The data folder is a path below a regular file: the plan's backup cannot be written.
+         with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.data_dir = data_dir() / "velto.db" / "inside"; });
+         const auto account = sync_.add_account("sara@example.com");
+         const auto s = sync_.session_of(account.user_id);
+         const std::string answer = nlohmann::json{{"accessToken", s.access_token},
+                                                   {"refreshToken", s.refresh_token},
+                                                   {"sessionId", s.session_id},
+                                                   {"expiresInSec", 900},
+                                                   {"user", {{"id", s.user_id}}},
+                                                   {"isNewUser", false}}
+                                        .dump();
+         fake_.script("POST", "/v1/auth/otp/verify", FakeAnswer::json(200, answer));
+         type_into(app().phone_input, "09123456789");
+         type_into(app().otp_input, "123456");
+         with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::verify_phone_otp(a, cx); });
+         // The service answered; the store step waits behind the lane.
+         ASSERT_TRUE(run_foreground_until([&] { return app().store_jobs > 0; }));
+       },
+       [](const ui::VeltoApp& a) { return a.auth_message; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(false);
+    std::promise<void> lane = hold_lane();
+    c.begin();
+    window().close();
+    EXPECT_TRUE(app().closing);
+    lane.set_value();
+    settle();
+    EXPECT_EQ(closes(), 0);
+    EXPECT_FALSE(app().closing);
+    const auto message = c.message(app());
+    ASSERT_TRUE(message.has_value());
+    EXPECT_TRUE(message->starts_with("Backup error: ")) << *message;
+    entity_ = {};
+    controls_->calls.clear();
+  }
 }
 
 // A close while an import still reads its file stops it: nothing of it is stored, and the
