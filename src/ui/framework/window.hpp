@@ -101,9 +101,10 @@ class Window {
   const WindowInput& input() const;
 
   // --- What the person gives the window ---
-  // Asked before each press of a pointer button, each key pressed (a modifier alone aside) and
-  // each text an input method commits; when it says no, the input goes nowhere. Pointer moves,
-  // releases and the wheel are not asked about. Without a gate everything passes.
+  // Asked before each press of a pointer button and each key pressed (a modifier alone aside),
+  // as the host hands them over; when it says no, the input goes nowhere (the input method does
+  // not see the key either). Pointer moves, releases and the wheel are not asked about. Without
+  // a gate everything passes.
   void set_input_gate(std::function<bool()> gate) { input_gate_ = std::move(gate); }
   bool input_passes() const { return !input_gate_ || input_gate_(); }
 

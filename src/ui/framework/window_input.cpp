@@ -200,7 +200,6 @@ PlatformInputHandler* WindowInput::input_handler() const {
 }
 
 void WindowInput::ime_commit(std::string_view text) {
-  if (!window_.input_passes()) return;
   if (PlatformInputHandler* h = input_handler()) velto::ui::ime_commit(*h, text);
 }
 

@@ -101,8 +101,9 @@ void mount_velto_app(Window& window, const Entity<VeltoApp>& app) {
   // While a close waits, what the person gives the window calls it off first (a close the
   // system asked for takes nothing), so the window never goes away under new work.
   window.set_input_gate([weak = app.downgrade()] {
-    return weak.update([](VeltoApp& state, AppContext& cx) { return input_while_closing(state, cx); })
-        .value_or(true);
+    const auto state = weak.upgrade();
+    if (!state || !state->read().closing) return true;
+    return state->update([](VeltoApp& a, AppContext& cx) { return input_while_closing(a, cx); });
   });
 }
 
