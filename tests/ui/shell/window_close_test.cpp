@@ -309,5 +309,38 @@ TEST_F(WindowClose, AnImportStoredWhileClosingShowsOnceTheCloseIsCalledOff) {
   EXPECT_EQ(stored_imports(), 3u);
 }
 
+// A calendar file chosen in a prompt that answers while a close waits is new work: the close is
+// called off and the import stored; a close the system asked for takes no import.
+TEST_F(WindowClose, AFileChosenWhileACloseWaitsCallsItOff) {
+  for (const bool by_signal : {false, true}) {
+    SCOPED_TRACE(by_signal ? "signal" : "window");
+    start(false);
+    const auto path = write_calendar(dir_.path() / "three.ics", 3);
+    const std::size_t before = stored_imports();
+    std::promise<void> lane = hold_lane();
+    capture("Captured before closing");
+    prompts_->script(std::optional<std::filesystem::path>(path));
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+      ui::import_ics_dialog(a, cx);  // the prompt answers on the UI thread's next turn
+      if (by_signal) {
+        ui::request_close_by_signal(a, cx);
+      } else {
+        ui::request_close(a, cx);
+      }
+    });
+    EXPECT_TRUE(app().closing);
+    harness_.app().run_pending();
+    EXPECT_EQ(app().closing, by_signal);
+    lane.set_value();
+    settle();
+    EXPECT_EQ(closes(), by_signal ? 1 : 0);
+    EXPECT_EQ(stored_imports() - before, by_signal ? 0u : 3u);
+    EXPECT_TRUE(stored_title("Captured before closing"));
+    entity_ = {};
+    controls_->calls.clear();
+    std::filesystem::remove(path);
+  }
+}
+
 }  // namespace
 }  // namespace velto::test
