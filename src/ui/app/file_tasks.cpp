@@ -205,6 +205,9 @@ void import_ics_task(const WeakEntity<VeltoApp>& self, const std::optional<std::
   const auto path = chosen_path(answer);
   if (!path) return;
   self.update([&](VeltoApp& app, AppContext& cx) {
+    // A file chosen while a close waits is new work: it calls the close off (a close the system
+    // asked for takes none).
+    if (!input_while_closing(app, cx)) return;
     // From here to its answer the import is work a close waits for (or stops, while it reads).
     ++app.imports_running;
     cx.spawn_background([file = *path] { return read_calendar_file(file); },
