@@ -657,9 +657,10 @@ TEST_F(SavesBesideWindow, ASecondCaptureGetsItsOwnWaitAfterTheFirstIsRefused) {
   capture("First");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   capture("Second");
-  // The first is refused at the end of its own wait; the file is let go then, well inside the
-  // second's.
+  // The first is refused at the end of its own wait; the file is let go a while later, past
+  // any mere try and well inside the second's wait.
   ASSERT_TRUE(run_foreground_until([&] { return app().notice.has_value(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(750));
   release_store();
   settle();
   EXPECT_EQ(stored_titled("First"), 0);
