@@ -11,7 +11,8 @@
 //   when the job was queued (the moment its change was made), so time spent behind earlier jobs
 //   is part of it. A refusal never shortens it. A job whose time went by before its turn came
 //   only tries when a write before it met the file held since it was queued; behind the lane's
-//   own long work (an import's commit) with no file found held, it gets the whole busy time;
+//   own long work (a sign-in's backup, a large load) with no file found held, it gets the
+//   whole busy time;
 // - which plan the store holds: a sign-in that replaces the plan moves the lane to a new one,
 //   and a save made for the old plan must not be written into the new;
 // - which changes were refused, so a change made on top of one of them is not written either.
