@@ -8,7 +8,9 @@ namespace velto::ui {
 
 namespace {
 
-bool among(const std::vector<EntityId>& ids, EntityId id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool among(const std::vector<EntityId>& ids, EntityId id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 void watch_fields(VeltoApp& app, AppContext& cx);
 
@@ -61,7 +63,8 @@ void give_back_lines(VeltoApp& app, AppContext& cx, uint64_t change, const Typed
   if (line.texts.empty()) return;
   if (!app.refused_lines) app.refused_lines = std::make_shared<RefusedLines>();
   auto& waiting = app.refused_lines->waiting;
-  const auto later = std::find_if(waiting.begin(), waiting.end(), [&](const auto& l) { return l.change > change; });
+  const auto later =
+      std::find_if(waiting.begin(), waiting.end(), [&](const auto& l) { return l.change > change; });
   waiting.insert(later, std::move(line));
   bring_back(app, cx);
 }
