@@ -95,7 +95,8 @@ Status LocalStore::Connection::run_outer(const std::function<Status(sqlite::Data
       if (ms) sqlite3_busy_timeout(db.handle(), *ms);
     }
   } restore_after{db, restore};
-  if (auto begin = db.execute_batch(t_read_only ? "BEGIN" : "BEGIN IMMEDIATE"); !begin) return held_or(db, begin);
+  if (auto begin = db.execute_batch(t_read_only ? "BEGIN" : "BEGIN IMMEDIATE"); !begin)
+    return held_or(db, begin);
   depth = 1;
   abort_error.reset();
   Status status;

@@ -226,7 +226,8 @@ TEST_P(CaptureEditRestart, TwoCapturesAcrossAHeldFileTheFirstRefusedTheSecondSto
   const auto kept = read_store(home_);
   ASSERT_TRUE(kept);
   auto stored = [&](const std::string& title) {
-    return std::count_if(kept->items.begin(), kept->items.end(), [&](const PlannerItem& i) { return i.title == title; });
+    return std::count_if(kept->items.begin(), kept->items.end(),
+                         [&](const PlannerItem& i) { return i.title == title; });
   };
   EXPECT_EQ(stored(first), 1);
   EXPECT_EQ(stored(second), 1);

@@ -48,8 +48,10 @@ const TextPair kCouldNotSaveNotice = {
 };
 
 const TextPair kCouldNotSaveLinesWaitNotice = {
-    "Could not save your change. Nothing was lost — your typed lines wait and come back into their field one by one.",
-    "تغییر شما ذخیره نشد. چیزی از دست نرفت — خط‌های نوشته‌شده‌ی شما منتظر می‌مانند و یکی‌یکی به کادرشان برمی‌گردند.",
+    "Could not save your change. Nothing was lost — your typed lines wait and come back into their field one "
+    "by one.",
+    "تغییر شما ذخیره نشد. چیزی از دست نرفت — خط‌های نوشته‌شده‌ی شما منتظر می‌مانند و یکی‌یکی به "
+    "کادرشان برمی‌گردند.",
 };
 
 std::string fill_text(std::string_view text, std::string_view value) {

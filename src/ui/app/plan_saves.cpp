@@ -162,8 +162,8 @@ void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
   }
   app.pending_changes.push_back(pending);
 
-  auto work = [write = std::move(change.write), id = pending->id, plan = pending->plan, after = pending->after,
-               made_at](StoreLane::Turn& turn, const LocalStore& store) {
+  auto work = [write = std::move(change.write), id = pending->id, plan = pending->plan,
+               after = pending->after, made_at](StoreLane::Turn& turn, const LocalStore& store) {
     SaveOutcome outcome;
     if (turn.plan() != plan) {
       outcome.stored = fail(std::string(kPlanReplacedText));
@@ -191,7 +191,8 @@ void save_preferences(VeltoApp& app, AppContext& cx,
   ++app.prefs_saves;
   // The plan is not read again: the preferences are not among its lists.
   auto work = [prefs = app.prefs](StoreLane::Turn& turn, const LocalStore& store) {
-    const Status stored = store.transaction_waiting(turn.busy_wait(), [&] { return save_prefs(store, prefs); });
+    const Status stored =
+        store.transaction_waiting(turn.busy_wait(), [&] { return save_prefs(store, prefs); });
     if (!stored) turn.refused(refusal_of(stored.error()));
     return stored.has_value();
   };

@@ -19,12 +19,12 @@
 #include "ui/app/account_texts.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/daily_hours.hpp"
-#include "ui/app/goal_board_ops.hpp"
 #include "ui/app/editor_pins_busy.hpp"
+#include "ui/app/goal_board_ops.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/app/item_editing.hpp"
-#include "ui/app/plan_saves.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/quick_capture.hpp"
 #include "ui/app/refused_lines.hpp"
 #include "ui/app/store_lane.hpp"
@@ -83,7 +83,8 @@ class SavesBesideWindow : public PlanOpsFixture {
   int64_t stored_stamp(const std::string& id) const {
     int64_t stamp = -1;
     (void)store_->with_connection([&](sqlite::Database& db) -> Status {
-      auto stmt = db.prepare("SELECT updated_at FROM entities WHERE entity_type = 'planner_items' AND entity_id = ?1");
+      auto stmt = db.prepare(
+          "SELECT updated_at FROM entities WHERE entity_type = 'planner_items' AND entity_id = ?1");
       if (!stmt) return std::unexpected(stmt.error());
       (void)stmt->bind_all(id);
       if (stmt->step().value_or(false)) stamp = stmt->column_int64(0);
@@ -96,7 +97,8 @@ class SavesBesideWindow : public PlanOpsFixture {
   long stored_titled(const std::string& title) const {
     const auto items = load_planner_items(*store_);
     EXPECT_TRUE(items.has_value());
-    return items ? std::count_if(items->begin(), items->end(), [&](const PlannerItem& i) { return i.title == title; })
+    return items ? std::count_if(items->begin(), items->end(),
+                                 [&](const PlannerItem& i) { return i.title == title; })
                  : 0;
   }
 
@@ -683,11 +685,13 @@ TEST_F(SavesBesideWindow, ARefusalForAReasonLeavesTheNextSaveItsWholeWait) {
   fail_record_writes();
   first.set_value();
   ASSERT_TRUE(run_foreground_until([&] { return app().notice.has_value(); }));
-  ASSERT_TRUE(store_->with_connection([](sqlite::Database& db) -> Status {
-                       return db.execute_batch(
-                           "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update; DROP TRIGGER refuse_delete;");
-                     })
-                  .has_value());
+  ASSERT_TRUE(
+      store_
+          ->with_connection([](sqlite::Database& db) -> Status {
+            return db.execute_batch(
+                "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update; DROP TRIGGER refuse_delete;");
+          })
+          .has_value());
   hold_store_elsewhere();
   second.set_value();
   std::thread release = release_store_after(std::chrono::milliseconds(300));

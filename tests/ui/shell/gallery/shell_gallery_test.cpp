@@ -195,7 +195,8 @@ TEST_F(ShellGallery, TheCouldNotSaveNoticeWithLinesWaiting) {
     });
     build_guest();
     change([&](ui::VeltoApp& a) {
-      ui::show_notice(a, std::string(ui::kCouldNotSaveLinesWaitNotice.pick(persian)), ui::NoticeKind::Failure);
+      ui::show_notice(a, std::string(ui::kCouldNotSaveLinesWaitNotice.pick(persian)),
+                      ui::NoticeKind::Failure);
     });
     const std::string language = persian ? "_fa_dark" : "_en_light";
     shoot("notice_lines_wait" + language + ".png");
