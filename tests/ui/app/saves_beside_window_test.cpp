@@ -80,11 +80,16 @@ class SavesBesideWindow : public PlanOpsFixture {
   }
 
   // The `updated_at` the store wrote on the row of planner item `id`.
-  int64_t stored_stamp(const std::string& id) const {
+  int64_t stored_stamp(const std::string& id) const { return stamp_of(kRowStamp, id); }
+  // The time of the operation queued for the service for record `id`.
+  int64_t queued_stamp(const std::string& id) const { return stamp_of(kQueuedStamp, id); }
+  static constexpr const char* kRowStamp =
+      "SELECT updated_at FROM entities WHERE entity_type = 'planner_items' AND entity_id = ?1";
+  static constexpr const char* kQueuedStamp = "SELECT created_at FROM sync_outbox WHERE entity_id = ?1";
+  int64_t stamp_of(const char* query, const std::string& id) const {
     int64_t stamp = -1;
     (void)store_->with_connection([&](sqlite::Database& db) -> Status {
-      auto stmt = db.prepare(
-          "SELECT updated_at FROM entities WHERE entity_type = 'planner_items' AND entity_id = ?1");
+      auto stmt = db.prepare(query);
       if (!stmt) return std::unexpected(stmt.error());
       (void)stmt->bind_all(id);
       if (stmt->step().value_or(false)) stamp = stmt->column_int64(0);
@@ -751,9 +756,10 @@ TEST_F(SavesBesideWindow, RefusedLinesComeBackOneByOneAndAreStoredByCapture) {
   release_store();
 }
 
-// A record carries the time its change was made, not the time the store took it.
+// A record carries the time its change was made, not the time the store took it; so does the
+// operation queued for the account's service.
 TEST_F(SavesBesideWindow, AStoredRecordCarriesTheTimeItsChangeWasMade) {
-  build_guest();
+  build_signed_in();
   settle_start();
   std::promise<void> gate = hold_lane();
   const int64_t made = harness_.clock().now_unix_ms();
@@ -763,8 +769,10 @@ TEST_F(SavesBesideWindow, AStoredRecordCarriesTheTimeItsChangeWasMade) {
   const std::string id = shown->id;
   harness_.clock().advance_ms(5000);  // the store takes it later
   gate.set_value();
-  settle();
+  store_saves();  // its answer (and the sync that sends the operation) still waits
   EXPECT_EQ(stored_stamp(id), made);
+  EXPECT_EQ(queued_stamp(id), made);
+  settle();
 }
 
 }  // namespace
