@@ -184,6 +184,26 @@ TEST_F(ShellGallery, AccountNoticesInBothSizes) {
   }
 }
 
+// The could-not-save notice while typed lines wait for their field, its longest form, on the
+// week page in both window sizes.
+TEST_F(ShellGallery, TheCouldNotSaveNoticeWithLinesWaiting) {
+  for (const bool persian : {false, true}) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+    });
+    build_guest();
+    change([&](ui::VeltoApp& a) {
+      ui::show_notice(a, std::string(ui::kCouldNotSaveLinesWaitNotice.pick(persian)),
+                      ui::NoticeKind::Failure);
+    });
+    const std::string language = persian ? "_fa_dark" : "_en_light";
+    shoot("notice_lines_wait" + language + ".png");
+    shoot("notice_lines_wait_960" + language + ".png", {960, 640});
+  }
+}
+
 // The banner of a close that waits for the saves (the window's own and the system's), and the
 // notice of a close called off, in both window sizes.
 TEST_F(ShellGallery, ClosingNoticesInBothSizes) {
