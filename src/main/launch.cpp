@@ -9,6 +9,8 @@
 #include "main/first_frame_probe.hpp"
 #include "main/inspection_channel.hpp"
 #include "storage/prefs_store.hpp"
+#include "ui/app/window_close.hpp"
+#include "ui/framework/gtk/end_signals.hpp"
 #include "ui/framework/gtk/first_frame.hpp"
 #include "ui/framework/gtk/fonts.hpp"
 #include "ui/framework/gtk/host_access.hpp"
@@ -103,6 +105,11 @@ void launch_main_window(ui::gtk::Application& application, const StartupServices
   if (!state) ui::gtk::fatal_startup("load initial sqlite snapshot", &state.error());
   ui::Window& window = ui::gtk::framework_window(**host);
   ui::mount_velto_app(window, *state);
+  // The system's request to end closes the window as its ✕ does: the saves waiting end stored
+  // or refused first, and the program then ends as after any close.
+  ui::gtk::on_end_signals([weak = state->downgrade()] {
+    weak.update([](ui::VeltoApp& app, ui::AppContext& cx) { ui::request_close_by_signal(app, cx); });
+  });
   window.request_redraw();
 
   watch_first_frame(**host);

@@ -37,6 +37,7 @@
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/framework/prompts.hpp"
 #include "ui/framework/testing.hpp"
+#include "support/calendar_file.hpp"
 #include "support/measure.hpp"
 
 namespace velto::ui {
@@ -59,48 +60,8 @@ double status_mb(const char* field) {
 }
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// One event as a calendar program writes it: folded description, UTC times, an alarm.
-void append_event(std::string& out, int i) {
-  const int day = 1 + i % 28;
-  const int hour = 6 + i % 12;
-  char when[64];
-  std::snprintf(when, sizeof when, "202512%02dT%02d0000Z", day, hour);
-  char until[64];
-  std::snprintf(until, sizeof until, "202512%02dT%02d4500Z", day, hour);
-  out += "BEGIN:VEVENT\r\nUID:event-" + std::to_string(i) + "@calendar.example.com\r\n";
-  out += "DTSTAMP:20251201T080000Z\r\nDTSTART:" + std::string(when) + "\r\nDTEND:" + until + "\r\n";
-  out += "SUMMARY:Imported meeting number " + std::to_string(i) + " with the team\r\n";
-  out +=
-      "DESCRIPTION:Agenda: review the open items\\, agree on next steps and share the notes af\r\n"
-      " terwards with everyone who could not attend. Room 4\\, second floor.\r\n";
-  out += "LOCATION:Main office\\, building B\\, room 4 (the one with the long table by the window)\r\n";
-  out += "STATUS:CONFIRMED\r\nSEQUENCE:0\r\n";
-  out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\n";
-  out += "END:VEVENT\r\n";
-}
-
-struct CalendarFile {
-  std::filesystem::path dir;
-  std::filesystem::path path;
-  double mb = 0;
-  CalendarFile() {
-    char tmpl[] = "/tmp/velto-bench-import-XXXXXX";
-    dir = mkdtemp(tmpl);
-    path = dir / "big.ics";
-    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Calendar//EN\r\n";
-    for (int i = 0; i < kEvents; ++i) append_event(text, i);
-    text += "END:VCALENDAR\r\n";
-    std::ofstream(path, std::ios::binary) << text;
-    mb = static_cast<double>(text.size()) / (1024.0 * 1024.0);
-  }
-  ~CalendarFile() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-};
-
 void BM_CalendarImportBesideTheWindow(benchmark::State& state) {
-  static const CalendarFile file;
+  static const bench::CalendarFile file(kEvents);
   double step_max = 0, ping_max = 0, peak_above = 0, retained = 0, store_wait = 0, save_wait = 0, card_press = 0;
   size_t items = 0;
   std::string failure;

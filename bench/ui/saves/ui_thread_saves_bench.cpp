@@ -17,7 +17,8 @@
 //   signed-in account (the run and the plan it pulled come in), and an e-mail sign-in into an
 //   account of the loopback service (its backup, the emptied plan, the account's plan and sync);
 // - the task editor saved while another program holds the file past the store's wait: the
-//   refusal reopens the dialog on its draft.
+//   refusal reopens the dialog on its draft;
+// - the window's ✕ while a 100,000-event calendar import commits (the close waits for it).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,12 +39,14 @@
 #include "support/plan_store/plan_store.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/calendar_files.hpp"
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "platform/session_protection.hpp"
 #include "storage/session_file.hpp"
 #include "support/fake_service.hpp"
 #include "support/fake_sync_service.hpp"
+#include "support/calendar_file.hpp"
 #include "support/measure.hpp"
 #include "ui/app/account_profile.hpp"
 #include "ui/app/editor_pins_busy.hpp"
@@ -211,6 +215,97 @@ void BM_SignInWhileASaveWaitsOnAHeldFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SignInWhileASaveWaitsOnAHeldFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The window's ✕ while a 100,000-event calendar import commits its items: the close waits for
+// the commit and the plan's load after it, then the window closes. The commit's first write
+// into the plan waits until the close was asked for, so the close always meets it.
+// Reported besides ui_step_max_ms (from the ✕ until the window's state was dropped) and load1:
+// close_press_ms (the ✕ itself), close_ms (from the ✕ until the window closed) and drop_ms (the
+// drop of the window's state once it closed).
+constexpr int kImportEvents = 100'000;
+
+struct CommitGate {
+  std::promise<void> reached;
+  std::shared_future<void> opened;
+  bool first = true;
+  static void hold(sqlite3_context* context, int, sqlite3_value**) {
+    auto* gate = static_cast<CommitGate*>(sqlite3_user_data(context));
+    if (gate->first) {
+      gate->first = false;
+      gate->reached.set_value();
+      gate->opened.wait();
+    }
+    sqlite3_result_null(context);
+  }
+};
+
+void BM_CloseDuringTheCommitOfA100kImport(benchmark::State& state) {
+  static const bench::CalendarFile file(kImportEvents);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Window w;
+    bool closed = false;
+    auto prompts = std::make_shared<ScriptedFilePrompts>(w.t.app().foreground());
+    w.app.update([&](VeltoApp& a, AppContext&) {
+      a.prompts = prompts;
+      a.close_window = [&closed] { closed = true; };
+      a.notice.reset();
+    });
+    std::promise<void> open;
+    CommitGate gate;
+    gate.opened = open.get_future().share();
+    const Status made = w.store->with_connection([&](sqlite::Database& db) -> Status {
+      if (sqlite3_create_function(db.handle(), "hold_commit", 0, SQLITE_UTF8, &gate, &CommitGate::hold, nullptr,
+                                  nullptr) != SQLITE_OK)
+        return fail(std::string("no function"));
+      return db.execute_batch(
+          "CREATE TEMP TRIGGER hold_import BEFORE INSERT ON entities WHEN NEW.entity_type = 'planner_items' "
+          "BEGIN SELECT hold_commit(); END;");
+    });
+    if (!made) std::abort();
+    prompts->script(std::optional<std::filesystem::path>(file.path));
+    w.app.update([](VeltoApp& a, AppContext& cx) { import_ics_dialog(a, cx); });
+    // The file is read and kept aside beside the window until its commit begins.
+    std::future<void> reached = gate.reached.get_future();
+    while (reached.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) w.t.app().run_pending();
+    state.ResumeTiming();
+
+    const auto asked = Clock::now();
+    w.window->close();
+    if (w.t.app().frame_requested()) w.draw();
+    const double press = ms_since(asked);
+    open.set_value();
+    double step_max = press;
+    const auto deadline = Clock::now() + std::chrono::minutes(2);
+    while (!closed && Clock::now() < deadline) {
+      const auto turn = Clock::now();
+      w.t.app().run_pending();
+      if (w.t.app().frame_requested()) w.draw();
+      step_max = std::max(step_max, ms_since(turn));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double close_ms = ms_since(asked);
+    // The window goes, and the state with it, on the UI thread.
+    const auto dropped = Clock::now();
+    w.window->set_root([](ui::Window&) { return div(); });
+    w.app = {};
+    w.t.app().run_pending();
+    const double drop_ms = ms_since(dropped);
+    step_max = std::max(step_max, drop_ms);
+    state.PauseTiming();
+    const auto stored = load_planner_items(*w.store);
+    if (!closed) state.SkipWithError("the window did not close");
+    if (!stored || stored->size() < static_cast<std::size_t>(kImportEvents))
+      state.SkipWithError("the import was not stored");
+    state.counters["close_press_ms"] = press;
+    state.counters["ui_step_max_ms"] = step_max;
+    state.counters["close_ms"] = close_ms;
+    state.counters["drop_ms"] = drop_ms;
+    state.counters["load1"] = load_average();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CloseDuringTheCommitOfA100kImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_RefusedTaskEditorReopens(benchmark::State& state) {
   for (auto _ : state) {

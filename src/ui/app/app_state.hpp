@@ -10,6 +10,7 @@
 // with the session protection, the file prompts and the three start variables. Nothing here
 // reads the environment, the system clock or the home folder; time is the App's clock.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -274,10 +275,17 @@ struct VeltoApp : PlanLists {
   // Counts the preference saves queued, so a load of preferences queued before one of them
   // does not put back what it replaced.
   uint64_t prefs_saves = 0;
-  // A close of the window waits for the store jobs queued; one of them was refused meanwhile
-  // (which keeps the window open with its notice).
+  // A close of the window waits for the store jobs queued and the calendar imports running
+  // (see window_close.hpp); one of them was refused meanwhile (which keeps the window open with
+  // its notice).
   bool closing = false;
   bool close_refused = false;
+  // The close was asked for by the system (a signal), not in the window: nothing calls it off.
+  bool close_by_signal = false;
+  // Calendar imports begun (from the chosen file on) whose answer has not been taken in yet.
+  uint64_t imports_running = 0;
+  // Tells the imports begun since it was made to stop while they still read (set by a close).
+  std::shared_ptr<std::atomic<bool>> imports_stop = std::make_shared<std::atomic<bool>>(false);
   // Closes the window for good (set by the window that shows this state).
   std::function<void()> close_window;
 

@@ -67,6 +67,9 @@ inline constexpr std::string_view kNoCalendarFileError = "the file holds no cale
 inline constexpr std::string_view kImportStoppedError = "the import was stopped";
 inline constexpr TextPair kBackupExportedNotice = {"Backup exported: {}", "فایل پشتیبان ذخیره شد: {}"};
 inline constexpr std::string_view kBackupErrorNotice = "Backup error: {}";
+// A close that waited was called off by new work in the window.
+inline constexpr TextPair kCloseCalledOffNotice = {"Close called off: the window stays open while you keep working.",
+                                                   "بستن پنجره لغو شد؛ پنجره برای ادامهٔ کارتان باز می‌ماند."};
 
 // `text` with its first "{}" replaced by `value`.
 std::string fill_text(std::string_view text, std::string_view value);

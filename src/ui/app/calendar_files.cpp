@@ -55,6 +55,7 @@ void export_backup(VeltoApp& app, AppContext& cx) {
       show_notice(a, fill_text(kBackupExportedNotice.pick(is_persian(a)), path.string()), NoticeKind::Done);
     } else {
       show_notice(a, fill_text(kBackupErrorNotice, written.error().full_text()), NoticeKind::Failure);
+      keep_window_open(a, acx);
     }
     acx.notify();
   };

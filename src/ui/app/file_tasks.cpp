@@ -1,6 +1,7 @@
 #include "ui/app/file_tasks.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "storage/whole_file.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/plan_saves.hpp"
+#include "ui/app/window_close.hpp"
 
 namespace velto::ui {
 
@@ -57,7 +59,8 @@ struct ImportOutcome {
 // kept aside in batches as they are read (the file's items are never all in memory at once,
 // nor is the store held while the text is parsed); once the whole file is read they go into
 // the plan in one transaction of a few statements: every item or none. The import is dropped, and nothing
-// stored, once the state that started it is gone or the session changed. Then the text is let
+// stored, once the state that started it is gone, the session changed or a close of the window
+// told it to stop before its commit began (a commit under way ends). Then the text is let
 // go; the plan is loaded afresh on the writer lane (after the saves made meanwhile), and the UI
 // thread only swaps the lists in.
 struct ImportJob {
@@ -67,10 +70,11 @@ struct ImportJob {
   bool queued = false;
   std::weak_ptr<const SessionGeneration> counter;
   uint64_t generation = 0;
+  std::shared_ptr<const std::atomic<bool>> stop;
 
   Status still_wanted() const {
     const auto current = counter.lock();
-    if (!current) return fail(std::string(kImportStoppedError));
+    if (!current || stop->load()) return fail(std::string(kImportStoppedError));
     if (current->current() != generation) return fail(std::string(kSessionChangedText));
     return {};
   }
@@ -113,11 +117,36 @@ struct ImportJob {
   }
 };
 
-void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool queued, bool persian) {
+// The import has answered: counted off, so a close that waited for it goes on.
+void import_answered(VeltoApp& app, AppContext& cx) {
+  --app.imports_running;
+  store_job_answered(app, cx);
+}
+
+// A failed import tells why; unless a close stopped it, a close waiting now keeps the window
+// open with that notice.
+void import_failed(VeltoApp& app, AppContext& cx, const Error& error, bool stopped_by_close) {
+  show_notice(app, fill_text(kIcsImportErrorNotice, error.full_text()), NoticeKind::Failure);
+  if (!stopped_by_close) keep_window_open(app, cx);
+  cx.notify();
+  import_answered(app, cx);
+}
+
+void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool queued, bool persian,
+                   const std::shared_ptr<std::atomic<bool>>& stop) {
   follow_today(app, cx.app().clock());
   if (!outcome.saved) {
-    show_notice(app, fill_text(kIcsImportErrorNotice, outcome.saved.error().full_text()), NoticeKind::Failure);
+    const bool stopped = stop->load() && outcome.saved.error().full_text() == kImportStoppedError;
+    import_failed(app, cx, outcome.saved.error(), stopped);
+    return;
+  }
+  if (app.closing) {
+    // The window is about to go: the plan is not loaded into it for the imported items (a close
+    // that ends with the window open loads it again), nor a sync started (the queued changes
+    // wait in the store for the next one).
+    show_notice(app, fill_text(kIcsImportedNotice.pick(persian), std::to_string(outcome.count)), NoticeKind::Done);
     cx.notify();
+    import_answered(app, cx);
     return;
   }
   // The plan is loaded beside the window after the saves made meanwhile; the count shows
@@ -127,22 +156,30 @@ void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool qu
                     .answered = [count = outcome.count, persian](VeltoApp& a, AppContext&, bool) {
                       show_notice(a, fill_text(kIcsImportedNotice.pick(persian), std::to_string(count)), NoticeKind::Done);
                     }});
+  import_answered(app, cx);
 }
 
 void import_text(VeltoApp& app, AppContext& cx, Result<std::string> text,
-                 const std::optional<std::string>& owner, bool persian) {
+                 const std::optional<std::string>& owner, bool persian, std::shared_ptr<std::atomic<bool>> stop) {
   follow_today(app, cx.app().clock());
   if (!text) {
-    show_notice(app, fill_text(kIcsImportErrorNotice, text.error().full_text()), NoticeKind::Failure);
-    cx.notify();
+    import_failed(app, cx, text.error(), false);
+    return;
+  }
+  if (stop->load()) {
+    import_failed(app, cx, Error(std::string(kImportStoppedError)), true);
     return;
   }
   const bool queued = owner.has_value();
-  ImportJob job{
-      app.store, std::move(*text),       owner,
-      queued,    app.session_generation, app.session_generation ? app.session_generation->current() : 0};
-  cx.spawn_background(std::move(job), [queued, persian](VeltoApp& a, ImportOutcome outcome, AppContext& acx) {
-    finish_import(a, acx, std::move(outcome), queued, persian);
+  ImportJob job{app.store,
+                std::move(*text),
+                owner,
+                queued,
+                app.session_generation,
+                app.session_generation ? app.session_generation->current() : 0,
+                stop};
+  cx.spawn_background(std::move(job), [queued, persian, stop](VeltoApp& a, ImportOutcome outcome, AppContext& acx) {
+    finish_import(a, acx, std::move(outcome), queued, persian, stop);
   });
 }
 
@@ -167,10 +204,16 @@ void import_ics_task(const WeakEntity<VeltoApp>& self, const std::optional<std::
                      PromptAnswer answer, bool persian) {
   const auto path = chosen_path(answer);
   if (!path) return;
-  self.update([&](VeltoApp&, AppContext& cx) {
+  self.update([&](VeltoApp& app, AppContext& cx) {
+    // A file chosen while a close waits is new work: it calls the close off (a close the system
+    // asked for takes none).
+    if (!input_while_closing(app, cx)) return;
+    // From here to its answer the import is work a close waits for (or stops, while it reads).
+    ++app.imports_running;
     cx.spawn_background([file = *path] { return read_calendar_file(file); },
-                        [owner, persian](VeltoApp& app, Result<std::string> text, AppContext& acx) {
-                          import_text(app, acx, std::move(text), owner, persian);
+                        [owner, persian, stop = app.imports_stop](VeltoApp& a, Result<std::string> text,
+                                                                  AppContext& acx) {
+                          import_text(a, acx, std::move(text), owner, persian, stop);
                         });
   });
 }

@@ -22,7 +22,9 @@ void export_calendar_ics_task(const WeakEntity<VeltoApp>& self, const std::strin
 // or save stores nothing and shows "ICS import error: …". A cancelled prompt is silent.
 // Reading, parsing, saving and loading the plan afresh run on the background executor; the UI
 // thread stays free meanwhile and only takes the loaded lists in. An import
-// whose state is gone, or whose session changed, before it finished stores nothing.
+// whose state is gone, or whose session changed, before it finished stores nothing. A close of
+// the window waits for the import (window_close.hpp): one still reading is stopped, storing
+// nothing; one whose commit began ends it and is loaded.
 void import_ics_task(const WeakEntity<VeltoApp>& self, const std::optional<std::string>& owner,
                      PromptAnswer answer, bool persian);
 

@@ -118,24 +118,6 @@ void show_pending_changes(VeltoApp& app) {
 
 bool store_jobs_waiting(const VeltoApp& app) { return app.store_jobs > 0; }
 
-void store_job_answered(VeltoApp& app, AppContext& cx) {
-  if (!app.closing || store_jobs_waiting(app)) return;
-  app.closing = false;
-  cx.notify();
-  if (app.close_refused) return;
-  if (app.close_window) app.close_window();
-}
-
-void request_close(VeltoApp& app, AppContext& cx) {
-  if (!store_jobs_waiting(app)) {
-    if (app.close_window) app.close_window();
-    return;
-  }
-  app.closing = true;
-  app.close_refused = false;
-  cx.notify();
-}
-
 void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
   auto pending = std::make_shared<PendingPlanChange>();
   pending->id = ++app.last_change_id;

@@ -24,6 +24,7 @@
 #include "storage/snapshot.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/app/store_lane.hpp"
+#include "ui/app/window_close.hpp"
 
 namespace velto::ui {
 
@@ -94,7 +95,7 @@ void reload_plan(VeltoApp& app, AppContext& cx,
 
 // Runs `work` on the writer lane with its turn and the store, and hands what it gives to `done`
 // on the UI thread (unless the window's state is gone by then). Closing the window waits for
-// it. The plan lists are not `work`'s to read: it gets copies of what it needs.
+// it (window_close.hpp). The plan lists are not `work`'s to read: it gets copies of what it needs.
 template <class R>
 void queue_store_job(VeltoApp& app, AppContext& cx, std::function<R(StoreLane::Turn&, const LocalStore&)> work,
                      std::function<void(VeltoApp&, AppContext&, R)> done);
@@ -104,11 +105,6 @@ void show_pending_changes(VeltoApp& app);
 
 // Whether any store job has not answered yet.
 bool store_jobs_waiting(const VeltoApp& app);
-
-// Closing the window (its ✕, or the desktop's close): at once when no store job waits;
-// otherwise once each has answered, unless one of them was refused, which keeps the window
-// open with its notice (see VeltoApp::closing).
-void request_close(VeltoApp& app, AppContext& cx);
 
 // ---- Changing the lists as a shown change does ----
 
@@ -154,9 +150,6 @@ void replace_shown(std::vector<T>& list, std::vector<T> records) {
 }
 
 // ---- Template implementation ----
-
-// Counts an answered store job; ends a close that waited for it.
-void store_job_answered(VeltoApp& app, AppContext& cx);
 
 template <class R>
 void queue_store_job(VeltoApp& app, AppContext& cx, std::function<R(StoreLane::Turn&, const LocalStore&)> work,

@@ -188,6 +188,7 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     follow_today(a, acx.app().clock());
     if (stored.failure) {
       show_auth_message(a, std::move(*stored.failure), MessageTone::Failure);
+      keep_window_open(a, acx);
       acx.app().spawn_detached(logout_job(a.api, session.refresh_token));
       acx.notify();
       return;

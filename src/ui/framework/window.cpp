@@ -680,6 +680,7 @@ std::optional<BarHit> bar_at(const LayoutTree& tree, const std::vector<int>& pat
 }  // namespace
 
 bool Window::pointer_down(Point p, MouseButton button, Modifiers mods, int click_count) {
+  if (!input_passes()) return false;
   Impl& im = *impl_;
   im.pointer = p;
   const std::vector<int> path = im.chain(tree_, tree_.hit_test(p));

@@ -100,6 +100,14 @@ class Window {
   WindowInput& input();
   const WindowInput& input() const;
 
+  // --- What the person gives the window ---
+  // Asked before each press of a pointer button and each key pressed (a modifier alone aside),
+  // as the host hands them over; when it says no, the input goes nowhere (the input method does
+  // not see the key either). Pointer moves, releases and the wheel are not asked about. Without
+  // a gate everything passes.
+  void set_input_gate(std::function<bool()> gate) { input_gate_ = std::move(gate); }
+  bool input_passes() const { return !input_gate_ || input_gate_(); }
+
   // --- Window controls (no-ops without a host) ---
   void set_controls(std::shared_ptr<WindowControls> controls) { controls_ = std::move(controls); }
   void minimize();
@@ -150,6 +158,7 @@ class Window {
   std::vector<std::string> duplicate_ids_;
   std::shared_ptr<WindowControls> controls_;
   std::function<void()> close_handler_;
+  std::function<bool()> input_gate_;
   bool right_to_left_ = false;
   std::unique_ptr<Impl> impl_;
   mutable std::shared_ptr<WindowInput> input_;  // made on first use

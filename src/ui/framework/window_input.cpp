@@ -104,6 +104,8 @@ std::vector<std::string> WindowInput::context_stack() const {
 }
 
 bool WindowInput::key_down(const KeyEvent& event) {
+  const bool modifier_alone = event.keystroke.key.empty() && event.text.empty();
+  if (!modifier_alone && !window_.input_passes()) return true;
   PlatformInputHandler* handler = input_handler();
   if (handler != nullptr && input_method_ && input_method_->filter_key(event)) return true;
   if (dispatch_keystroke(event)) return true;

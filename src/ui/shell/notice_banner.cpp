@@ -9,8 +9,26 @@ namespace velto::ui {
 
 std::optional<Element> render_notice_banner(const VeltoApp& app, const Palette& palette,
                                             const WeakEntity<VeltoApp>& self) {
-  if (!app.notice) return std::nullopt;
   const bool persian = app.prefs.locale != Locale::En;
+  // A close that waits says so in place of the notice, until it closes or ends otherwise.
+  if (app.closing) {
+    const TextPair& closing = app.close_by_signal ? kClosingForSystemBanner : kClosingBanner;
+    return div()
+        .id("notice-banner")
+        .direction(persian ? FlexDirection::RowReverse : FlexDirection::Row)
+        .no_shrink()
+        .items_center()
+        .padding({rem(0.5), rem(0.875), rem(0.5), rem(0.875)})
+        .rounded(14)
+        .bg(palette.sun.soft)
+        .border(1)
+        .border_color(palette.sun.solid)
+        .text_color(palette.sun.ink)
+        .text_size(12.5f)
+        .font_weight(700)
+        .child(div().id("closing-notice").shrink().min_w(px(0)).child(text(std::string(closing.pick(persian)))));
+  }
+  if (!app.notice) return std::nullopt;
   // A failure in the danger colours, anything else in the mint of a success.
   const bool failed = notice_reports_failure(app);
   const Hsla background = failed ? palette.danger_soft : palette.mint.soft;

@@ -1,6 +1,6 @@
 #include "ui/shell/root_render.hpp"
 
-#include "ui/app/plan_saves.hpp"
+#include "ui/app/window_close.hpp"
 #include "ui/framework/shown_band.hpp"
 #include "ui/shell/first_screen_fonts.hpp"
 #include "ui/shell/shell_regions.hpp"
@@ -10,6 +10,21 @@
 #include "ui/shell/view_slots.hpp"
 
 namespace velto::ui {
+
+namespace {
+
+// Outside the main shell, which draws the banner above the view, a close that waits says so
+// over the screen, near its top.
+Element with_closing_banner(Element root, const VeltoApp& app, const Palette& palette,
+                            const WeakEntity<VeltoApp>& self) {
+  if (!app.closing) return root;
+  std::optional<Element> banner = render_notice_banner(app, palette, self);
+  if (!banner) return root;
+  return std::move(root).child(
+      div().id("closing-overlay").absolute().top(rem(3.5)).left(rem(1)).right(rem(1)).child(std::move(*banner)));
+}
+
+}  // namespace
 
 Element velto_app_render(const VeltoApp& app, Window& window, const WeakEntity<VeltoApp>& self) {
   const Palette palette = build_palette(app.prefs);
@@ -32,9 +47,10 @@ Element velto_app_render(const VeltoApp& app, Window& window, const WeakEntity<V
 
   switch (app.stage) {
     case AppStage::Splash:
-      return std::move(root).child(render_splash_screen(app, palette));
+      return with_closing_banner(std::move(root).child(render_splash_screen(app, palette)), app, palette, self);
     case AppStage::Onboarding:
-      return std::move(root).child(render_onboarding_slot(app, window, palette, self));
+      return with_closing_banner(std::move(root).child(render_onboarding_slot(app, window, palette, self)), app,
+                                 palette, self);
     case AppStage::Main:
       break;
   }
@@ -81,6 +97,13 @@ void mount_velto_app(Window& window, const Entity<VeltoApp>& app) {
   app.update([&](VeltoApp& state, AppContext&) { state.close_window = window.closer(); });
   window.set_close_handler([weak = app.downgrade()] {
     weak.update([](VeltoApp& state, AppContext& cx) { request_close(state, cx); });
+  });
+  // While a close waits, what the person gives the window calls it off first (a close the
+  // system asked for takes nothing), so the window never goes away under new work.
+  window.set_input_gate([weak = app.downgrade()] {
+    const auto state = weak.upgrade();
+    if (!state || !state->read().closing) return true;
+    return state->update([](VeltoApp& a, AppContext& cx) { return input_while_closing(a, cx); });
   });
 }
 

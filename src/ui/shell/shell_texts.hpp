@@ -26,6 +26,14 @@ inline constexpr TextPair kSplashCredit = {
     "Velto · plan your week, keep your pace",
     "ولتو · هفته‌ات را برنامه‌ریزی کن، با ریتم خودت"};
 
+// The banner while a close waits for the changes to be stored: one the person may call off by
+// going on working, and one the system asked for.
+inline constexpr TextPair kClosingBanner = {
+    "Closing once your changes are saved… Press or type anything to keep working.",
+    "پنجره پس از ذخیره‌شدن تغییرهایتان بسته می‌شود… برای ادامهٔ کار، جایی را بزنید یا چیزی بنویسید."};
+inline constexpr TextPair kClosingForSystemBanner = {
+    "Closing once your changes are saved…", "پنجره پس از ذخیره‌شدن تغییرهایتان بسته می‌شود…"};
+
 inline constexpr std::string_view kMinimizeGlyph = "─";
 inline constexpr std::string_view kMaximizeGlyph = "□";
 inline constexpr std::string_view kRestoreGlyph = "❐";

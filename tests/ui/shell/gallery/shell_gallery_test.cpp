@@ -204,6 +204,37 @@ TEST_F(ShellGallery, TheCouldNotSaveNoticeWithLinesWaiting) {
   }
 }
 
+// The banner of a close that waits for the saves (the window's own and the system's), and the
+// notice of a close called off, in both window sizes.
+TEST_F(ShellGallery, ClosingNoticesInBothSizes) {
+  for (const bool persian : {false, true}) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+    });
+    build_guest();
+    const std::string language = persian ? "_fa_dark" : "_en_light";
+    change([](ui::VeltoApp& a) { a.closing = true; });
+    shoot("notice_closing" + language + ".png");
+    shoot("notice_closing_960" + language + ".png", {960, 640});
+    change([](ui::VeltoApp& a) { a.close_by_signal = true; });
+    shoot("notice_closing_signal_960" + language + ".png", {960, 640});
+    change([&](ui::VeltoApp& a) {
+      a.closing = false;
+      ui::show_notice(a, std::string(ui::kCloseCalledOffNotice.pick(persian)), ui::NoticeKind::Done);
+    });
+    shoot("notice_close_called_off_960" + language + ".png", {960, 640});
+    change([](ui::VeltoApp& a) {
+      a.closing = true;
+      a.close_by_signal = false;
+      a.stage = ui::AppStage::Onboarding;
+      a.onboarding_step = 1;
+    });
+    shoot("notice_closing_onboarding_960" + language + ".png", {960, 640});
+  }
+}
+
 // Texts that end in "…" in the frame: the one-line texts under elements whose id starts with
 // `prefix` whose shown form measures wider than the box they were given, each with both widths.
 std::vector<std::string> cut_texts(ui::Window& w, std::string_view prefix) {

@@ -1,0 +1,44 @@
+#pragma once
+// Closing the window while work it began still runs: the store jobs queued on the writer lane
+// (saves, preference writes, a sign-in's store step, a backup) and the calendar imports.
+//
+// A close asked for in the window (its ✕, the desktop's close) goes at once when nothing runs.
+// Otherwise it waits, and the shell's banner says so (`VeltoApp::closing`); meanwhile:
+// - each store job answers as it ends; once none is left the window closes;
+// - a refusal, or a failure the window must tell (a backup that could not be written, a
+//   sign-in whose store step failed), ends the wait at once and keeps the window open with its
+//   notice, so the next close is the person's own choice;
+// - an import still reading is told to stop, storing nothing; one in its commit is waited for;
+// - anything the person gives the window (a press, a key, typed text) calls the close off with
+//   a notice that says so, so the window never goes away under work begun after the close was
+//   asked for; the waiting work goes on as before.
+// A close asked for by the system (SIGTERM, SIGINT, SIGHUP) waits the same way, but nothing
+// calls it off: the window takes no new work meanwhile, and refusals end in the program's end
+// like a stored change, once every waiting job has answered.
+
+#include "ui/app/app_state.hpp"
+
+namespace velto::ui {
+
+// The window's ✕ or the desktop's close (see above).
+void request_close(VeltoApp& app, AppContext& cx);
+
+// The system asked the program to end (see above). A close already waiting becomes one.
+void request_close_by_signal(VeltoApp& app, AppContext& cx);
+
+// Whether any store job or calendar import has not answered yet.
+bool close_waits_for_work(const VeltoApp& app);
+
+// Counts an answered store job or import; ends a close that waited for it.
+void store_job_answered(VeltoApp& app, AppContext& cx);
+
+// A failure the window shows in its notice was met: a close waiting now stays open (a close
+// asked for by the system goes on).
+void keep_window_open(VeltoApp& app, AppContext& cx);
+
+// The person gave the window something (a press, a key, typed text) while a close waits: a
+// close of the window is called off, with a notice that says so. Whether the input may go on:
+// a close asked for by the system takes none.
+bool input_while_closing(VeltoApp& app, AppContext& cx);
+
+}  // namespace velto::ui
