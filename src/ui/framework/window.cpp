@@ -438,8 +438,10 @@ const LayoutTree& Window::draw() {
   flat.last_text_styles = &im.last_text_styles;
   im.style_moves.assign(im.last_text_styles.size(), {0, -1});
   flat.style_moves = &im.style_moves;
-  // Kept subtrees carry the hover and press styles of the frame they were built in.
-  flat.may_take = im.hovered == im.memo_hovered && im.pressed == im.memo_pressed;
+  // Kept subtrees carry the hover and press styles of the frame they were built in, and the
+  // measures of its texts.
+  flat.may_take = im.hovered == im.memo_hovered && im.pressed == im.memo_pressed && !measures_changed();
+  measured_generation_ = text_.measure_generation();
   im.memo_hovered = im.hovered;
   im.memo_pressed = im.pressed;
   flat.walk(root_, -1, 0, 0, -1);

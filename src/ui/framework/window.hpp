@@ -70,6 +70,10 @@ class Window {
   // The last frame (empty before the first draw).
   const LayoutTree& layout() const { return tree_; }
   void request_redraw() { app_.request_frame(); }
+  // Whether a measure the last frame was laid out with has changed since (see
+  // TextSystem::measure_generation): the next frame lays everything out anew, kept subtrees
+  // included. The host asks for that frame after painting.
+  bool measures_changed() const { return text_.measure_generation() != measured_generation_; }
 
   // --- Pointer input (window coordinates) ---
   // Each returns true when a listener ran or interaction state changed.
@@ -151,6 +155,7 @@ class Window {
   std::shared_ptr<WindowControls> controls_;
   std::function<void()> close_handler_;
   bool right_to_left_ = false;
+  uint64_t measured_generation_ = 0;  // the text system's when the last frame was laid out
   std::unique_ptr<Impl> impl_;
   mutable std::shared_ptr<WindowInput> input_;  // made on first use
 };

@@ -331,6 +331,9 @@ void HostWindow::snapshot(GtkSnapshot* s) {
   subtrees_.end_frame();
   ++frames_painted_;
   update_cursor(std::nullopt);
+  // Texts painted here showed their heights otherwise than they were measured at: the next
+  // frame lays them out again.
+  if (window_->measures_changed()) window_->request_redraw();
   // A frame asked for while this one was being built (a view that changed state as it rendered)
   // would be lost: GTK drops redraw requests made during a snapshot, and the App asks only once.
   if (bridge_.app().frame_requested()) {
