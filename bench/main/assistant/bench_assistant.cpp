@@ -352,14 +352,20 @@ bool measure_resizing(const velto::test::e2e::ProgramHome& home, const std::stri
   bool ok = true;
   for (int width : widths) {
     const std::optional<double> before = area_width();
+    auto frame = p.request({{"op", "frame"}});
+    if (!before || !frame) return false;
+    uint64_t painted = frame->value("painted", uint64_t{0});
     const double t0 = monotonic_ms();
     x11::resize(top->window, width, top->height);
-    // Until a frame is laid out at the new width, and what it asked for is painted.
+    // Frame by frame until one is laid out at the new width; then until what it asked for is
+    // painted.
     bool laid_out = false;
-    for (int i = 0; i < 30000 && !laid_out; ++i) {
+    for (int i = 0; i < 100 && !laid_out; ++i) {
+      frame = p.request({{"op", "frame_after"}, {"painted", painted}}, 300s);
+      if (!frame) break;
+      painted = frame->value("painted", uint64_t{0});
       const std::optional<double> now = area_width();
-      laid_out = now && before && *now != *before;
-      if (!laid_out) std::this_thread::sleep_for(1ms);
+      laid_out = now && *now != *before;
     }
     if (!laid_out || !settled(p)) {
       ok = false;

@@ -71,8 +71,8 @@ class Window {
   const LayoutTree& layout() const { return tree_; }
   void request_redraw() { app_.request_frame(); }
   // Whether a measure the last frame was laid out with has changed since (see
-  // TextSystem::measure_generation): the next frame lays everything out anew, kept subtrees
-  // included. The host asks for that frame after painting.
+  // TextSystem::measure_generation): the next frame measures its texts anew, in kept subtrees
+  // too. The host lays the frame out again before showing it.
   bool measures_changed() const { return text_.measure_generation() != measured_generation_; }
 
   // --- Pointer input (window coordinates) ---

@@ -171,9 +171,9 @@ PangoTextSystem::Key PangoTextSystem::key_of(std::string_view text, const TextSt
 }
 
 size_t PangoTextSystem::KeyHash::operator()(const Key& k) const {
-  size_t h = std::hash<std::string>{}(k.text);
+  // A long text's digest covers its start already.
+  size_t h = k.digest != 0 ? k.digest : std::hash<std::string>{}(k.text);
   hash_mix(h, k.length);
-  hash_mix(h, k.digest);
   const TextStyle& s = k.style;
   hash_mix(h, std::hash<std::string>{}(s.family));
   hash_mix(h, std::hash<float>{}(s.size));

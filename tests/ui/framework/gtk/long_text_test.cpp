@@ -624,7 +624,9 @@ TEST_F(GtkLongText, ATextShownWholeIsDrawnToItsLastWord) {
       ASSERT_TRUE(s.whole);
       const std::vector<std::string> all = PangoTextSystem().wrapped_lines(answer, s, box.width);
       ASSERT_TRUE(all.back().ends_with("ZZEND")) << all.back();
-      if (c.narrow_start) EXPECT_LT(first_height, static_cast<float>(all.size()) * 20);
+      if (c.narrow_start) {
+        EXPECT_LT(first_height, static_cast<float>(all.size()) * 20);
+      }
       EXPECT_FLOAT_EQ(box.height, static_cast<float>(all.size()) * 20);
       EXPECT_FLOAT_EQ(box.bottom(), viewport.height);
       // The lines drawn at the box's end are the text's last lines.
