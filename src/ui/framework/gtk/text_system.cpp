@@ -614,6 +614,7 @@ PangoLayout* PangoTextSystem::layout_for(std::string_view text, const TextStyle&
   }
   if (cache_.size() >= room_) make_room();
   PangoLayout* layout = build_layout(text, style, width);
+  ++layouts_made_;
   cache_.emplace(std::move(key), Entry{layout, frame_});
   return layout;
 }
@@ -742,6 +743,14 @@ TextMetrics PangoTextSystem::measure(std::string_view text, const TextStyle& sty
       return m;
     }
   }
+  // A short text shown whole likewise, at a width new to it, from its measure at the width it
+  // had (one line that fits is known to fit).
+  std::optional<Key> short_whole;
+  if (width && shown_whole(style) && !text.empty() && text.size() <= kShortText) {
+    short_whole = key_of(text, style, std::max(to_pango(*width), 0));
+    if (auto known = short_whole_.find(*short_whole); known != short_whole_.end()) return known->second;
+    if (std::optional<TextMetrics> m = estimated_short_whole(*short_whole, *width, style)) return *m;
+  }
   if (text.size() > kShortText) {
     Key key = key_of(text, style, width ? std::max(to_pango(*width), 0) : -1);
     if (auto found = overflows_.find(key); found != overflows_.end()) return found->second;
@@ -759,7 +768,35 @@ TextMetrics PangoTextSystem::measure(std::string_view text, const TextStyle& sty
   m.lines = std::max(pango_layout_get_line_count(layout), 1);
   m.width = from_pango(logical.width);
   m.height = static_cast<float>(m.lines) * style.line_height_px();
+  if (short_whole) measured_short_whole(*short_whole, *width, m);
   return m;
+}
+
+std::optional<TextMetrics> PangoTextSystem::estimated_short_whole(const Key& key, float width,
+                                                                   const TextStyle& style) {
+  Key any = key;
+  any.width = kAnyWidth;
+  auto known = extents_.find(any);
+  if (known == extents_.end() || known->second.frame >= frame_) return std::nullopt;
+  // A text of one line is as wide as its extent: it fits where that does.
+  const double extent = known->second.extent;
+  TextMetrics m;
+  m.lines = extent <= width ? 1 : std::max(2, static_cast<int>(std::min(std::ceil(extent / std::max(width, 1.0f)), 1e6)));
+  m.width = extent <= width ? static_cast<float>(extent) : width;
+  m.height = static_cast<float>(m.lines) * style.line_height_px();
+  if (estimates_.size() > 8192) estimates_.clear();
+  estimates_[key] = static_cast<size_t>(m.lines);
+  return m;
+}
+
+void PangoTextSystem::measured_short_whole(const Key& key, float width, const TextMetrics& m) {
+  if (short_whole_.size() > 16384) short_whole_.clear();
+  short_whole_[key] = m;
+  Key any = key;
+  any.width = kAnyWidth;
+  if (extents_.size() > 8192) extents_.clear();
+  extents_[std::move(any)] =
+      Extent{m.lines == 1 ? static_cast<double>(m.width) : static_cast<double>(m.lines) * width, frame_};
 }
 
 float PangoTextSystem::min_content_width(std::string_view text, const TextStyle& style) {
@@ -1010,6 +1047,20 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
   if (layout == nullptr) layout = layout_for(text, style, width);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
+  // A short text shown whole measured from an estimate is now laid out: where its lines show
+  // otherwise, the layout measures it again.
+  if (!estimates_.empty() && shown_whole(style) && text.size() <= kShortText) {
+    const Key key = key_of(text, style, std::max(to_pango(box.width), 0));
+    if (auto estimated = estimates_.find(key); estimated != estimates_.end()) {
+      TextMetrics m;
+      m.lines = std::max(pango_layout_get_line_count(layout), 1);
+      m.width = from_pango(logical.width);
+      m.height = static_cast<float>(m.lines) * style.line_height_px();
+      if (static_cast<size_t>(m.lines) != estimated->second) ++measure_generation_;
+      estimates_.erase(estimated);
+      measured_short_whole(key, box.width, m);
+    }
+  }
   float dx = 0;
   if (!width) {
     float w = from_pango(logical.width);

@@ -86,6 +86,8 @@ class PangoTextSystem final : public TextSystem {
   static constexpr size_t kKeptLayouts = 4096;
   static constexpr size_t kMostLayouts = 8192;
   size_t cached_layouts() const { return cache_.size(); }
+  // How many texts were laid out anew (not found laid out in the cache), in all.
+  size_t layouts_made() const { return layouts_made_; }
   size_t cached_text_nodes() const { return nodes_.size(); }
   // How many text nodes were painted anew, in all.
   size_t text_nodes_painted() const { return nodes_painted_; }
@@ -212,6 +214,9 @@ class PangoTextSystem final : public TextSystem {
   std::optional<size_t> estimated_whole_lines(const Key& key, float width);
   // Notes that a text shown whole (`key` at `width`) measured `lines`.
   void measured_whole(const Key& key, float width, size_t lines);
+  // The same for a short text shown whole (laid out by Pango whole), by its measure.
+  std::optional<TextMetrics> estimated_short_whole(const Key& key, float width, const TextStyle& style);
+  void measured_short_whole(const Key& key, float width, const TextMetrics& m);
   // The layout of `line`, a line as it is drawn of a text shown whole (which reads right to left
   // when `rtl`), at `width`.
   PangoLayout* whole_line_layout(std::string_view line, bool rtl, const TextStyle& style, float width);
@@ -250,6 +255,7 @@ class PangoTextSystem final : public TextSystem {
   std::unordered_map<NodeKey, NodeEntry, NodeKeyHash> nodes_;
   std::vector<NodeKey>* record_ = nullptr;
   size_t nodes_painted_ = 0;
+  size_t layouts_made_ = 0;
   std::unordered_map<Key, float, KeyHash> min_widths_;
   std::unordered_map<Key, float, KeyHash> piece_widths_;  // words measured for min_widths_
   std::unordered_map<Key, TextMetrics, KeyHash> overflows_;  // measured by overflowing_metrics
@@ -265,7 +271,7 @@ class PangoTextSystem final : public TextSystem {
   mutable std::unordered_map<std::pair<size_t, size_t>, bool, PairHash> whole_directions_;
   std::unordered_map<Key, WholeEntry, KeyHash> whole_lines_;
   // Texts shown whole by key without their width (kAnyWidth): the pixels of line their lines
-  // took (lines times width) when last measured, and in which frame.
+  // took (lines times width; a line's own width) when last measured, and in which frame.
   static constexpr int32_t kAnyWidth = -5;
   struct Extent {
     double extent = 0;
@@ -274,6 +280,8 @@ class PangoTextSystem final : public TextSystem {
   std::unordered_map<Key, Extent, KeyHash> extents_;
   // The lines texts shown whole were measured at without being broken, by key.
   std::unordered_map<Key, size_t, KeyHash> estimates_;
+  // Short texts shown whole as measured or painted, by key.
+  std::unordered_map<Key, TextMetrics, KeyHash> short_whole_;
   uint64_t measure_generation_ = 0;
   mutable size_t whole_lines_broken_ = 0;
   uint64_t frame_ = 1;

@@ -642,14 +642,17 @@ TEST_F(GtkLongText, ATextShownWholeIsDrawnToItsLastWord) {
 }
 
 // Made narrower beside a long answer in paragraphs, each shown whole, the window breaks only the
-// paragraphs that come into sight at the new width; the others keep a height from their lines at
-// the old one until they come into sight, and then are as tall as their lines.
+// paragraphs that come into sight at the new width, long ones (broken by us) and short ones
+// (laid out by Pango) alike; the others keep a height from their lines at the old width until
+// they come into sight, and then are as tall as their lines.
 TEST_F(GtkLongText, AResizeBreaksOnlyWhatComesIntoSight) {
   std::vector<std::string> paragraphs;
-  for (int i = 0; i < 60; ++i) {
-    paragraphs.push_back("Paragraph " + std::to_string(i) + ": " + repeated("plan the morning focus block and rest ", 1500));
+  for (int i = 0; i < 80; ++i) {
+    paragraphs.push_back("Paragraph " + std::to_string(i) + ": " +
+                         repeated("plan the morning focus block and rest ", i % 2 == 0 ? 1500 : 400));
   }
-  ASSERT_GT(paragraphs.front().size(), 1024u);
+  ASSERT_GT(paragraphs[0].size(), 1024u);
+  ASSERT_LT(paragraphs[1].size(), 1024u);
   OffscreenWindow offscreen(app_.app(), {900, 600});
   Window& w = offscreen.window();
   w.set_root([&](Window&) {
@@ -682,23 +685,28 @@ TEST_F(GtkLongText, AResizeBreaksOnlyWhatComesIntoSight) {
     return shown;
   };
   size_t all_lines = 0;
-  for (size_t i = 0; i < paragraphs.size(); ++i) all_lines += lines_of(i);
+  for (size_t i = 0; i < paragraphs.size(); i += 2) all_lines += lines_of(i);
   expect_exact_in_sight();
 
   for (float width : {820.0f, 700.0f}) {
     SCOPED_TRACE(width);
-    const size_t before = text.whole_lines_broken();
+    const size_t broken_before = text.whole_lines_broken();
+    const size_t made_before = text.layouts_made();
     w.resize({width, 600});
     ASSERT_TRUE(offscreen.render_pixels().has_value());
-    const size_t broken = text.whole_lines_broken() - before;
+    const size_t broken = text.whole_lines_broken() - broken_before;
+    const size_t made = text.layouts_made() - made_before;
     const size_t shown = expect_exact_in_sight();
     ASSERT_GT(shown, 0u);
     size_t longest = 0;
-    for (size_t i = 0; i < paragraphs.size(); ++i) longest = std::max(longest, lines_of(i));
-    // The lines of the paragraphs in sight, and of one more on either side at most.
+    for (size_t i = 0; i < paragraphs.size(); i += 2) longest = std::max(longest, lines_of(i));
+    // The lines of the long paragraphs in sight, and of one more on either side at most; a
+    // layout or two (measured, painted) of the short ones.
     EXPECT_GT(broken, 0u);
     EXPECT_LE(broken, (shown + 2) * longest);
     EXPECT_LT(4 * (shown + 2) * longest, all_lines);
+    EXPECT_LE(made, 2 * (shown + 2));
+    EXPECT_LT(2 * 2 * (shown + 2), paragraphs.size() / 2);
   }
   // Scrolled to the end, what comes into sight is broken and as tall as its lines.
   const size_t before = text.whole_lines_broken();
