@@ -99,8 +99,8 @@ class AccountDevices : public ::testing::TestWithParam<Language> {
     ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
   }
 
-  // A second computer signed into the phone account shows the task `id` in its week.
-  void expect_another_computer_shows(const std::string& id) {
+  // A second computer signed into the phone account shows the tasks `ids` in its week.
+  void expect_another_computer_shows(const std::vector<std::string>& ids) {
     ProgramHome other;
     store_start_preferences(other, GetParam().locale);
     Program q(other, main_stage(service_.base_url()));
@@ -109,7 +109,7 @@ class AccountDevices : public ::testing::TestWithParam<Language> {
     ASSERT_FALSE(HasFatalFailure());
     q.click("nav-Week");
     ASSERT_TRUE(q.wait_for("week-view"));
-    EXPECT_TRUE(q.wait_for(std::string("row-") + id, 60s));
+    for (const std::string& id : ids) EXPECT_TRUE(q.wait_for(std::string("row-") + id, 60s)) << id;
     EXPECT_EQ(q.close_with_button(), 0) << q.stderr_text();
   }
 
@@ -286,20 +286,23 @@ TEST_P(AccountDevices, OfflineWorkSurvivesAnEndedSessionAndReachesTheOtherDevice
   EXPECT_EQ(file_bytes(home.data_dir / first_backup_name()).find(letter), std::string::npos);
 
   // The account's other computer finds the task.
-  expect_another_computer_shows(letter);
+  expect_another_computer_shows({letter});
 }
 
 // Signing out is what people do to unstick a sync: a task that could not be sent stays with the
-// plan through the sign-out, and signing in again to the same account sends it (no backup, no
-// plan given way), where the account's other computer finds it.
+// plan through the sign-out, a task captured while signed out is the same account's work, and
+// signing in again to that account sends both (no backup, no plan given way, and no notice of
+// the first sign-in's backup), where the account's other computer finds them.
 TEST_P(AccountDevices, SignOutWithAQueuedTaskThenTheSameAccountSendsIt) {
   const Language lang = GetParam();
   PhoneAccount account(service_, sync_);
   const std::string user = account.user_id();
   const std::string title = lang.persian() ? "تمدید گذرنامه" : "Queued edit X";
+  const std::string guest_title = lang.persian() ? "کار مهمان" : "Guest X";
   ProgramHome home;
   store_start_preferences(home, lang.locale);
   std::string task;
+  std::string guest_task;
   {
     Program p(home, main_stage(service_.base_url()));
     sign_in_and_sync(p);
@@ -314,6 +317,11 @@ TEST_P(AccountDevices, SignOutWithAQueuedTaskThenTheSameAccountSendsIt) {
     p.click("st-signout");
     ASSERT_TRUE(p.wait_for("auth-tab-otp"));
     sync_.set_reachable(true);
+    // Signed out, a task is captured on the week page.
+    guest_task = capture_task(p, guest_title);
+    ASSERT_FALSE(guest_task.empty());
+    p.click("sb-signin-btn");
+    ASSERT_TRUE(p.wait_for("auth-tab-otp"));
     // The number is still in its field.
     p.click("auth-tab-otp");
     ASSERT_TRUE(p.wait_for("btn-req-otp"));
@@ -321,20 +329,27 @@ TEST_P(AccountDevices, SignOutWithAQueuedTaskThenTheSameAccountSendsIt) {
     verify_code(p, lang);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(eventually([&] { return sync_.record(user, "planner_items", task).has_value(); }, 60s));
+    EXPECT_TRUE(eventually([&] { return sync_.record(user, "planner_items", guest_task).has_value(); }, 60s));
     ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
     p.click("nav-Week");
     ASSERT_TRUE(p.wait_for("week-view"));
     EXPECT_TRUE(p.exists(std::string("row-") + task));
-    EXPECT_EQ(notice_text(p).find(second_backup_name()), std::string::npos) << notice_text(p);
+    EXPECT_TRUE(p.exists(std::string("row-") + guest_task));
+    // This sign-in wrote no backup, and the notice names none.
+    EXPECT_EQ(notice_text(p).find("-before-sign-in"), std::string::npos) << notice_text(p);
     EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
   }
   const auto kept = read_store(home);
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->pending_outbox, 0);
   EXPECT_TRUE(std::any_of(kept->items.begin(), kept->items.end(), [&](const PlannerItem& i) { return i.id == task; }));
+  const auto sent = sync_.record(user, "planner_items", guest_task);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->payload.value("title", ""), guest_title);
+  EXPECT_EQ(sent->payload.value("ownerId", ""), user);
   // The one backup is the starter plan's, from the first sign-in.
   EXPECT_EQ(sign_in_backups(home.data_dir), std::vector<std::string>{first_backup_name()});
-  expect_another_computer_shows(task);
+  expect_another_computer_shows({task, guest_task});
 }
 
 // After an ended session, signing in to a different account still keeps the plan in a backup

@@ -24,11 +24,14 @@
 // press in the assistant's input (scrolled into view) to the next painted frame, the median of
 // --rounds presses, the line emptied every ten keys.
 //
+// Switching: the week page and the month view switched --rounds times each way, in the plan
+// and with a 50 MB title today (see measure_switching).
+//
 // Needs a display with XTEST (run it under xvfb-run); pin it with taskset to measure on fixed
 // cores (the program it starts inherits them).
 //
-//   bench_assistant [--part scroll|resize|typing|all] [--rate N] [--paragraph N] [--rounds N]
-//                   [--steps N] [--renderer default|cairo]
+//   bench_assistant [--part scroll|resize|typing|switch|all] [--rate N] [--paragraph N]
+//                   [--rounds N] [--steps N] [--renderer default|cairo]
 
 #include <unistd.h>
 
@@ -39,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -49,9 +53,12 @@
 
 #include "end_to_end/support/e2e_program.hpp"
 #include "end_to_end/support/e2e_store.hpp"
+#include "records/planner_item.hpp"
+#include "storage/entity_savers.hpp"
 #include "storage/sqlite_store.hpp"
 #include "support/answer_text.hpp"
 #include "support/fake_service.hpp"
+#include "support/measure.hpp"
 #include "support/plan_store/plan_store.hpp"
 #include "support/program_x11.hpp"
 
@@ -67,17 +74,8 @@ namespace x11 = velto::test::x11;
 constexpr const char* kChatPath = "/v1/ai/assistant/chat";
 constexpr float kNotch = 48;  // pixels a wheel notch scrolls
 
-double monotonic_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using velto::bench::median;
+using velto::bench::monotonic_ms;
 
 // CPU time the process has used, user and system, in milliseconds.
 double cpu_ms(pid_t pid) {
@@ -430,6 +428,103 @@ bool measure_typing(const velto::test::e2e::ProgramHome& home, const std::string
   return true;
 }
 
+// --- Switching between the week and the month beside a long title ---
+//
+// The sidebar's Month and Week entries clicked in turn, each switch timed from the click to the
+// channel's answer from the first painted frame that shows the view, in the benchmark plan and
+// in the same plan with one more item today whose title is 50 MB of English words: the title is
+// in today's day card (wrapped; the week page opens at its top, the cards below) and shows in
+// the month's panel of the selected day (today, cut to a line). Goal: the switches beside the
+// title within twice those without it.
+
+constexpr size_t kLongTitleBytes = 50 * 1024 * 1024;
+constexpr double kLongTitleSwitchGoal = 2.0;
+
+// Adds today's item with a title of `bytes` bytes of words to the store at `database`; its id.
+std::optional<std::string> add_long_title_item(const std::filesystem::path& database, size_t bytes) {
+  auto store = velto::open_store(database);
+  if (!store) return std::nullopt;
+  velto::PlannerItem item = velto::new_planner_item();
+  item.title = answer_text(bytes, 0, 7);
+  item.scheduled_date = velto::bench::plan_today();
+  item.start_minute = 8 * 60;
+  item.duration_minutes = 30;
+  if (!velto::save_planner_item(*store, item.id, item, 1, false)) return std::nullopt;
+  return item.id;
+}
+
+struct SwitchFigures {
+  std::vector<double> to_month, to_week;
+};
+
+// Switches `rounds` times to the month and back, after one unmeasured round. The item `shown`
+// (when given) is in each frame that shows a view: drawn in the month's panel, and laid out in
+// its day card on the week page (which opens at its top, the day cards below it).
+bool switch_rounds(Program& p, int rounds, const std::string& shown, SwitchFigures& out) {
+  const auto switch_to = [&](const std::string& nav, const std::string& view) -> std::optional<double> {
+    auto at = screen_centre(p, nav);
+    if (!at) return std::nullopt;
+    uint64_t last = p.request({{"op", "frame"}})->value("painted", uint64_t{0});
+    const double t0 = monotonic_ms();
+    x11::click(at->first, at->second);
+    for (;;) {
+      auto answer = p.request({{"op", "frame_after"}, {"painted", last}}, 10000ms);
+      const double t = monotonic_ms();
+      if (!answer || !answer->contains("painted") || t - t0 > 10000) return std::nullopt;
+      last = answer->value("painted", last);
+      if (p.exists(view)) return t - t0;
+    }
+  };
+  for (int r = -1; r < rounds; ++r) {
+    auto month = switch_to("nav-Month", "month-view");
+    if (!month || (!shown.empty() && !p.exists("mo-item-" + shown))) return false;
+    p.settle();
+    auto week = switch_to("nav-Week", "week-view");
+    if (!week || (!shown.empty() && !p.bounds("row-" + shown))) return false;
+    p.settle();
+    if (r < 0) continue;
+    out.to_month.push_back(*month);
+    out.to_week.push_back(*week);
+  }
+  return true;
+}
+
+bool measure_switching(const std::string& renderer, int rounds) {
+  SwitchFigures figures[2];
+  for (int with_title = 0; with_title < 2; ++with_title) {
+    velto::test::e2e::ProgramHome home;
+    if (!velto::bench::write_bench_plan_file(home.database())) return false;
+    std::optional<std::string> titled;
+    if (with_title == 1 && !(titled = add_long_title_item(home.database(), kLongTitleBytes))) return false;
+    velto::AppPreferences prefs;
+    prefs.locale = velto::Locale::En;
+    prefs.calendar_system = velto::CalendarSystem::Gregorian;
+    prefs.onboarding_completed = true;
+    velto::test::e2e::store_prefs(home, prefs);
+    velto::test::e2e::LaunchOptions o;
+    o.env = {{"VELTO_START_STAGE", "main"}};
+    if (!renderer.empty()) o.env["GSK_RENDERER"] = renderer;
+    Program p(home, o);
+    if (!p.running() || !p.wait_for("wk-next", 120s)) return false;
+    p.settle();
+    if (!switch_rounds(p, rounds, titled.value_or(""), figures[with_title])) return false;
+  }
+  const double plain = median(figures[0].to_month) + median(figures[0].to_week);
+  const double titled = median(figures[1].to_month) + median(figures[1].to_week);
+  const double ratio = plain > 0 ? titled / plain : 0;
+  for (int with_title = 0; with_title < 2; ++with_title) {
+    const SwitchFigures& f = figures[with_title];
+    std::printf("  %-28s to month %.1f ms, to week %.1f ms (medians of %d; longest %.1f and %.1f ms)\n",
+                with_title == 1 ? "with a 50 MB title today:" : "benchmark plan:", median(f.to_month),
+                median(f.to_week), rounds, *std::max_element(f.to_month.begin(), f.to_month.end()),
+                *std::max_element(f.to_week.begin(), f.to_week.end()));
+  }
+  std::printf("  week/month switch beside the title: %.2f times the switch without it (goal <= %.0f: %s)\n", ratio,
+              kLongTitleSwitchGoal, ratio <= kLongTitleSwitchGoal ? "met" : "missed");
+  std::fflush(stdout);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -456,8 +551,8 @@ int main(int argc, char** argv) {
       renderer = r == "default" ? "" : r;
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--part scroll|resize|typing|all] [--rate N] [--paragraph N] [--rounds N] "
-                   "[--steps N] [--renderer default|cairo]\n",
+                   "usage: %s [--part scroll|resize|typing|switch|all] [--rate N] [--paragraph N] "
+                   "[--rounds N] [--steps N] [--renderer default|cairo]\n",
                    argv[0]);
       return 2;
     }
@@ -489,6 +584,10 @@ int main(int argc, char** argv) {
   }
   if ((part == "all" || part == "typing") && !measure_typing(home, renderer, rounds)) {
     std::fprintf(stderr, "typing: the program did not answer\n");
+    status = 1;
+  }
+  if ((part == "all" || part == "switch") && !measure_switching(renderer, rounds)) {
+    std::fprintf(stderr, "switching: the program did not answer\n");
     status = 1;
   }
   getloadavg(load, 3);

@@ -38,6 +38,7 @@
 
 #include "end_to_end/support/e2e_program.hpp"
 #include "storage/sqlite_store.hpp"
+#include "support/measure.hpp"
 #include "support/plan_store/plan_store.hpp"
 #include "support/program_x11.hpp"
 
@@ -53,17 +54,8 @@ constexpr double kKeyRatioGoal = 3.0;
 constexpr double kWeekStepGoalMs = 33.0;
 constexpr double kViewSwitchGoalMs = 50.0;
 
-double monotonic_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using velto::bench::median;
+using velto::bench::monotonic_ms;
 
 uint64_t painted(Program& p) {
   auto answer = p.request({{"op", "frame"}});

@@ -151,8 +151,11 @@ void sign_out(VeltoApp& app, AppContext& cx) {
   app.max_sessions = 2;
   app.profile_message.reset();
   app.auth_message.reset();
-  // News of the account that is gone goes with it.
-  if (app.notice_kind == NoticeKind::SessionEnded || app.notice_kind == NoticeKind::Profile) app.notice.reset();
+  // News of the account that is gone goes with it, and so does the backup its sign-in wrote.
+  if (app.notice_kind == NoticeKind::SessionEnded || app.notice_kind == NoticeKind::Profile ||
+      app.notice_kind == NoticeKind::SignInBackup) {
+    app.notice.reset();
+  }
   const std::string guest_name = app.prefs.guest_display_name.value_or("");
   app.display_name_input.update(
       [&](TextInput& input, TextInputContext& icx) { text_input_set_text(input, icx, guest_name); });

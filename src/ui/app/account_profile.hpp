@@ -45,8 +45,9 @@ void load_user_profile(VeltoApp& app, AppContext& cx);
 
 // Signs out: a new session generation first, then the session goes (logged out at the service
 // in the background), the session file and cached photo are deleted and the local guest takes
-// over. The plan, the outbox and the sign-in forms stay; a notice of the ended session or of a
-// profile change goes.
+// over. The plan, the outbox and the sign-in forms stay, and changes made from then on are
+// queued for the account the plan still belongs to (plan_owner); a notice of the ended
+// session, of a profile change or of the sign-in's backup goes.
 void sign_out(VeltoApp& app, AppContext& cx);
 
 }  // namespace velto::ui

@@ -124,6 +124,12 @@ VeltoUser local_guest_user() {
 
 bool is_signed_in(const VeltoApp& app) { return app.credentials.has_value() && app.user.id != kGuestUserId; }
 
+std::optional<std::string> plan_owner(const VeltoApp& app) {
+  if (is_signed_in(app)) return app.user.id;
+  if (app.plan_account && *app.plan_account != kGuestUserId) return app.plan_account;
+  return std::nullopt;
+}
+
 bool acts_signed_in(const VeltoApp& app) { return is_signed_in(app) && !app.session_ended; }
 
 void show_auth_message(VeltoApp& app, std::string text, MessageTone tone) {

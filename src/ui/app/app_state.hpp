@@ -177,9 +177,11 @@ inline constexpr std::string_view kGuestUserId = "guest-local";
 inline constexpr std::string_view kAvatarCacheFileName = "avatar_cache.bin";
 
 // What the notice banner reports: a success (or plain news), a failure, the end of the
-// session (a failure that sign-out takes away), or the success of a profile change (taken away
-// by a later failure of the profile card, and by sign-out).
-enum class NoticeKind : uint8_t { Done, Failure, SessionEnded, Profile };
+// session (a failure that sign-out takes away), the success of a profile change (taken away
+// by a later failure of the profile card, and by sign-out), or the backup a sign-in wrote
+// before the plan gave way (news of that sign-in only: taken away by sign-out, and by a
+// later sign-in that wrote none).
+enum class NoticeKind : uint8_t { Done, Failure, SessionEnded, Profile, SignInBackup };
 
 // ---- The root state ----
 
@@ -361,9 +363,13 @@ using AppContext = Context<VeltoApp>;
 // The account used whenever no session is stored.
 VeltoUser local_guest_user();
 
-// Signed in: a session is stored and its user is not the local guest. Only then are changes
-// queued for sync (also after the service ended the session: the plan is still the account's).
+// Signed in: a session is stored and its user is not the local guest.
 bool is_signed_in(const VeltoApp& app);
+// The account the plan belongs to: the signed-in user's (also after the service ended the
+// session), or, signed out, the account the store keeps the plan for. A change of a plan that
+// belongs to an account is queued for it, and a record it makes is owned by it, so a sign-in
+// into that account sends the change; none for a plan no account took over.
+std::optional<std::string> plan_owner(const VeltoApp& app);
 // Signed in with a session the service still takes: the device syncs, and shows the account
 // rather than the sign-in forms.
 bool acts_signed_in(const VeltoApp& app);

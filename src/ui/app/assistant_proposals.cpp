@@ -81,13 +81,14 @@ void apply_assistant_action(VeltoApp& app, AppContext& cx, std::string_view key,
                             const AssistantAction& action, const AssistantSlotCandidate* candidate) {
   follow_today(app, cx.app().clock());
   const int64_t now = cx.app().clock().now_unix_ms();
-  const bool signed_in = is_signed_in(app);
+  const std::optional<std::string> owner = plan_owner(app);
+  const bool queued = owner.has_value();
   const bool persian = app.prefs.locale != Locale::En;
 
   AssistantApplyContext context;
   context.today = app.today;
   context.now_ms = now;
-  if (signed_in) context.owner_id = app.user.id;
+  context.owner_id = owner;
   context.new_id = new_uuid_v7_at(now);
   std::optional<AssistantSlotCandidate> slot;
   if (candidate) slot = *candidate;
@@ -98,8 +99,8 @@ void apply_assistant_action(VeltoApp& app, AppContext& cx, std::string_view key,
   const std::optional<AssistantProposal> before = shown_before_proposal(app, proposal);
   const std::vector<BusyDay> days_before = app.busy_days;
   save_plan_change(app, cx,
-                   {.write = [proposal, signed_in](
-                                 const LocalStore& store) { return std::visit(ProposalSaver{store, signed_in}, proposal); },
+                   {.write = [proposal, queued](
+                                 const LocalStore& store) { return std::visit(ProposalSaver{store, queued}, proposal); },
                     .show = [proposal](VeltoApp& a) { std::visit(ProposalShower{a}, proposal); },
                     .take_back =
                         [proposal, before, days_before](VeltoApp& a) {
@@ -113,7 +114,7 @@ void apply_assistant_action(VeltoApp& app, AppContext& cx, std::string_view key,
                             erase_shown(a.items, item->id);
                           }
                         },
-                    .queued = signed_in,
+                    .queued = queued,
                     .answered =
                         [key = std::string(key), persian](VeltoApp& a, AppContext&, bool stored) {
                           if (!stored) return;

@@ -16,8 +16,7 @@ namespace velto::ui {
 
 void import_ics_dialog(VeltoApp& app, AppContext& cx) {
   follow_today(app, cx.app().clock());
-  std::optional<std::string> owner;
-  if (is_signed_in(app)) owner = app.user.id;
+  const std::optional<std::string> owner = plan_owner(app);
   const bool persian = is_persian(app);
   if (app.prompts) {
     app.prompts->open_file(std::string(kChooseIcsFileTitle.pick(persian)),

@@ -42,20 +42,20 @@ DailyTimeBlock new_block(std::string title, BlockKind kind, std::vector<uint8_t>
 }
 
 // Onboarding stores the whole list at once, with the preferences when they changed with it;
-// a signed-in account's changes are queued and sent. The list shows at once.
+// the changes of a plan that belongs to an account are queued and sent. The list shows at once.
 void store_onboarding_blocks(VeltoApp& app, AppContext& cx, std::vector<DailyTimeBlock> blocks,
                              std::optional<AppPreferences> prefs = std::nullopt) {
-  const bool signed_in = is_signed_in(app);
-  auto write = [blocks, prefs, signed_in](const LocalStore& store) -> Status {
+  const bool queued = plan_owner(app).has_value();
+  auto write = [blocks, prefs, queued](const LocalStore& store) -> Status {
     if (prefs) {
       if (auto saved = save_prefs(store, *prefs); !saved) return saved;
     }
-    return replace_daily_blocks(store, blocks, signed_in);
+    return replace_daily_blocks(store, blocks, queued);
   };
   auto show = [blocks](VeltoApp& a) { replace_shown(a.daily_blocks, blocks); };
   auto take_back = [before = app.daily_blocks](VeltoApp& a) { a.daily_blocks = before; };
   if (prefs) ++app.prefs_saves;
-  save_plan_change(app, cx, {.write = write, .show = show, .take_back = take_back, .queued = signed_in});
+  save_plan_change(app, cx, {.write = write, .show = show, .take_back = take_back, .queued = queued});
 }
 
 }  // namespace
@@ -81,13 +81,13 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
   DailyHoursDraft draft = std::move(*app.daily_hours);
   app.daily_hours.reset();
   draft.message.reset();
-  const bool signed_in = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
   AppPreferences prefs = app.prefs;
   prefs.use_case = draft.use_case;
   // The use case and the blocks are one change: both are stored or neither.
-  auto write = [prefs, blocks = draft.blocks, signed_in](const LocalStore& store) -> Status {
+  auto write = [prefs, blocks = draft.blocks, queued](const LocalStore& store) -> Status {
     if (auto saved = save_prefs(store, prefs); !saved) return saved;
-    return replace_daily_blocks(store, blocks, signed_in);
+    return replace_daily_blocks(store, blocks, queued);
   };
   auto show = [blocks = draft.blocks, use_case = draft.use_case](VeltoApp& a) {
     replace_shown(a.daily_blocks, blocks);
@@ -109,7 +109,7 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
   };
   ++app.prefs_saves;
   save_plan_change(app, cx,
-                   {.write = write, .show = show, .take_back = take_back, .queued = signed_in, .answered = answered});
+                   {.write = write, .show = show, .take_back = take_back, .queued = queued, .answered = answered});
 }
 
 void add_daily_hours_block(VeltoApp& app, AppContext& cx) {
@@ -182,21 +182,21 @@ void retitle_preset_blocks(VeltoApp& app, AppContext& cx) {
 void finish_onboarding(VeltoApp& app, AppContext& cx) {
   std::vector<DailyTimeBlock> blocks = app.daily_blocks;
   (void)velto::retitle_preset_blocks(blocks, is_english(app));
-  const bool signed_in = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
   app.prefs.onboarding_completed = true;
   app.stage = AppStage::Main;
   // Seeding writes the use case's preset blocks; the blocks chosen in onboarding replace them.
   // The starter plan shows once the store answered.
-  auto write = [prefs = app.prefs, blocks, signed_in](const LocalStore& store) -> Status {
+  auto write = [prefs = app.prefs, blocks, queued](const LocalStore& store) -> Status {
     if (auto saved = save_prefs(store, prefs); !saved) return saved;
     if (auto saved = replace_daily_blocks(store, blocks, false); !saved) return saved;
     if (auto seeded = seed_demo_data(store); !seeded) return seeded;
-    return replace_daily_blocks(store, blocks, signed_in);
+    return replace_daily_blocks(store, blocks, queued);
   };
   auto show = [blocks](VeltoApp& a) { replace_shown(a.daily_blocks, blocks); };
   auto take_back = [before = app.daily_blocks](VeltoApp& a) { a.daily_blocks = before; };
   ++app.prefs_saves;
-  save_plan_change(app, cx, {.write = write, .show = show, .take_back = take_back, .queued = signed_in});
+  save_plan_change(app, cx, {.write = write, .show = show, .take_back = take_back, .queued = queued});
 }
 
 }  // namespace velto::ui

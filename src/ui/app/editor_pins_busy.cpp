@@ -43,7 +43,7 @@ void save_item_editor(VeltoApp& app, AppContext& cx) {
       std::string(trim_white_space(digits_to_ascii(text_input_text(app.item_date_input.read()))));
   const std::string time = text_input_text(app.item_time_input.read());
   const int64_t now = cx.app().clock().now_unix_ms();
-  const bool signed_in = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
   ItemEditor& editor = *app.item_editor;
 
   if (!date.empty() && !is_valid_ymd(date)) {
@@ -99,17 +99,17 @@ void save_item_editor(VeltoApp& app, AppContext& cx) {
   // The item, its removed steps and its kept steps are one change. The editor closes and the
   // item shows at once; a refused save opens the editor again on the same draft, with the
   // reason, unless another one was opened meanwhile.
-  auto write = [item, removed, steps, signed_in](const LocalStore& store) -> Status {
-    if (auto saved = save_planner_item(store, item.id, item, item.version, signed_in); !saved) return saved;
+  auto write = [item, removed, steps, queued](const LocalStore& store) -> Status {
+    if (auto saved = save_planner_item(store, item.id, item, item.version, queued); !saved) return saved;
     for (const std::string& step_id : removed) {
       JsonValue marker = deletion_marker(step_id);
       marker["itemId"] = item.id;
-      if (auto deleted = delete_entity(store, kItemSubtasksEntity, step_id, marker, signed_in, std::nullopt);
+      if (auto deleted = delete_entity(store, kItemSubtasksEntity, step_id, marker, queued, std::nullopt);
           !deleted)
         return deleted;
     }
     for (const ItemSubtask& step : steps) {
-      if (auto saved = save_item_subtask(store, step.id, step, step.version, signed_in); !saved) return saved;
+      if (auto saved = save_item_subtask(store, step.id, step, step.version, queued); !saved) return saved;
     }
     return {};
   };
@@ -137,7 +137,7 @@ void save_item_editor(VeltoApp& app, AppContext& cx) {
                    {.write = write,
                     .show = show,
                     .take_back = take_back,
-                    .queued = signed_in,
+                    .queued = queued,
                     .notice_on_refusal = false,
                     .answered = answered});
 }
@@ -147,23 +147,23 @@ void toggle_item_pinned(VeltoApp& app, AppContext& cx, std::string_view item_id)
       std::find_if(app.items.begin(), app.items.end(), [&](const PlannerItem& i) { return i.id == item_id; });
   if (found == app.items.end()) return;
   follow_today(app, cx.app().clock());
-  const bool signed_in = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
   const PlannerItem before = *found;
   PlannerItem item = before;
   item.is_pinned = !item.is_pinned;
   item.updated_at = cx.app().clock().now_unix_ms();
   save_plan_change(app, cx,
-                   {.write = [item, signed_in](const LocalStore& store) {
-                      return save_planner_item(store, item.id, item, item.version, signed_in);
+                   {.write = [item, queued](const LocalStore& store) {
+                      return save_planner_item(store, item.id, item, item.version, queued);
                     },
                     .show = [item](VeltoApp& a) { put_shown(a.items, item); },
                     .take_back = [before](VeltoApp& a) { put_shown(a.items, before); },
-                    .queued = signed_in});
+                    .queued = queued});
 }
 
 void cycle_busy_day(VeltoApp& app, AppContext& cx, std::string_view date) {
   follow_today(app, cx.app().clock());
-  const bool signed_in = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
   // Where several records share the date, the later one is the one every view shows.
   std::optional<BusyDay> current;
   for (const BusyDay& day : app.busy_days) {
@@ -173,8 +173,8 @@ void cycle_busy_day(VeltoApp& app, AppContext& cx, std::string_view date) {
   // Busy days are shown in the order they were saved: the saved one goes last.
   const std::vector<BusyDay> days_before = app.busy_days;
   save_plan_change(app, cx,
-                   {.write = [next, signed_in](const LocalStore& store) {
-                      return save_busy_day(store, next.id, next, 1, signed_in);
+                   {.write = [next, queued](const LocalStore& store) {
+                      return save_busy_day(store, next.id, next, 1, queued);
                     },
                     .show =
                         [next](VeltoApp& a) {
@@ -182,7 +182,7 @@ void cycle_busy_day(VeltoApp& app, AppContext& cx, std::string_view date) {
                           a.busy_days.push_back(next);
                         },
                     .take_back = [days_before](VeltoApp& a) { a.busy_days = days_before; },
-                    .queued = signed_in});
+                    .queued = queued});
 }
 
 void save_weekly_wrapup(VeltoApp& app, AppContext& cx) {
@@ -223,15 +223,15 @@ void save_weekly_wrapup(VeltoApp& app, AppContext& cx) {
   review.mood_score = app.wrapup_mood;
   review.reviewed_at = cx.app().clock().now_unix_ms();
 
-  const bool signed_in = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
   std::optional<WrapUp> before;
   for (const WrapUp& w : app.wrap_ups) {
     if (w.id == review.id) before = w;
   }
   // The saved message waits for the store's answer.
   save_plan_change(app, cx,
-                   {.write = [review, signed_in](const LocalStore& store) {
-                      return save_wrap_up(store, review.id, review, 1, signed_in);
+                   {.write = [review, queued](const LocalStore& store) {
+                      return save_wrap_up(store, review.id, review, 1, queued);
                     },
                     .show = [review](VeltoApp& a) { put_shown(a.wrap_ups, review); },
                     .take_back =
@@ -242,7 +242,7 @@ void save_weekly_wrapup(VeltoApp& app, AppContext& cx) {
                             erase_shown(a.wrap_ups, id);
                           }
                         },
-                    .queued = signed_in,
+                    .queued = queued,
                     .answered =
                         [](VeltoApp& a, AppContext&, bool stored) {
                           if (stored) show_notice(a, std::string(kWrapUpSavedNotice.pick(is_persian(a))), NoticeKind::Done);

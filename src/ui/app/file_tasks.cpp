@@ -137,7 +137,7 @@ void import_text(VeltoApp& app, AppContext& cx, Result<std::string> text,
     cx.notify();
     return;
   }
-  const bool queued = is_signed_in(app);
+  const bool queued = owner.has_value();
   ImportJob job{
       app.store, std::move(*text),       owner,
       queued,    app.session_generation, app.session_generation ? app.session_generation->current() : 0};

@@ -40,11 +40,6 @@ std::optional<std::string> read_input(const Entity<TextInput>& input) {
   return std::string(trimmed);
 }
 
-std::optional<std::string> owner_of_new_record(const VeltoApp& app) {
-  if (is_signed_in(app)) return app.user.id;
-  return std::nullopt;
-}
-
 // A record by id in the lists; none when it is not there.
 template <class T>
 std::optional<T> shown_record(const std::vector<T>& list, std::string_view id) {
@@ -60,11 +55,11 @@ void add_goal(VeltoApp& app, AppContext& cx) {
   if (!title) return;
   follow_today(app, cx.app().clock());
   const int64_t now = cx.app().clock().now_unix_ms();
-  const bool queued = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
 
   Goal goal;
   goal.id = new_uuid_v7_at(now);
-  goal.owner_id = owner_of_new_record(app);
+  goal.owner_id = plan_owner(app);
   goal.title = *title;
   goal.description = read_input(app.goal_description_input);
   goal.period_type = app.new_goal_period;
@@ -92,7 +87,7 @@ void add_goal(VeltoApp& app, AppContext& cx) {
 
 void delete_goal(VeltoApp& app, AppContext& cx, std::string_view goal_id) {
   follow_today(app, cx.app().clock());
-  const bool queued = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
   const std::optional<Goal> goal = shown_record(app.goals, goal_id);
   std::vector<GoalStep> steps;
   for (const GoalStep& step : app.goal_steps) {
@@ -126,7 +121,7 @@ void add_goal_step(VeltoApp& app, AppContext& cx, std::string_view goal_id) {
   if (!title) return;
   follow_today(app, cx.app().clock());
   const int64_t now = cx.app().clock().now_unix_ms();
-  const bool queued = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
 
   GoalStep step;
   step.id = new_uuid_v7_at(now);
@@ -149,7 +144,7 @@ void toggle_goal_pinned(VeltoApp& app, AppContext& cx, std::string_view goal_id)
       std::find_if(app.goals.begin(), app.goals.end(), [&](const Goal& g) { return g.id == goal_id; });
   if (found == app.goals.end()) return;
   follow_today(app, cx.app().clock());
-  const bool queued = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
   const Goal before = *found;
   Goal goal = before;
   goal.is_pinned_to_week = !goal.is_pinned_to_week;
@@ -167,12 +162,12 @@ void add_board(VeltoApp& app, AppContext& cx) {
   if (!title) return;
   follow_today(app, cx.app().clock());
   const int64_t now = cx.app().clock().now_unix_ms();
-  const bool queued = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
   const bool persian = app.prefs.locale != Locale::En;
 
   Board board;
   board.id = new_uuid_v7_at(now);
-  board.owner_id = owner_of_new_record(app);
+  board.owner_id = plan_owner(app);
   board.title = *title;
   board.icon_key = "layers";
   board.color_token = "violet";
@@ -224,7 +219,7 @@ void add_board_column(VeltoApp& app, AppContext& cx) {
   if (!title) return;
   follow_today(app, cx.app().clock());
   const int64_t now = cx.app().clock().now_unix_ms();
-  const bool queued = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
 
   BoardColumn column;
   column.id = new_uuid_v7_at(now);
@@ -248,11 +243,11 @@ void add_board_card(VeltoApp& app, AppContext& cx, std::string_view board_id, st
   if (!title) return;
   follow_today(app, cx.app().clock());
   const int64_t now = cx.app().clock().now_unix_ms();
-  const bool queued = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
 
   PlannerItem card;
   card.id = new_uuid_v7_at(now);
-  card.owner_id = owner_of_new_record(app);
+  card.owner_id = plan_owner(app);
   card.title = *title;
   card.kind = ItemKind::Task;
   card.status = ItemStatus::Todo;
@@ -282,7 +277,7 @@ void move_item_to_column(VeltoApp& app, AppContext& cx, std::string_view item_id
       std::find_if(app.items.begin(), app.items.end(), [&](const PlannerItem& i) { return i.id == item_id; });
   if (found == app.items.end()) return;
   follow_today(app, cx.app().clock());
-  const bool queued = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
   const PlannerItem before = *found;
   PlannerItem item = before;
   item.board_column_id = std::string(column_id);

@@ -46,17 +46,17 @@ void toggle_goal_step_done(VeltoApp& app, AppContext& cx, std::string_view step_
                                   [&](const GoalStep& s) { return s.id == step_id; });
   if (found == app.goal_steps.end()) return;
   follow_today(app, cx.app().clock());
-  const bool signed_in = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
   const GoalStep before = *found;
   GoalStep step = before;
   step.is_done = !step.is_done;
   save_plan_change(app, cx,
-                   {.write = [step, signed_in](const LocalStore& store) {
-                      return save_goal_step(store, step.id, step, 1, signed_in);
+                   {.write = [step, queued](const LocalStore& store) {
+                      return save_goal_step(store, step.id, step, 1, queued);
                     },
                     .show = [step](VeltoApp& a) { put_shown(a.goal_steps, step); },
                     .take_back = [before](VeltoApp& a) { put_shown(a.goal_steps, before); },
-                    .queued = signed_in});
+                    .queued = queued});
 }
 
 void schedule_goal_step_today(VeltoApp& app, AppContext& cx, std::string_view goal_id,
@@ -68,12 +68,13 @@ void schedule_goal_step_today(VeltoApp& app, AppContext& cx, std::string_view go
   if (goal == app.goals.end() || found == app.goal_steps.end()) return;
   follow_today(app, cx.app().clock());
   const int64_t now = cx.app().clock().now_unix_ms();
-  const bool signed_in = is_signed_in(app);
+  const std::optional<std::string> owner = plan_owner(app);
+  const bool queued = owner.has_value();
   const bool persian = is_persian(app);
 
   PlannerItem item;
   item.id = new_uuid_v7_at(now);
-  if (signed_in) item.owner_id = app.user.id;
+  item.owner_id = owner;
   item.title = found->title;
   item.notes = std::string(kGoalNotePrefix.pick(persian)) + ": " + goal->title;
   item.kind = ItemKind::Task;
@@ -93,9 +94,9 @@ void schedule_goal_step_today(VeltoApp& app, AppContext& cx, std::string_view go
   step.linked_item_id = item.id;
 
   // The item and the step's link to it are one change; the message waits for the store.
-  auto write = [item, step, signed_in](const LocalStore& store) -> Status {
-    if (auto saved = save_planner_item(store, item.id, item, 1, signed_in); !saved) return saved;
-    return save_goal_step(store, step.id, step, 1, signed_in);
+  auto write = [item, step, queued](const LocalStore& store) -> Status {
+    if (auto saved = save_planner_item(store, item.id, item, 1, queued); !saved) return saved;
+    return save_goal_step(store, step.id, step, 1, queued);
   };
   auto show = [item, step](VeltoApp& a) {
     put_shown(a.items, item);
@@ -109,7 +110,7 @@ void schedule_goal_step_today(VeltoApp& app, AppContext& cx, std::string_view go
     if (stored) show_notice(a, std::string(kGoalStepScheduledNotice.pick(is_persian(a))), NoticeKind::Done);
   };
   save_plan_change(app, cx,
-                   {.write = write, .show = show, .take_back = take_back, .queued = signed_in, .answered = answered});
+                   {.write = write, .show = show, .take_back = take_back, .queued = queued, .answered = answered});
 }
 
 std::pair<std::string, std::string> wrapup_week_range(const VeltoApp& app) {
@@ -152,7 +153,7 @@ void carry_over_unfinished_items(VeltoApp& app, AppContext& cx) {
   if (moving.empty()) return;
 
   const int64_t now = cx.app().clock().now_unix_ms();
-  const bool signed_in = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
   auto moved = std::make_shared<std::vector<PlannerItem>>(moving);
   for (PlannerItem& item : *moved) {
     item.scheduled_date = target;
@@ -161,9 +162,9 @@ void carry_over_unfinished_items(VeltoApp& app, AppContext& cx) {
   auto before = std::make_shared<const std::vector<PlannerItem>>(std::move(moving));
   const int64_t count = static_cast<int64_t>(before->size());
   // All of the week's items move, or none does.
-  auto write = [moved, signed_in](const LocalStore& store) -> Status {
+  auto write = [moved, queued](const LocalStore& store) -> Status {
     for (const PlannerItem& item : *moved) {
-      if (auto saved = save_planner_item(store, item.id, item, item.version, signed_in); !saved) return saved;
+      if (auto saved = save_planner_item(store, item.id, item, item.version, queued); !saved) return saved;
     }
     return {};
   };
@@ -174,7 +175,7 @@ void carry_over_unfinished_items(VeltoApp& app, AppContext& cx) {
                    {.write = write,
                     .show = [moved](VeltoApp& a) { restate_items(a.items, *moved); },
                     .take_back = [before](VeltoApp& a) { restate_items(a.items, *before); },
-                    .queued = signed_in,
+                    .queued = queued,
                     .answered = answered});
 }
 

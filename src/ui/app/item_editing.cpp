@@ -52,7 +52,7 @@ void open_new_item_editor(VeltoApp& app, AppContext& cx, std::string_view date,
   ItemEditor editor;
   PlannerItem& item = editor.item;
   item.id = new_uuid_v7_at(now);
-  if (is_signed_in(app)) item.owner_id = app.user.id;
+  item.owner_id = plan_owner(app);
   item.kind = ItemKind::Task;
   item.status = ItemStatus::Todo;
   item.scheduled_date = std::string(date);
@@ -161,7 +161,7 @@ void toggle_item_done(VeltoApp& app, AppContext& cx, std::string_view item_id) {
   if (found == app.items.end()) return;
   follow_today(app, cx.app().clock());
   const int64_t now = cx.app().clock().now_unix_ms();
-  const bool signed_in = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
 
   PlannerItem item = *found;
   item.status = item.status == ItemStatus::Done ? ItemStatus::Todo : ItemStatus::Done;
@@ -170,12 +170,12 @@ void toggle_item_done(VeltoApp& app, AppContext& cx, std::string_view item_id) {
   item.updated_at = now;
   const bool celebrated_before = app.celebrate_today;
   save_plan_change(app, cx,
-                   {.write = [item, signed_in](const LocalStore& store) {
-                      return save_planner_item(store, item.id, item, item.version, signed_in);
+                   {.write = [item, queued](const LocalStore& store) {
+                      return save_planner_item(store, item.id, item, item.version, queued);
                     },
                     .show = [item](VeltoApp& a) { put_shown(a.items, item); },
                     .take_back = [before = *found](VeltoApp& a) { put_shown(a.items, before); },
-                    .queued = signed_in,
+                    .queued = queued,
                     // A celebration this tick raised goes with it, unless the day is done anyway.
                     .answered =
                         [celebrated_before](VeltoApp& a, AppContext&, bool stored) {
@@ -201,18 +201,18 @@ void toggle_subtask_done(VeltoApp& app, AppContext& cx, std::string_view subtask
                                   [&](const ItemSubtask& s) { return s.id == subtask_id; });
   if (found == app.subtasks.end()) return;
   follow_today(app, cx.app().clock());
-  const bool signed_in = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
   const ItemSubtask before = *found;
   ItemSubtask step = before;
   step.is_done = !step.is_done;
   step.updated_at = cx.app().clock().now_unix_ms();
   save_plan_change(app, cx,
-                   {.write = [step, signed_in](const LocalStore& store) {
-                      return save_item_subtask(store, step.id, step, step.version, signed_in);
+                   {.write = [step, queued](const LocalStore& store) {
+                      return save_item_subtask(store, step.id, step, step.version, queued);
                     },
                     .show = [step](VeltoApp& a) { put_shown(a.subtasks, step); },
                     .take_back = [before](VeltoApp& a) { put_shown(a.subtasks, before); },
-                    .queued = signed_in});
+                    .queued = queued});
 }
 
 void delete_item(VeltoApp& app, AppContext& cx) {
@@ -220,7 +220,7 @@ void delete_item(VeltoApp& app, AppContext& cx) {
   const ItemEditor editor = std::move(*app.item_editor);
   app.item_editor.reset();
   follow_today(app, cx.app().clock());
-  const bool signed_in = is_signed_in(app);
+  const bool queued = plan_owner(app).has_value();
   const std::string item_id = editor.item.id;
 
   const std::optional<PlannerItem> item = [&]() -> std::optional<PlannerItem> {
@@ -234,15 +234,15 @@ void delete_item(VeltoApp& app, AppContext& cx) {
     if (step.item_id == item_id) steps.push_back(step);
   }
   // The item goes with its steps or not at all; its deletion is queued first.
-  auto write = [item_id, steps, signed_in](const LocalStore& store) -> Status {
+  auto write = [item_id, steps, queued](const LocalStore& store) -> Status {
     if (auto deleted =
-            delete_entity(store, kPlannerItemsEntity, item_id, deletion_marker(item_id), signed_in, std::nullopt);
+            delete_entity(store, kPlannerItemsEntity, item_id, deletion_marker(item_id), queued, std::nullopt);
         !deleted)
       return deleted;
     for (const ItemSubtask& step : steps) {
       JsonValue marker = deletion_marker(step.id);
       marker["itemId"] = item_id;
-      if (auto deleted = delete_entity(store, kItemSubtasksEntity, step.id, marker, signed_in, std::nullopt);
+      if (auto deleted = delete_entity(store, kItemSubtasksEntity, step.id, marker, queued, std::nullopt);
           !deleted)
         return deleted;
     }
@@ -256,7 +256,7 @@ void delete_item(VeltoApp& app, AppContext& cx) {
     if (item) put_shown(a.items, *item);
     for (const ItemSubtask& step : steps) put_shown(a.subtasks, step);
   };
-  save_plan_change(app, cx, {.write = write, .show = show, .take_back = take_back, .queued = signed_in});
+  save_plan_change(app, cx, {.write = write, .show = show, .take_back = take_back, .queued = queued});
 }
 
 }  // namespace velto::ui

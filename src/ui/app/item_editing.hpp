@@ -21,8 +21,9 @@ std::string clock_time_text(int32_t minute);
 // The time input's text for a start minute; no start minute gives "16:00".
 std::string editor_time_text(std::optional<int32_t> start_minute);
 
-// Opens the editor on a new task for `date` (the signed-in owner, the default duration when
-// none is given). The five editor inputs are rewritten; an editor already open is dropped.
+// Opens the editor on a new task for `date` (owned by the plan's account, the default
+// duration when none is given). The five editor inputs are rewritten; an editor already open
+// is dropped.
 void open_new_item_editor(VeltoApp& app, AppContext& cx, std::string_view date,
                           std::optional<int32_t> start_minute, std::optional<int32_t> duration_minutes);
 // Opens the editor on a copy of a listed item with copies of its stored steps.

@@ -18,12 +18,13 @@ void quick_capture_submit(VeltoApp& app, AppContext& cx) {
 
   follow_today(app, cx.app().clock());
   const int64_t now = cx.app().clock().now_unix_ms();
-  const bool signed_in = is_signed_in(app);
+  const std::optional<std::string> owner = plan_owner(app);
+  const bool queued = owner.has_value();
   const int32_t default_duration = app.prefs.default_task_duration_minutes;
 
   PlannerItem item;
   item.id = new_uuid_v7_at(now);
-  if (signed_in) item.owner_id = app.user.id;
+  item.owner_id = owner;
   item.status = ItemStatus::Todo;
   if (app.prefs.offline_smart_parser) {
     QuickParse parsed = parse_quick_input(text, app.today, default_duration);
@@ -47,11 +48,11 @@ void quick_capture_submit(VeltoApp& app, AppContext& cx) {
   // On a refusal the typed line comes back, so nothing the person wrote is lost.
   save_plan_change(
       app, cx,
-      {.write = [item, signed_in](const LocalStore& store) { return save_planner_item(store, item.id, item, 1, signed_in); },
+      {.write = [item, queued](const LocalStore& store) { return save_planner_item(store, item.id, item, 1, queued); },
        .show = [item](VeltoApp& a) { put_shown(a.items, item); },
        .take_back = [id = item.id](VeltoApp& a) { erase_shown(a.items, id); },
        .inputs = {app.quick_capture_input},
-       .queued = signed_in});
+       .queued = queued});
 }
 
 }  // namespace velto::ui

@@ -90,9 +90,12 @@ struct EmailSettings {
 
 // Empties the plan for an existing account, or hands it to a new one (queued for its first
 // upload), notes the account the plan now belongs to and starts the new session generation,
-// inside one store transaction: a write of the old session's work lands before it (and is
-// wiped or handed over with the rest) or sees the new generation and writes nothing. When the
-// transaction fails the bump is taken back, so the session that stays keeps its work.
+// inside one store transaction. The window's saves need no guard here: they run on the writer
+// lane like this step, so those queued before it are in the backup and those queued after it
+// find the plan replaced. The generation is for the work that writes from a pool thread under
+// the old session (a sync run, a calendar import): its transaction lands before this one (and
+// is wiped or handed over with the rest) or sees the new generation and writes nothing. When
+// the transaction fails the bump is taken back, so the session that stays keeps its work.
 Status prepare_store_for(const LocalStore& store, SessionGeneration& generation, bool keep_plan,
                          const std::string& new_owner) {
   std::optional<uint64_t> bumped;
@@ -223,8 +226,13 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     a.stage = AppStage::Main;
     show_auth_message(a, std::string((way == SignInWay::Phone ? kPhoneSignedIn : kEmailSignedIn).pick(persian)),
                       MessageTone::Plain);
+    // The notice tells what this sign-in did: the backup it wrote before the plan gave way, and
+    // never one an earlier sign-in wrote.
     if (emptied && stored.backup.held_records && stored.backup.file_name) {
-      show_notice(a, fill_text(kEarlierPlanSaved.pick(persian), *stored.backup.file_name), NoticeKind::Done);
+      show_notice(a, fill_text(kEarlierPlanSaved.pick(persian), *stored.backup.file_name),
+                  NoticeKind::SignInBackup);
+    } else if (a.notice && a.notice_kind == NoticeKind::SignInBackup) {
+      a.notice.reset();
     }
     clear_input(way == SignInWay::Phone ? a.otp_input : a.password_input);
 

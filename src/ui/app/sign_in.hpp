@@ -7,8 +7,9 @@
 // sync pulls the account. A new account (the service says so) keeps the device's plan instead:
 // after the backup every record is handed to it and queued, and the full sync uploads it. A
 // sign-in into the account the device's plan already belongs to (whose session the service
-// ended) keeps the plan and its queued changes: the full sync sends them, then takes the
-// account's records; no backup is needed, nothing is emptied.
+// ended, or which signed out) keeps the plan and its queued changes, those made while signed
+// out included: the full sync sends them, then takes the account's records; no backup is
+// needed, nothing is emptied, and a notice of an earlier sign-in's backup goes.
 // When the backup or the emptying fails the sign-in stops: the auth message shows why, the new
 // session is logged out in the background and nothing else changes, the running session's work
 // included.

@@ -198,6 +198,12 @@ Element text(std::string s) {
   return e;
 }
 
+Element text_shared(std::shared_ptr<const std::string> s) {
+  Element e(ElementKind::Text);
+  if (s) e.extras().held_text = std::move(s);
+  return e;
+}
+
 Element text_fitting(std::vector<std::string> forms) {
   Element e(ElementKind::Text);
   if (forms.empty()) return e;
@@ -223,7 +229,7 @@ const std::vector<std::vector<std::string>>* Element::text_form_peers() const {
 size_t Element::text_forms() const { return 1 + (extras_ ? extras_->shorter_texts.size() : 0); }
 
 const std::string& Element::text_form(size_t i) const {
-  if (i == 0 || !extras_ || extras_->shorter_texts.empty()) return text_;
+  if (i == 0 || !extras_ || extras_->shorter_texts.empty()) return text_content();
   return extras_->shorter_texts[std::min(i, extras_->shorter_texts.size()) - 1];
 }
 

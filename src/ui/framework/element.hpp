@@ -355,7 +355,10 @@ class Element {
   const ElementList& child_elements() const { return children_; }
   ElementList& mutable_children() { return children_; }
   const std::vector<Listener>& listeners() const;
-  const std::string& text_content() const { return text_; }
+  // The text leaf's text (held by the element, or shared with whoever holds it: text_shared).
+  const std::string& text_content() const {
+    return extras_ && extras_->held_text ? *extras_->held_text : text_;
+  }
   // A text leaf's forms, longest first: its text, then the shorter forms it may take where the
   // text does not fit (see text_fitting()); form `i` past the last is the last.
   size_t text_forms() const;
@@ -377,6 +380,7 @@ class Element {
 
  private:
   friend Element text(std::string s);
+  friend Element text_shared(std::shared_ptr<const std::string> s);
   friend Element text_fitting(std::vector<std::string> forms);
 // Label `which` of `row`, a row of fitting texts in boxes of one width that change form together:
 // a form shows only where every label's same form would fit, so the row reads alike (all whole
@@ -404,6 +408,7 @@ Element text_fitting_alike(std::shared_ptr<const std::vector<std::vector<std::st
     std::unique_ptr<KeyHooks> keys;
     std::vector<std::string> shorter_texts;  // a fitting text's forms after the first
     std::shared_ptr<const std::vector<std::vector<std::string>>> form_peers;
+    std::shared_ptr<const std::string> held_text;  // a text leaf's text held elsewhere (text_shared)
   };
   Extras& extras();
 
@@ -442,6 +447,12 @@ inline void ElementList::push_back(Element&& e) {
 inline Element div() { return Element(ElementKind::Box); }
 // A text leaf, styled by the text properties in force.
 Element text(std::string s);
+// A text leaf showing `*s` without copying it, for a long text that something shared already
+// holds (a title held by a shared list of records: `std::shared_ptr<const std::string>(list,
+// &record.title)`). The element keeps the text alive as long as it stands, and nothing changes
+// it meanwhile. Building a frame that shows a title of 50 MB so copies none of it, where
+// text(title) would copy all of it on every build. Null: an empty text.
+Element text_shared(std::shared_ptr<const std::string> s);
 // A text leaf on one line that shows the first of `forms` (longest first) that fits the width
 // its box gets, and the last cut with "…" where none does: a weekday name takes its short form
 // before it is cut. It asks for the width of the first form and can shrink to nothing.

@@ -119,6 +119,15 @@ std::string isolated_at_end(std::string_view text) {
   return out;
 }
 
+std::string_view cut_line_start(std::string_view text) {
+  if (text.size() <= kCutLineSpan) return text;
+  size_t end = kCutLineSpan;
+  // Back to the first byte of the character the cut falls in (a character has at most three
+  // bytes after its first; broken text is cut where it is).
+  for (int k = 0; k < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++k) --end;
+  return text.substr(0, end);
+}
+
 std::string isolated(std::string_view text) {
   std::string out = isolated_at_end(text);
   if (!out.empty()) out += "\u2069";

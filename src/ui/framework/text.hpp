@@ -95,6 +95,15 @@ enum class TextDirection : uint8_t { None, LeftToRight, RightToLeft };
 inline constexpr size_t kDirectionSpan = 64 * 1024;
 TextDirection text_direction(std::string_view text, size_t span = kDirectionSpan);
 
+// The start of `text` that a label cut to one line ("…") is drawn from: its first kCutLineSpan
+// bytes (fewer where that would split a character), or all of a shorter text. No more of such a
+// label than kDirectionSpan is laid out, and the start still runs past that, so the label is
+// drawn, measured and cut as the whole text would be; a view puts this start into the label
+// instead of a copy of the whole title, and building it costs the same for a title of 50 MB
+// as for one of a line. Labels that wrap, or show a text whole, take the text itself.
+inline constexpr size_t kCutLineSpan = 4 * kDirectionSpan;
+std::string_view cut_line_start(std::string_view text);
+
 class TextSystem {
  public:
   virtual ~TextSystem() = default;

@@ -11,6 +11,8 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "records/daily_time_block.hpp"
 #include "storage/entity_rows.hpp"
@@ -20,6 +22,8 @@
 #include "support/test_files.hpp"
 #include "ui/app/account_profile.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/goal_board_ops.hpp"
+#include "ui/app/item_editing.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/quick_capture.hpp"
 #include "ui/app/sync_control.hpp"
@@ -671,6 +675,122 @@ TEST_F(SignedOutWithUnsentWork, SigningInToTheSameAccountAfterARestartSendsItToo
   harness_.run_until_parked();
   ASSERT_EQ(app().plan_account, account_.user_id);
   expect_sent_and_kept();
+}
+
+// Signed in with two of the account's items on the device, then signed out. What is done next
+// is still the account's work: signing in to the same account again, in the same run or after a
+// restart, sends all of it (a capture, a goal, an edit and a deletion) before its full sync.
+class SignedOutWork : public SignIn {
+ protected:
+  void SetUp() override {
+    SignIn::SetUp();
+    build_signed_in();
+    settle_start();
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = Locale::En; });
+    sync_.put_record(account_.user_id, "planner_items", "item-finish",
+                     FakeSyncService::task_payload("item-finish", "Errand to finish", kToday));
+    sync_.put_record(account_.user_id, "planner_items", "item-drop",
+                     FakeSyncService::task_payload("item-drop", "Errand to drop", kToday));
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::start_sync(a, cx, true); });
+    ASSERT_TRUE(shown("item-finish") && shown("item-drop"));
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
+    ASSERT_EQ(app().user.id, "guest-local");
+    fake_.clear_log();
+  }
+
+  const PlannerItem* shown(std::string_view id) const {
+    for (const auto& i : app().items) {
+      if (i.id == id) return &i;
+    }
+    return nullptr;
+  }
+
+  // Captures a line, adds a goal, finishes one of the account's items and deletes the other;
+  // gives the ids of the new item and the new goal.
+  std::pair<std::string, std::string> work_while_signed_out() {
+    const auto items_before = app().items;
+    type_into(app().quick_capture_input, "Guest X");
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+    type_into(app().goal_title_input, "Guest goal");
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal(a, cx); });
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_done(a, cx, "item-finish"); });
+    const PlannerItem drop = *shown("item-drop");
+    act([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::open_item_editor(a, cx, drop); });
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::delete_item(a, cx); });
+    std::pair<std::string, std::string> made;
+    for (const auto& i : app().items) {
+      if (i.title == "Guest X") made.first = i.id;
+    }
+    for (const auto& g : app().goals) {
+      if (g.title == "Guest goal") made.second = g.id;
+    }
+    return made;
+  }
+
+  void expect_sent_to_the_same_account() {
+    const auto [capture, goal] = work_while_signed_out();
+    ASSERT_FALSE(capture.empty());
+    ASSERT_FALSE(goal.empty());
+    ASSERT_EQ(shown("item-drop"), nullptr);
+    // Queued for the account the plan belongs to, the new records owned by it, and nothing
+    // tried to reach the service without a session.
+    std::set<std::tuple<std::string, std::string, std::string>> queued;
+    for (const auto& op : outbox()) queued.emplace(op.entity_type, op.entity_id, op.operation);
+    EXPECT_EQ(queued, (std::set<std::tuple<std::string, std::string, std::string>>{
+                          {"planner_items", capture, "UPSERT"},
+                          {"goals", goal, "UPSERT"},
+                          {"planner_items", "item-finish", "UPSERT"},
+                          {"planner_items", "item-drop", "DELETE"}}));
+    EXPECT_EQ(shown(capture)->owner_id, account_.user_id);
+    EXPECT_EQ(fake_.request_count(), 0u);
+
+    sign_in_by_phone(sync_.add_session(account_.user_id));
+    EXPECT_EQ(app().user.id, account_.user_id);
+    const auto live = sync_.live_records(account_.user_id);
+    const auto at = [&](const char* type, const std::string& id) {
+      const auto found = live.find({type, id});
+      return found == live.end() ? Json::object() : found->second;
+    };
+    EXPECT_EQ(at("planner_items", capture).value("title", ""), "Guest X");
+    EXPECT_EQ(at("planner_items", capture).value("ownerId", ""), account_.user_id);
+    EXPECT_EQ(at("goals", goal).value("title", ""), "Guest goal");
+    EXPECT_EQ(at("goals", goal).value("ownerId", ""), account_.user_id);
+    EXPECT_EQ(at("planner_items", "item-finish").value("status", ""), "done");
+    EXPECT_FALSE(live.contains({"planner_items", "item-drop"}));
+    // The plan stayed and took nothing back from the account that was undone here.
+    EXPECT_NE(shown(capture), nullptr);
+    EXPECT_EQ(shown("item-drop"), nullptr);
+    EXPECT_EQ(shown("item-finish")->status, ItemStatus::Done);
+    EXPECT_EQ(app().pending_outbox, 0);
+    EXPECT_FALSE(std::filesystem::exists(backup(1)));
+    EXPECT_FALSE(app().notice.has_value());
+  }
+};
+
+TEST_F(SignedOutWork, SigningInToTheSameAccountSendsIt) { expect_sent_to_the_same_account(); }
+
+TEST_F(SignedOutWork, SigningInToTheSameAccountAfterARestartSendsIt) {
+  entity_ = {};
+  build();
+  settle_start();
+  ASSERT_EQ(app().plan_account, account_.user_id);
+  expect_sent_to_the_same_account();
+}
+
+// The notice tells what the sign-in in hand did: the backup of the first sign-in goes with Sign
+// Out, and signing in again to the same account (which writes none) names none.
+TEST_F(SignIn, ABackupNoticeIsNewsOfItsOwnSignInOnly) {
+  build_guest_in(Locale::En);
+  const auto account = sync_.add_account("sara@example.com");
+  sign_in_by_phone(sync_.session_of(account.user_id));
+  ASSERT_EQ(app().notice, "Your earlier local plan was saved to " + ui::sign_in_backup_name(kToday, 1));
+
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
+  EXPECT_FALSE(app().notice.has_value());
+  sign_in_by_phone(sync_.add_session(account.user_id));
+  EXPECT_EQ(app().user.id, account.user_id);
+  EXPECT_FALSE(std::filesystem::exists(backup(2)));
+  EXPECT_FALSE(app().notice.has_value()) << *app().notice;
 }
 
 class SignInStops : public SignIn {

@@ -589,8 +589,14 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
   const bool rtl = right_to_left(text, style);
   for (;;) {
     const size_t n = char_floor(text, budget);
+    // A piece cut from the text ends where the cut fell: the spaces it may end in would end the
+    // paragraph there and take its direction, and with them the "…" of a cut line (Pango gives
+    // it the level of the last character it stands for), which would then stand beside the
+    // start of a title that reads the other way instead of where the title is cut.
+    std::string_view piece = text.substr(0, n);
+    if (n < text.size()) piece = piece.substr(0, piece.find_last_not_of(" \t") + 1);
     // Paths, dates and Latin words inside Persian text keep their own order.
-    PangoLayout* layout = configured_layout(isolate_left_to_right_runs(text.substr(0, n)), rtl, style, width);
+    PangoLayout* layout = configured_layout(isolate_left_to_right_runs(piece), rtl, style, width);
     const bool over = overflows(layout);
     if (over) cut(layout, has_paragraph_break(text.substr(0, n)));
     if (over || n >= text.size()) return layout;

@@ -297,7 +297,9 @@ Element item_row(const MonthFrame& f, const PlannerItem& item) {
                       .text_color(done ? p.text_muted : p.text)
                       .strikethrough(done)
                       .on_press(on_item_edit_click(f.self, item.id))
-                      .child(text(item.title));
+                      // Cut to one line: the start of the title it is drawn from, not a copy of
+                      // the whole title on each build.
+                      .child(text(std::string(cut_line_start(item.title))));
   return div()
       .id("mo-item-" + item.id)
       .padding(rem(0.625))

@@ -19,15 +19,24 @@ MouseListener on_open_goals_view(WeakEntity<VeltoApp> self) {
   };
 }
 
+// What a goal's card shows of it: its title goes in cut to one line, so the start that line
+// is drawn from is all the key holds (a long title is neither copied whole nor compared whole
+// on each build).
+struct PinnedGoal {
+  std::string id;
+  std::string title;  // cut_line_start of the goal's title
+  friend bool operator==(const PinnedGoal&, const PinnedGoal&) = default;
+};
+
 // Everything the goals section is built from (see memo() in element.hpp).
 struct PinnedGoalsKey {
-  std::vector<Goal> goals;  // the active goals pinned to the week, in list order
+  std::vector<PinnedGoal> goals;  // the active goals pinned to the week, in list order
   std::vector<GoalProgress> progress;
   SectionLook look;  // language and digits matter here
   friend bool operator==(const PinnedGoalsKey&, const PinnedGoalsKey&) = default;
 };
 
-Element goal_card(const Look& page, const Goal& g, const GoalProgress& progress) {
+Element goal_card(const Look& page, const PinnedGoal& g, const GoalProgress& progress) {
   const Palette& p = page.palette;
   return div()
       .id("wk-goal-" + g.id)
@@ -110,7 +119,7 @@ Element pinned_goals(const Page& page) {
   for (const Goal& g : page.app.goals) {
     if (!g.is_pinned_to_week || g.status != GoalStatus::Active) continue;
     if (!table) table.emplace(page.app.goal_steps);
-    key.goals.push_back(g);
+    key.goals.push_back({g.id, std::string(cut_line_start(g.title))});
     key.progress.push_back(table->of(g.id));
   }
   return memo("wk-goals", std::move(key), build_pinned_goals);

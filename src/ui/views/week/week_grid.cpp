@@ -1,5 +1,6 @@
 // The seven-day grid: one card per day with its capacity, busy tag, blocks and item rows.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +96,11 @@ Element check_box(std::string id, float size, float radius, float border, bool d
 struct DayLook : Look {
   const WeekFigures& frame;
   const std::vector<std::string>& expanded;
+  // `frame` itself: the titles of its records go into the card without being copied.
+  const std::shared_ptr<const WeekFigures>& held;
+  std::shared_ptr<const std::string> shared(const std::string& text_of_frame) const {
+    return std::shared_ptr<const std::string>(held, &text_of_frame);
+  }
   bool shows_all_subtasks(const std::string& item) const {
     return std::find(expanded.begin(), expanded.end(), item) != expanded.end();
   }
@@ -137,7 +143,7 @@ Element checklist(const DayLook& page, const PlannerItem& item, const std::vecto
                                               .ellipsis()
                                               .text_color(s.is_done ? p.text_muted : p.text)
                                               .strikethrough(s.is_done)
-                                              .child(text(s.title))));
+                                              .child(text_shared(page.shared(s.title)))));
   }
   auto expander = [&](std::string id, std::string label, MouseListener fn) {
     return div()
@@ -191,7 +197,7 @@ Element item_row(const DayLook& page, const PlannerItem& item, size_t position) 
                                .strikethrough(done)
                                .text_align(page.reading_start())
                                .on_press(on_item_edit_click(page.self, item.id))
-                               .child(text(item.title)));
+                               .child(text_shared(page.shared(item.title))));
 
   Element meta_group =
       page.mirrored_row()
@@ -374,8 +380,8 @@ Element day_card(const DayLook& page, const WeekDayEntry& day, const WeekDayFigu
             .font_weight(700)
             // The chip reads in the interface's direction whatever the title's script; a title
             // cut short ends in "…" where it is cut.
-            .child(div().flex_1().min_w(px(0)).ellipsis().child(text(
-                in_direction((b.is_fixed ? "🔒 " : "") + isolated_at_end(b.title), page.persian))))
+            .child(div().flex_1().min_w(px(0)).ellipsis().child(text(in_direction(
+                (b.is_fixed ? "🔒 " : "") + isolated_at_end(cut_line_start(b.title)), page.persian))))
             .child(div().no_shrink().child(text(page.clock(b.start_minute)))));
   }
 
@@ -465,7 +471,7 @@ DayCardKey day_card_key(const Page& page, const WeekDayEntry& day, size_t index)
 }
 
 Element build_day_card(const DayCardKey& k) {
-  const DayLook page{look_of(k.look), *k.figures, k.expanded};
+  const DayLook page{look_of(k.look), *k.figures, k.expanded, k.figures};
   return day_card(page, k.figures->days[k.index], k.figures->figures[k.index], k.band);
 }
 

@@ -1,6 +1,7 @@
 // Today's sections of the week page: the celebration banner and the card with today's time
 // blocks, its free windows and the time budget.
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -54,7 +55,9 @@ std::string time_range(const Look& page, int32_t start, int32_t end) {
   return page.clock(start) + " – " + page.clock(end);
 }
 
-Element block_chip(const Look& page, const DailyTimeBlock& block) {
+// A chip of `block`, one of today's blocks held by `figures` (its title goes in uncopied).
+Element block_chip(const Look& page, const std::shared_ptr<const WeekFigures>& figures,
+                   const DailyTimeBlock& block) {
   const ColorSwatch sw = color_token_swatch(page.palette, block.color_token);
   std::string pill =
       block.is_fixed ? std::string(page.texts.taken)
@@ -76,7 +79,7 @@ Element block_chip(const Look& page, const DailyTimeBlock& block) {
           div()
               .flex_col()
               .text_color(sw.ink)
-              .child(div().text_size(12.5f).font_weight(800).child(text(block.title)))
+              .child(div().text_size(12.5f).font_weight(800).child(text_shared(std::shared_ptr<const std::string>(figures, &block.title))))
               .child(div().text_size(11).child(text(time_range(page, block.start_minute, block.end_minute)))))
       .child(ui_pill_from_string(std::move(pill), page.palette.surface, sw.ink));
 }
@@ -158,7 +161,7 @@ Element build_today_card(const TodayCardKey& k) {
   Element blocks = div().flex_1().flex_col().gap(rem(0.625f)).child(std::move(header));
   if (!today.day_blocks.empty()) {
     Element chips = page.mirrored_row().id("wk-block-chips").flex_wrap().gap(rem(0.5f));
-    for (const DailyTimeBlock& b : today.day_blocks) chips = std::move(chips).child(block_chip(page, b));
+    for (const DailyTimeBlock& b : today.day_blocks) chips = std::move(chips).child(block_chip(page, k.figures, b));
     for (size_t i = 0; i < today.free_windows.size() && i < 2; ++i) {
       chips = std::move(chips).child(free_window_chip(page, today.free_windows[i]));
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/app/daily_hours.hpp"
+#include "ui/framework/text.hpp"
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/views/modals/daily_hours_modal.hpp"
@@ -125,6 +126,47 @@ TEST_P(MonthGallery, DailyHoursDialogScrolledToItsFooter) {
   auto saved = offscreen.save_png(ui::gtk::test::output_path(persian ? "daily_hours_960x640_fa_dark.png"
                                                                      : "daily_hours_960x640_en_light.png"));
   EXPECT_TRUE(saved.has_value());
+}
+
+// Two items of the selected day whose titles run to megabytes, one in each script, at the
+// default window size and the smallest: each title shows on its one line, cut with "…" where
+// the words stop, inside its row and beside its hours, drawn from the start of the title.
+TEST_P(MonthGallery, TitlesOfMegabytesAreCutOnTheirLines) {
+  const bool persian = GetParam();
+  build_with(persian);
+  std::string latin = "Write";
+  while (latin.size() < 2'000'000) latin += " the quarterly report";
+  std::string farsi = "نوشتن";
+  while (farsi.size() < 2'000'000) farsi += " گزارش فصلی تیم مالی";
+  entity_.update([&](ui::VeltoApp& a, ui::AppContext&) {
+    PlannerItem en = item_on("en", "2025-12-06", 60);
+    en.title = latin;
+    PlannerItem fa = item_on("fa", "2025-12-06", 45);
+    fa.title = farsi;
+    a.items = {en, fa};
+    ui::plan_lists_edited(a);
+  });
+  for (const ui::Size size : {ui::Size{1240, 800}, ui::Size{960, 640}}) {
+    SCOPED_TRACE(size.width);
+    OffscreenWindow offscreen(harness_.app(), size);
+    const std::string png = std::string("month_long_titles_") + (persian ? "fa_dark" : "en_light") +
+                            (size.width < 1000 ? "_small" : "") + ".png";
+    render(offscreen, ui::render_month_view, png);
+    ui::Window& w = offscreen.window();
+    const ui::Bounds panel = *w.bounds_of("mo-panel");
+    for (const auto& [id, title] : {std::pair{std::string("en"), &latin}, std::pair{std::string("fa"), &farsi}}) {
+      SCOPED_TRACE(id);
+      const ui::Bounds row = *w.bounds_of("mo-item-" + id);
+      const ui::Bounds shown = *w.bounds_of("mo-edit-" + id);
+      EXPECT_GE(shown.x, row.x);
+      EXPECT_LE(shown.right(), row.right());
+      EXPECT_GE(row.x, panel.x);
+      EXPECT_LE(row.right(), panel.right());
+      EXPECT_LT(shown.height, 2 * 13 * 1.2f);  // one line
+      EXPECT_GT(shown.width, 100.0f);
+      EXPECT_EQ(w.text_of("mo-edit-" + id).value_or(""), ui::cut_line_start(*title));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, MonthGallery, ::testing::Values(false, true),

@@ -355,7 +355,8 @@ void painted_glyphs(GskRenderNode* node, float dx, float dy, std::vector<Painted
 
 // Block chips whose titles are cut end each title in "…" where it is cut, whatever the title's
 // script and the interface's language: left of what shows of a Persian title, right of what
-// shows of an English one, in the glyphs the frame paints. English light and Persian dark, in
+// shows of an English one, in the glyphs the frame paints; and so again with each title run on
+// to megabytes (the chip is drawn from the title's start). English light and Persian dark, in
 // both window sizes, written as PNGs.
 TEST_F(WeekViewFixture, CutChipTitlesEndInAnEllipsisWhereTheyAreCut) {
   if (!ui::gtk::test::gtk_ready()) GTEST_SKIP() << "no display";
@@ -372,65 +373,79 @@ TEST_F(WeekViewFixture, CutChipTitlesEndInAnEllipsisWhereTheyAreCut) {
   put(persian);
   put(english);
   build();
-  const std::vector<Look> looks = four_looks("week_cut_chips");
-  for (const Look& c : looks) {
-    SCOPED_TRACE(c.png);
-    const bool fa = c.persian();
-    entity_.update([&](ui::VeltoApp& app, ui::AppContext& cx) {
-      wear(app, c);
-      ui::apply_preferences_to_ui(app, cx);
-    });
-    ui::gtk::OffscreenWindow offscreen(harness_.app(), c.size);
-    ui::Window& w = offscreen.window();
-    w.set_right_to_left(fa);
-    ui::TestApp* harness = &harness_;
-    w.set_root_view(entity_, [harness](ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
-      return page_root(app, cx, harness->clock());
-    });
-    w.draw();
-    // The page scrolled to the grid, as someone looking at the day cards has it.
-    const ui::Bounds grid = *w.bounds_of("wk-grid-scroll");
-    w.scroll({grid.x + grid.width / 2, 300}, 0, grid.y - 80);
-    w.draw();
-    GskRenderNode* frame = ui::gtk::frame_node(w, offscreen.text_system(), offscreen.images());
-    std::vector<PaintedGlyph> glyphs;
-    painted_glyphs(frame, 0, 0, glyphs);
-    gsk_render_node_unref(frame);
-
-    const auto& nodes = w.layout().nodes;
-    const std::string card = w.id_path(*w.find("day-2025-12-08"));
-    for (size_t k = 0; k < std::size(chips); ++k) {
-      SCOPED_TRACE(chips[k].title);
-      // The chip's label: the text below the chip that holds the title.
-      const ui::LayoutNode* chip = w.find(card + "/blk-" + std::to_string(k));
-      ASSERT_NE(chip, nullptr);
-      std::optional<ui::Bounds> label;
-      for (auto i = static_cast<size_t>(chip - nodes.data()) + 1; i < static_cast<size_t>(chip->end); ++i) {
-        if (nodes[i].element->kind() == ui::ElementKind::Text &&
-            nodes[i].shown_text().find(chips[k].title) != std::string::npos)
-          label = nodes[i].bounds;
-      }
-      ASSERT_TRUE(label);
-      std::vector<PaintedGlyph> in_label;
-      for (const PaintedGlyph& g : glyphs) {
-        if (g.x >= label->x - 0.5f && g.x + g.advance <= label->right() + 0.5f && g.baseline >= label->y &&
-            g.baseline <= label->bottom())
-          in_label.push_back(g);
-      }
-      std::sort(in_label.begin(), in_label.end(),
-                [](const PaintedGlyph& a, const PaintedGlyph& b) { return a.x < b.x; });
-      // The lock comes first in the chip's reading order: at the left in English, at the right
-      // in Persian. What shows of the title follows it, the mark at the title's end: its left
-      // end for a Persian title, its right end for an English one.
-      ASSERT_GE(in_label.size(), 4u);
-      in_label.erase(fa ? in_label.end() - 1 : in_label.begin());
-      const auto mark =
-          std::find_if(in_label.begin(), in_label.end(), [](const PaintedGlyph& g) { return g.ellipsis; });
-      ASSERT_NE(mark, in_label.end()) << "the title is not cut";
-      EXPECT_EQ(mark, chips[k].rtl ? in_label.begin() : in_label.end() - 1)
-          << "the mark is glyph " << mark - in_label.begin() << " of " << in_label.size();
+  for (const bool long_titles : {false, true}) {
+    if (long_titles) {
+      // Not on today's weekday: today's card would show each title wrapped, a window high.
+      entity_.update([](ui::VeltoApp& app, ui::AppContext& cx) {
+        for (DailyTimeBlock& b : app.daily_blocks) {
+          const std::string once = b.title;
+          while (b.title.size() < 4'000'000) b.title += " " + once;
+          b.weekdays = {1, 2, 3, 4, 5};
+        }
+        ui::plan_lists_edited(app);
+        cx.notify();
+      });
     }
-    save_picture(offscreen, c.png);
+    const std::vector<Look> looks = four_looks(long_titles ? "week_cut_long_chips" : "week_cut_chips");
+    for (const Look& c : looks) {
+      SCOPED_TRACE(c.png);
+      const bool fa = c.persian();
+      entity_.update([&](ui::VeltoApp& app, ui::AppContext& cx) {
+        wear(app, c);
+        ui::apply_preferences_to_ui(app, cx);
+      });
+      ui::gtk::OffscreenWindow offscreen(harness_.app(), c.size);
+      ui::Window& w = offscreen.window();
+      w.set_right_to_left(fa);
+      ui::TestApp* harness = &harness_;
+      w.set_root_view(entity_, [harness](ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
+        return page_root(app, cx, harness->clock());
+      });
+      w.draw();
+      // The page scrolled to the grid, as someone looking at the day cards has it.
+      const ui::Bounds grid = *w.bounds_of("wk-grid-scroll");
+      w.scroll({grid.x + grid.width / 2, 300}, 0, grid.y - 80);
+      w.draw();
+      GskRenderNode* frame = ui::gtk::frame_node(w, offscreen.text_system(), offscreen.images());
+      std::vector<PaintedGlyph> glyphs;
+      painted_glyphs(frame, 0, 0, glyphs);
+      gsk_render_node_unref(frame);
+
+      const auto& nodes = w.layout().nodes;
+      const std::string card = w.id_path(*w.find("day-2025-12-08"));
+      for (size_t k = 0; k < std::size(chips); ++k) {
+        SCOPED_TRACE(chips[k].title);
+        // The chip's label: the text below the chip that holds the title.
+        const ui::LayoutNode* chip = w.find(card + "/blk-" + std::to_string(k));
+        ASSERT_NE(chip, nullptr);
+        std::optional<ui::Bounds> label;
+        for (auto i = static_cast<size_t>(chip - nodes.data()) + 1; i < static_cast<size_t>(chip->end); ++i) {
+          if (nodes[i].element->kind() == ui::ElementKind::Text &&
+              nodes[i].shown_text().find(chips[k].title) != std::string::npos)
+            label = nodes[i].bounds;
+        }
+        ASSERT_TRUE(label);
+        std::vector<PaintedGlyph> in_label;
+        for (const PaintedGlyph& g : glyphs) {
+          if (g.x >= label->x - 0.5f && g.x + g.advance <= label->right() + 0.5f && g.baseline >= label->y &&
+              g.baseline <= label->bottom())
+            in_label.push_back(g);
+        }
+        std::sort(in_label.begin(), in_label.end(),
+                  [](const PaintedGlyph& a, const PaintedGlyph& b) { return a.x < b.x; });
+        // The lock comes first in the chip's reading order: at the left in English, at the right
+        // in Persian. What shows of the title follows it, the mark at the title's end: its left
+        // end for a Persian title, its right end for an English one.
+        ASSERT_GE(in_label.size(), 4u);
+        in_label.erase(fa ? in_label.end() - 1 : in_label.begin());
+        const auto mark =
+            std::find_if(in_label.begin(), in_label.end(), [](const PaintedGlyph& g) { return g.ellipsis; });
+        ASSERT_NE(mark, in_label.end()) << "the title is not cut";
+        EXPECT_EQ(mark, chips[k].rtl ? in_label.begin() : in_label.end() - 1)
+            << "the mark is glyph " << mark - in_label.begin() << " of " << in_label.size();
+      }
+      save_picture(offscreen, c.png);
+    }
   }
 }
 

@@ -1,0 +1,78 @@
+// A title of megabytes costs the week page no more to build than a short one: the item's row,
+// its subtask, the weekday's block chip, today's block and the pinned goal take their titles
+// without copying them whole, and still show them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "ui/framework/text.hpp"
+#include "ui/views/large_allocations.hpp"
+#include "ui/views/week/week_fixture.hpp"
+
+namespace velto::test {
+namespace {
+
+constexpr size_t kTitleBytes = 4 * 1024 * 1024;
+
+// "Title …" followed by words up to `bytes`, ending in a word only its end has.
+std::string long_title(std::string_view start, size_t bytes) {
+  std::string t(start);
+  while (t.size() + 16 < bytes) t += " plan the week";
+  return t + " ZZEND";
+}
+
+class WeekLongTitle : public WeekViewFixture {};
+
+TEST_F(WeekLongTitle, BuildingThePageCopiesNoTitleWhole) {
+  const std::string item_title = long_title("Item", kTitleBytes);
+  const std::string subtask_title = long_title("Subtask", kTitleBytes);
+  const std::string block_title = long_title("Block", kTitleBytes);
+  const std::string goal_title = long_title("Goal", kTitleBytes);
+  PlannerItem item = item_on("a", "2025-12-06");
+  item.title = item_title;
+  put(item);
+  put(ItemSubtask{"s", "a", subtask_title, false, 0, 0, 1});
+  DailyTimeBlock block = block_of("w", 540, 1020, true);
+  block.title = block_title;
+  put(block);
+  Goal goal;
+  goal.id = "g";
+  goal.title = goal_title;
+  put(goal);
+  open();
+  ASSERT_TRUE(shows("row-a"));
+  ASSERT_TRUE(shows("dayblk-w"));
+  ASSERT_TRUE(shows("wk-goal-g"));
+
+  // A window that never drew builds every card (the week's figures, worked out for the first
+  // frame, are kept): what it builds makes no allocation a whole title would need.
+  ui::Window fresh(harness_.app(), harness_.text_system(), window_->viewport());
+  ui::TestApp* harness = &harness_;
+  fresh.set_root_view(entity_, [harness](ui::VeltoApp& app, ui::Window& win, ui::AppContext& cx) {
+    return page_root(app, cx, harness->clock(), [&win](std::string_view id) { return ui::shown_band(win, id); });
+  });
+  size_t large = 0;
+  {
+    const LargeAllocations watch(
+        std::min({item_title.size(), subtask_title.size(), block_title.size(), goal_title.size()}));
+    fresh.draw();
+    large = watch.count();
+  }
+  EXPECT_EQ(large, 0u);
+
+  // What each box was given: the wrapping ones the whole title, those cut to a line its start.
+  const auto shown = [&](std::string_view id) { return fresh.text_of(id).value_or("<missing>"); };
+  EXPECT_EQ(shown("edit-a"), item_title);
+  EXPECT_NE(shown("sub-s").find(subtask_title), std::string::npos);
+  EXPECT_NE(shown("dayblk-w").find(block_title), std::string::npos);
+  const std::string chip = shown("blk-0");
+  EXPECT_NE(chip.find(ui::cut_line_start(block_title)), std::string::npos);
+  EXPECT_EQ(chip.find("ZZEND"), std::string::npos);
+  const std::string goal_card = shown("wk-goal-g");
+  EXPECT_NE(goal_card.find(ui::cut_line_start(goal_title)), std::string::npos);
+  EXPECT_EQ(goal_card.find("ZZEND"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velto::test
