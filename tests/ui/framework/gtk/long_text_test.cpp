@@ -579,6 +579,35 @@ TEST_F(GtkLongText, TextsShownWholeAreKnownByAllOfTheirLetters) {
   }
 }
 
+// A text shown whole reads in the direction of its first strong letter wherever that is: 70 KB
+// of numbers ending in a Persian word read right to left (the numbers on a line in the other
+// order), ending in an English one left to right; not shown whole, both read as what can be
+// shown of them does.
+TEST_F(GtkLongText, ATextShownWholeReadsAsItsFirstStrongLetterWhereverItIs) {
+  const std::string numbers = repeated("12 345 6789 ", 70 * 1024);
+  auto first_line = [&](const std::string& t, bool whole) {
+    OffscreenWindow offscreen(app_.app(), {400, 100});
+    offscreen.window().set_root([&](Window&) {
+      Element shown = text(t);
+      if (whole) shown = std::move(shown).shown_whole();
+      return div().size_full().bg(white()).font_family("Inter").text_size(13).line_height(line_height_px(20))
+          .text_color(black()).child(div().absolute().left(px(20)).top(px(20)).w(px(300)).child(std::move(shown)));
+    });
+    auto rendered = offscreen.render_pixels();
+    EXPECT_TRUE(rendered.has_value());
+    std::vector<int> row;
+    for (int y = 20; y < 40; ++y) {
+      for (int x = 0; x < 400; ++x) row.push_back(rendered->at(x, y).r);
+    }
+    return row;
+  };
+  const std::string persian = numbers + " برنامه";
+  const std::string english = numbers + " planning";
+  EXPECT_NE(first_line(persian, true), first_line(english, true));
+  EXPECT_EQ(first_line(english, true), first_line(numbers, true));
+  EXPECT_EQ(first_line(persian, false), first_line(english, false));
+}
+
 // A text over 16 KB shown whole is measured first from an estimate of its lines; where its lines
 // run on past it, the text is still drawn to its last word once it is scrolled to its end: the
 // lines then known make it as tall as they are, also where it is kept from the last frame. The
