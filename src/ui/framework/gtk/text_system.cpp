@@ -117,9 +117,10 @@ constexpr size_t kMinContentScan = 512;
 // However little of it can be seen, no more of a text than this is shaped for a layout: text
 // that fills no width (a megabyte of spaces, or of joiners) is cut here.
 constexpr size_t kMostShaped = 64 * 1024;
-// What a long text shows (its layouts, measures and direction) follows from its length, this
-// many bytes of its start and where in the next ones its first paragraph break is, so a long
-// text is known by a digest of those: a key costs the same for a megabyte as for a page.
+// What a long text not shown whole shows (its layouts, measures and direction) follows from its
+// length, this many bytes of its start and where in the next ones its first paragraph break is,
+// so such a text is known by a digest of those: a key costs the same for a megabyte as for a
+// page. A text shown whole shows every letter and is known by all of them.
 constexpr size_t kKnownSpan = kMostShaped;
 constexpr size_t kKnownBreakSpan = 4 * kKnownSpan;
 
@@ -778,6 +779,10 @@ TextMetrics PangoTextSystem::measure(std::string_view text, const TextStyle& sty
   return m;
 }
 
+size_t PangoTextSystem::lines_in(const Bounds& box, const TextStyle& style) {
+  return static_cast<size_t>(std::max(1L, std::lround(box.height / std::max(style.line_height_px(), 1.0f))));
+}
+
 std::optional<TextMetrics> PangoTextSystem::estimated_short_whole(const Key& key, float width,
                                                                    const TextStyle& style) {
   Key any = key;
@@ -1053,17 +1058,20 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
   if (layout == nullptr) layout = layout_for(text, style, width);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
-  // A short text shown whole measured from an estimate is now laid out: where its lines show
-  // otherwise, the layout measures it again.
-  if (!estimates_.empty() && shown_whole(style) && text.size() <= kShortText) {
+  // A short text shown whole not measured at this width but from an estimate is now laid out:
+  // where its lines show otherwise (than the estimate, or than its box holds when that is no
+  // longer known), the layout measures it again.
+  if (shown_whole(style) && text.size() <= kShortText) {
     const Key key = key_of(text, style, std::max(to_pango(box.width), 0));
-    if (auto estimated = estimates_.find(key); estimated != estimates_.end()) {
+    if (!short_whole_.contains(key)) {
       TextMetrics m;
       m.lines = std::max(pango_layout_get_line_count(layout), 1);
       m.width = from_pango(logical.width);
       m.height = static_cast<float>(m.lines) * style.line_height_px();
-      if (static_cast<size_t>(m.lines) != estimated->second) ++measure_generation_;
-      estimates_.erase(estimated);
+      auto estimated = estimates_.find(key);
+      const size_t measured = estimated != estimates_.end() ? estimated->second : lines_in(box, style);
+      if (static_cast<size_t>(m.lines) != measured) ++measure_generation_;
+      if (estimated != estimates_.end()) estimates_.erase(estimated);
       measured_short_whole(key, box.width, m);
     }
   }
@@ -1154,6 +1162,8 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
   // on its own, once: a scroll lays out only the lines it brings into sight.
   if (found == cache_.end() && style.whole && box_lines > 1) {
     WholeEntry& whole = whole_lines(whole_key, text, style, box.width);
+    // Not measured at this width, nor from an estimate still known: the box holds what it was.
+    if (whole.measured == 0) whole.measured = box_lines;
     const bool rtl = whole.lines.right_to_left();
     const std::vector<std::string_view> lines = drawn_whole_lines(whole, text, style, box.width, first, last, box_lines);
     // A line's node is kept wherever the line is scrolled to: it is painted at the box's top

@@ -214,6 +214,8 @@ class PangoTextSystem final : public TextSystem {
   std::optional<size_t> estimated_whole_lines(const Key& key, float width);
   // Notes that a text shown whole (`key` at `width`) measured `lines`.
   void measured_whole(const Key& key, float width, size_t lines);
+  // How many lines of `style` a box holds.
+  static size_t lines_in(const Bounds& box, const TextStyle& style);
   // The same for a short text shown whole (laid out by Pango whole), by its measure.
   std::optional<TextMetrics> estimated_short_whole(const Key& key, float width, const TextStyle& style);
   void measured_short_whole(const Key& key, float width, const TextMetrics& m);
