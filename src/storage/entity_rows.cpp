@@ -5,6 +5,7 @@
 
 #include "core/clock.hpp"
 #include "core/uuid.hpp"
+#include "storage/change_time.hpp"
 #include "storage/utf8_text.hpp"
 
 namespace velto {
@@ -65,7 +66,7 @@ Status upsert_entity(const LocalStore& store, std::string_view entity_type, std:
     if (!enqueue) return db.execute(kWriteConfirmed, entity_type, entity_id, version);
     const std::string op_id = new_uuid_string();
     if (auto d = db.execute(kDropPending, entity_type, entity_id); !d) return d;
-    return db.execute(kQueueUpsert, op_id, entity_type, entity_id, *base, *text, now_unix_ms());
+    return db.execute(kQueueUpsert, op_id, entity_type, entity_id, *base, *text, change_time());
   });
 }
 
@@ -87,7 +88,7 @@ Status delete_entity(const LocalStore& store, std::string_view entity_type, std:
     if (!enqueue) return {};
     const std::string op_id = new_uuid_string();
     if (auto d = db.execute(kDropPending, entity_type, entity_id); !d) return d;
-    return db.execute(kQueueDelete, op_id, entity_type, entity_id, *base, marker_text, now_unix_ms());
+    return db.execute(kQueueDelete, op_id, entity_type, entity_id, *base, marker_text, change_time());
   });
 }
 

@@ -49,7 +49,8 @@ Result<std::string> storable_text(const JsonValue& value);
 // Writes the record's row (payload as compact JSON text, `updated_at` in Unix ms). With
 // `enqueue`, queues an "UPSERT" in place of the record's pending operation; otherwise
 // records `version` as the confirmed version. One transaction; a payload whose text is
-// not valid UTF-8 is refused before anything is written.
+// not valid UTF-8 is refused before anything is written. Queued operations carry the
+// change's time (see change_time.hpp).
 Status upsert_entity(const LocalStore& store, std::string_view entity_type, std::string_view entity_id,
                      const JsonValue& payload, int64_t version, int64_t updated_at, bool enqueue);
 

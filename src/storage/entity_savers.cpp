@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "core/clock.hpp"
+#include "storage/change_time.hpp"
 #include "storage/entity_rows.hpp"
 
 namespace velto {
@@ -11,7 +11,7 @@ namespace {
 
 Status save_value(const LocalStore& store, std::string_view type, std::string_view id, const JsonValue& value,
                   int64_t version, bool enqueue) {
-  return upsert_entity(store, type, id, value, version, now_unix_ms(), enqueue);
+  return upsert_entity(store, type, id, value, version, change_time(), enqueue);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // One saver per record of the plan (record -> JSON object -> entity row, stamped with
-// the current time), the list loads that read them back, and the replacement of the
-// whole set of daily time blocks.
+// the change's time, see change_time.hpp), the list loads that read them back, and the
+// replacement of the whole set of daily time blocks.
 
 #include <cstdint>
 #include <string_view>

@@ -50,7 +50,15 @@ int busy_timeout_ms(sqlite::Database& db) {
   return kStoreBusyTimeoutMs;
 }
 
+// A failed BEGIN or COMMIT: told apart when another program held the file past the wait.
+Status held_or(sqlite::Database& db, Status failed) {
+  if ((db.last_result_code() & 0xff) != SQLITE_BUSY) return failed;
+  return fail(std::string(kStoreHeldText), std::move(failed.error()));
+}
+
 }  // namespace
+
+bool store_was_held(const Error& error) { return error.text() == kStoreHeldText; }
 
 LocalStore::BusyWait::BusyWait(const LocalStore&, std::chrono::milliseconds wait) : before_(t_busy_wait_ms) {
   const auto ms = static_cast<int>(std::clamp<int64_t>(wait.count(), 0, kStoreBusyTimeoutMs));
@@ -87,7 +95,8 @@ Status LocalStore::Connection::run_outer(const std::function<Status(sqlite::Data
       if (ms) sqlite3_busy_timeout(db.handle(), *ms);
     }
   } restore_after{db, restore};
-  if (auto begin = db.execute_batch(t_read_only ? "BEGIN" : "BEGIN IMMEDIATE"); !begin) return begin;
+  if (auto begin = db.execute_batch(t_read_only ? "BEGIN" : "BEGIN IMMEDIATE"); !begin)
+    return held_or(db, begin);
   depth = 1;
   abort_error.reset();
   Status status;
@@ -107,6 +116,7 @@ Status LocalStore::Connection::run_outer(const std::function<Status(sqlite::Data
   }
   if (!db.in_transaction()) return fail("the transaction ended before it could be committed");
   if (auto commit = db.execute_batch("COMMIT"); !commit) {
+    commit = held_or(db, commit);
     rollback_if_open();
     return commit;
   }

@@ -43,6 +43,12 @@ inline constexpr std::string_view kMetaPlanAccount = "plan_account";
 
 // The error of an operation on a store that was closed (see `LocalStore::close`).
 inline constexpr std::string_view kStoreClosedText = "the local store is closed";
+// The error of a write that gave up waiting for the file another program holds (its cause is
+// SQLite's own text).
+inline constexpr std::string_view kStoreHeldText = "another program holds the store's file";
+// Whether `error` is that of a write that met the file held by another program past its wait,
+// rather than one refused for a reason of its own.
+bool store_was_held(const Error& error);
 
 // The rows of this connection's `entities` table that changed since the snapshot loader last
 // took note: the row ids inserted, updated or deleted, as SQLite's pre-update hook reports

@@ -11,6 +11,7 @@
 #include "calendar/labels.hpp"
 #include "end_to_end/support/e2e_program.hpp"
 #include "end_to_end/support/e2e_store.hpp"
+#include "end_to_end/support/scenario_kit.hpp"
 #include "storage/sqlite_db.hpp"
 
 namespace velto::test::e2e {
@@ -185,6 +186,51 @@ TEST_P(CaptureEditRestart, ACaptureClosedWhileAnotherProgramHoldsTheFileIsThereA
   ASSERT_TRUE(kept);
   EXPECT_EQ(std::count_if(kept->items.begin(), kept->items.end(), [&](const PlannerItem& i) { return i.title == c.title; }),
             1);
+}
+
+// Two lines captured 1.5 s apart while another program holds the database: the first is
+// refused when its own wait ends and its text comes back into the field (a press on Capture
+// without typing stores it); the second, still within its own wait when the file is let go, is
+// stored.
+TEST_P(CaptureEditRestart, TwoCapturesAcrossAHeldFileTheFirstRefusedTheSecondStored) {
+  const CaptureCase& c = GetParam();
+  const std::string today = "day-" + today_ymd();
+  const std::string first = c.title, second = c.step;
+  {
+    Program p(home_);
+    ASSERT_TRUE(p.running());
+    ASSERT_TRUE(p.wait_for("quick-capture-field", 60s)) << p.stderr_text();
+    auto holder = sqlite::Database::open(home_.database().string(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(holder.has_value());
+    ASSERT_TRUE(holder->execute_batch("BEGIN EXCLUSIVE").has_value());
+    p.click("quick-capture-field");
+    p.type(first);
+    p.key("Return");
+    ASSERT_TRUE(p.wait_text(today, first)) << "the first line does not show in today's column";
+    std::this_thread::sleep_for(1500ms);
+    p.type(second);
+    p.key("Return");
+    ASSERT_TRUE(p.wait_text(today, second)) << "the second line does not show in today's column";
+    // The first is refused at the end of its own wait: it leaves the column, with a notice.
+    ASSERT_TRUE(eventually([&] { return !p.text(today).value_or("").contains(first); }))
+        << p.text(today).value_or("");
+    EXPECT_FALSE(notice_text(p).empty());
+    EXPECT_TRUE(p.text(today).value_or("").contains(second));
+    std::this_thread::sleep_for(750ms);
+    ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
+    // The first's text is back in the field: Capture alone brings it into the column again.
+    p.click("quick-capture-submit");
+    EXPECT_TRUE(p.wait_text(today, first)) << "the first line did not come back into the field";
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  const auto kept = read_store(home_);
+  ASSERT_TRUE(kept);
+  auto stored = [&](const std::string& title) {
+    return std::count_if(kept->items.begin(), kept->items.end(),
+                         [&](const PlannerItem& i) { return i.title == title; });
+  };
+  EXPECT_EQ(stored(first), 1);
+  EXPECT_EQ(stored(second), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CaptureEditRestart,

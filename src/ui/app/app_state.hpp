@@ -187,6 +187,7 @@ enum class NoticeKind : uint8_t { Done, Failure, SessionEnded, Profile, SignInBa
 
 struct WeekFigures;
 struct PendingPlanChange;
+struct RefusedLines;
 class StoreLane;
 
 struct VeltoApp : PlanLists {
@@ -257,6 +258,8 @@ struct VeltoApp : PlanLists {
   std::vector<std::shared_ptr<PendingPlanChange>> pending_changes;
   // Numbers the saves in the order they were made.
   uint64_t last_change_id = 0;
+  // The typed text of refused saves waiting for its fields (see refused_lines.hpp).
+  std::shared_ptr<RefusedLines> refused_lines;
   // Counts the sign-ins that replaced the plan (emptied it, or handed it to a new account): a
   // save belongs to the plan it was made in and is never written into a later one.
   uint64_t plan = 0;

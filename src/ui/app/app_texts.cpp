@@ -47,6 +47,13 @@ const TextPair kCouldNotSaveNotice = {
     "تغییر شما ذخیره نشد. چیزی از دست نرفت — لطفاً دوباره امتحان کنید.",
 };
 
+const TextPair kCouldNotSaveLinesWaitNotice = {
+    "Could not save your change. Nothing was lost — your typed lines wait and come back into their field one "
+    "by one.",
+    "تغییر شما ذخیره نشد. چیزی از دست نرفت — خط‌های نوشته‌شده‌ی شما منتظر می‌مانند و یکی‌یکی به "
+    "کادرشان برمی‌گردند.",
+};
+
 std::string fill_text(std::string_view text, std::string_view value) {
   std::string out(text);
   if (const auto at = out.find("{}"); at != std::string::npos) out.replace(at, 2, value);

@@ -24,6 +24,8 @@ inline constexpr std::size_t kMaskedInputIndex = 21;  // input 22
 
 // The one notice of a change the store did not take: nothing was lost, the draft stays.
 extern const TextPair kCouldNotSaveNotice;
+// The same notice while typed lines of refused changes wait to come back into their field.
+extern const TextPair kCouldNotSaveLinesWaitNotice;
 
 // Notices and labels of the plan operations.
 inline constexpr TextPair kGoalStepScheduledNotice = {"Goal step scheduled to Today ✓",

@@ -3,8 +3,10 @@
 #include <memory>
 #include <optional>
 
+#include "storage/change_time.hpp"
 #include "storage/prefs_store.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/refused_lines.hpp"
 #include "ui/app/sync_control.hpp"
 
 namespace velto::ui {
@@ -20,6 +22,10 @@ struct SaveOutcome {
 
 constexpr std::string_view kPlanReplacedText = "the plan was replaced by a sign-in before the change was stored";
 constexpr std::string_view kEarlierRefusedText = "an earlier change of the same record was not saved";
+
+StoreLane::Refusal refusal_of(const Error& error) {
+  return store_was_held(error) ? StoreLane::Refusal::FileHeld : StoreLane::Refusal::Reason;
+}
 
 // Room for the records the next saves add, made beside the window, so that showing one does
 // not move the whole list on the UI thread.
@@ -90,12 +96,8 @@ void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome&
     keep_board_selection(app);
   }
   if (!stored) {
-    for (const auto& [input, text] : change->inputs) {
-      if (input_text(input).empty()) set_input(input, text);
-    }
-    if (change->notice_on_refusal) {
-      show_notice(app, std::string(kCouldNotSaveNotice.pick(is_persian(app))), NoticeKind::Failure);
-    }
+    give_back_lines(app, cx, change->id, change->inputs);
+    if (change->notice_on_refusal) show_notice(app, could_not_save_notice(app), NoticeKind::Failure);
   }
   if (change->answered) change->answered(app, cx, stored);
   if (stored && change->queued) start_sync(app, cx, false);
@@ -137,6 +139,8 @@ void request_close(VeltoApp& app, AppContext& cx) {
 void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
   auto pending = std::make_shared<PendingPlanChange>();
   pending->id = ++app.last_change_id;
+  // What the write stamps, however long it waits for the store.
+  const int64_t made_at = cx.app().clock().now_unix_ms();
   pending->plan = app.plan;
   pending->show = std::move(change.show);
   pending->take_back = std::move(change.take_back);
@@ -159,16 +163,17 @@ void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
   app.pending_changes.push_back(pending);
 
   auto work = [write = std::move(change.write), id = pending->id, plan = pending->plan,
-               after = pending->after](StoreLane::Turn& turn, const LocalStore& store) {
+               after = pending->after, made_at](StoreLane::Turn& turn, const LocalStore& store) {
     SaveOutcome outcome;
     if (turn.plan() != plan) {
       outcome.stored = fail(std::string(kPlanReplacedText));
     } else if (turn.any_refused(after)) {
       outcome.stored = fail(std::string(kEarlierRefusedText));
     } else if (write) {
+      const ChangeTime stamp(made_at);
       outcome.stored = store.transaction_waiting(turn.busy_wait(), [&]() -> Status { return write(store); });
     }
-    if (!outcome.stored) turn.refused(id);
+    if (!outcome.stored) turn.refused(refusal_of(outcome.stored.error()), id);
     // A save queued behind a stored one loads the plan after its own write instead.
     if (!outcome.stored || !turn.has_waiting()) outcome.loaded = plan_beside(store);
     return outcome;
@@ -186,16 +191,16 @@ void save_preferences(VeltoApp& app, AppContext& cx,
   ++app.prefs_saves;
   // The plan is not read again: the preferences are not among its lists.
   auto work = [prefs = app.prefs](StoreLane::Turn& turn, const LocalStore& store) {
-    const bool stored =
-        store.transaction_waiting(turn.busy_wait(), [&] { return save_prefs(store, prefs); }).has_value();
-    if (!stored) turn.refused();
-    return stored;
+    const Status stored =
+        store.transaction_waiting(turn.busy_wait(), [&] { return save_prefs(store, prefs); });
+    if (!stored) turn.refused(refusal_of(stored.error()));
+    return stored.has_value();
   };
   queue_store_job<bool>(app, cx, std::move(work),
                         [answered = std::move(answered)](VeltoApp& a, AppContext& acx, bool stored) {
                           if (!stored) {
                             a.close_refused = true;
-                            show_notice(a, std::string(kCouldNotSaveNotice.pick(is_persian(a))), NoticeKind::Failure);
+                            show_notice(a, could_not_save_notice(a), NoticeKind::Failure);
                           }
                           if (answered) answered(a, acx, stored);
                           acx.notify();

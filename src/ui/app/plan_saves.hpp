@@ -3,13 +3,14 @@
 // (a save of the plan, the preferences, a load of the plan) runs on the writer lane beside the
 // window, after every job queued before it, and its answer comes back to the UI thread.
 //
-// A save shows its change in the lists at once. Until the store answers it is pending: a load
-// taken meanwhile shows it again over what the store holds, closing the window waits for it,
-// and a sign-in that replaces the plan runs after it. When the store refuses it, the window
-// shows what the store holds (loaded beside the window), with the saves still pending shown
-// over it, refills the inputs the change was read from and shows the could-not-save notice; a
-// later change of the same record, made on top of the refused one, is refused with it. Nothing
-// is reported as done before the store took it.
+// A save shows its change in the lists at once, and its write stamps the time it was made.
+// Until the store answers it is pending: a load taken meanwhile shows it again over what the
+// store holds, closing the window waits for it, and a sign-in that replaces the plan runs
+// after it. When the store refuses it, the window shows what the store holds (loaded beside
+// the window), with the saves still pending shown over it, gives the inputs the change was read
+// from their text back (see refused_lines.hpp) and shows the could-not-save notice; a later
+// change of the same record, made on top of the refused one, is refused with it. Nothing is
+// reported as done before the store took it.
 
 #include <algorithm>
 #include <functional>
@@ -39,8 +40,9 @@ struct PlanChange {
   // (a selection, an open form). The lists then become what the store holds; they keep what
   // this gives them only when the store's plan cannot be read either.
   std::function<void(VeltoApp&)> take_back;
-  // The inputs the change was read from: emptied at once; after a refusal each gets its text
-  // back unless something new was typed into it meanwhile.
+  // The inputs the change was read from: emptied at once; after a refusal their text comes
+  // back, at once or, where something else fills them, as soon as they are empty again (see
+  // refused_lines.hpp).
   std::vector<Entity<TextInput>> inputs;
   // Whether the write queued operations for sync: a sync starts once it is stored.
   bool queued = false;

@@ -16,22 +16,29 @@ struct StoreLane::State {
   std::condition_variable idle;
   struct Job {
     uint64_t number = 0;
+    Instant queued_at;
     std::function<void(Turn&)> run;
   };
   std::deque<Job> jobs;
   bool draining = false;  // a pool thread runs the lane's jobs
   bool running = false;   // a job runs now
   bool ended = false;
-  uint64_t queued = 0;         // numbers the jobs in the order queued
-  uint64_t tries_through = 0;  // jobs numbered up to this only try (a write before them was refused)
+  uint64_t queued = 0;        // numbers the jobs in the order queued
+  uint64_t held_through = 0;  // jobs numbered up to this were waiting when a write met the file held
   uint64_t plan = 0;
   std::unordered_set<uint64_t> refused;  // a few ids: only refused changes land here
 };
 
 std::chrono::milliseconds StoreLane::Turn::busy_wait() const {
+  using std::chrono::milliseconds;
+  const milliseconds busy(kStoreBusyTimeoutMs);
+  const auto spent = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - queued_at_);
+  if (spent < busy) return busy - spent;
+  // Its time went by behind the jobs before it: spent waiting for the file when one of them
+  // found it held, else on the window's own work, which is no reason to give up sooner.
   std::lock_guard lock(state_->mutex);
-  if (queued_as_ <= state_->tries_through) return kTryOnly;
-  return std::chrono::milliseconds(kStoreBusyTimeoutMs);
+  if (queued_as_ <= state_->held_through) return kTryOnly;
+  return busy;
 }
 
 uint64_t StoreLane::Turn::plan() const {
@@ -44,10 +51,10 @@ uint64_t StoreLane::Turn::replace_plan() {
   return ++state_->plan;
 }
 
-void StoreLane::Turn::refused(uint64_t id) {
+void StoreLane::Turn::refused(Refusal kind, uint64_t id) {
   std::lock_guard lock(state_->mutex);
   if (id != 0) state_->refused.insert(id);
-  state_->tries_through = state_->queued;
+  if (kind == Refusal::FileHeld) state_->held_through = state_->queued;
 }
 
 bool StoreLane::Turn::any_refused(std::span<const uint64_t> ids) const {
@@ -66,7 +73,7 @@ void StoreLane::queue(BackgroundExecutor& pool, std::function<void(Turn&)> job) 
   {
     std::lock_guard lock(state_->mutex);
     if (state_->ended) return;
-    state_->jobs.push_back({++state_->queued, std::move(job)});
+    state_->jobs.push_back({++state_->queued, std::chrono::steady_clock::now(), std::move(job)});
     if (state_->draining) return;
     state_->draining = true;
   }
@@ -85,7 +92,7 @@ void StoreLane::queue(BackgroundExecutor& pool, std::function<void(Turn&)> job) 
         state->jobs.pop_front();
         state->running = true;
       }
-      Turn turn(state, next.number);
+      Turn turn(state, next.number, next.queued_at);
       next.run(turn);
       {
         std::lock_guard lock(state->mutex);

@@ -59,7 +59,8 @@ TEST_F(HeldFileTest, ALoadBesideTheStoreReadsWhileAnotherProgramHoldsTheFile) {
   EXPECT_EQ(loaded->plan_account, "user-1");
   // Writes still wait for the file: this one gives up after the shorter wait it was given.
   auto write = store().transaction_waiting(50ms, [&] { return save_planner_item(store(), "b", item("b", "B"), 1, false); });
-  EXPECT_FALSE(write.has_value());
+  ASSERT_FALSE(write.has_value());
+  EXPECT_TRUE(store_was_held(write.error())) << write.error().full_text();
   ASSERT_TRUE(holder_->execute_batch("ROLLBACK").has_value());
   // Later transactions wait as long as before: the shorter wait held for that one only.
   ASSERT_TRUE(holder_->execute_batch("BEGIN EXCLUSIVE").has_value());
@@ -79,6 +80,7 @@ TEST_F(HeldFileTest, AClosedStoreRefusesEveryOperationAndOpensNoSideConnection) 
   auto write = save_planner_item(store(), "b", item("b", "Late"), 1, false);
   ASSERT_FALSE(write.has_value());
   EXPECT_EQ(write.error().text(), kStoreClosedText);
+  EXPECT_FALSE(store_was_held(write.error()));
   EXPECT_FALSE(load_snapshot(store()).has_value());
   EXPECT_FALSE(load_snapshot_beside(store()).has_value());
   EXPECT_FALSE(open_side_connection(store(), false).has_value());

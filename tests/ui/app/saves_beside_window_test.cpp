@@ -19,13 +19,14 @@
 #include "ui/app/account_texts.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/daily_hours.hpp"
-#include "ui/app/goal_board_ops.hpp"
 #include "ui/app/editor_pins_busy.hpp"
+#include "ui/app/goal_board_ops.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/app/item_editing.hpp"
-#include "ui/app/plan_saves.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/quick_capture.hpp"
+#include "ui/app/refused_lines.hpp"
 #include "ui/app/store_lane.hpp"
 #include "ui/app/sync_control.hpp"
 #include "ui/framework/text.hpp"
@@ -76,6 +77,39 @@ class SavesBesideWindow : public PlanOpsFixture {
     }
     ADD_FAILURE() << "no open item today";
     return {};
+  }
+
+  // The `updated_at` the store wrote on the row of planner item `id`.
+  int64_t stored_stamp(const std::string& id) const { return stamp_of(kRowStamp, id); }
+  // The time of the operation queued for the service for record `id`.
+  int64_t queued_stamp(const std::string& id) const { return stamp_of(kQueuedStamp, id); }
+  static constexpr const char* kRowStamp =
+      "SELECT updated_at FROM entities WHERE entity_type = 'planner_items' AND entity_id = ?1";
+  static constexpr const char* kQueuedStamp = "SELECT created_at FROM sync_outbox WHERE entity_id = ?1";
+  int64_t stamp_of(const char* query, const std::string& id) const {
+    int64_t stamp = -1;
+    (void)store_->with_connection([&](sqlite::Database& db) -> Status {
+      auto stmt = db.prepare(query);
+      if (!stmt) return std::unexpected(stmt.error());
+      (void)stmt->bind_all(id);
+      if (stmt->step().value_or(false)) stamp = stmt->column_int64(0);
+      return {};
+    });
+    return stamp;
+  }
+
+  // How many stored items carry `title`.
+  long stored_titled(const std::string& title) const {
+    const auto items = load_planner_items(*store_);
+    EXPECT_TRUE(items.has_value());
+    return items ? std::count_if(items->begin(), items->end(),
+                                 [&](const PlannerItem& i) { return i.title == title; })
+                 : 0;
+  }
+
+  void capture(const std::string& line) {
+    type_into(app().quick_capture_input, line);
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
   }
 
   // Counts the window's closes.
@@ -618,6 +652,127 @@ TEST_F(SavesBesideWindow, AChangeMadeOnARefusedOneIsRefusedWithIt) {
   EXPECT_EQ(stored.is_pinned, before.is_pinned);
   EXPECT_EQ(shown_item(id).status, before.status);
   EXPECT_EQ(shown_item(id).is_pinned, before.is_pinned);
+}
+
+// Each save waits the store's whole busy time counted from when it was made: with the file held
+// 6 s, a line captured at once is refused after its 5 s, and one captured 1.5 s later is stored
+// once the file is free, however the first ended. Its text is not lost under the first's.
+TEST_F(SavesBesideWindow, ASecondCaptureGetsItsOwnWaitAfterTheFirstIsRefused) {
+  build_guest();
+  settle_start();
+  hold_store_elsewhere();
+  capture("First");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  capture("Second");
+  // The first is refused at the end of its own wait; the file is let go a while later, past
+  // any mere try and well inside the second's wait.
+  ASSERT_TRUE(run_foreground_until([&] { return app().notice.has_value(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(750));
+  release_store();
+  settle();
+  EXPECT_EQ(stored_titled("First"), 0);
+  EXPECT_EQ(stored_titled("Second"), 1);
+  EXPECT_NE(titled(app().items, "Second"), nullptr);
+  EXPECT_EQ(titled(app().items, "First"), nullptr);
+  EXPECT_EQ(text_of(app().quick_capture_input), "First");
+  EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(ui::is_persian(app()))));
+}
+
+// A save refused for a reason of its own (here a failing disk) leaves the next save its whole
+// wait for a file held meanwhile.
+TEST_F(SavesBesideWindow, ARefusalForAReasonLeavesTheNextSaveItsWholeWait) {
+  build_guest();
+  settle_start();
+  std::promise<void> first = hold_lane();
+  capture("Refused by the disk");
+  std::promise<void> second = hold_lane();
+  capture("Stored after the hold");
+  fail_record_writes();
+  first.set_value();
+  ASSERT_TRUE(run_foreground_until([&] { return app().notice.has_value(); }));
+  ASSERT_TRUE(
+      store_
+          ->with_connection([](sqlite::Database& db) -> Status {
+            return db.execute_batch(
+                "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update; DROP TRIGGER refuse_delete;");
+          })
+          .has_value());
+  hold_store_elsewhere();
+  second.set_value();
+  std::thread release = release_store_after(std::chrono::milliseconds(300));
+  settle();
+  release.join();
+  EXPECT_EQ(stored_titled("Refused by the disk"), 0);
+  EXPECT_EQ(stored_titled("Stored after the hold"), 1);
+  EXPECT_EQ(text_of(app().quick_capture_input), "Refused by the disk");
+}
+
+// Refused lines never merge into other text nor drop beside it: each waits, in the order made,
+// and comes back into the field as soon as it is empty again, whether a capture took the line
+// before it or the person emptied it; pressing Capture without typing then stores each.
+TEST_F(SavesBesideWindow, RefusedLinesComeBackOneByOneAndAreStoredByCapture) {
+  build_guest();
+  settle_start();
+  give_up_quickly();
+  hold_store_elsewhere();
+  for (const char* line : {"First", "Second", "Third"}) capture(line);
+  type_into(app().quick_capture_input, "Typed meanwhile");
+  settle();
+  EXPECT_EQ(text_of(app().quick_capture_input), "Typed meanwhile");
+  for (const bool persian : {false, true}) {
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+      a.prefs.locale = persian ? Locale::Fa : Locale::En;
+      a.notice.reset();
+      ui::save_preferences(a, cx);  // refused too: its notice says the lines wait
+    });
+    settle();
+    EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveLinesWaitNotice.pick(persian)));
+  }
+  release_store();
+
+  // Emptied by hand, the field takes the first line; each capture then brings the next.
+  app().quick_capture_input.update([](ui::TextInput& t, ui::TextInputContext& icx) {
+    ui::on_text_input_select_all(t, icx);
+    ui::on_text_input_backspace(t, icx);
+  });
+  settle();
+  for (const char* line : {"First", "Second", "Third"}) {
+    EXPECT_EQ(text_of(app().quick_capture_input), line);
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+    settle();
+  }
+  EXPECT_EQ(text_of(app().quick_capture_input), "");
+  for (const char* line : {"First", "Second", "Third"}) EXPECT_EQ(stored_titled(line), 1) << line;
+  EXPECT_EQ(stored_titled("Typed meanwhile"), 0);
+  EXPECT_FALSE(ui::lines_waiting(app()));
+
+  // A line refused while the field is empty and nothing waits comes straight back, under the
+  // plain notice.
+  hold_store_elsewhere();
+  capture("Alone");
+  settle();
+  EXPECT_EQ(text_of(app().quick_capture_input), "Alone");
+  EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(ui::is_persian(app()))));
+  release_store();
+}
+
+// A record carries the time its change was made, not the time the store took it; so does the
+// operation queued for the account's service.
+TEST_F(SavesBesideWindow, AStoredRecordCarriesTheTimeItsChangeWasMade) {
+  build_signed_in();
+  settle_start();
+  std::promise<void> gate = hold_lane();
+  const int64_t made = harness_.clock().now_unix_ms();
+  capture("Stamped when made");
+  const PlannerItem* shown = titled(app().items, "Stamped when made");
+  ASSERT_NE(shown, nullptr);
+  const std::string id = shown->id;
+  harness_.clock().advance_ms(5000);  // the store takes it later
+  gate.set_value();
+  store_saves();  // its answer (and the sync that sends the operation) still waits
+  EXPECT_EQ(stored_stamp(id), made);
+  EXPECT_EQ(queued_stamp(id), made);
+  settle();
 }
 
 }  // namespace

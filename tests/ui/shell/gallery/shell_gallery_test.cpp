@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calendar/texts.hpp"
+#include "ui/app/app_texts.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/profile_photo.hpp"
 #include "ui/framework/gtk/gtk_fixture.hpp"
@@ -180,6 +181,26 @@ TEST_F(ShellGallery, AccountNoticesInBothSizes) {
     shoot("session_ended_settings" + language + ".png");
     shoot("session_ended_settings_960" + language + ".png", {960, 640});
     change([](ui::VeltoApp& a) { a.view = ui::MainView::Week; });
+  }
+}
+
+// The could-not-save notice while typed lines wait for their field, its longest form, on the
+// week page in both window sizes.
+TEST_F(ShellGallery, TheCouldNotSaveNoticeWithLinesWaiting) {
+  for (const bool persian : {false, true}) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+    });
+    build_guest();
+    change([&](ui::VeltoApp& a) {
+      ui::show_notice(a, std::string(ui::kCouldNotSaveLinesWaitNotice.pick(persian)),
+                      ui::NoticeKind::Failure);
+    });
+    const std::string language = persian ? "_fa_dark" : "_en_light";
+    shoot("notice_lines_wait" + language + ".png");
+    shoot("notice_lines_wait_960" + language + ".png", {960, 640});
   }
 }
 
