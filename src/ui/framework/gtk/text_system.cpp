@@ -801,7 +801,7 @@ std::optional<TextMetrics> PangoTextSystem::estimated_short_whole(const Key& key
 }
 
 void PangoTextSystem::measured_short_whole(const Key& key, float width, const TextMetrics& m) {
-  if (short_whole_.size() > 16384) short_whole_.clear();
+  if (short_whole_.size() > 8192) short_whole_.clear();
   short_whole_[key] = m;
   Key any = key;
   any.width = kAnyWidth;
