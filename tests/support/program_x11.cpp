@@ -127,6 +127,12 @@ void click(int x, int y, int button) {
   XSync(d, False);
 }
 
+void resize(unsigned long window, int width, int height) {
+  Display* d = display();
+  XResizeWindow(d, window, static_cast<unsigned>(std::max(width, 1)), static_cast<unsigned>(std::max(height, 1)));
+  XSync(d, False);
+}
+
 void wheel(int x, int y, int notches) {
   Display* d = display();
   XTestFakeMotionEvent(d, -1, x, y, CurrentTime);

@@ -35,6 +35,10 @@ std::optional<Rgb> pixel(unsigned long window, int x, int y);
 // (1 left, 2 middle, 3 right).
 void click(int x, int y, int button = 1);
 
+// Asks for the top-level `window` to be `width` by `height` pixels, as a window manager would
+// when the window's edge is dragged (the program sees the new size in a configure event).
+void resize(unsigned long window, int width, int height);
+
 // Moves the pointer to the screen position and turns the wheel there: `notches` > 0 scrolls
 // down (shows what is below), < 0 up.
 void wheel(int x, int y, int notches);

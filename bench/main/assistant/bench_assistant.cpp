@@ -14,6 +14,12 @@
 // the end (the notches themselves take notches / rate). The week page, wheeled down its length
 // and up again as often, is the baseline.
 //
+// Resizing: the 1 MB answer (in paragraphs as above) shown and scrolled to its end, the window
+// is made narrower and wider again by --steps steps, each to a width not used before (the edge
+// dragged as a window manager would, 23 px a step); printed: the longest and the median step
+// from the resize to the window's answer that the frames it asked for are painted (the step
+// settled) and the program's CPU time a step.
+//
 // Typing: a conversation of 5 answers of about 2 KB each (one paragraph), then of 70: a key
 // press in the assistant's input (scrolled into view) to the next painted frame, the median of
 // --rounds presses, the line emptied every ten keys.
@@ -24,8 +30,8 @@
 // Needs a display with XTEST (run it under xvfb-run); pin it with taskset to measure on fixed
 // cores (the program it starts inherits them).
 //
-//   bench_assistant [--part scroll|typing|switch|all] [--rate N] [--paragraph N] [--rounds N]
-//                   [--renderer default|cairo]
+//   bench_assistant [--part scroll|resize|typing|switch|all] [--rate N] [--paragraph N]
+//                   [--rounds N] [--steps N] [--renderer default|cairo]
 
 #include <unistd.h>
 
@@ -300,6 +306,82 @@ bool measure_scrolling(const velto::test::e2e::ProgramHome& home, const std::str
   return true;
 }
 
+// Waits until the frames the program asked for are painted (a frame may ask for another).
+bool settled(Program& p) {
+  for (int i = 0; i < 8; ++i) {
+    if (!painted_after_input(p)) return false;
+    auto frame = p.request({{"op", "frame"}});
+    if (!frame) return false;
+    if (!frame->value("requested", false)) return true;
+  }
+  return true;
+}
+
+bool measure_resizing(const velto::test::e2e::ProgramHome& home, const std::string& renderer, size_t paragraph,
+                      int steps) {
+  FakeService fake;
+  fake.script("POST", kChatPath, FakeAnswer::json(200, reply_body(answer_text(1024 * 1024, paragraph, 1))));
+  Session s(home, fake, renderer);
+  Program& p = s.program;
+  if (!p.running() || !p.wait_for("ai-prompt")) return false;
+  p.click("ai-prompt");
+  if (!ask(p, fake, "Plan my week in detail", 0)) return false;
+  for (int round = 0; round < 5; ++round) {
+    if (!scroll_to_end(p) || !settled(p)) return false;
+    if (notches_to_end(p, "assistant-view") == 0) break;
+  }
+  const auto top = x11::window_of(p.pid());
+  if (!top) return false;
+  auto area_width = [&]() -> std::optional<double> {
+    auto area = p.request({{"op", "bounds"}, {"id", "main-scroll-viewport"}});
+    if (!area || (*area)["visible"].is_null()) return std::nullopt;
+    return (*area)["visible"].value("width", 0.0);
+  };
+  // Narrower for the first half of the steps, then wider again between the widths used.
+  constexpr int kStep = 23;
+  const int narrowest = std::max(top->min_width, top->width - kStep * ((steps + 1) / 2));
+  std::vector<int> widths;
+  for (int k = 1; k <= (steps + 1) / 2; ++k) widths.push_back(std::max(narrowest, top->width - kStep * k));
+  for (int k = static_cast<int>(widths.size()) - 1; k-- > 0 && static_cast<int>(widths.size()) < steps;) {
+    widths.push_back(widths[static_cast<size_t>(k)] + kStep / 2);
+  }
+  std::vector<double> times;
+  const double cpu = cpu_ms(p.pid());
+  bool ok = true;
+  for (int width : widths) {
+    const std::optional<double> before = area_width();
+    auto frame = p.request({{"op", "frame"}});
+    if (!before || !frame) return false;
+    uint64_t painted = frame->value("painted", uint64_t{0});
+    const double t0 = monotonic_ms();
+    x11::resize(top->window, width, top->height);
+    // Frame by frame until one is laid out at the new width; then until what it asked for is
+    // painted.
+    bool laid_out = false;
+    for (int i = 0; i < 100 && !laid_out; ++i) {
+      frame = p.request({{"op", "frame_after"}, {"painted", painted}}, 300s);
+      if (!frame) break;
+      painted = frame->value("painted", uint64_t{0});
+      const std::optional<double> now = area_width();
+      laid_out = now && *now != *before;
+    }
+    if (!laid_out || !settled(p)) {
+      ok = false;
+      break;
+    }
+    times.push_back(monotonic_ms() - t0);
+  }
+  const double cpu_used = cpu_ms(p.pid()) - cpu;
+  if (!ok || times.empty()) return false;
+  std::printf(
+      "  resize beside the 1 MB answer: %zu steps to new widths (%d to %d px): longest step %.0f ms, median %.0f ms, "
+      "%.1f ms CPU a step\n",
+      times.size(), *std::min_element(widths.begin(), widths.end()), top->width,
+      *std::max_element(times.begin(), times.end()), median(times), cpu_used / static_cast<double>(times.size()));
+  std::fflush(stdout);
+  return true;
+}
+
 // Milliseconds from a key press to the channel's answer that a frame after it was painted.
 std::optional<double> key_to_frame(Program& p) {
   const uint64_t last = p.request({{"op", "frame"}})->value("painted", uint64_t{0});
@@ -450,6 +532,7 @@ int main(int argc, char** argv) {
   std::string renderer = "cairo";
   int rate = 50;
   int rounds = 30;
+  int steps = 10;
   size_t paragraph = 1200;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -459,6 +542,8 @@ int main(int argc, char** argv) {
       rate = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--steps" && i + 1 < argc) {
+      steps = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--paragraph" && i + 1 < argc) {
       paragraph = static_cast<size_t>(std::max(0, std::atoi(argv[++i])));
     } else if (a == "--renderer" && i + 1 < argc) {
@@ -466,8 +551,8 @@ int main(int argc, char** argv) {
       renderer = r == "default" ? "" : r;
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--part scroll|typing|switch|all] [--rate N] [--paragraph N] [--rounds N] "
-                   "[--renderer default|cairo]\n",
+                   "usage: %s [--part scroll|resize|typing|switch|all] [--rate N] [--paragraph N] "
+                   "[--rounds N] [--steps N] [--renderer default|cairo]\n",
                    argv[0]);
       return 2;
     }
@@ -491,6 +576,10 @@ int main(int argc, char** argv) {
   int status = 0;
   if ((part == "all" || part == "scroll") && !measure_scrolling(home, renderer, rate, paragraph)) {
     std::fprintf(stderr, "scrolling: the program did not answer\n");
+    status = 1;
+  }
+  if ((part == "all" || part == "resize") && !measure_resizing(home, renderer, paragraph, steps)) {
+    std::fprintf(stderr, "resizing: the program did not answer\n");
     status = 1;
   }
   if ((part == "all" || part == "typing") && !measure_typing(home, renderer, rounds)) {

@@ -114,6 +114,10 @@ class TextSystem {
   virtual float min_content_width(std::string_view text, const TextStyle& style) = 0;
   // Shapes one line from runs whose lengths add up to the text's length.
   virtual ShapedLine shape_line(std::string_view text, float font_size, std::span<const TextRun> runs) = 0;
+  // Goes up whenever a measure handed out earlier no longer holds (a text first measured from an
+  // estimate of its lines, whose lines have since been broken): a layout made before must measure
+  // its texts again.
+  virtual uint64_t measure_generation() const { return 0; }
 };
 
 }  // namespace velto::ui

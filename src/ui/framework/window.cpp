@@ -175,6 +175,8 @@ struct Flattener {
   std::unordered_map<uint64_t, MemoRecord>* memos = nullptr;
   uint64_t generation = 0;
   bool may_take = false;  // kept subtrees may be taken again this frame
+  // Measures of texts changed since the last frame: subtrees copied from it measure anew.
+  bool fresh_measures = false;
   // The last frame, which kept subtrees are copied from.
   const std::vector<detail::FrameNode>* last_frame = nullptr;
   const std::vector<std::pair<uint64_t, int>>* last_by_hash = nullptr;
@@ -277,6 +279,7 @@ struct Flattener {
       shift(f.first_abs);
       shift(f.next_abs);
       f.kept_arrangement = false;
+      if (fresh_measures) f.measured[0] = f.measured[1] = {-1, 0};
       auto& moved = moves[static_cast<size_t>(f.text_style)];
       if (moved.first != copies) {
         text_styles.push_back((*last_text_styles)[static_cast<size_t>(f.text_style)]);
@@ -289,7 +292,7 @@ struct Flattener {
     root.style = &e.get_style();
     root.parent = parent;
     root.next_flow = -1;  // linked by the parent
-    root.kept_arrangement = kept_reuse().arrange;
+    root.kept_arrangement = kept_reuse().arrange && !fresh_measures;
     p.copied = true;
     p.first_id = by_hash.size();
     for (size_t k = rec.first_id; k < rec.end_id; ++k) {
@@ -438,8 +441,11 @@ const LayoutTree& Window::draw() {
   flat.last_text_styles = &im.last_text_styles;
   im.style_moves.assign(im.last_text_styles.size(), {0, -1});
   flat.style_moves = &im.style_moves;
-  // Kept subtrees carry the hover and press styles of the frame they were built in.
+  // Kept subtrees carry the hover and press styles of the frame they were built in, and the
+  // measures of its texts unless those changed since.
   flat.may_take = im.hovered == im.memo_hovered && im.pressed == im.memo_pressed;
+  flat.fresh_measures = measures_changed();
+  measured_generation_ = text_.measure_generation();
   im.memo_hovered = im.hovered;
   im.memo_pressed = im.pressed;
   flat.walk(root_, -1, 0, 0, -1);

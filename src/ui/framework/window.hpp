@@ -70,6 +70,10 @@ class Window {
   // The last frame (empty before the first draw).
   const LayoutTree& layout() const { return tree_; }
   void request_redraw() { app_.request_frame(); }
+  // Whether a measure the last frame was laid out with has changed since (see
+  // TextSystem::measure_generation): the next frame measures its texts anew, in kept subtrees
+  // too. The host lays the frame out again before showing it.
+  bool measures_changed() const { return text_.measure_generation() != measured_generation_; }
 
   // --- Pointer input (window coordinates) ---
   // Each returns true when a listener ran or interaction state changed.
@@ -160,6 +164,7 @@ class Window {
   std::function<void()> close_handler_;
   std::function<bool()> input_gate_;
   bool right_to_left_ = false;
+  uint64_t measured_generation_ = 0;  // the text system's when the last frame was laid out
   std::unique_ptr<Impl> impl_;
   mutable std::shared_ptr<WindowInput> input_;  // made on first use
 };

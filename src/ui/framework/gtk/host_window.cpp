@@ -323,14 +323,35 @@ Status HostWindow::save_screenshot(const std::string& path) {
 void HostWindow::snapshot(GtkSnapshot* s) {
   Size viewport{static_cast<float>(gtk_widget_get_width(canvas_)), static_cast<float>(gtk_widget_get_height(canvas_))};
   if (viewport != window_->viewport()) window_->resize(viewport);
+  auto end_frame = [&] {
+    text_.end_frame();
+    images_.end_frame();
+    paths_.end_frame();
+    subtrees_.end_frame();
+  };
   window_->draw();
-  paint_frame(s, *window_, text_, images_, &paths_, &subtrees_);
-  text_.end_frame();
-  images_.end_frame();
-  paths_.end_frame();
-  subtrees_.end_frame();
+  GtkSnapshot* own = gtk_snapshot_new();
+  paint_frame(own, *window_, text_, images_, &paths_, &subtrees_);
+  GskRenderNode* node = gtk_snapshot_free_to_node(own);
+  // Texts painted showed their heights otherwise than they were measured at (their lines
+  // broken as they came into sight): the frame is laid out and painted again before it is
+  // shown, as often as that brings others into sight, and then once more in a frame of its own.
+  for (int again = 0; again < 2 && window_->measures_changed(); ++again) {
+    if (node != nullptr) gsk_render_node_unref(node);
+    end_frame();
+    window_->draw();
+    own = gtk_snapshot_new();
+    paint_frame(own, *window_, text_, images_, &paths_, &subtrees_);
+    node = gtk_snapshot_free_to_node(own);
+  }
+  if (node != nullptr) {
+    gtk_snapshot_append_node(s, node);
+    gsk_render_node_unref(node);
+  }
+  end_frame();
   ++frames_painted_;
   update_cursor(std::nullopt);
+  if (window_->measures_changed()) window_->request_redraw();
   // A frame asked for while this one was being built (a view that changed state as it rendered)
   // would be lost: GTK drops redraw requests made during a snapshot, and the App asks only once.
   if (bridge_.app().frame_requested()) {

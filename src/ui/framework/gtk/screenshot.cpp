@@ -85,6 +85,15 @@ OffscreenWindow::OffscreenWindow(App& app, Size viewport) : window_(app, text_, 
 Result<GdkTexture*> OffscreenWindow::render() {
   window_.draw();
   GskRenderNode* node = frame_node(window_, text_, images_);
+  // As the window would: texts whose painting showed their heights otherwise are laid out again
+  // (a frame or two settles it).
+  for (int again = 0; again < 3 && window_.measures_changed(); ++again) {
+    if (node != nullptr) gsk_render_node_unref(node);
+    text_.end_frame();
+    images_.end_frame();
+    window_.draw();
+    node = frame_node(window_, text_, images_);
+  }
   auto texture = render_node(node, window_.viewport());
   if (node != nullptr) gsk_render_node_unref(node);
   text_.end_frame();

@@ -50,7 +50,8 @@ class OffscreenWindow {
   Window& window() { return window_; }
   PangoTextSystem& text_system() { return text_; }
   ImageCache& images() { return images_; }
-  // Draws a new frame and renders it; the caller owns the texture.
+  // Draws a new frame (and, as a window does, those that lay out again the texts whose painting
+  // showed their heights otherwise) and renders it; the caller owns the texture.
   Result<GdkTexture*> render();
   Result<Pixels> render_pixels();
   Status save_png(const std::string& path);

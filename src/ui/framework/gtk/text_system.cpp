@@ -117,9 +117,10 @@ constexpr size_t kMinContentScan = 512;
 // However little of it can be seen, no more of a text than this is shaped for a layout: text
 // that fills no width (a megabyte of spaces, or of joiners) is cut here.
 constexpr size_t kMostShaped = 64 * 1024;
-// What a long text shows (its layouts, measures and direction) follows from its length, this
-// many bytes of its start and where in the next ones its first paragraph break is, so a long
-// text is known by a digest of those: a key costs the same for a megabyte as for a page.
+// What a long text not shown whole shows (its layouts, measures and direction) follows from its
+// length, this many bytes of its start and where in the next ones its first paragraph break is,
+// so such a text is known by a digest of those: a key costs the same for a megabyte as for a
+// page. A text shown whole shows every letter and is known by all of them.
 constexpr size_t kKnownSpan = kMostShaped;
 constexpr size_t kKnownBreakSpan = 4 * kKnownSpan;
 
@@ -136,11 +137,33 @@ bool has_long_run(std::string_view text) {
 
 void hash_mix(size_t& h, size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); }
 
+// Whether a text in `style` is shown whole (see TextStyle::whole): every line of it is drawn.
+bool shown_whole(const TextStyle& style) { return style.whole && style.wrap && !style.ellipsis; }
+
+// The direction of the first strong letter of `text`: 1 right to left, 0 left to right (also
+// where the text stops being UTF-8), -1 none.
+int first_strong_direction(std::string_view text) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const gunichar c = g_utf8_get_char_validated(p, end - p);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return 0;
+    const FriBidiCharType type = fribidi_get_bidi_type(c);
+    if (FRIBIDI_IS_STRONG(type)) return FRIBIDI_IS_RTL(type) ? 1 : 0;
+    p = g_utf8_next_char(p);
+  }
+  return -1;
+}
+
 }  // namespace
 
 PangoTextSystem::Key PangoTextSystem::key_of(std::string_view text, const TextStyle& style, int32_t width) {
   Key key{std::string(text.substr(0, kShortText)), style, width, text.size(), 0};
-  if (text.size() > kShortText) {
+  if (text.size() > kShortText && shown_whole(style)) {
+    // A text shown whole draws every line: it is known by all of its letters (one pass over
+    // it, about as fast as reading it).
+    key.digest = std::hash<std::string_view>{}(text);
+  } else if (text.size() > kShortText) {
     key.digest = std::hash<std::string_view>{}(text.substr(0, kKnownSpan));
     hash_mix(key.digest, first_paragraph_break(text.substr(0, kKnownBreakSpan)));
   }
@@ -149,9 +172,9 @@ PangoTextSystem::Key PangoTextSystem::key_of(std::string_view text, const TextSt
 }
 
 size_t PangoTextSystem::KeyHash::operator()(const Key& k) const {
-  size_t h = std::hash<std::string>{}(k.text);
+  // A long text's digest covers its start already.
+  size_t h = k.digest != 0 ? k.digest : std::hash<std::string>{}(k.text);
   hash_mix(h, k.length);
-  hash_mix(h, k.digest);
   const TextStyle& s = k.style;
   hash_mix(h, std::hash<std::string>{}(s.family));
   hash_mix(h, std::hash<float>{}(s.size));
@@ -250,18 +273,26 @@ PangoContext* PangoTextSystem::context() const {
   return context_;
 }
 
-bool PangoTextSystem::right_to_left(std::string_view text) const {
+bool PangoTextSystem::right_to_left(std::string_view text, const TextStyle& style) const {
   if (text.size() <= kShortText) return reads_right_to_left(text);
   // A long text without a strong letter in its start reads left to right: what can be shown
   // of it has none to read the other way by.
   const std::string_view known = text.substr(0, char_floor(text, kKnownSpan));
   const std::pair<size_t, size_t> key{text.size(), std::hash<std::string_view>{}(known)};
   auto found = directions_.find(key);
-  if (found != directions_.end()) return found->second;
-  if (directions_.size() > 8192) directions_.clear();
-  const bool rtl = reads_right_to_left(known);
-  directions_.emplace(key, rtl);
-  return rtl;
+  if (found == directions_.end()) {
+    if (directions_.size() > 8192) directions_.clear();
+    found = directions_.emplace(key, first_strong_direction(known)).first;
+  }
+  if (found->second >= 0 || known.size() == text.size() || !shown_whole(style)) return found->second == 1;
+  // A text shown whole shows all of it: its first strong letter may come later.
+  const std::pair<size_t, size_t> whole{text.size(), std::hash<std::string_view>{}(text)};
+  auto later = whole_directions_.find(whole);
+  if (later == whole_directions_.end()) {
+    if (whole_directions_.size() > 8192) whole_directions_.clear();
+    later = whole_directions_.emplace(whole, first_strong_direction(text.substr(known.size())) == 1).first;
+  }
+  return later->second;
 }
 
 PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, bool rtl, const TextStyle& style,
@@ -315,7 +346,7 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
                                                   size_t max_lines, size_t budget, size_t from,
                                                   bool ellipsize) const {
   // A text shown whole is broken to its end.
-  const bool rtl = right_to_left(text);
+  const bool rtl = right_to_left(text, style);
   const BrokenLines broken =
       broken_lines(text, rtl, style, width, LineStart{}, max_lines, budget, style.whole ? text.size() : kMostShaped);
   const bool cut = !broken.next.done;
@@ -344,15 +375,16 @@ BreakLines PangoTextSystem::line_breaker(std::string_view text, bool rtl, const 
   };
 }
 
-WholeLines& PangoTextSystem::whole_lines(std::string_view text, const TextStyle& style, float width) {
+PangoTextSystem::WholeEntry& PangoTextSystem::whole_lines(std::string_view text, const TextStyle& style, float width) {
   return whole_lines(key_of(text, style, std::max(to_pango(width), 0)), text, style, width);
 }
 
-WholeLines& PangoTextSystem::whole_lines(Key key, std::string_view text, const TextStyle& style, float width) {
+PangoTextSystem::WholeEntry& PangoTextSystem::whole_lines(Key key, std::string_view text, const TextStyle& style,
+                                                          float width) {
   auto found = whole_lines_.find(key);
   if (found != whole_lines_.end()) {
     found->second.used = frame_;
-    return found->second.lines;
+    return found->second;
   }
   // As many lines as a box that does not scroll shows, and a few more: a first frame shows no
   // more of the text, wherever its view is scrolled to. A text of a few windows is broken
@@ -360,22 +392,57 @@ WholeLines& PangoTextSystem::whole_lines(Key key, std::string_view text, const T
   const size_t first = text.size() <= kBrokenAtOnce
       ? kWholeLines
       : static_cast<size_t>(kMaxShownHeight / std::max(style.line_height_px(), 1.0f)) + WholeLines::kLinesAhead;
-  const bool rtl = right_to_left(text);
+  const bool rtl = right_to_left(text, style);
   WholeEntry entry{WholeLines(text, rtl, line_breaker(text, rtl, style, width), first), frame_};
-  return whole_lines_.emplace(std::move(key), std::move(entry)).first->second.lines;
+  // Measured before from another width's lines, the layout holds that estimate.
+  if (auto estimated = estimates_.find(key); estimated != estimates_.end()) {
+    entry.measured = estimated->second;
+    estimates_.erase(estimated);
+  }
+  return whole_lines_.emplace(std::move(key), std::move(entry)).first->second;
 }
 
-std::vector<std::string_view> PangoTextSystem::drawn_whole_lines(WholeLines& whole, std::string_view text,
+std::optional<size_t> PangoTextSystem::estimated_whole_lines(const Key& key, float width) {
+  if (width < 1 || whole_lines_.contains(key)) return std::nullopt;
+  // Only a text whose lines were known at another width in an earlier frame: within a frame a
+  // text measured at several widths (while its box is being fitted) is broken at each.
+  Key any = key;
+  any.width = kAnyWidth;
+  auto known = extents_.find(any);
+  if (known == extents_.end() || known->second.frame >= frame_) return std::nullopt;
+  const auto lines = static_cast<size_t>(std::ceil(known->second.extent / width));
+  if (lines < 2) return std::nullopt;
+  if (estimates_.size() > 8192) estimates_.clear();
+  estimates_[key] = lines;
+  return lines;
+}
+
+void PangoTextSystem::measured_whole(const Key& key, float width, size_t lines) {
+  Key any = key;
+  any.width = kAnyWidth;
+  if (extents_.size() > 8192) extents_.clear();
+  extents_[std::move(any)] = Extent{static_cast<double>(lines) * width, frame_};
+}
+
+std::vector<std::string_view> PangoTextSystem::drawn_whole_lines(WholeEntry& whole, std::string_view text,
                                                                 const TextStyle& style, float width, size_t first,
                                                                 size_t last, size_t box_lines) {
-  return whole.lines(text, line_breaker(text, whole.right_to_left(), style, width), first, last, box_lines);
+  std::vector<std::string_view> lines =
+      whole.lines.lines(text, line_breaker(text, whole.lines.right_to_left(), style, width), first, last, box_lines);
+  // Lines broken since the text was measured may show its height otherwise: the layout measures
+  // it again.
+  if (whole.measured != 0 && whole.lines.height() != whole.measured) {
+    whole.measured = whole.lines.height();
+    ++measure_generation_;
+  }
+  return lines;
 }
 
 std::vector<std::string> PangoTextSystem::whole_lines_in_sight(std::string_view text, const TextStyle& style,
                                                                float width, size_t first, size_t last,
                                                                size_t box_lines) {
   std::vector<std::string> lines;
-  WholeLines& whole = whole_lines(text, style, width);
+  WholeEntry& whole = whole_lines(text, style, width);
   for (std::string_view line : drawn_whole_lines(whole, text, style, width, first, last, box_lines)) {
     lines.push_back(shown_characters(line));
   }
@@ -450,7 +517,7 @@ std::optional<TextMetrics> PangoTextSystem::overflowing_metrics(std::string_view
   // such a text fills every line that can be shown (lines broken between words are at least
   // half full at any width a word fits). A paragraph break in that stretch could end it
   // early, so such texts are measured by laying them out.
-  const size_t need = bytes_for_lines(text, right_to_left(text), style, extent);
+  const size_t need = bytes_for_lines(text, right_to_left(text, style), style, extent);
   if (need > text.size() / 3 || 3 * need > kKnownBreakSpan || has_paragraph_break(text.substr(0, 3 * need))) {
     return std::nullopt;
   }
@@ -507,7 +574,7 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
   }
   if (wraps && text.size() > kShortText) {
     budget =
-        style.whole ? text.size() : bytes_for_lines(text, right_to_left(text), style, *width * static_cast<float>(max_lines + 2));
+        style.whole ? text.size() : bytes_for_lines(text, right_to_left(text, style), style, *width * static_cast<float>(max_lines + 2));
     return wrapped_long_layout(text, style, *width, static_cast<size_t>(max_lines), budget);
   }
   if (text.size() > kShortText) {
@@ -520,7 +587,7 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     const double lines = width && !style.ellipsis ? max_lines + 1 : 1;
     budget = std::min(static_cast<size_t>(bytes_per_char * per_line * lines) + 64, kMostShaped);
   }
-  const bool rtl = right_to_left(text);
+  const bool rtl = right_to_left(text, style);
   for (;;) {
     const size_t n = char_floor(text, budget);
     // A piece cut from the text ends where the cut fell: the spaces it may end in would end the
@@ -554,6 +621,7 @@ PangoLayout* PangoTextSystem::layout_for(std::string_view text, const TextStyle&
   }
   if (cache_.size() >= room_) make_room();
   PangoLayout* layout = build_layout(text, style, width);
+  ++layouts_made_;
   cache_.emplace(std::move(key), Entry{layout, frame_});
   return layout;
 }
@@ -663,15 +731,32 @@ TextMetrics PangoTextSystem::measure(std::string_view text, const TextStyle& sty
   if (wrap_width && (style.wrap || style.ellipsis)) width = std::max(*wrap_width, 0.0f);
   // A long text shown whole is measured from its lines, never laid out whole: only the lines in
   // sight are (see paint_long_wrapped).
-  if (width && style.whole && style.wrap && !style.ellipsis && text.size() > kShortText) {
-    const size_t count = whole_lines(text, style, *width).estimated_lines();
-    if (count > 1) {
+  if (width && shown_whole(style) && text.size() > kShortText) {
+    Key key = key_of(text, style, std::max(to_pango(*width), 0));
+    // At a width new to it (a window made narrower beside a long answer) a text is measured
+    // from its lines at the width it had, and broken when it comes into sight: a frame breaks
+    // only what it shows.
+    std::optional<size_t> count = estimated_whole_lines(key, *width);
+    if (!count) {
+      WholeEntry& whole = whole_lines(key, text, style, *width);
+      count = whole.measured = whole.lines.height();
+      measured_whole(key, *width, *count);
+    }
+    if (*count > 1) {
       TextMetrics m;
-      m.lines = static_cast<int>(std::min<size_t>(count, INT32_MAX));
+      m.lines = static_cast<int>(std::min<size_t>(*count, INT32_MAX));
       m.width = *width;
       m.height = static_cast<float>(m.lines) * style.line_height_px();
       return m;
     }
+  }
+  // A short text shown whole likewise, at a width new to it, from its measure at the width it
+  // had (one line that fits is known to fit).
+  std::optional<Key> short_whole;
+  if (width && shown_whole(style) && !text.empty() && text.size() <= kShortText) {
+    short_whole = key_of(text, style, std::max(to_pango(*width), 0));
+    if (auto known = short_whole_.find(*short_whole); known != short_whole_.end()) return known->second;
+    if (std::optional<TextMetrics> m = estimated_short_whole(*short_whole, *width, style)) return *m;
   }
   if (text.size() > kShortText) {
     Key key = key_of(text, style, width ? std::max(to_pango(*width), 0) : -1);
@@ -690,7 +775,39 @@ TextMetrics PangoTextSystem::measure(std::string_view text, const TextStyle& sty
   m.lines = std::max(pango_layout_get_line_count(layout), 1);
   m.width = from_pango(logical.width);
   m.height = static_cast<float>(m.lines) * style.line_height_px();
+  if (short_whole) measured_short_whole(*short_whole, *width, m);
   return m;
+}
+
+size_t PangoTextSystem::lines_in(const Bounds& box, const TextStyle& style) {
+  return static_cast<size_t>(std::max(1L, std::lround(box.height / std::max(style.line_height_px(), 1.0f))));
+}
+
+std::optional<TextMetrics> PangoTextSystem::estimated_short_whole(const Key& key, float width,
+                                                                   const TextStyle& style) {
+  Key any = key;
+  any.width = kAnyWidth;
+  auto known = extents_.find(any);
+  if (known == extents_.end() || known->second.frame >= frame_) return std::nullopt;
+  // A text of one line is as wide as its extent: it fits where that does.
+  const double extent = known->second.extent;
+  TextMetrics m;
+  m.lines = extent <= width ? 1 : std::max(2, static_cast<int>(std::min(std::ceil(extent / std::max(width, 1.0f)), 1e6)));
+  m.width = extent <= width ? static_cast<float>(extent) : width;
+  m.height = static_cast<float>(m.lines) * style.line_height_px();
+  if (estimates_.size() > 8192) estimates_.clear();
+  estimates_[key] = static_cast<size_t>(m.lines);
+  return m;
+}
+
+void PangoTextSystem::measured_short_whole(const Key& key, float width, const TextMetrics& m) {
+  if (short_whole_.size() > 8192) short_whole_.clear();
+  short_whole_[key] = m;
+  Key any = key;
+  any.width = kAnyWidth;
+  if (extents_.size() > 8192) extents_.clear();
+  extents_[std::move(any)] =
+      Extent{m.lines == 1 ? static_cast<double>(m.width) : static_cast<double>(m.lines) * width, frame_};
 }
 
 float PangoTextSystem::min_content_width(std::string_view text, const TextStyle& style) {
@@ -934,13 +1051,30 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
     }
   }
   // Left-aligned text running left to right sits at the box's left edge either way.
-  if (layout == nullptr && width && style.align == TextAlign::Left && !right_to_left(text)) {
+  if (layout == nullptr && width && style.align == TextAlign::Left && !right_to_left(text, style)) {
     layout = unwrapped_if_fits(text, style, *width);
     if (layout != nullptr) width.reset();
   }
   if (layout == nullptr) layout = layout_for(text, style, width);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
+  // A short text shown whole not measured at this width but from an estimate is now laid out:
+  // where its lines show otherwise (than the estimate, or than its box holds when that is no
+  // longer known), the layout measures it again.
+  if (shown_whole(style) && text.size() <= kShortText) {
+    const Key key = key_of(text, style, std::max(to_pango(box.width), 0));
+    if (!short_whole_.contains(key)) {
+      TextMetrics m;
+      m.lines = std::max(pango_layout_get_line_count(layout), 1);
+      m.width = from_pango(logical.width);
+      m.height = static_cast<float>(m.lines) * style.line_height_px();
+      auto estimated = estimates_.find(key);
+      const size_t measured = estimated != estimates_.end() ? estimated->second : lines_in(box, style);
+      if (static_cast<size_t>(m.lines) != measured) ++measure_generation_;
+      if (estimated != estimates_.end()) estimates_.erase(estimated);
+      measured_short_whole(key, box.width, m);
+    }
+  }
   float dx = 0;
   if (!width) {
     float w = from_pango(logical.width);
@@ -1027,8 +1161,10 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
   // broken on as far as they are seen, rather than broken again from its start. Each is laid out
   // on its own, once: a scroll lays out only the lines it brings into sight.
   if (found == cache_.end() && style.whole && box_lines > 1) {
-    WholeLines& whole = whole_lines(whole_key, text, style, box.width);
-    const bool rtl = whole.right_to_left();
+    WholeEntry& whole = whole_lines(whole_key, text, style, box.width);
+    // Not measured at this width, nor from an estimate still known: the box holds what it was.
+    if (whole.measured == 0) whole.measured = box_lines;
+    const bool rtl = whole.lines.right_to_left();
     const std::vector<std::string_view> lines = drawn_whole_lines(whole, text, style, box.width, first, last, box_lines);
     // A line's node is kept wherever the line is scrolled to: it is painted at the box's top
     // left and moved to its place.
@@ -1048,7 +1184,7 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
     layout = found->second.layout;
   } else {
     if (cache_.size() >= room_) make_room();
-    const size_t budget = bytes_for_lines(text, right_to_left(text), style, box.width * static_cast<float>(last + 2));
+    const size_t budget = bytes_for_lines(text, right_to_left(text, style), style, box.width * static_cast<float>(last + 2));
     // Only the box's last line ends in an ellipsis when the text runs on.
     layout = wrapped_long_layout(text, style, box.width, last, budget, first, last == box_lines);
     cache_.emplace(std::move(key), Entry{layout, frame_});

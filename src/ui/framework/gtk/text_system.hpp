@@ -32,6 +32,10 @@ class PangoTextSystem final : public TextSystem {
                       std::optional<float> wrap_width) override;
   float min_content_width(std::string_view text, const TextStyle& style) override;
   ShapedLine shape_line(std::string_view text, float font_size, std::span<const TextRun> runs) override;
+  // A text shown whole measured from an estimate of its lines (see WholeLines), or at a width new
+  // to it from its lines at another width, changes its height once the lines painted show it
+  // otherwise: then this goes up.
+  uint64_t measure_generation() const override { return measure_generation_; }
 
   // Paints a text block laid out in `box` (width is the wrap and ellipsis width), each line
   // centred in the style's line height, aligned as the style says (left and right are literal
@@ -82,6 +86,8 @@ class PangoTextSystem final : public TextSystem {
   static constexpr size_t kKeptLayouts = 4096;
   static constexpr size_t kMostLayouts = 8192;
   size_t cached_layouts() const { return cache_.size(); }
+  // How many texts were laid out anew (not found laid out in the cache), in all.
+  size_t layouts_made() const { return layouts_made_; }
   size_t cached_text_nodes() const { return nodes_.size(); }
   // How many text nodes were painted anew, in all.
   size_t text_nodes_painted() const { return nodes_painted_; }
@@ -113,8 +119,8 @@ class PangoTextSystem final : public TextSystem {
                             std::function<void()> first = {});
 
  private:
-  // A long text is known by its start, its length and a digest of the whole, so that a key
-  // never copies a megabyte.
+  // A long text is known by its start, its length and a digest (of all of it when it is shown
+  // whole, else of what it can show), so that a key never copies a megabyte.
   struct Key {
     std::string text;
     TextStyle style;
@@ -173,9 +179,9 @@ class PangoTextSystem final : public TextSystem {
   // The natural width of `line` (a piece of a text that reads right to left when `rtl`) laid out
   // on its own in the style.
   float line_natural_width(const std::string& line, bool rtl, const TextStyle& style) const;
-  // Whether the text reads right to left (its first strong letter), for a long text from its
-  // start alone, worked out once.
-  bool right_to_left(std::string_view text) const;
+  // Whether the text reads right to left (its first strong letter), for a long text not shown
+  // whole from its start alone, worked out once.
+  bool right_to_left(std::string_view text, const TextStyle& style) const;
   // The lines a wrapped text shows at most.
   static size_t shown_lines(const TextStyle& style);
   // About how many bytes of `text` fill `extent` pixels of line, from the width of its start.
@@ -188,14 +194,31 @@ class PangoTextSystem final : public TextSystem {
   // What the lines of a long text shown whole are broken with (a few lines more than asked
   // are shaped for each stretch; see WholeLines).
   BreakLines line_breaker(std::string_view text, bool rtl, const TextStyle& style, float width) const;
+  struct WholeEntry {
+    WholeLines lines;
+    uint64_t used = 0;
+    size_t measured = 0;  // the lines the text was last measured at (0: not measured)
+  };
   // The lines of a long text shown whole at `width`, kept for the text, style and width, with the
   // lines of a first frame broken; `key` is the text's key at that width, when already made.
-  WholeLines& whole_lines(std::string_view text, const TextStyle& style, float width);
-  WholeLines& whole_lines(Key key, std::string_view text, const TextStyle& style, float width);
+  WholeEntry& whole_lines(std::string_view text, const TextStyle& style, float width);
+  WholeEntry& whole_lines(Key key, std::string_view text, const TextStyle& style, float width);
   // Lines [first, last) of a box of `box_lines` lines, each as it is drawn, of `whole`, the lines
-  // of `text` at `width`.
-  std::vector<std::string_view> drawn_whole_lines(WholeLines& whole, std::string_view text, const TextStyle& style,
+  // of `text` at `width`. When they show the text's height otherwise than it was measured at,
+  // the measure generation goes up.
+  std::vector<std::string_view> drawn_whole_lines(WholeEntry& whole, std::string_view text, const TextStyle& style,
                                                   float width, size_t first, size_t last, size_t box_lines);
+  // The lines a text shown whole (`key` at `width`) is measured at without breaking it: at a width
+  // it has no lines at, from its lines at the width an earlier frame measured it at. None when
+  // it is to be broken.
+  std::optional<size_t> estimated_whole_lines(const Key& key, float width);
+  // Notes that a text shown whole (`key` at `width`) measured `lines`.
+  void measured_whole(const Key& key, float width, size_t lines);
+  // How many lines of `style` a box holds.
+  static size_t lines_in(const Bounds& box, const TextStyle& style);
+  // The same for a short text shown whole (laid out by Pango whole), by its measure.
+  std::optional<TextMetrics> estimated_short_whole(const Key& key, float width, const TextStyle& style);
+  void measured_short_whole(const Key& key, float width, const TextMetrics& m);
   // The layout of `line`, a line as it is drawn of a text shown whole (which reads right to left
   // when `rtl`), at `width`.
   PangoLayout* whole_line_layout(std::string_view line, bool rtl, const TextStyle& style, float width);
@@ -234,6 +257,7 @@ class PangoTextSystem final : public TextSystem {
   std::unordered_map<NodeKey, NodeEntry, NodeKeyHash> nodes_;
   std::vector<NodeKey>* record_ = nullptr;
   size_t nodes_painted_ = 0;
+  size_t layouts_made_ = 0;
   std::unordered_map<Key, float, KeyHash> min_widths_;
   std::unordered_map<Key, float, KeyHash> piece_widths_;  // words measured for min_widths_
   std::unordered_map<Key, TextMetrics, KeyHash> overflows_;  // measured by overflowing_metrics
@@ -242,13 +266,25 @@ class PangoTextSystem final : public TextSystem {
   };
   // Bytes per pixel of line of the starts of long texts (see bytes_for_lines).
   mutable std::unordered_map<Key, double, KeyHash> rates_;
-  // Directions of long texts by length and digest of their start.
-  mutable std::unordered_map<std::pair<size_t, size_t>, bool, PairHash> directions_;
-  struct WholeEntry {
-    WholeLines lines;
-    uint64_t used = 0;
-  };
+  // Directions of long texts by length and digest of their start (1 right to left, 0 left to
+  // right, -1 no strong letter there), and of those shown whole without a strong letter in their
+  // start by length and digest of all of it.
+  mutable std::unordered_map<std::pair<size_t, size_t>, int, PairHash> directions_;
+  mutable std::unordered_map<std::pair<size_t, size_t>, bool, PairHash> whole_directions_;
   std::unordered_map<Key, WholeEntry, KeyHash> whole_lines_;
+  // Texts shown whole by key without their width (kAnyWidth): the pixels of line their lines
+  // took (lines times width; a line's own width) when last measured, and in which frame.
+  static constexpr int32_t kAnyWidth = -5;
+  struct Extent {
+    double extent = 0;
+    uint64_t frame = 0;
+  };
+  std::unordered_map<Key, Extent, KeyHash> extents_;
+  // The lines texts shown whole were measured at without being broken, by key.
+  std::unordered_map<Key, size_t, KeyHash> estimates_;
+  // Short texts shown whole as measured or painted, by key.
+  std::unordered_map<Key, TextMetrics, KeyHash> short_whole_;
+  uint64_t measure_generation_ = 0;
   mutable size_t whole_lines_broken_ = 0;
   uint64_t frame_ = 1;
   size_t room_ = kMostLayouts;  // a frame that lays out a new text with this many cached makes room

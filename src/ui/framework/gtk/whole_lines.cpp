@@ -10,12 +10,25 @@ WholeLines::WholeLines(std::string_view text, bool right_to_left, const BreakLin
     : text_size_(text.size()), right_to_left_(right_to_left) {
   stretches_.emplace_back();
   break_on(stretches_.front(), breaker, first);
+  height_ = estimated_lines();
 }
 
 void WholeLines::break_on(Stretch& s, const BreakLines& breaker, size_t count) {
   const size_t before = s.lines.size();
   s.next = breaker(s.next, count, s.lines);
   for (size_t k = before; k < s.lines.size(); ++k) bytes_ += s.lines[k].size() + sizeof(std::string);
+  if (height_ == 0 || s.total != 0) return;  // not measured yet; the text's last lines end the box
+  const Stretch& start = stretches_.front();
+  if (&s == &start) {
+    // Broken to the end from the start: the text is as tall as its lines. Broken past the
+    // height without reaching the end: the estimate was short.
+    if (s.next.done || s.lines.size() >= height_) height_ = estimated_lines();
+  } else if (!s.next.done && s.first + s.lines.size() >= height_) {
+    // Lines broken on from near where they were estimated run past the height.
+    height_ = s.first + s.lines.size() +
+              std::max<size_t>(1, static_cast<size_t>(std::ceil(static_cast<double>(text_size_ - s.next.byte) /
+                                                                bytes_per_line())));
+  }
 }
 
 size_t WholeLines::estimated_lines() const {
@@ -93,6 +106,12 @@ const WholeLines::Stretch& WholeLines::stretch_for(std::string_view text, const 
     if (s.total != 0 && s.total != total) continue;
     if (!s.next.done && s.first + s.lines.size() < last + kLinesAhead / 2) {
       break_on(s, breaker, last + kLinesAhead - s.first - s.lines.size());
+    }
+    // The box's last line is in sight and the text runs on past it: the box was measured from
+    // a short estimate. Lines are broken on towards the end, a far line's distance at most:
+    // either the text ends there, or the height is estimated again (see break_on).
+    if (last >= total && s.total == 0 && !s.next.done && s.first + s.lines.size() < last + kLinesFar) {
+      break_on(s, breaker, last + kLinesFar - s.first - s.lines.size());
     }
     return s;
   }

@@ -3,7 +3,9 @@
 // sight need: its height is that of the lines broken from its start and an estimate for the rest
 // (from the bytes left and the bytes a line took so far). Lines in sight far past those are
 // broken from a line start near where the estimate puts them; the text's last lines are broken
-// to its end and end on the last line of the box it is shown in.
+// to its end and end on the last line of the box it is shown in. The height stays what it was
+// first estimated at until the lines show it wrong: once the lines from the text's start reach
+// its end it is theirs, and where lines run on past it the estimate is made again.
 
 #include <cstddef>
 #include <functional>
@@ -38,11 +40,13 @@ class WholeLines {
   // `first` of them broken.
   WholeLines(std::string_view text, bool right_to_left, const BreakLines& breaker, size_t first);
 
-  // The lines the text takes: those broken from its start and an estimate for the rest.
-  size_t estimated_lines() const;
+  // The lines the text is as tall as: all of them once those from its start reach its end, else
+  // an estimate (see above).
+  size_t height() const { return height_; }
   // Lines [first, last) of a box of `box_lines` lines, each as it is drawn, broken as far as
-  // they need (and kLinesAhead more); a line not broken is empty. The views last until the
-  // next call.
+  // they need (and kLinesAhead more); a line not broken is empty. Where the box's last line is
+  // in sight and the text runs on past it, up to kLinesFar more lines are broken towards its
+  // end. The views last until the next call.
   std::vector<std::string_view> lines(std::string_view text, const BreakLines& breaker, size_t first,
                                       size_t last, size_t box_lines);
   bool right_to_left() const { return right_to_left_; }
@@ -58,8 +62,10 @@ class WholeLines {
     std::vector<std::string> lines;
     LineStart next;  // where the line after them starts
   };
-  // Breaks `count` more lines of `s`.
+  // Breaks `count` more lines of `s`, and makes the height again where they show it wrong.
   void break_on(Stretch& s, const BreakLines& breaker, size_t count);
+  // Those broken from the text's start and an estimate for the rest.
+  size_t estimated_lines() const;
   double bytes_per_line() const;
   // A line start at or shortly before `byte`: a paragraph's start, else a break opportunity.
   LineStart line_start_near(std::string_view text, size_t byte) const;
@@ -72,6 +78,7 @@ class WholeLines {
   bool right_to_left_ = false;
   std::vector<Stretch> stretches_;  // the first from the text's start
   size_t bytes_ = 0;
+  size_t height_ = 0;
 };
 
 }  // namespace velto::ui::gtk

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -547,6 +548,202 @@ TEST_F(GtkLongText, ATallTextShownWholeScrollsToItsLastLine) {
     }
     EXPECT_GT(dark, 50);
   }
+}
+
+// What a memo for a text shown whole is built from: the text, by its address (tests keep it).
+struct ShownText {
+  const std::string* text = nullptr;
+  bool operator==(const ShownText&) const = default;
+};
+
+Element shown_text(const ShownText& k) { return div().w_full().shown_whole().child(text(*k.text)); }
+
+// Two texts shown whole of the same length whose first 68 KB are the same draw their own last
+// lines: each is known by all of its letters, not by its start.
+TEST_F(GtkLongText, TextsShownWholeAreKnownByAllOfTheirLetters) {
+  const std::string common = repeated("plan the week before lunch ", 68 * 1024);
+  for (const char* family : {"Inter", "Vazirmatn"}) {
+    SCOPED_TRACE(family);
+    PangoTextSystem text;
+    TextStyle s = style(family);
+    s.whole = true;
+    for (const char* word : {"apple", "mango", "peach"}) {
+      const std::string answer = common + repeated(std::string(" ") + word, 600) + " end";
+      ASSERT_EQ(answer.size(), common.size() + 604);
+      const auto n = static_cast<size_t>(text.measure(answer, s, 400).lines);
+      const std::vector<std::string> end = text.whole_lines_in_sight(answer, s, 400, n - 3, n, n);
+      ASSERT_EQ(end.size(), 3u);
+      EXPECT_TRUE(end.back().ends_with(std::string(word) + " end")) << end.back();
+      EXPECT_NE(end.front().find(word), std::string::npos) << end.front();
+    }
+  }
+}
+
+// A text shown whole reads in the direction of its first strong letter wherever that is: 70 KB
+// of numbers ending in a Persian word read right to left (the numbers on a line in the other
+// order), ending in an English one left to right; not shown whole, both read as what can be
+// shown of them does.
+TEST_F(GtkLongText, ATextShownWholeReadsAsItsFirstStrongLetterWhereverItIs) {
+  const std::string numbers = repeated("12 345 6789 ", 70 * 1024);
+  auto first_line = [&](const std::string& t, bool whole) {
+    OffscreenWindow offscreen(app_.app(), {400, 100});
+    offscreen.window().set_root([&](Window&) {
+      Element shown = text(t);
+      if (whole) shown = std::move(shown).shown_whole();
+      return div().size_full().bg(white()).font_family("Inter").text_size(13).line_height(line_height_px(20))
+          .text_color(black()).child(div().absolute().left(px(20)).top(px(20)).w(px(300)).child(std::move(shown)));
+    });
+    auto rendered = offscreen.render_pixels();
+    EXPECT_TRUE(rendered.has_value());
+    std::vector<int> row;
+    for (int y = 20; y < 40; ++y) {
+      for (int x = 0; x < 400; ++x) row.push_back(rendered->at(x, y).r);
+    }
+    return row;
+  };
+  const std::string persian = numbers + " برنامه";
+  const std::string english = numbers + " planning";
+  EXPECT_NE(first_line(persian, true), first_line(english, true));
+  EXPECT_EQ(first_line(english, true), first_line(numbers, true));
+  EXPECT_EQ(first_line(persian, false), first_line(english, false));
+}
+
+// A text over 16 KB shown whole is measured first from an estimate of its lines; where its lines
+// run on past it, the text is still drawn to its last word once it is scrolled to its end: the
+// lines then known make it as tall as they are, also where it is kept from the last frame. The
+// lengths of answers that lost their last words; each starts with narrow letters, so that the
+// estimate from its start falls short, or is plain words.
+TEST_F(GtkLongText, ATextShownWholeIsDrawnToItsLastWord) {
+  const std::string plain = "early evening week focus morning plan the review ";
+  const std::string narrow = "ill lit tilt fill ";
+  struct Case {
+    size_t characters;
+    bool narrow_start;
+  } cases[] = {{20'005, true}, {30'007, true}, {35'007, false}, {40'011, true}};
+  for (const Case& c : cases) {
+    for (Size viewport : {Size{1240, 800}, Size{960, 640}}) {
+      SCOPED_TRACE(std::to_string(c.characters) + (c.narrow_start ? " narrow start" : " plain") + " in " +
+                   std::to_string(static_cast<int>(viewport.width)));
+      std::string answer = c.narrow_start ? repeated(narrow, 6000) : std::string();
+      answer += repeated(plain, c.characters - answer.size() - 6);
+      answer += " ZZEND";
+      ASSERT_EQ(answer.size(), c.characters);
+      OffscreenWindow offscreen(app_.app(), viewport);
+      Window& w = offscreen.window();
+      w.set_root([&](Window&) {
+        return div().id("root").size_full().bg(white()).font_family("Inter").text_size(13)
+            .line_height(line_height_px(20)).text_color(black())
+            .child(div().id("answer-scroll").size_full().overflow_y_scroll()
+                       .child(memo("answer", ShownText{&answer}, &shown_text)));
+      });
+      ASSERT_TRUE(offscreen.render_pixels().has_value());
+      const float first_height = w.bounds_of("answer")->height;
+      // Scrolled to the end until the box stays as it is.
+      std::optional<Pixels> picture;
+      for (int round = 0; round < 4; ++round) {
+        const float before = w.bounds_of("answer")->height;
+        w.scroll({viewport.width / 2, viewport.height / 2}, 0, 1e7f);
+        auto rendered = offscreen.render_pixels();
+        ASSERT_TRUE(rendered.has_value()) << rendered.error().full_text();
+        picture = std::move(*rendered);
+        if (w.bounds_of("answer")->height == before) break;
+      }
+      const Bounds box = *w.bounds_of("answer");
+      const TextStyle s = *w.text_style_of("answer");
+      ASSERT_TRUE(s.whole);
+      const std::vector<std::string> all = PangoTextSystem().wrapped_lines(answer, s, box.width);
+      ASSERT_TRUE(all.back().ends_with("ZZEND")) << all.back();
+      if (c.narrow_start) {
+        EXPECT_LT(first_height, static_cast<float>(all.size()) * 20);
+      }
+      EXPECT_FLOAT_EQ(box.height, static_cast<float>(all.size()) * 20);
+      EXPECT_FLOAT_EQ(box.bottom(), viewport.height);
+      // The lines drawn at the box's end are the text's last lines.
+      const size_t n = static_cast<size_t>(std::lround(box.height / 20));
+      const std::vector<std::string> end = offscreen.text_system().whole_lines_in_sight(answer, s, box.width, n - 3, n, n);
+      ASSERT_EQ(end.size(), 3u);
+      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(end[k], all.at(all.size() - 3 + k));
+      // And the last one is drawn at the bottom of the view.
+      const test::InkBox ink = test::ink_box(*picture, {0, viewport.height - 20, viewport.width, 20});
+      EXPECT_FALSE(ink.empty());
+    }
+  }
+}
+
+// Made narrower beside a long answer in paragraphs, each shown whole, the window breaks only the
+// paragraphs that come into sight at the new width, long ones (broken by us) and short ones
+// (laid out by Pango) alike; the others keep a height from their lines at the old width until
+// they come into sight, and then are as tall as their lines.
+TEST_F(GtkLongText, AResizeBreaksOnlyWhatComesIntoSight) {
+  std::vector<std::string> paragraphs;
+  for (int i = 0; i < 80; ++i) {
+    paragraphs.push_back("Paragraph " + std::to_string(i) + ": " +
+                         repeated("plan the morning focus block and rest ", i % 2 == 0 ? 1500 : 400));
+  }
+  ASSERT_GT(paragraphs[0].size(), 1024u);
+  ASSERT_LT(paragraphs[1].size(), 1024u);
+  OffscreenWindow offscreen(app_.app(), {900, 600});
+  Window& w = offscreen.window();
+  w.set_root([&](Window&) {
+    Element column = div().id("column").flex_col().w_full();
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+      column = std::move(column).child(memo("p" + std::to_string(i), ShownText{&paragraphs[i]}, &shown_text));
+    }
+    return div().id("root").size_full().bg(white()).font_family("Inter").text_size(13)
+        .line_height(line_height_px(20)).text_color(black())
+        .child(div().id("scroll").size_full().overflow_y_scroll().child(std::move(column)));
+  });
+  PangoTextSystem& text = offscreen.text_system();
+  ASSERT_TRUE(offscreen.render_pixels().has_value());
+  // Each paragraph's lines and whether it is in sight.
+  auto lines_of = [&](size_t i) {
+    const Bounds box = *w.bounds_of("p" + std::to_string(i));
+    return PangoTextSystem().wrapped_lines(paragraphs[i], *w.text_style_of("p" + std::to_string(i)), box.width).size();
+  };
+  auto in_sight = [&](size_t i) {
+    const Bounds box = *w.bounds_of("p" + std::to_string(i));
+    return box.bottom() > 0 && box.y < w.viewport().height;
+  };
+  auto expect_exact_in_sight = [&] {
+    size_t shown = 0;
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+      if (!in_sight(i)) continue;
+      ++shown;
+      EXPECT_FLOAT_EQ(w.bounds_of("p" + std::to_string(i))->height, static_cast<float>(lines_of(i)) * 20) << i;
+    }
+    return shown;
+  };
+  size_t all_lines = 0;
+  for (size_t i = 0; i < paragraphs.size(); i += 2) all_lines += lines_of(i);
+  expect_exact_in_sight();
+
+  for (float width : {820.0f, 700.0f}) {
+    SCOPED_TRACE(width);
+    const size_t broken_before = text.whole_lines_broken();
+    const size_t made_before = text.layouts_made();
+    w.resize({width, 600});
+    ASSERT_TRUE(offscreen.render_pixels().has_value());
+    const size_t broken = text.whole_lines_broken() - broken_before;
+    const size_t made = text.layouts_made() - made_before;
+    const size_t shown = expect_exact_in_sight();
+    ASSERT_GT(shown, 0u);
+    size_t longest = 0;
+    for (size_t i = 0; i < paragraphs.size(); i += 2) longest = std::max(longest, lines_of(i));
+    // The lines of the long paragraphs in sight, and of one more on either side at most; a
+    // layout or two (measured, painted) of the short ones.
+    EXPECT_GT(broken, 0u);
+    EXPECT_LE(broken, (shown + 2) * longest);
+    EXPECT_LT(4 * (shown + 2) * longest, all_lines);
+    EXPECT_LE(made, 2 * (shown + 2));
+    EXPECT_LT(2 * 2 * (shown + 2), paragraphs.size() / 2);
+  }
+  // Scrolled to the end, what comes into sight is broken and as tall as its lines.
+  const size_t before = text.whole_lines_broken();
+  w.scroll({350, 300}, 0, 1e7f);
+  ASSERT_TRUE(offscreen.render_pixels().has_value());
+  EXPECT_GT(text.whole_lines_broken(), before);
+  EXPECT_TRUE(in_sight(paragraphs.size() - 1));
+  expect_exact_in_sight();
 }
 
 }  // namespace
