@@ -29,9 +29,9 @@ std::shared_ptr<const std::string> shared_plan_text(const VeltoApp& app, const s
   return shared_plan_text(app, field, {}, [](const std::string& text) { return text; });
 }
 
-std::shared_ptr<const std::string> shared_plan_text(const VeltoApp& app, const std::string& field,
-                                                    std::string_view form,
-                                                    const std::function<std::string(const std::string&)>& make) {
+std::shared_ptr<const std::string> shared_plan_text(
+    const VeltoApp& app, const std::string& field, std::string_view form,
+    const std::function<std::string(const std::string&)>& make) {
   if (field.size() < kKeptPlanTextBytes) return std::make_shared<const std::string>(make(field));
   KeptPlanTexts& kept = kept_texts(app);
   auto key = std::make_pair(&field, std::string(form));

@@ -28,8 +28,8 @@ std::shared_ptr<const std::string> shared_plan_text(const VeltoApp& app, const s
 // The same for a text made from `field` (`make(field)`, a line that quotes it): kept under
 // `form`, which names everything else the made text depends on (its words, language, numbers),
 // and made again only when the lists change or for another form.
-std::shared_ptr<const std::string> shared_plan_text(const VeltoApp& app, const std::string& field,
-                                                    std::string_view form,
-                                                    const std::function<std::string(const std::string&)>& make);
+std::shared_ptr<const std::string> shared_plan_text(
+    const VeltoApp& app, const std::string& field, std::string_view form,
+    const std::function<std::string(const std::string&)>& make);
 
 }  // namespace velto::ui

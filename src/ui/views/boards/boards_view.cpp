@@ -198,9 +198,11 @@ std::vector<const PlannerItem*> column_cards(const VeltoApp& app, const std::str
   return out;
 }
 
-Element board_tabs_next(const VeltoApp& app, const Board& board, const std::optional<std::string>& shown_board,
-                        const Palette& palette, const WeakEntity<VeltoApp>& self) {
-  return ui_chip_shared("brd-" + board.id, shared_plan_text(app, board.title), shown_board == board.id, palette)
+Element board_tabs_next(const VeltoApp& app, const Board& board,
+                        const std::optional<std::string>& shown_board, const Palette& palette,
+                        const WeakEntity<VeltoApp>& self) {
+  return ui_chip_shared("brd-" + board.id, shared_plan_text(app, board.title), shown_board == board.id,
+                        palette)
       .on_press(run_op(self, [id = board.id](VeltoApp& a, AppContext& cx) {
         a.selected_board = id;
         a.card_form_column.reset();

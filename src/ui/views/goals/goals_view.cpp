@@ -136,7 +136,9 @@ Element goal_card(const VeltoApp& app, const Goal& goal, const std::vector<const
                                .bg(palette.accent));
 
   Element list = div().flex_col().gap(rem(0.375f));
-  for (const GoalStep* s : steps) list = std::move(list).child(step_row(app, *s, goal, persian, palette, self));
+  for (const GoalStep* s : steps) {
+    list = std::move(list).child(step_row(app, *s, goal, persian, palette, self));
+  }
 
   Element form;
   if (app.goal_step_form == goal.id) {

@@ -219,8 +219,7 @@ Element render_weekly_wrapup(const VeltoApp& app, const Palette& palette, const 
                                  })));
     Element rows = div().id("wu-rows").flex_col().gap(rem(0.375f));
     for (const PlannerItem* item : f.unfinished) {
-      rows = std::move(rows).child(
-          wrapup_unfinished_rows_next(app, *item, palette));
+      rows = std::move(rows).child(wrapup_unfinished_rows_next(app, *item, palette));
     }
     unfinished = std::move(unfinished).child(std::move(heading_row)).child(std::move(rows));
   } else {

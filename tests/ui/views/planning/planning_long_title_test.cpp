@@ -64,7 +64,8 @@ TEST_F(PlanningLongTitle, GoalsTakeTitleDescriptionAndStepUncopied) {
   step.goal_id = "g";
   step.title = long_title("Step", kTitleBytes);
   ASSERT_TRUE(save_goal_step(*store_, step.id, step, 1, false).has_value());
-  check(Screen::Goals, {{"goal-g", goal.title}, {"goal-g", *goal.description}, {"gstep-title-s", step.title}});
+  check(Screen::Goals,
+        {{"goal-g", goal.title}, {"goal-g", *goal.description}, {"gstep-title-s", step.title}});
 }
 
 TEST_F(PlanningLongTitle, BoardsTakeBoardColumnAndCardUncopied) {
