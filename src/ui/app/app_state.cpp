@@ -192,6 +192,7 @@ std::string local_time_hhmm(const Clock& clock) {
 void note_plan_change(VeltoApp& app) {
   ++app.plan_changes;
   app.kept_week_figures.reset();
+  app.kept_plan_texts.reset();
 }
 
 void plan_lists_edited(VeltoApp& app) {

@@ -187,6 +187,7 @@ enum class NoticeKind : uint8_t { Done, Failure, SessionEnded, Profile, SignInBa
 // ---- The root state ----
 
 struct WeekFigures;
+struct KeptPlanTexts;
 struct PendingPlanChange;
 struct RefusedLines;
 class StoreLane;
@@ -367,6 +368,7 @@ struct VeltoApp : PlanLists {
   // Derived data: worked out from the state above when a view first asks for it and kept until
   // what it was worked out from changes; dropped with every change of the plan lists.
   mutable std::shared_ptr<const WeekFigures> kept_week_figures;  // see week_figures.hpp
+  mutable std::shared_ptr<KeptPlanTexts> kept_plan_texts;         // see plan_texts.hpp
 };
 
 using AppContext = Context<VeltoApp>;

@@ -33,7 +33,9 @@ Element ui_pill_fitting(std::vector<std::string> forms, Hsla background, Hsla te
   return pill_box(background, text_color).child(text_fitting(std::move(forms)));
 }
 
-Element ui_chip(std::string id, std::string label, bool selected, const Palette& palette) {
+namespace {
+
+Element chip_box(std::string id, bool selected, const Palette& palette) {
   const Hsla fill = selected ? palette.accent : palette.surface_alt;
   return div()
       .id(std::move(id))
@@ -50,8 +52,18 @@ Element ui_chip(std::string id, std::string label, bool selected, const Palette&
       .font_weight(700)
       .cursor_pointer()
       .hover({.background = selected ? palette.accent : palette.accent_soft})
-      .nowrap()
-      .child(text(std::move(label)));
+      .nowrap();
+}
+
+}  // namespace
+
+Element ui_chip(std::string id, std::string label, bool selected, const Palette& palette) {
+  return chip_box(std::move(id), selected, palette).child(text(std::move(label)));
+}
+
+Element ui_chip_shared(std::string id, std::shared_ptr<const std::string> label, bool selected,
+                       const Palette& palette) {
+  return chip_box(std::move(id), selected, palette).child(text_shared(std::move(label)));
 }
 
 Element ui_button(std::string id, std::string label, const Palette& palette) {

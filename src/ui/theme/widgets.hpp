@@ -4,6 +4,7 @@
 // every variant of a family: the element id and the label are taken as owned strings, so fixed
 // texts and texts built at run time go through the same code and look the same.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ Element ui_pill_fitting(std::vector<std::string> forms, Hsla background, Hsla te
 
 // One selectable option in a row of alternatives; looks the same in every style.
 Element ui_chip(std::string id, std::string label, bool selected, const Palette& palette);
+// The same chip showing a text it shares rather than copies (see text_shared()).
+Element ui_chip_shared(std::string id, std::shared_ptr<const std::string> label, bool selected,
+                       const Palette& palette);
 
 // The ordinary action button.
 Element ui_button(std::string id, std::string label, const Palette& palette);

@@ -7,6 +7,7 @@
 
 #include "calendar/labels.hpp"
 #include "ui/app/goal_board_ops.hpp"
+#include "ui/app/plan_texts.hpp"
 #include "ui/framework/window.hpp"
 #include "ui/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
@@ -27,9 +28,12 @@ MouseListener move_card(const WeakEntity<VeltoApp>& self, const std::string& ite
   });
 }
 
-Element board_card(const PlannerItem& item, const BoardColumn* previous, const BoardColumn* next,
-                   bool persian, const AppPreferences& prefs, const Palette& palette,
+// Board names, column titles and card titles go in as the buffers the app shares for them (see
+// plan_texts.hpp), never copied whole on a build.
+Element board_card(const VeltoApp& app, const PlannerItem& item, const BoardColumn* previous,
+                   const BoardColumn* next, bool persian, const Palette& palette,
                    const WeakEntity<VeltoApp>& self) {
+  const AppPreferences& prefs = app.prefs;
   const bool done = item.status == ItemStatus::Done;
   Element check = div()
                       .id("bchk-" + item.id)
@@ -58,7 +62,7 @@ Element board_card(const PlannerItem& item, const BoardColumn* previous, const B
                       .font_weight(700)
                       .text_color(done ? palette.text_muted : palette.text)
                       .strikethrough(done)
-                      .child(text(item.title))
+                      .child(text_shared(shared_plan_text(app, item.title)))
                       .on_press(on_item_edit_click(self, item.id));
 
   Element moves = div().flex_row().gap(rem(0.25f));
@@ -113,13 +117,16 @@ Element column_card(const VeltoApp& app, const BoardFigures& figures, std::size_
                      .items_center()
                      .justify_between()
                      .gap(rem(0.5f))
-                     .child(div().flex_1().min_w(px(0)).child(label(column.title, 14.5f, 800, palette.text)))
+                     .child(div().flex_1().min_w(px(0)).child(text_shared(shared_plan_text(app, column.title))
+                                                                 .text_size(14.5f)
+                                                                 .font_weight(800)
+                                                                 .text_color(palette.text)))
                      // The count keeps ASCII digits in both languages.
                      .child(ui_pill_from_string(std::to_string(cards.size()), palette.accent_soft,
                                                 palette.accent)
                                 .no_shrink()));
   for (const PlannerItem* item : cards) {
-    out = std::move(out).child(board_card(*item, previous, next, persian, app.prefs, palette, self));
+    out = std::move(out).child(board_card(app, *item, previous, next, persian, palette, self));
   }
 
   if (app.card_form_column == column.id) {
@@ -191,9 +198,11 @@ std::vector<const PlannerItem*> column_cards(const VeltoApp& app, const std::str
   return out;
 }
 
-Element board_tabs_next(const Board& board, const std::optional<std::string>& shown_board,
-                        const Palette& palette, const WeakEntity<VeltoApp>& self) {
-  return ui_chip_owned("brd-" + board.id, board.title, shown_board == board.id, palette)
+Element board_tabs_next(const VeltoApp& app, const Board& board,
+                        const std::optional<std::string>& shown_board, const Palette& palette,
+                        const WeakEntity<VeltoApp>& self) {
+  return ui_chip_shared("brd-" + board.id, shared_plan_text(app, board.title), shown_board == board.id,
+                        palette)
       .on_press(run_op(self, [id = board.id](VeltoApp& a, AppContext& cx) {
         a.selected_board = id;
         a.card_form_column.reset();
@@ -207,7 +216,7 @@ Element render_boards_view(const VeltoApp& app, const Palette& palette, const We
 
   Element tabs = div().id("board-tabs").flex_row().flex_wrap().gap(rem(0.375f));
   for (const Board* board : figures.active_boards) {
-    tabs = std::move(tabs).child(board_tabs_next(*board, figures.shown_board, palette, self));
+    tabs = std::move(tabs).child(board_tabs_next(app, *board, figures.shown_board, palette, self));
   }
 
   Element bar =

@@ -30,8 +30,8 @@ std::vector<const PlannerItem*> column_cards(const VeltoApp& app, const std::str
 
 Element render_boards_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self);
 
-// The tab of one active board, "brd-<id>".
-Element board_tabs_next(const Board& board, const std::optional<std::string>& shown_board,
+// The tab of one active board, "brd-<id>" (`board` one of `app`'s boards).
+Element board_tabs_next(const VeltoApp& app, const Board& board, const std::optional<std::string>& shown_board,
                         const Palette& palette, const WeakEntity<VeltoApp>& self);
 
 }  // namespace velto::ui

@@ -9,6 +9,7 @@
 #include "calendar/digits.hpp"
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
+#include "ui/app/plan_texts.hpp"
 #include "ui/framework/window.hpp"
 #include "ui/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
@@ -25,8 +26,10 @@ namespace gt = goals_texts;
 constexpr GoalPeriod kPeriods[] = {GoalPeriod::Month, GoalPeriod::Quarter, GoalPeriod::Year,
                                    GoalPeriod::Custom};
 
-Element step_row(const GoalStep& step, const Goal& goal, bool persian, const Palette& palette,
-                 const WeakEntity<VeltoApp>& self) {
+// The titles and descriptions of goals and steps wrap and show whole: they go in as the buffers
+// the app shares for them (see plan_texts.hpp), never copied whole on a build.
+Element step_row(const VeltoApp& app, const GoalStep& step, const Goal& goal, bool persian,
+                 const Palette& palette, const WeakEntity<VeltoApp>& self) {
   Element box = div().w(px(17)).h(px(17)).no_shrink().rounded(5).border(1).center();
   if (step.is_done) {
     box = std::move(box)
@@ -36,7 +39,7 @@ Element step_row(const GoalStep& step, const Goal& goal, bool persian, const Pal
   } else {
     box = std::move(box).bg(palette.surface).border_color(palette.border_strong);
   }
-  Element title = text(step.title)
+  Element title = text_shared(shared_plan_text(app, step.title))
                       .id("gstep-title-" + step.id)
                       .text_size(12.5f)
                       .text_color(step.is_done ? palette.text_muted : palette.text);
@@ -90,9 +93,12 @@ Element goal_card(const VeltoApp& app, const Goal& goal, const std::vector<const
                         .min_w(px(0))
                         .gap(rem(0.25f))
                         .items(persian ? Align::End : Align::Start)
-                        .child(label(goal.title, 15.5f, 800, palette.text));
+                        .child(text_shared(shared_plan_text(app, goal.title))
+                                   .text_size(15.5f)
+                                   .font_weight(800)
+                                   .text_color(palette.text));
   if (goal.description) {
-    heading = std::move(heading).child(text(*goal.description)
+    heading = std::move(heading).child(text_shared(shared_plan_text(app, *goal.description))
                                            .text_size(12)
                                            .text_color(palette.text_secondary)
                                            .text_align(persian ? TextAlign::Right : TextAlign::Left));
@@ -130,7 +136,9 @@ Element goal_card(const VeltoApp& app, const Goal& goal, const std::vector<const
                                .bg(palette.accent));
 
   Element list = div().flex_col().gap(rem(0.375f));
-  for (const GoalStep* s : steps) list = std::move(list).child(step_row(*s, goal, persian, palette, self));
+  for (const GoalStep* s : steps) {
+    list = std::move(list).child(step_row(app, *s, goal, persian, palette, self));
+  }
 
   Element form;
   if (app.goal_step_form == goal.id) {

@@ -1,6 +1,7 @@
 #include "ui/views/modals/task_modal.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "calendar/time_blocks.hpp"
 #include "ui/app/editor_pins_busy.hpp"
 #include "ui/app/item_editing.hpp"
+#include "ui/app/plan_texts.hpp"
 #include "ui/framework/window.hpp"
 #include "ui/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
@@ -190,10 +192,15 @@ Element start_time_row(const ModalData& d) {
       .child(div().id("modal-time-field").w(px(130)).child(input_field(d.app.item_time_input)));
 }
 
+// The line quotes the block's title whole and wraps: it is made once for the block and its
+// words and shared with every build after (see plan_texts.hpp), not made on each build.
 Element overlap_warning(const ModalData& d, const DailyTimeBlock& block) {
-  const std::string line = "🔒 " + std::string(d.pick(tt::kOverlaps)) + " «" + isolated(block.title) + "» (" +
-                           d.digits(clock_time_text(block.start_minute)) + "–" +
-                           d.digits(clock_time_text(block.end_minute)) + ")";
+  const std::string before = "🔒 " + std::string(d.pick(tt::kOverlaps)) + " «";
+  const std::string after = "» (" + d.digits(clock_time_text(block.start_minute)) + "–" +
+                            d.digits(clock_time_text(block.end_minute)) + ")";
+  std::shared_ptr<const std::string> line =
+      shared_plan_text(d.app, block.title, before + '\n' + after,
+                       [&](const std::string& title) { return before + isolated(title) + after; });
   return div()
       .id("modal-overlap")
       .padding(rem(0.625f))
@@ -203,7 +210,7 @@ Element overlap_warning(const ModalData& d, const DailyTimeBlock& block) {
       .text_color(d.palette.orange.ink)
       .text_size(12)
       .font_weight(700)
-      .child(text(line));
+      .child(text_shared(std::move(line)));
 }
 
 Element kind_row(const ModalData& d) {
@@ -330,8 +337,8 @@ Element footer(const ModalData& d) {
 
 }  // namespace
 
-std::optional<DailyTimeBlock> editor_overlap_block(const VeltoApp& app) {
-  if (!app.item_editor || !app.item_editor->has_start_time) return std::nullopt;
+const DailyTimeBlock* editor_overlap_block(const VeltoApp& app) {
+  if (!app.item_editor || !app.item_editor->has_start_time) return nullptr;
   const ItemEditor& editor = *app.item_editor;
   const int64_t start = parse_hhmm(text_input_text(app.item_time_input.read()), kDefaultStartMinute);
   const int64_t end = std::min<int64_t>(
@@ -340,9 +347,9 @@ std::optional<DailyTimeBlock> editor_overlap_block(const VeltoApp& app) {
   for (const DailyTimeBlock& block : app.daily_blocks) {
     if (!block.is_enabled || !block.is_fixed) continue;
     if (std::find(block.weekdays.begin(), block.weekdays.end(), weekday) == block.weekdays.end()) continue;
-    if (start < block.end_minute && block.start_minute < end) return block;
+    if (start < block.end_minute && block.start_minute < end) return &block;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 Element render_task_modal(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
@@ -359,7 +366,7 @@ Element render_task_modal(const VeltoApp& app, const Palette& palette, const Wea
   body.push_back(div().id("modal-title-field").no_shrink().child(input_field(app.item_title_input)));
   body.push_back(duration_section(d));
   if (editor.has_start_time) body.push_back(start_time_row(d));
-  if (const auto block = editor_overlap_block(app)) body.push_back(overlap_warning(d, *block));
+  if (const DailyTimeBlock* block = editor_overlap_block(app)) body.push_back(overlap_warning(d, *block));
   body.push_back(kind_row(d));
   body.push_back(checklist_box(d));
   body.push_back(

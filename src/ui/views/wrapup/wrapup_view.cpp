@@ -10,6 +10,7 @@
 #include "calendar/labels.hpp"
 #include "ui/app/editor_pins_busy.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
+#include "ui/app/plan_texts.hpp"
 #include "ui/framework/window.hpp"
 #include "ui/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
@@ -90,8 +91,9 @@ WrapUpFigures wrapup_figures(const VeltoApp& app) {
   return f;
 }
 
-Element wrapup_unfinished_rows_next(const PlannerItem& item, const Palette& palette, Locale locale,
-                                    NumeralSystem numerals) {
+Element wrapup_unfinished_rows_next(const VeltoApp& app, const PlannerItem& item, const Palette& palette) {
+  const Locale locale = app.prefs.locale;
+  const NumeralSystem numerals = app.prefs.numeral_system;
   return div()
       .id("wu-row-" + item.id)
       .flex_row()
@@ -106,7 +108,8 @@ Element wrapup_unfinished_rows_next(const PlannerItem& item, const Palette& pale
       .padding_x(rem(0.75f))
       .text_size(12.5f)
       .text_color(palette.text)
-      .child(div().flex_1().min_w(px(0)).child(text(item.title)))
+      // The title wraps and shows whole: the buffer the app shares for it goes in, never a copy.
+      .child(div().flex_1().min_w(px(0)).child(text_shared(shared_plan_text(app, item.title))))
       .child(ui_pill_from_string(format_duration_long(item.duration_minutes, locale, numerals),
                                  palette.surface_alt, palette.text_secondary)
                  .no_shrink());
@@ -216,8 +219,7 @@ Element render_weekly_wrapup(const VeltoApp& app, const Palette& palette, const 
                                  })));
     Element rows = div().id("wu-rows").flex_col().gap(rem(0.375f));
     for (const PlannerItem* item : f.unfinished) {
-      rows = std::move(rows).child(
-          wrapup_unfinished_rows_next(*item, palette, prefs.locale, prefs.numeral_system));
+      rows = std::move(rows).child(wrapup_unfinished_rows_next(app, *item, palette));
     }
     unfinished = std::move(unfinished).child(std::move(heading_row)).child(std::move(rows));
   } else {

@@ -30,9 +30,8 @@ WrapUpFigures wrapup_figures(const VeltoApp& app);
 
 Element render_weekly_wrapup(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self);
 
-// One row of the unfinished list: the title and its duration.
-Element wrapup_unfinished_rows_next(const PlannerItem& item, const Palette& palette, Locale locale,
-                                    NumeralSystem numerals);
+// One row of the unfinished list: the title and its duration (`item` one of `app`'s items).
+Element wrapup_unfinished_rows_next(const VeltoApp& app, const PlannerItem& item, const Palette& palette);
 // The mood chip of score `n` (1..5), "mood-n".
 Element wrapup_mood_chips_next(const VeltoApp& app, int32_t n, const Palette& palette,
                                const WeakEntity<VeltoApp>& self);
