@@ -13,9 +13,10 @@
 # sanitizer tests run; their output is shown once they finish and a failure still fails the run.
 # The build options are scripts/configure.sh's; `make run` configures build/ the same way.
 #
-# The tests never touch the caller's desktop or folders: they run on a virtual X server of their
-# own, whatever DISPLAY says, with HOME and the XDG folders in a temporary folder of the run and
-# no session bus of the caller's. To show it on every run, DISPLAY names a stand-in for the
+# The tests never touch the caller's desktop or folders: they and the fuzz smoke run run with
+# HOME and the XDG folders in a temporary folder of the run and no session bus of the caller's,
+# the tests on a virtual X server of their own, whatever DISPLAY says. (The builds keep the
+# caller's HOME: ccache's cache there is the one the developer chose.) To show it on every run, DISPLAY names a stand-in for the
 # caller's desktop while the script runs: an X server that logs every client, which must have seen
 # none when the run ends.
 set -euo pipefail
@@ -63,13 +64,19 @@ until [ -s "$work/decoy-display" ]; do
 done
 export DISPLAY=":$(head -n1 "$work/decoy-display")"
 
-# Runs a command on a virtual X server of its own (GTK on X11 only, never a Wayland desktop),
-# with the run's own HOME and XDG folders and without the caller's session bus.
-on_own_display() {
-  env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XAUTHORITY GDK_BACKEND=x11 \
+# Runs a command with the run's own HOME and XDG folders and without the caller's session bus
+# or desktop: what it or a library it loads writes there (libvips' code generator puts its
+# orcexec.* files in $HOME) stays inside the run's folder.
+in_own_folders() {
+  env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XAUTHORITY \
     HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-    XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" \
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+    XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" "$@"
+}
+
+# Runs a command in its own folders (above) on a virtual X server of its own (GTK on X11 only,
+# never a Wayland desktop).
+on_own_display() {
+  in_own_folders env GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
 }
 
 # Each phase's heading says how long the run has taken so far (minutes:seconds).
@@ -157,5 +164,6 @@ if [ "$fuzz_build_status" -ne 0 ]; then
   echo "fuzz build failed" >&2
   exit "$fuzz_build_status"
 fi
-FUZZ_SECONDS="${FUZZ_SECONDS:-10}" FUZZ_JOBS="$jobs" bash scripts/fuzz.sh build-fuzz
+# The fuzz targets run in the run's own folders too, like every test.
+in_own_folders env FUZZ_SECONDS="${FUZZ_SECONDS:-10}" FUZZ_JOBS="$jobs" bash scripts/fuzz.sh build-fuzz
 phase "done"

@@ -19,6 +19,8 @@
 // - the task editor saved while another program holds the file past the store's wait: the
 //   refusal reopens the dialog on its draft;
 // - the window's ✕ while a 100,000-event calendar import commits (the close waits for it).
+// - the daily-hours dialog opened, and saved while another program holds the file past the
+//   store's wait: the refusal reopens it on its draft (the goal: no longer than opening it).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -49,6 +51,7 @@
 #include "support/calendar_file.hpp"
 #include "support/measure.hpp"
 #include "ui/app/account_profile.hpp"
+#include "ui/app/daily_hours.hpp"
 #include "ui/app/editor_pins_busy.hpp"
 #include "ui/app/item_editing.hpp"
 #include "ui/app/plan_saves.hpp"
@@ -321,6 +324,50 @@ void BM_RefusedTaskEditorReopens(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RefusedTaskEditorReopens)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The daily-hours dialog opened from the week, and its reopening after the store refused its
+// save (with a block added to the dialog's working copy), over the benchmark plan.
+void add_evening_block(VeltoApp& a, AppContext& cx) {
+  set_input(a.block_title_input, "Evening reading");
+  set_input(a.block_start_input, "20:00");
+  set_input(a.block_end_input, "21:30");
+  add_daily_hours_block(a, cx);
+}
+
+// The benchmark plan (10,000 items) taken into the window, as a plan of long use holds.
+void load_bench_plan(Window& w) {
+  if (!bench::write_bench_plan(*w.store)) std::abort();
+  w.app.update([](VeltoApp& a, AppContext& cx) { reload_plan(a, cx); });
+  w.t.run_until_parked(std::chrono::minutes(1));
+  w.draw();
+}
+
+void BM_DailyHoursDialogOpens(benchmark::State& state) {
+  for (auto _ : state) {
+    Window w;
+    load_bench_plan(w);
+    w.measure(state, {[](VeltoApp& a, AppContext& cx) { open_daily_hours_modal(a, cx); }});
+    if (!w.app.read().daily_hours) state.SkipWithError("the dialog did not open");
+  }
+}
+BENCHMARK(BM_DailyHoursDialogOpens)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_RefusedDailyHoursDialogReopens(benchmark::State& state) {
+  for (auto _ : state) {
+    Window w;
+    load_bench_plan(w);
+    w.app.update([](VeltoApp& a, AppContext& cx) {
+      open_daily_hours_modal(a, cx);
+      add_evening_block(a, cx);
+    });
+    w.draw();
+    auto holder = w.hold_file();
+    w.measure(state, {[](VeltoApp& a, AppContext& cx) { save_daily_hours_modal(a, cx); }});
+    const VeltoApp& a = w.app.read();
+    if (!a.daily_hours || !a.daily_hours->message) state.SkipWithError("the dialog did not reopen");
+  }
+}
+BENCHMARK(BM_RefusedDailyHoursDialogReopens)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_RefusedSavesOfAHeldFile(benchmark::State& state) {
   for (auto _ : state) {

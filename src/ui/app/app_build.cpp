@@ -233,18 +233,16 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
 void apply_preferences_to_ui(VeltoApp& app, AppContext&) {
   const Palette palette = build_palette(app.prefs);
   const bool persian = app.prefs.locale != Locale::En;
-  for (const auto& input : app.text_inputs()) {
-    input.update([&](TextInput& t, TextInputContext&) {
+  // The inputs in the order of their placeholders; each takes the colours of the palette and the
+  // placeholder of the language in force (a field whose placeholder is already right is left
+  // alone, so a change of theme redraws no input for its placeholder).
+  const std::vector<Entity<TextInput>> inputs = app.text_inputs();
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string_view placeholder = kTextInputPlaceholders[i].pick(persian);
+    inputs[i].update([&](TextInput& t, TextInputContext& icx) {
       text_input_set_colors(t, palette.surface, palette.border_strong, palette.accent, palette.text,
                             palette.text_muted, palette.accent.with_alpha(0.25f), palette.accent);
-    });
-  }
-  // Only these three follow a language switch; the others keep the language of start-up.
-  const std::pair<const Entity<TextInput>*, std::size_t> relabelled[] = {
-      {&app.quick_capture_input, 0}, {&app.assistant_input, 18}, {&app.display_name_input, 19}};
-  for (const auto& [input, index] : relabelled) {
-    input->update([&](TextInput& t, TextInputContext& icx) {
-      text_input_set_placeholder(t, icx, std::string(kTextInputPlaceholders[index].pick(persian)));
+      if (t.placeholder != placeholder) text_input_set_placeholder(t, icx, std::string(placeholder));
     });
   }
 }

@@ -430,8 +430,8 @@ void clear_input(const Entity<TextInput>& input);
 // snapshot load, whose error is given unchanged; the program must then end.
 Result<Entity<VeltoApp>> velto_app_new(App& app, AppServices services);
 
-// Pushes the preferences into the text inputs: the palette's colours into all 25, the
-// placeholder of the current language into the quick-capture, assistant and display-name inputs.
+// Pushes the preferences into the 25 text inputs: the palette's colours and the placeholder of
+// the current language, so that every empty field follows a language switch at once.
 void apply_preferences_to_ui(VeltoApp& app, AppContext& cx);
 
 // Today's local date by the App's clock; when the date has moved since `app.today`, each

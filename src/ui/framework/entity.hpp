@@ -114,11 +114,13 @@ class App {
   uint64_t frame_request_count() const { return frame_request_count_; }
 
   // Runs `job` on the background executor and drops its result. The job may be move-only: the
-  // pool's queue holds it boxed.
+  // pool's queue holds it boxed. The queue holds the only share of it, so the job and what it
+  // captures go on the pool's thread (a job that only carries old data there to be freed is
+  // never freed by the caller, even when the pool ran it before this returned).
   template <class Job>
   void spawn_detached(Job job) {
     auto box = std::make_shared<Job>(std::move(job));
-    background_.spawn([box]() mutable { (void)(*box)(); });
+    background_.spawn([box = std::move(box)]() mutable { (void)(*box)(); });
   }
   // Runs `task` after the outermost update (now, when no update is running).
   void defer(Task task);

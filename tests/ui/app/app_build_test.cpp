@@ -229,21 +229,25 @@ TEST_F(AppBuild, InputsCarryPlaceholdersMaskingAndPaletteColours) {
   EXPECT_EQ(ui::kTextInputPlaceholders[1].fa, "چه کاری می\u200cخوای انجام بدی؟");
 }
 
-TEST_F(AppBuild, LanguageSwitchRelabelsOnlyThreeInputs) {
+// Every input takes the placeholder of the language in force, both ways, with the palette.
+TEST_F(AppBuild, LanguageSwitchRelabelsEveryInput) {
   set_prefs([](AppPreferences& p) { p.locale = Locale::Fa; });
   build();
-  entity_.update([](ui::VeltoApp& a, ui::AppContext& cx) {
-    a.prefs.locale = Locale::En;
-    a.prefs.theme_mode = ThemeMode::Dark;
-    ui::apply_preferences_to_ui(a, cx);
-  });
-  const auto inputs = app().text_inputs();
-  const ui::Palette dark = ui::build_palette(app().prefs);
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    SCOPED_TRACE(i + 1);
-    const bool follows = i == 0 || i == 18 || i == 19;
-    EXPECT_EQ(inputs[i].read().placeholder, ui::kTextInputPlaceholders[i].pick(!follows));
-    EXPECT_EQ(inputs[i].read().background, dark.surface);
+  const std::pair<Locale, ThemeMode> switches[] = {{Locale::En, ThemeMode::Dark}, {Locale::Fa, ThemeMode::Light}};
+  for (const auto& [locale, theme] : switches) {
+    SCOPED_TRACE(locale == Locale::En ? "to English" : "to Persian");
+    entity_.update([&](ui::VeltoApp& a, ui::AppContext& cx) {
+      a.prefs.locale = locale;
+      a.prefs.theme_mode = theme;
+      ui::apply_preferences_to_ui(a, cx);
+    });
+    const auto inputs = app().text_inputs();
+    const ui::Palette palette = ui::build_palette(app().prefs);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      EXPECT_EQ(inputs[i].read().placeholder, ui::kTextInputPlaceholders[i].pick(locale == Locale::Fa));
+      EXPECT_EQ(inputs[i].read().background, palette.surface);
+    }
   }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <memory>
@@ -272,6 +273,47 @@ TEST(Executors, DetachedJobRunsAndResultIsIgnored) {
   t.app().spawn_detached([ran, owned = std::make_unique<int>(5)] { ran->fetch_add(*owned); });
   ASSERT_TRUE(t.run_until_parked());
   EXPECT_EQ(ran->load(), 6);
+}
+
+// What a detached job captures goes on the pool's thread, never on the caller's: a job that
+// carries the window's old plan away to be freed must not free it on the UI thread when the pool
+// ran it before spawn_detached returned. Caller and pool share one core, so the pool's thread
+// often runs the job the moment it is woken, inside the call.
+TEST(Executors, ADetachedJobsCapturesAreFreedOnThePool) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  struct Unpin {
+    cpu_set_t cpus;
+    ~Unpin() { (void)sched_setaffinity(0, sizeof cpus, &cpus); }
+  } unpin{before};
+  struct FreedOn {
+    std::thread::id caller;
+    std::shared_ptr<std::atomic<int>> on_caller;
+    FreedOn(std::thread::id c, std::shared_ptr<std::atomic<int>> n) : caller(c), on_caller(std::move(n)) {}
+    FreedOn(FreedOn&& other) noexcept : caller(other.caller), on_caller(std::move(other.on_caller)) {}
+    ~FreedOn() {
+      if (on_caller && std::this_thread::get_id() == caller) on_caller->fetch_add(1);
+    }
+  };
+  auto on_caller = std::make_shared<std::atomic<int>>(0);
+  {
+    TestApp t;  // its pool's threads share the one core
+    for (int i = 0; i < 2000; ++i) {
+      t.app().spawn_detached([freed = FreedOn(std::this_thread::get_id(), on_caller)] {});
+      if (i % 100 == 99) ASSERT_TRUE(t.run_until_parked());
+    }
+    ASSERT_TRUE(t.run_until_parked());
+  }
+  EXPECT_EQ(on_caller->load(), 0);
 }
 
 TEST(Executors, DroppingTheAppWithJobsInFlightIsSafe) {

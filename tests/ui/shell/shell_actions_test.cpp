@@ -8,6 +8,7 @@
 
 #include "storage/prefs_store.hpp"
 #include "ui/app/account_profile.hpp"
+#include "ui/app/app_texts.hpp"
 #include "ui/app/calendar_files.hpp"
 #include "ui/app/quick_capture.hpp"
 #include "ui/shell/shell_fixture.hpp"
@@ -36,6 +37,13 @@ class ShellActions : public ShellFixture {
     auto prefs = load_prefs(*store_);
     EXPECT_TRUE(prefs.has_value());
     return prefs.value_or(AppPreferences{});
+  }
+  // Every text field shows the placeholder of one language.
+  void expect_placeholders_of(bool persian) {
+    const auto inputs = app().text_inputs();
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      EXPECT_EQ(inputs[i].read().placeholder, ui::kTextInputPlaceholders[i].pick(persian)) << "input " << i + 1;
+    }
   }
 };
 
@@ -149,6 +157,7 @@ TEST_F(ShellActions, LanguageToggleBringsCalendarAndDigitsAlong) {
   EXPECT_EQ(text("tb-lang-toggle"), "EN");
   EXPECT_EQ(bounds("sidebar").x, 1021);
   EXPECT_EQ(window().text_style_of("velto-root")->family, "Vazirmatn");
+  expect_placeholders_of(true);
 
   ASSERT_TRUE(press("tb-lang-toggle"));
   EXPECT_EQ(app().prefs.locale, Locale::En);
@@ -159,6 +168,7 @@ TEST_F(ShellActions, LanguageToggleBringsCalendarAndDigitsAlong) {
   EXPECT_EQ(stored.numeral_system, NumeralSystem::Latin);
   EXPECT_EQ(text("tb-lang-toggle"), "فارسی");
   EXPECT_EQ(bounds("sidebar").x, 1);
+  expect_placeholders_of(false);
 }
 
 TEST_F(ShellActions, GuestHasNoSyncButtonAndPillFollowsTheStatus) {

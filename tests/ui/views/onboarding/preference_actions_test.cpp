@@ -10,9 +10,12 @@
 #include <memory>
 #include <string>
 
+#include "ui/app/app_texts.hpp"
 #include "ui/app/plan_saves.hpp"
 #include "ui/app/store_lane.hpp"
+#include "ui/framework/paint.hpp"
 #include "ui/views/onboarding/onboarding_fixture.hpp"
+#include "ui/views/view_kit.hpp"
 
 namespace velto::test {
 namespace {
@@ -48,6 +51,32 @@ Element actions_page(ui::VeltoApp&, ui::Window&, ui::AppContext& cx) {
   return page;
 }
 
+// The language buttons of the wizard and the settings page above every text field of the App.
+Element fields_page(ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
+  const WeakEntity<ui::VeltoApp> self = cx.weak_entity();
+  Element page = ui::div().id("page").size_full().flex_col();
+  const std::pair<const char*, MouseListener> buttons[] = {
+      {"ob-s1-fa", ui::on_choose_persian(self)},
+      {"ob-s1-en", ui::on_choose_english(self)},
+      {"st-fa", ui::on_settings_persian_click(self)},
+      {"st-en", ui::on_settings_english_click(self)},
+  };
+  for (const auto& [id, listener] : buttons) page = std::move(page).child(ui::div().id(id).h(ui::px(10)).on_press(listener));
+  for (const auto& input : app.text_inputs()) page = std::move(page).child(ui::input_field(input));
+  return page;
+}
+
+// The lines a frame paints, as the window's painter gets them.
+struct LinePainter final : ui::Painter {
+  std::vector<std::string> lines;
+  void paint_quad(const ui::Quad&) override {}
+  void stroke_path(const ui::Path&, const ui::Stroke&, ui::Hsla) override {}
+  void fill_path(const ui::Path&, ui::Hsla) override {}
+  void paint_line(const ui::ShapedLine& line, ui::Point, float) override { lines.push_back(line.text); }
+  void push_clip(const ui::Bounds&) override {}
+  void pop_clip() override {}
+};
+
 class PreferenceActions : public OnboardingFixture {
  protected:
   void mount_actions() {
@@ -58,6 +87,21 @@ class PreferenceActions : public OnboardingFixture {
     window_->set_controls(controls_);
     window_->set_root_view(entity_, &actions_page);
     window_->draw();
+  }
+  void mount_fields() {
+    start_.stage = "main";
+    build();
+    window_ = &harness_.open_window({1240, 1200});
+    window_->set_root_view(entity_, &fields_page);
+    window_->draw();
+  }
+  // What the text fields show, top to bottom.
+  std::vector<std::string> shown_in_fields() {
+    LinePainter painter;
+    for (const ui::LayoutNode& n : window_->layout().nodes) {
+      if (n.element->custom_element()) n.element->custom_element()->paint(n.bounds, painter, *window_);
+    }
+    return painter.lines;
   }
   std::size_t profile_updates() const { return fake_.requests_to("PATCH", "/v1/auth/me").size(); }
 };
@@ -150,6 +194,28 @@ TEST_F(PreferenceActions, PreferencesAreStoredInTheOrderTheyWereChosen) {
   ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_EQ(stored_prefs().locale, Locale::Fa);
   EXPECT_EQ(stored_prefs().theme_mode, ThemeMode::Dark);
+}
+
+// Every empty field shows the placeholder of the language chosen, whichever way and wherever it
+// is chosen: the program starts in Persian, and English chosen in the wizard's first step must
+// not leave the block, goal, board, editor and wrap-up fields in Persian for the session.
+TEST_F(PreferenceActions, EveryEmptyFieldShowsItsPlaceholderInTheLanguageChosen) {
+  const auto placeholders = [](bool persian) {
+    std::vector<std::string> out;
+    for (const auto& pair : ui::kTextInputPlaceholders) out.emplace_back(pair.pick(persian));
+    return out;
+  };
+  mount_fields();
+  ASSERT_EQ(app().prefs.locale, Locale::Fa);
+  ASSERT_EQ(shown_in_fields(), placeholders(true));
+  const std::pair<const char*, bool> switches[] = {
+      {"ob-s1-en", false}, {"ob-s1-fa", true}, {"st-en", false}, {"st-fa", true}, {"ob-s1-en", false}};
+  for (const auto& [id, persian] : switches) {
+    SCOPED_TRACE(id);
+    press(id);
+    ASSERT_EQ(app().prefs.locale, persian ? Locale::Fa : Locale::En);
+    EXPECT_EQ(shown_in_fields(), placeholders(persian));
+  }
 }
 
 TEST_F(PreferenceActions, TheSettingsUseCaseLeavesTheDailyBlocksAlone) {
