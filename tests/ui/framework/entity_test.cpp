@@ -309,7 +309,9 @@ TEST(Executors, ADetachedJobsCapturesAreFreedOnThePool) {
     TestApp t;  // its pool's threads share the one core
     for (int i = 0; i < 2000; ++i) {
       t.app().spawn_detached([freed = FreedOn(std::this_thread::get_id(), on_caller)] {});
-      if (i % 100 == 99) ASSERT_TRUE(t.run_until_parked());
+      if (i % 100 == 99) {
+        ASSERT_TRUE(t.run_until_parked());
+      }
     }
     ASSERT_TRUE(t.run_until_parked());
   }
