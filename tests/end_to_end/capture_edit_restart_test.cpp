@@ -12,7 +12,6 @@
 #include "end_to_end/support/e2e_program.hpp"
 #include "end_to_end/support/e2e_store.hpp"
 #include "end_to_end/support/scenario_kit.hpp"
-#include "storage/sqlite_db.hpp"
 
 namespace velto::test::e2e {
 namespace {
@@ -162,9 +161,8 @@ TEST_P(CaptureEditRestart, ACaptureClosedWhileAnotherProgramHoldsTheFileIsThereA
     Program p(home_);
     ASSERT_TRUE(p.running());
     ASSERT_TRUE(p.wait_for("quick-capture-field", 60s)) << p.stderr_text();
-    auto holder = sqlite::Database::open(home_.database().string(), SQLITE_OPEN_READWRITE);
+    auto holder = hold_store(home_);
     ASSERT_TRUE(holder.has_value());
-    ASSERT_TRUE(holder->execute_batch("BEGIN EXCLUSIVE").has_value());
     p.click("quick-capture-field");
     p.type(c.title);
     p.key("Return");
@@ -182,10 +180,7 @@ TEST_P(CaptureEditRestart, ACaptureClosedWhileAnotherProgramHoldsTheFileIsThereA
     EXPECT_TRUE(p.wait_text(today, c.title, 60s)) << p.stderr_text();
     EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
   }
-  const auto kept = read_store(home_);
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(std::count_if(kept->items.begin(), kept->items.end(), [&](const PlannerItem& i) { return i.title == c.title; }),
-            1);
+  EXPECT_EQ(stored_items_titled(home_, c.title), 1);
 }
 
 // Two lines captured 1.5 s apart while another program holds the database: the first is
@@ -200,9 +195,8 @@ TEST_P(CaptureEditRestart, TwoCapturesAcrossAHeldFileTheFirstRefusedTheSecondSto
     Program p(home_);
     ASSERT_TRUE(p.running());
     ASSERT_TRUE(p.wait_for("quick-capture-field", 60s)) << p.stderr_text();
-    auto holder = sqlite::Database::open(home_.database().string(), SQLITE_OPEN_READWRITE);
+    auto holder = hold_store(home_);
     ASSERT_TRUE(holder.has_value());
-    ASSERT_TRUE(holder->execute_batch("BEGIN EXCLUSIVE").has_value());
     p.click("quick-capture-field");
     p.type(first);
     p.key("Return");
@@ -223,14 +217,8 @@ TEST_P(CaptureEditRestart, TwoCapturesAcrossAHeldFileTheFirstRefusedTheSecondSto
     EXPECT_TRUE(p.wait_text(today, first)) << "the first line did not come back into the field";
     EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
   }
-  const auto kept = read_store(home_);
-  ASSERT_TRUE(kept);
-  auto stored = [&](const std::string& title) {
-    return std::count_if(kept->items.begin(), kept->items.end(),
-                         [&](const PlannerItem& i) { return i.title == title; });
-  };
-  EXPECT_EQ(stored(first), 1);
-  EXPECT_EQ(stored(second), 1);
+  EXPECT_EQ(stored_items_titled(home_, first), 1);
+  EXPECT_EQ(stored_items_titled(home_, second), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CaptureEditRestart,

@@ -10,7 +10,6 @@
 #include "end_to_end/support/e2e_program.hpp"
 #include "end_to_end/support/e2e_store.hpp"
 #include "end_to_end/support/scenario_kit.hpp"
-#include "storage/sqlite_db.hpp"
 
 namespace velto::test::e2e {
 namespace {
@@ -35,9 +34,8 @@ TEST_P(CloseSignals, ATermSignalWhileACaptureWaitsStoresItAndEndsWithStatusZero)
     Program p(home_, main_stage());
     ASSERT_TRUE(p.running());
     ASSERT_TRUE(p.wait_for("quick-capture-field", 60s)) << p.stderr_text();
-    auto holder = sqlite::Database::open(home_.database().string(), SQLITE_OPEN_READWRITE);
+    auto holder = hold_store(home_);
     ASSERT_TRUE(holder.has_value());
-    ASSERT_TRUE(holder->execute_batch("BEGIN EXCLUSIVE").has_value());
     p.click("quick-capture-field");
     p.type(title);
     p.key("Return");
@@ -53,10 +51,7 @@ TEST_P(CloseSignals, ATermSignalWhileACaptureWaitsStoresItAndEndsWithStatusZero)
     EXPECT_TRUE(p.wait_text(today, title, 60s)) << p.stderr_text();
     EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
   }
-  const auto kept = read_store(home_);
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(std::count_if(kept->items.begin(), kept->items.end(), [&](const PlannerItem& i) { return i.title == title; }),
-            1);
+  EXPECT_EQ(stored_items_titled(home_, title), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CloseSignals, ::testing::Values(kEnglish, kPersian), language_name);

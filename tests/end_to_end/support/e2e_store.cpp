@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "storage/prefs_store.hpp"
 #include "storage/sqlite_store.hpp"
 
@@ -19,6 +21,25 @@ std::optional<LocalSnapshot> read_store(const ProgramHome& home) {
     return std::nullopt;
   }
   return std::move(*snapshot);
+}
+
+long stored_items_titled(const ProgramHome& home, std::string_view title) {
+  const auto kept = read_store(home);
+  if (!kept) return -1;
+  return std::count_if(kept->items.begin(), kept->items.end(), [&](const PlannerItem& i) { return i.title == title; });
+}
+
+std::optional<sqlite::Database> hold_store(const ProgramHome& home) {
+  auto holder = sqlite::Database::open(home.database().string(), SQLITE_OPEN_READWRITE);
+  if (!holder) {
+    ADD_FAILURE() << "cannot open the store: " << holder.error().full_text();
+    return std::nullopt;
+  }
+  if (auto held = holder->execute_batch("BEGIN EXCLUSIVE"); !held) {
+    ADD_FAILURE() << "cannot hold the store: " << held.error().full_text();
+    return std::nullopt;
+  }
+  return std::move(*holder);
 }
 
 void store_prefs(const ProgramHome& home, const AppPreferences& prefs) {
