@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <string_view>
 
 namespace velto::test {
 
@@ -32,6 +34,16 @@ class LargeAllocations {
   // How many allocations of at least the size were made so far.
   size_t count() const { return large_allocations_detail::seen; }
 };
+
+// The size of the long titles these tests show: far past what any box shows of it.
+inline constexpr size_t kLongTitleBytes = 4 * 1024 * 1024;
+
+// `start` followed by words up to about kLongTitleBytes, ending in `last`, a word only its end has.
+inline std::string long_title(std::string_view start, std::string_view last = "ZZEND") {
+  std::string t(start);
+  while (t.size() + 16 < kLongTitleBytes) t += " plan the week";
+  return t + " " + std::string(last);
+}
 
 }  // namespace velto::test
 

@@ -12,8 +12,6 @@
 namespace velto::test {
 namespace {
 
-constexpr size_t kTitleBytes = 4 * 1024 * 1024;
-
 class MonthLongTitle : public MountedViewFixture {};
 
 TEST_F(MonthLongTitle, BuildingTheViewCopiesNoTitleWhole) {
@@ -21,9 +19,7 @@ TEST_F(MonthLongTitle, BuildingTheViewCopiesNoTitleWhole) {
     p.locale = Locale::En;
     p.calendar_system = CalendarSystem::Gregorian;
   });
-  std::string title = "Item";
-  while (title.size() + 16 < kTitleBytes) title += " plan the week";
-  title += " ZZEND";
+  const std::string title = long_title("Item");
   PlannerItem item = item_on("a", "2025-12-06", 45);
   item.title = title;
   plan({item});

@@ -12,15 +12,6 @@
 namespace velto::test {
 namespace {
 
-constexpr size_t kTitleBytes = 4 * 1024 * 1024;
-
-// `start` followed by words up to `bytes`, ending in a word only its end has.
-std::string long_title(std::string_view start, size_t bytes) {
-  std::string t(start);
-  while (t.size() + 16 < bytes) t += " plan the week";
-  return t + " ZZEND";
-}
-
 // A box showing one of the stored texts.
 struct Shown {
   std::string id;     // the box
@@ -44,7 +35,7 @@ class PlanningLongTitle : public PlanningViewFixture {
     entity_.update([](ui::VeltoApp&, ui::AppContext& cx) { cx.notify(); });
     size_t large = 0;
     {
-      const LargeAllocations watch(kTitleBytes - 16);
+      const LargeAllocations watch(kLongTitleBytes - 16);
       draw();
       large = watch.count();
     }
@@ -56,13 +47,13 @@ class PlanningLongTitle : public PlanningViewFixture {
 TEST_F(PlanningLongTitle, GoalsTakeTitleDescriptionAndStepUncopied) {
   Goal goal;
   goal.id = "g";
-  goal.title = long_title("Goal", kTitleBytes);
-  goal.description = long_title("About", kTitleBytes);
+  goal.title = long_title("Goal");
+  goal.description = long_title("About");
   ASSERT_TRUE(save_goal(*store_, goal.id, goal, 1, false).has_value());
   GoalStep step;
   step.id = "s";
   step.goal_id = "g";
-  step.title = long_title("Step", kTitleBytes);
+  step.title = long_title("Step");
   ASSERT_TRUE(save_goal_step(*store_, step.id, step, 1, false).has_value());
   check(Screen::Goals,
         {{"goal-g", goal.title}, {"goal-g", *goal.description}, {"gstep-title-s", step.title}});
@@ -71,16 +62,16 @@ TEST_F(PlanningLongTitle, GoalsTakeTitleDescriptionAndStepUncopied) {
 TEST_F(PlanningLongTitle, BoardsTakeBoardColumnAndCardUncopied) {
   Board board;
   board.id = "b";
-  board.title = long_title("Board", kTitleBytes);
+  board.title = long_title("Board");
   ASSERT_TRUE(save_board(*store_, board.id, board, 1, false).has_value());
   BoardColumn column;
   column.id = "c";
   column.board_id = "b";
-  column.title = long_title("Column", kTitleBytes);
+  column.title = long_title("Column");
   ASSERT_TRUE(save_board_column(*store_, column.id, column, 1, false).has_value());
   PlannerItem card;
   card.id = "k";
-  card.title = long_title("Card", kTitleBytes);
+  card.title = long_title("Card");
   card.board_id = "b";
   card.board_column_id = "c";
   ASSERT_TRUE(save_planner_item(*store_, card.id, card, 1, false).has_value());
@@ -90,7 +81,7 @@ TEST_F(PlanningLongTitle, BoardsTakeBoardColumnAndCardUncopied) {
 TEST_F(PlanningLongTitle, WrapUpTakesAnOpenItemUncopied) {
   PlannerItem item;
   item.id = "u";
-  item.title = long_title("Open", kTitleBytes);
+  item.title = long_title("Open");
   item.scheduled_date = kToday;
   ASSERT_TRUE(save_planner_item(*store_, item.id, item, 1, false).has_value());
   check(Screen::WrapUp, {{"wu-row-u", item.title}});

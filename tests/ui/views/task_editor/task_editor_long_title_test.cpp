@@ -12,15 +12,6 @@
 namespace velto::test {
 namespace {
 
-constexpr size_t kTitleBytes = 4 * 1024 * 1024;
-
-// "Work" followed by words up to `bytes`, ending in `last`.
-std::string long_title(size_t bytes, std::string_view last) {
-  std::string t = "Work";
-  while (t.size() + 16 < bytes) t += " plan the week";
-  return t + " " + std::string(last);
-}
-
 class TaskEditorLongTitle : public TaskEditorFixture {
  protected:
   // One fixed Monday block from 09:00 to 17:00 titled `title`, in place of the blocks before.
@@ -41,7 +32,7 @@ class TaskEditorLongTitle : public TaskEditorFixture {
 
 TEST_F(TaskEditorLongTitle, TheOverlapWarningQuotesALongTitleWithoutCopyingIt) {
   mount([](AppPreferences& p) { p.locale = Locale::En; });
-  const std::string first = long_title(kTitleBytes, "ZZEND");
+  const std::string first = long_title("Work", "ZZEND");
   fixed_block(first);
   open_stored();
   const auto warning = [](std::string_view words, const std::string& title) {
@@ -62,7 +53,7 @@ TEST_F(TaskEditorLongTitle, TheOverlapWarningQuotesALongTitleWithoutCopyingIt) {
 
   // A block of the same length whose title ends otherwise, in the same place of the list; then
   // the other language: the warning follows each.
-  const std::string second = long_title(kTitleBytes, "YYEND");
+  const std::string second = long_title("Work", "YYEND");
   fixed_block(second);
   EXPECT_EQ(text("modal-overlap"), warning("Overlaps fixed block", second));
   change([](ui::VeltoApp& a, ui::AppContext&) {

@@ -13,22 +13,13 @@
 namespace velto::test {
 namespace {
 
-constexpr size_t kTitleBytes = 4 * 1024 * 1024;
-
-// "Title …" followed by words up to `bytes`, ending in a word only its end has.
-std::string long_title(std::string_view start, size_t bytes) {
-  std::string t(start);
-  while (t.size() + 16 < bytes) t += " plan the week";
-  return t + " ZZEND";
-}
-
 class WeekLongTitle : public WeekViewFixture {};
 
 TEST_F(WeekLongTitle, BuildingThePageCopiesNoTitleWhole) {
-  const std::string item_title = long_title("Item", kTitleBytes);
-  const std::string subtask_title = long_title("Subtask", kTitleBytes);
-  const std::string block_title = long_title("Block", kTitleBytes);
-  const std::string goal_title = long_title("Goal", kTitleBytes);
+  const std::string item_title = long_title("Item");
+  const std::string subtask_title = long_title("Subtask");
+  const std::string block_title = long_title("Block");
+  const std::string goal_title = long_title("Goal");
   PlannerItem item = item_on("a", "2025-12-06");
   item.title = item_title;
   put(item);
