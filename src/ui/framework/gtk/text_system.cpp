@@ -388,14 +388,18 @@ PangoTextSystem::WholeEntry& PangoTextSystem::whole_lines(Key key, std::string_v
   }
   // As many lines as a box that does not scroll shows, and a few more: a first frame shows no
   // more of the text, wherever its view is scrolled to. A text of a few windows is broken
-  // whole, and measured exactly.
-  const size_t first = text.size() <= kBrokenAtOnce
-      ? kWholeLines
+  // whole, and measured exactly. A longer one measured from its lines at another width keeps
+  // that estimate and breaks only the lines that come into sight.
+  auto estimated = estimates_.find(key);
+  const size_t estimate =
+      estimated != estimates_.end() && text.size() > kBrokenAtOnce ? estimated->second : size_t{0};
+  const size_t first = text.size() <= kBrokenAtOnce ? kWholeLines
+      : estimate > 0                                 ? 0
       : static_cast<size_t>(kMaxShownHeight / std::max(style.line_height_px(), 1.0f)) + WholeLines::kLinesAhead;
   const bool rtl = right_to_left(text, style);
-  WholeEntry entry{WholeLines(text, rtl, line_breaker(text, rtl, style, width), first), frame_};
+  WholeEntry entry{WholeLines(text, rtl, line_breaker(text, rtl, style, width), first, estimate), frame_};
   // Measured before from another width's lines, the layout holds that estimate.
-  if (auto estimated = estimates_.find(key); estimated != estimates_.end()) {
+  if (estimated != estimates_.end()) {
     entry.measured = estimated->second;
     estimates_.erase(estimated);
   }
