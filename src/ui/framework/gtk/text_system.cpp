@@ -437,9 +437,38 @@ std::vector<std::string_view> PangoTextSystem::drawn_whole_lines(WholeEntry& who
   // it again.
   if (whole.measured != 0 && whole.lines.height() != whole.measured) {
     whole.measured = whole.lines.height();
-    ++measure_generation_;
+    measure_changed(text);
   }
   return lines;
+}
+
+namespace {
+
+// What a text's measure changes are known by (see measure_changes_).
+uint64_t measure_mark(std::string_view text) {
+  constexpr size_t kEnds = 16;
+  size_t h = std::hash<std::string_view>{}(text.substr(0, kEnds));
+  hash_mix(h, std::hash<std::string_view>{}(text.substr(text.size() - std::min(text.size(), kEnds))));
+  hash_mix(h, text.size());
+  return h;
+}
+
+}  // namespace
+
+void PangoTextSystem::measure_changed(std::string_view text) {
+  ++measure_generation_;
+  if (measure_changes_.size() >= 8192) {
+    measure_changes_.clear();
+    changes_known_from_ = measure_generation_;
+  }
+  measure_changes_[measure_mark(text)] = measure_generation_;
+}
+
+bool PangoTextSystem::measure_changed_since(std::string_view text, uint64_t generation) const {
+  if (generation == measure_generation_) return false;
+  if (generation + 1 < changes_known_from_) return true;
+  auto found = measure_changes_.find(measure_mark(text));
+  return found != measure_changes_.end() && found->second > generation;
 }
 
 std::vector<std::string> PangoTextSystem::whole_lines_in_sight(std::string_view text, const TextStyle& style,
@@ -1074,7 +1103,7 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
       m.height = static_cast<float>(m.lines) * style.line_height_px();
       auto estimated = estimates_.find(key);
       const size_t measured = estimated != estimates_.end() ? estimated->second : lines_in(box, style);
-      if (static_cast<size_t>(m.lines) != measured) ++measure_generation_;
+      if (static_cast<size_t>(m.lines) != measured) measure_changed(text);
       if (estimated != estimates_.end()) estimates_.erase(estimated);
       measured_short_whole(key, box.width, m);
     }
