@@ -166,13 +166,16 @@ PangoTextSystem::Key PangoTextSystem::key_of(std::string_view text, const TextSt
   } else if (text.size() > kShortText) {
     key.digest = std::hash<std::string_view>{}(text.substr(0, kKnownSpan));
     hash_mix(key.digest, first_paragraph_break(text.substr(0, kKnownBreakSpan)));
+  } else {
+    // Hashed once, however many tables the key is looked for in.
+    key.digest = std::hash<std::string_view>{}(text);
   }
   key.style.color = black();  // colour is applied when painting
   return key;
 }
 
 size_t PangoTextSystem::KeyHash::operator()(const Key& k) const {
-  // A long text's digest covers its start already.
+  // The digest covers the text's start already.
   size_t h = k.digest != 0 ? k.digest : std::hash<std::string>{}(k.text);
   hash_mix(h, k.length);
   const TextStyle& s = k.style;
