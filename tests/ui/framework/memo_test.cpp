@@ -4,9 +4,9 @@
 
 #include <functional>
 #include <map>
-#include <span>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -281,12 +281,12 @@ TEST(Memo, SameIdPathsBelowBoxesWithoutIdsKeepTheirOwnTextStyles) {
   }
 }
 
-
 // Measures as the fixed-advance text system does, except that one text, once made taller,
 // measures a line more; counts the measures of each text.
 class GrowingTextSystem final : public TextSystem {
  public:
-  TextMetrics measure(std::string_view text, const TextStyle& style, std::optional<float> wrap_width) override {
+  TextMetrics measure(std::string_view text, const TextStyle& style,
+                      std::optional<float> wrap_width) override {
     ++measures[std::string(text)];
     TextMetrics m = base.measure(text, style, wrap_width);
     if (text == taller) {
@@ -323,13 +323,14 @@ TEST(Memo, AChangedMeasureMeasuresAgainOnlyItsText) {
   GrowingTextSystem text_system;
   Window w(t.app(), text_system, {400, 600});
   std::vector<std::string> paragraphs;
-  for (int i = 0; i < 12; ++i) paragraphs.push_back("Paragraph " + std::to_string(i) + " of the plan for the week");
+  for (int i = 0; i < 12; ++i)
+    paragraphs.push_back("Paragraph " + std::to_string(i) + " of the plan for the week");
   w.set_root([&](Window&) {
     Element column = div().id("column").flex_col().w_full();
     for (size_t i = 0; i < paragraphs.size(); ++i) {
-      column = std::move(column).child(memo("p" + std::to_string(i), static_cast<const std::string*>(&paragraphs[i]), [](const std::string* const& p) {
-        return div().padding(px(2)).child(text(*p));
-      }));
+      column = std::move(column).child(
+          memo("p" + std::to_string(i), static_cast<const std::string*>(&paragraphs[i]),
+               [](const std::string* const& p) { return div().padding(px(2)).child(text(*p)); }));
     }
     return div().id("root").size_full().child(std::move(column));
   });

@@ -396,9 +396,10 @@ PangoTextSystem::WholeEntry& PangoTextSystem::whole_lines(Key key, std::string_v
   auto estimated = estimates_.find(key);
   const size_t estimate =
       estimated != estimates_.end() && text.size() > kBrokenAtOnce ? estimated->second : size_t{0};
-  const size_t first = text.size() <= kBrokenAtOnce ? kWholeLines
-      : estimate > 0                                 ? 0
-      : static_cast<size_t>(kMaxShownHeight / std::max(style.line_height_px(), 1.0f)) + WholeLines::kLinesAhead;
+  size_t first =
+      static_cast<size_t>(kMaxShownHeight / std::max(style.line_height_px(), 1.0f)) + WholeLines::kLinesAhead;
+  if (text.size() <= kBrokenAtOnce) first = kWholeLines;
+  if (estimate > 0) first = 0;
   const bool rtl = right_to_left(text, style);
   WholeEntry entry{WholeLines(text, rtl, line_breaker(text, rtl, style, width), first, estimate), frame_};
   // Measured before from another width's lines, the layout holds that estimate.

@@ -479,7 +479,8 @@ TEST_F(GtkLongText, AWidthNewToALongTextBreaksWhatComesIntoSight) {
   std::string text;
   const char* words[] = {"morning", "focus", "block", "rest", "read", "chapter", "walk", "review"};
   for (int i = 0; text.size() < 120000; ++i) {
-    text += "Step " + std::to_string(i) + ": plan the " + words[i % 8] + " and " + words[(i * 3 + 1) % 8] + ". ";
+    text +=
+        "Step " + std::to_string(i) + ": plan the " + words[i % 8] + " and " + words[(i * 3 + 1) % 8] + ". ";
   }
   TextStyle s = style("Inter");
   s.whole = true;
@@ -508,10 +509,12 @@ TEST_F(GtkLongText, AWidthNewToALongTextBreaksWhatComesIntoSight) {
   // Scrolled back a little at a time.
   broken = system.whole_lines_broken();
   expect_consecutive(system.whole_lines_in_sight(text, s, 560, middle - 20, middle - 20 + kSight, estimated));
-  EXPECT_LE(system.whole_lines_broken() - broken, PangoTextSystem::kLinesFar / 2 + kSight + WholeLines::kLinesAhead + 2);
+  EXPECT_LE(system.whole_lines_broken() - broken,
+            PangoTextSystem::kLinesFar / 2 + kSight + WholeLines::kLinesAhead + 2);
   broken = system.whole_lines_broken();
   for (size_t back = 40; back <= 100; back += 20) {
-    expect_consecutive(system.whole_lines_in_sight(text, s, 560, middle - back, middle - back + kSight, estimated));
+    expect_consecutive(
+        system.whole_lines_in_sight(text, s, 560, middle - back, middle - back + kSight, estimated));
   }
   EXPECT_EQ(system.whole_lines_broken(), broken);
 }

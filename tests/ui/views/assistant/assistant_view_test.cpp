@@ -514,7 +514,8 @@ TEST_F(AssistantView, ALongLineReadsAsItsFirstLetterWhereverThatIs) {
     const ui::LayoutNode* message = window_->find("message");
     ASSERT_NE(message, nullptr);
     const ui::LayoutNode* shown = nullptr;
-    for (auto i = static_cast<size_t>(message - tree.nodes.data()) + 1; i < static_cast<size_t>(message->end); ++i) {
+    for (auto i = static_cast<size_t>(message - tree.nodes.data()) + 1; i < static_cast<size_t>(message->end);
+         ++i) {
       if (tree.nodes[i].element->kind() == ui::ElementKind::Text) shown = &tree.nodes[i];
     }
     ASSERT_NE(shown, nullptr);
