@@ -118,6 +118,12 @@ class TextSystem {
   // estimate of its lines, whose lines have since been broken): a layout made before must measure
   // its texts again.
   virtual uint64_t measure_generation() const { return 0; }
+  // Whether a measure of `text` may have changed since the measure generation was `generation`:
+  // a layout made then measures again only the texts this says (true when not known).
+  virtual bool measure_changed_since(std::string_view text, uint64_t generation) const {
+    (void)text;
+    return generation != measure_generation();
+  }
 };
 
 }  // namespace velto::ui

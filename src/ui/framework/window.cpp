@@ -175,8 +175,12 @@ struct Flattener {
   std::unordered_map<uint64_t, MemoRecord>* memos = nullptr;
   uint64_t generation = 0;
   bool may_take = false;  // kept subtrees may be taken again this frame
-  // Measures of texts changed since the last frame: subtrees copied from it measure anew.
+  // Measures of texts changed since the last frame (laid out at `measured_generation` of
+  // `text`): the texts in subtrees copied from it whose measures changed measure anew, and the
+  // boxes that hold them.
   bool fresh_measures = false;
+  const TextSystem* text = nullptr;
+  uint64_t measured_generation = 0;
   // The last frame, which kept subtrees are copied from.
   const std::vector<detail::FrameNode>* last_frame = nullptr;
   const std::vector<std::pair<uint64_t, int>>* last_by_hash = nullptr;
@@ -279,7 +283,6 @@ struct Flattener {
       shift(f.first_abs);
       shift(f.next_abs);
       f.kept_arrangement = false;
-      if (fresh_measures) f.measured[0] = f.measured[1] = {-1, 0};
       auto& moved = moves[static_cast<size_t>(f.text_style)];
       if (moved.first != copies) {
         text_styles.push_back((*last_text_styles)[static_cast<size_t>(f.text_style)]);
@@ -292,7 +295,7 @@ struct Flattener {
     root.style = &e.get_style();
     root.parent = parent;
     root.next_flow = -1;  // linked by the parent
-    root.kept_arrangement = kept_reuse().arrange && !fresh_measures;
+    root.kept_arrangement = kept_reuse().arrange && !(fresh_measures && measure_again(idx));
     p.copied = true;
     p.first_id = by_hash.size();
     for (size_t k = rec.first_id; k < rec.end_id; ++k) {
@@ -301,6 +304,26 @@ struct Flattener {
     }
     p.end_id = by_hash.size();
     return idx;
+  }
+
+  // Forgets the measures of the texts of the subtree copied to `idx` whose measures changed,
+  // and of the boxes that hold them; returns whether there were any.
+  bool measure_again(int idx) {
+    bool any = false;
+    for (size_t k = static_cast<size_t>(idx); k < frame.size(); ++k) {
+      const detail::FrameNode& f = frame[k];
+      if (f.kind != ElementKind::Text) continue;
+      bool changed = false;
+      for (size_t form = 0; form < f.element->text_forms() && !changed; ++form) {
+        changed = text->measure_changed_since(f.element->text_form(form), measured_generation);
+      }
+      if (!changed) continue;
+      any = true;
+      for (int n = static_cast<int>(k); n >= idx; n = frame[static_cast<size_t>(n)].parent) {
+        frame[static_cast<size_t>(n)].measured[0] = frame[static_cast<size_t>(n)].measured[1] = {-1, 0};
+      }
+    }
+    return any;
   }
 
   // Adds the node of `e` and its subtree; returns the node.
@@ -445,6 +468,8 @@ const LayoutTree& Window::draw() {
   // measures of its texts unless those changed since.
   flat.may_take = im.hovered == im.memo_hovered && im.pressed == im.memo_pressed;
   flat.fresh_measures = measures_changed();
+  flat.text = &text_;
+  flat.measured_generation = measured_generation_;
   measured_generation_ = text_.measure_generation();
   im.memo_hovered = im.hovered;
   im.memo_pressed = im.pressed;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,77 @@ TEST(Memo, SameIdPathsBelowBoxesWithoutIdsKeepTheirOwnTextStyles) {
     fresh.draw();
     velto::test::expect_same_frame(w, fresh, "frame " + std::to_string(frame));
   }
+}
+
+// Measures as the fixed-advance text system does, except that one text, once made taller,
+// measures a line more; counts the measures of each text.
+class GrowingTextSystem final : public TextSystem {
+ public:
+  TextMetrics measure(std::string_view text, const TextStyle& style,
+                      std::optional<float> wrap_width) override {
+    ++measures[std::string(text)];
+    TextMetrics m = base.measure(text, style, wrap_width);
+    if (text == taller) {
+      m.lines += 1;
+      m.height += style.line_height_px();
+    }
+    return m;
+  }
+  float min_content_width(std::string_view text, const TextStyle& style) override {
+    return base.min_content_width(text, style);
+  }
+  ShapedLine shape_line(std::string_view text, float font_size, std::span<const TextRun> runs) override {
+    return base.shape_line(text, font_size, runs);
+  }
+  uint64_t measure_generation() const override { return generation; }
+  bool measure_changed_since(std::string_view text, uint64_t since) const override {
+    return since != generation && text == taller;
+  }
+  void make_taller(std::string text) {
+    taller = std::move(text);
+    ++generation;
+  }
+
+  FixedAdvanceTextSystem base;
+  std::map<std::string, int, std::less<>> measures;
+  std::string taller;
+  uint64_t generation = 0;
+};
+
+// A text in a kept subtree whose measure changed is measured again, with the boxes that hold it,
+// and what follows moves; the texts of the other kept subtrees keep their measures.
+TEST(Memo, AChangedMeasureMeasuresAgainOnlyItsText) {
+  TestApp t;
+  GrowingTextSystem text_system;
+  Window w(t.app(), text_system, {400, 600});
+  std::vector<std::string> paragraphs;
+  for (int i = 0; i < 12; ++i)
+    paragraphs.push_back("Paragraph " + std::to_string(i) + " of the plan for the week");
+  w.set_root([&](Window&) {
+    Element column = div().id("column").flex_col().w_full();
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+      column = std::move(column).child(
+          memo("p" + std::to_string(i), static_cast<const std::string*>(&paragraphs[i]),
+               [](const std::string* const& p) { return div().padding(px(2)).child(text(*p)); }));
+    }
+    return div().id("root").size_full().child(std::move(column));
+  });
+  w.draw();
+  w.draw();
+  const Bounds before[] = {*w.bounds_of("p6"), *w.bounds_of("p7"), *w.bounds_of("p8")};
+  text_system.measures.clear();
+  text_system.make_taller(paragraphs[7]);
+  ASSERT_TRUE(w.measures_changed());
+  w.draw();
+  EXPECT_FALSE(w.measures_changed());
+  EXPECT_GE(text_system.measures[paragraphs[7]], 1);
+  for (size_t i = 0; i < paragraphs.size(); ++i) {
+    if (i != 7) EXPECT_EQ(text_system.measures[paragraphs[i]], 0) << i;
+  }
+  const float line = w.bounds_of("p7")->height - before[1].height;
+  EXPECT_GT(line, 0);
+  EXPECT_EQ(*w.bounds_of("p6"), before[0]);
+  EXPECT_FLOAT_EQ(w.bounds_of("p8")->y, before[2].y + line);
 }
 
 }  // namespace

@@ -166,13 +166,16 @@ PangoTextSystem::Key PangoTextSystem::key_of(std::string_view text, const TextSt
   } else if (text.size() > kShortText) {
     key.digest = std::hash<std::string_view>{}(text.substr(0, kKnownSpan));
     hash_mix(key.digest, first_paragraph_break(text.substr(0, kKnownBreakSpan)));
+  } else {
+    // Hashed once, however many tables the key is looked for in.
+    key.digest = std::hash<std::string_view>{}(text);
   }
   key.style.color = black();  // colour is applied when painting
   return key;
 }
 
 size_t PangoTextSystem::KeyHash::operator()(const Key& k) const {
-  // A long text's digest covers its start already.
+  // The digest covers the text's start already.
   size_t h = k.digest != 0 ? k.digest : std::hash<std::string>{}(k.text);
   hash_mix(h, k.length);
   const TextStyle& s = k.style;
@@ -388,14 +391,19 @@ PangoTextSystem::WholeEntry& PangoTextSystem::whole_lines(Key key, std::string_v
   }
   // As many lines as a box that does not scroll shows, and a few more: a first frame shows no
   // more of the text, wherever its view is scrolled to. A text of a few windows is broken
-  // whole, and measured exactly.
-  const size_t first = text.size() <= kBrokenAtOnce
-      ? kWholeLines
-      : static_cast<size_t>(kMaxShownHeight / std::max(style.line_height_px(), 1.0f)) + WholeLines::kLinesAhead;
+  // whole, and measured exactly. A longer one measured from its lines at another width keeps
+  // that estimate and breaks only the lines that come into sight.
+  auto estimated = estimates_.find(key);
+  const size_t estimate =
+      estimated != estimates_.end() && text.size() > kBrokenAtOnce ? estimated->second : size_t{0};
+  size_t first =
+      static_cast<size_t>(kMaxShownHeight / std::max(style.line_height_px(), 1.0f)) + WholeLines::kLinesAhead;
+  if (text.size() <= kBrokenAtOnce) first = kWholeLines;
+  if (estimate > 0) first = 0;
   const bool rtl = right_to_left(text, style);
-  WholeEntry entry{WholeLines(text, rtl, line_breaker(text, rtl, style, width), first), frame_};
+  WholeEntry entry{WholeLines(text, rtl, line_breaker(text, rtl, style, width), first, estimate), frame_};
   // Measured before from another width's lines, the layout holds that estimate.
-  if (auto estimated = estimates_.find(key); estimated != estimates_.end()) {
+  if (estimated != estimates_.end()) {
     entry.measured = estimated->second;
     estimates_.erase(estimated);
   }
@@ -433,9 +441,38 @@ std::vector<std::string_view> PangoTextSystem::drawn_whole_lines(WholeEntry& who
   // it again.
   if (whole.measured != 0 && whole.lines.height() != whole.measured) {
     whole.measured = whole.lines.height();
-    ++measure_generation_;
+    measure_changed(text);
   }
   return lines;
+}
+
+namespace {
+
+// What a text's measure changes are known by (see measure_changes_).
+uint64_t measure_mark(std::string_view text) {
+  constexpr size_t kEnds = 16;
+  size_t h = std::hash<std::string_view>{}(text.substr(0, kEnds));
+  hash_mix(h, std::hash<std::string_view>{}(text.substr(text.size() - std::min(text.size(), kEnds))));
+  hash_mix(h, text.size());
+  return h;
+}
+
+}  // namespace
+
+void PangoTextSystem::measure_changed(std::string_view text) {
+  ++measure_generation_;
+  if (measure_changes_.size() >= 8192) {
+    measure_changes_.clear();
+    changes_known_from_ = measure_generation_;
+  }
+  measure_changes_[measure_mark(text)] = measure_generation_;
+}
+
+bool PangoTextSystem::measure_changed_since(std::string_view text, uint64_t generation) const {
+  if (generation == measure_generation_) return false;
+  if (generation + 1 < changes_known_from_) return true;
+  auto found = measure_changes_.find(measure_mark(text));
+  return found != measure_changes_.end() && found->second > generation;
 }
 
 std::vector<std::string> PangoTextSystem::whole_lines_in_sight(std::string_view text, const TextStyle& style,
@@ -1070,7 +1107,7 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
       m.height = static_cast<float>(m.lines) * style.line_height_px();
       auto estimated = estimates_.find(key);
       const size_t measured = estimated != estimates_.end() ? estimated->second : lines_in(box, style);
-      if (static_cast<size_t>(m.lines) != measured) ++measure_generation_;
+      if (static_cast<size_t>(m.lines) != measured) measure_changed(text);
       if (estimated != estimates_.end()) estimates_.erase(estimated);
       measured_short_whole(key, box.width, m);
     }

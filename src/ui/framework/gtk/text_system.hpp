@@ -36,6 +36,7 @@ class PangoTextSystem final : public TextSystem {
   // to it from its lines at another width, changes its height once the lines painted show it
   // otherwise: then this goes up.
   uint64_t measure_generation() const override { return measure_generation_; }
+  bool measure_changed_since(std::string_view text, uint64_t generation) const override;
 
   // Paints a text block laid out in `box` (width is the wrap and ellipsis width), each line
   // centred in the style's line height, aligned as the style says (left and right are literal
@@ -285,6 +286,13 @@ class PangoTextSystem final : public TextSystem {
   // Short texts shown whole as measured or painted, by key.
   std::unordered_map<Key, TextMetrics, KeyHash> short_whole_;
   uint64_t measure_generation_ = 0;
+  // Notes that the measure of `text` changed: the measure generation goes up.
+  void measure_changed(std::string_view text);
+  // The texts whose measures changed, by their length and their first and last bytes (texts
+  // alike there share a measure or not, so one changed counts for all of them): the generation
+  // of the last change. Changes before `changes_known_from_` are forgotten.
+  std::unordered_map<uint64_t, uint64_t> measure_changes_;
+  uint64_t changes_known_from_ = 0;
   mutable size_t whole_lines_broken_ = 0;
   uint64_t frame_ = 1;
   size_t room_ = kMostLayouts;  // a frame that lays out a new text with this many cached makes room

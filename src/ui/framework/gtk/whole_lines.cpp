@@ -6,9 +6,15 @@
 
 namespace velto::ui::gtk {
 
-WholeLines::WholeLines(std::string_view text, bool right_to_left, const BreakLines& breaker, size_t first)
+WholeLines::WholeLines(std::string_view text, bool right_to_left, const BreakLines& breaker, size_t first,
+                       size_t estimate)
     : text_size_(text.size()), right_to_left_(right_to_left) {
   stretches_.emplace_back();
+  if (estimate > 0 && first == 0) {
+    estimate_ = estimate;
+    height_ = estimate;
+    return;
+  }
   break_on(stretches_.front(), breaker, first);
   height_ = estimated_lines();
 }
@@ -41,6 +47,9 @@ size_t WholeLines::estimated_lines() const {
 
 double WholeLines::bytes_per_line() const {
   const Stretch& start = stretches_.front();
+  if (start.lines.empty() && estimate_ > 0) {
+    return std::max(1.0, static_cast<double>(text_size_) / static_cast<double>(estimate_));
+  }
   return std::max(1.0, static_cast<double>(start.next.byte) /
                            static_cast<double>(std::max<size_t>(start.lines.size(), 1)));
 }
@@ -132,9 +141,14 @@ const WholeLines::Stretch& WholeLines::stretch_for(std::string_view text, const 
     s.total = total;
   } else {
     const Stretch& known = stretches_.front();
-    // Begun half the distance of a far line before the lines in sight, so that scrolling back
-    // a little finds them broken.
-    s.first = first > kLinesFar / 2 ? first - kLinesFar / 2 : 0;
+    // Lines in sight just before lines broken were scrolled back to: begun half the distance of
+    // a far line before them, so that scrolling back on finds them broken. Lines jumped to (a
+    // scrollbar dragged, a width new to the text) are begun a few lines before.
+    const bool scrolled_back = std::any_of(stretches_.begin(), stretches_.end(), [&](const Stretch& o) {
+      return o.first >= first && o.first <= last + kLinesFar && (!o.lines.empty() || o.next.done);
+    });
+    const size_t behind = scrolled_back ? kLinesFar / 2 : kLinesAhead;
+    s.first = first > behind ? first - behind : 0;
     const size_t beyond = s.first > known.lines.size() ? s.first - known.lines.size() : 0;
     s.next =
         line_start_near(text, known.next.byte + static_cast<size_t>(static_cast<double>(beyond) * per_line));

@@ -25,7 +25,9 @@ using BreakLines =
 class WholeLines {
  public:
   // Lines in sight up to this far past the lines broken on from a line start are broken on
-  // from there; further ones are broken from a new line start near where they are estimated.
+  // from there; further ones are broken from a new line start near where they are estimated,
+  // half this distance before them when they lie just before lines broken (a view scrolled
+  // back), else kLinesAhead before them.
   static constexpr size_t kLinesFar = 256;
   // Lines broken past the last in sight, so that a scroll of a few lines finds them broken.
   static constexpr size_t kLinesAhead = 16;
@@ -37,8 +39,11 @@ class WholeLines {
   static constexpr size_t kMostLines = size_t{1} << 24;
 
   // The lines of `text` (which reads right to left when `right_to_left`), with the first
-  // `first` of them broken.
-  WholeLines(std::string_view text, bool right_to_left, const BreakLines& breaker, size_t first);
+  // `first` of them broken. A text whose height is already estimated (from its lines at another
+  // width) is given it as `estimate` and breaks none: its height and where its lines fall are
+  // taken from the estimate until lines broken from its start show them.
+  WholeLines(std::string_view text, bool right_to_left, const BreakLines& breaker, size_t first,
+             size_t estimate = 0);
 
   // The lines the text is as tall as: all of them once those from its start reach its end, else
   // an estimate (see above).
@@ -79,6 +84,7 @@ class WholeLines {
   std::vector<Stretch> stretches_;  // the first from the text's start
   size_t bytes_ = 0;
   size_t height_ = 0;
+  size_t estimate_ = 0;  // the height given, while no line from the start is broken
 };
 
 }  // namespace velto::ui::gtk

@@ -83,7 +83,9 @@ Element bubble(const ChatEntry& entry, bool persian, const Palette& palette) {
   while (true) {
     const auto feed = rest.find('\n');
     const std::string_view line = rest.substr(0, feed);
-    const TextDirection direction = text_direction(line);
+    // Shown whole, a line reads as its first letter however far into it that comes, as the
+    // text system lays it out.
+    const TextDirection direction = text_direction(line, line.size());
     const bool rtl = direction == TextDirection::None ? persian : direction == TextDirection::RightToLeft;
     message = std::move(message).child(text(std::string(line))
                                            .shown_whole()

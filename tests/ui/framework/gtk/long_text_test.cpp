@@ -469,6 +469,56 @@ TEST_F(GtkLongText, ATextShownWholeIsBrokenAsFarAsItIsSeen) {
   }
 }
 
+// At a width new to it, a long text shown whole measured from its lines at the width it had
+// breaks only the lines that come into sight and a few on either side: not its first window of
+// lines, nor half a far line before those in sight. Scrolled back from there, lines are broken
+// half a far line ahead of the view, so that scrolling on back breaks none for a while. The lines
+// drawn follow each other in the text.
+TEST_F(GtkLongText, AWidthNewToALongTextBreaksWhatComesIntoSight) {
+  // Sentences that differ, so that lines broken from anywhere fall into the whole text's lines.
+  std::string text;
+  const char* words[] = {"morning", "focus", "block", "rest", "read", "chapter", "walk", "review"};
+  for (int i = 0; text.size() < 120000; ++i) {
+    text +=
+        "Step " + std::to_string(i) + ": plan the " + words[i % 8] + " and " + words[(i * 3 + 1) % 8] + ". ";
+  }
+  TextStyle s = style("Inter");
+  s.whole = true;
+  constexpr size_t kSight = 40;
+  const size_t all = PangoTextSystem().wrapped_lines(text, s, 560).size();
+  // Lines in sight are consecutive lines of the text, each broken where it fits.
+  auto expect_consecutive = [&](const std::vector<std::string>& shown) {
+    ASSERT_EQ(shown.size(), kSight);
+    std::string joined;
+    for (const std::string& line : shown) {
+      EXPECT_FALSE(line.empty());
+      EXPECT_LE(PangoTextSystem().measure(line, style("Inter"), std::nullopt).width, 560.5f) << line;
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_NE(text.find(joined), std::string::npos) << joined;
+  };
+  PangoTextSystem system;
+  ASSERT_GT(system.measure(text, s, 600).lines, 1000);
+  system.end_frame();
+  const auto estimated = static_cast<size_t>(system.measure(text, s, 560).lines);
+  EXPECT_NEAR(static_cast<double>(estimated), static_cast<double>(all), 0.05 * static_cast<double>(all));
+  const size_t middle = estimated / 2;
+  size_t broken = system.whole_lines_broken();
+  expect_consecutive(system.whole_lines_in_sight(text, s, 560, middle, middle + kSight, estimated));
+  EXPECT_LE(system.whole_lines_broken() - broken, kSight + 2 * WholeLines::kLinesAhead + 2);
+  // Scrolled back a little at a time.
+  broken = system.whole_lines_broken();
+  expect_consecutive(system.whole_lines_in_sight(text, s, 560, middle - 20, middle - 20 + kSight, estimated));
+  EXPECT_LE(system.whole_lines_broken() - broken,
+            PangoTextSystem::kLinesFar / 2 + kSight + WholeLines::kLinesAhead + 2);
+  broken = system.whole_lines_broken();
+  for (size_t back = 40; back <= 100; back += 20) {
+    expect_consecutive(
+        system.whole_lines_in_sight(text, s, 560, middle - back, middle - back + kSight, estimated));
+  }
+  EXPECT_EQ(system.whole_lines_broken(), broken);
+}
+
 // Texts shown whole keep their broken lines while frames use them, however many they are: a
 // conversation of seventy answers of two kilobytes, each measured and drawn every frame, is
 // broken once; scrolled so that five are in sight for a while, and then measured again whole

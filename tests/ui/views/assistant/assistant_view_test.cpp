@@ -490,5 +490,39 @@ TEST_F(AssistantView, MessageLinesStartAtTheirOwnReadingSide) {
   }
 }
 
+// A line shown whole reads as its first letter, however far into it that comes: a line of
+// times and numbers longer than a direction is usually looked for in, then a Persian word, starts
+// at the bubble's right edge in the English interface; an English word there, at its left in the
+// Persian one.
+TEST_F(AssistantView, ALongLineReadsAsItsFirstLetterWhereverThatIs) {
+  std::string times;
+  while (times.size() <= 80 * 1024) times += "12:30 - 14:00, ";
+  struct Case {
+    Locale locale;
+    const char* word;
+    ui::TextAlign align;
+  } cases[] = {{Locale::En, "برنامه", ui::TextAlign::Right}, {Locale::Fa, "plan", ui::TextAlign::Left}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    build_in(c.locale);
+    const std::string line = times + c.word;
+    with_app([&](ui::VeltoApp& a, ui::AppContext&) {
+      a.chat.push_back(ui::ChatEntry{"a1", "assistant", line, {}, false});
+    });
+    mount();
+    const ui::LayoutTree& tree = window_->layout();
+    const ui::LayoutNode* message = window_->find("message");
+    ASSERT_NE(message, nullptr);
+    const ui::LayoutNode* shown = nullptr;
+    for (auto i = static_cast<size_t>(message - tree.nodes.data()) + 1; i < static_cast<size_t>(message->end);
+         ++i) {
+      if (tree.nodes[i].element->kind() == ui::ElementKind::Text) shown = &tree.nodes[i];
+    }
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->shown_text().size(), line.size());
+    EXPECT_EQ(tree.text_styles[static_cast<size_t>(shown->text_style)].align, c.align);
+  }
+}
+
 }  // namespace
 }  // namespace velto::test
