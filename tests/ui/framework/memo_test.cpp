@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/framework/kept_reuse.hpp"
 #include "ui/framework/same_frame.hpp"
 #include "ui/framework/testing.hpp"
 #include "ui/framework/window.hpp"
@@ -343,8 +344,13 @@ TEST(Memo, AChangedMeasureMeasuresAgainOnlyItsText) {
   w.draw();
   EXPECT_FALSE(w.measures_changed());
   EXPECT_GE(text_system.measures[paragraphs[7]], 1);
-  for (size_t i = 0; i < paragraphs.size(); ++i) {
-    if (i != 7) EXPECT_EQ(text_system.measures[paragraphs[i]], 0) << i;
+  // Only a window that keeps arrangements has measures to keep (the reuse-off run walks all).
+  if (kept_reuse().arrange) {
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+      if (i != 7) {
+        EXPECT_EQ(text_system.measures[paragraphs[i]], 0) << i;
+      }
+    }
   }
   const float line = w.bounds_of("p7")->height - before[1].height;
   EXPECT_GT(line, 0);
