@@ -108,13 +108,18 @@ struct Figures {
   std::vector<double> hours_open, hours_reopen;
 };
 
-// Pings velto every 20 ms from `act` until `done` holds and 300 ms after; the longest interval
-// between two answers (ms), or none when `done` did not come within `limit`.
+// Pings velto every 20 ms, does `act` `phase_ms` after an answer and goes on until `done` holds
+// and 300 ms after; the longest interval between two answers (ms), or none when `done` did not
+// come within `limit`. What comes of itself (the refusal) falls anywhere between two answers:
+// the interval it holds counts the time since the last answer before it too, so acts are
+// measured at phases spread over the ping's period alike.
 std::optional<double> longest_ping_interval(Program& p, const std::function<void()>& act,
-                                            const std::function<bool()>& done, double limit_ms) {
+                                            const std::function<bool()>& done, double limit_ms,
+                                            double phase_ms) {
   (void)p.request({{"op", "ping"}});
   double last = monotonic_ms();
   const double t0 = last;
+  std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(phase_ms * 1000)));
   act();
   double longest = 0, next = t0, done_at = -1;
   for (;;) {
@@ -177,10 +182,13 @@ bool measure_velto(const velto::test::e2e::ProgramHome& home, const std::string&
   // the file, so that the store refuses the save and the dialog opens again by itself.
   if (!p.wait_for("wk-daily-hours")) return false;
   for (int r = -1; r < hours_rounds; ++r) {
+    // Phases spread evenly over the ping's period, round by round.
+    const double phase = r < 0 ? 0 : 20.0 * r / hours_rounds;
     auto opener = centre_of(p, "wk-daily-hours");
     if (!opener) return fail("no daily-hours button");
     auto t = longest_ping_interval(
-        p, [&] { x11::click(opener->first, opener->second); }, [&] { return p.exists("sched-modal-card"); }, 5000);
+        p, [&] { x11::click(opener->first, opener->second); }, [&] { return p.exists("sched-modal-card"); }, 5000,
+        phase);
     if (!t) return fail("the daily-hours dialog did not open");
     if (r >= 0) out.hours_open.push_back(*t);  // the first round opens it for the first time
     p.settle();
@@ -215,7 +223,7 @@ bool measure_velto(const velto::test::e2e::ProgramHome& home, const std::string&
           closed = closed || !shown;
           return closed && shown;
         },
-        30000);
+        30000, 0);
     (void)holder->execute_batch("ROLLBACK");
     if (!t) {
       std::fprintf(stderr, "dialog %d, ids: ", p.exists("sched-modal-card"));
@@ -346,7 +354,7 @@ bool measure_entry(const std::string& renderer, int rounds, std::vector<double>&
 
 int main(int argc, char** argv) {
   int rounds = 15;
-  int hours_rounds = 5;
+  int hours_rounds = 8;
   std::vector<std::string> renderers = {"", "cairo"};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
