@@ -10,16 +10,15 @@
 //   window's size holding one text entry at its natural size (its cursor not blinking), which
 //   reports its painted frames itself;
 // - one week step (the next-week arrow) and the switches between the views (month, goals,
-//   boards, wrap-up and back to the week).
-// Prints medians, the key press's ratio, the goals (key press at most 3 times the entry window;
-// week step at most 33 ms and every view switch at most 50 ms under cairo) and the load.
-// Needs a display with XTEST (run it under xvfb-run); pin it with taskset to measure on fixed
-// cores (the programs it starts inherit the cores).
-//
+//   boards, wrap-up and back to the week);
 // - the daily-hours dialog opened from the week, and its reopening after the store refused its
 //   save (a second connection holds the file with BEGIN EXCLUSIVE until the refusal): the
 //   longest interval between answers to a ping every 20 ms, from the click until 300 ms after
 //   the dialog shows (goal: the reopening within the opening).
+// Prints medians, the key press's ratio, the goals (key press at most 3 times the entry window;
+// week step at most 33 ms and every view switch at most 50 ms under cairo) and the load.
+// Needs a display with XTEST (run it under xvfb-run); pin it with taskset to measure on fixed
+// cores (the programs it starts inherit the cores).
 //
 //   bench_interaction [--rounds N] [--hours-rounds N] [--renderer default|cairo]
 
@@ -213,8 +212,8 @@ bool measure_velto(const velto::test::e2e::ProgramHome& home, const std::string&
     p.settle();
     auto save = centre_of(p, "save-sched");
     if (!save) return fail("no save button");
-    // The save closes the dialog; the refusal opens it again (its message at the footer, out of
-    // view).
+    // The save closes the dialog; the refusal opens it again at its top (its message by the
+    // footer, out of view).
     bool closed = false;
     t = longest_ping_interval(
         p, [&] { x11::click(save->first, save->second); },
@@ -225,13 +224,7 @@ bool measure_velto(const velto::test::e2e::ProgramHome& home, const std::string&
         },
         30000, 0);
     (void)holder->execute_batch("ROLLBACK");
-    if (!t) {
-      std::fprintf(stderr, "dialog %d, ids: ", p.exists("sched-modal-card"));
-      for (auto& id : p.ids_with_prefix("notice")) std::fprintf(stderr, "%s ", id.c_str());
-      std::fprintf(stderr, "save at %d,%d\n", save->first, save->second);
-      p.screenshot("/tmp/reopen-fail.png");
-      return fail("the refused dialog did not open again");
-    }
+    if (!t) return fail("the refused dialog did not open again");
     out.hours_reopen.push_back(*t);
     p.settle();
     p.click("close-sched-modal");
