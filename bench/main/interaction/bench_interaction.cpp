@@ -10,13 +10,17 @@
 //   window's size holding one text entry at its natural size (its cursor not blinking), which
 //   reports its painted frames itself;
 // - one week step (the next-week arrow) and the switches between the views (month, goals,
-//   boards, wrap-up and back to the week).
+//   boards, wrap-up and back to the week);
+// - the daily-hours dialog opened from the week, and its reopening after the store refused its
+//   save (a second connection holds the file with BEGIN EXCLUSIVE until the refusal): the
+//   longest interval between answers to a ping every 20 ms, from the click until 300 ms after
+//   the dialog shows (goal: the reopening within the opening).
 // Prints medians, the key press's ratio, the goals (key press at most 3 times the entry window;
 // week step at most 33 ms and every view switch at most 50 ms under cairo) and the load.
 // Needs a display with XTEST (run it under xvfb-run); pin it with taskset to measure on fixed
 // cores (the programs it starts inherit the cores).
 //
-//   bench_interaction [--rounds N] [--renderer default|cairo]
+//   bench_interaction [--rounds N] [--hours-rounds N] [--renderer default|cairo]
 
 #include <fcntl.h>
 #include <poll.h>
@@ -37,6 +41,7 @@
 #include <vector>
 
 #include "end_to_end/support/e2e_program.hpp"
+#include "storage/sqlite_db.hpp"
 #include "storage/sqlite_store.hpp"
 #include "support/measure.hpp"
 #include "support/plan_store/plan_store.hpp"
@@ -97,11 +102,42 @@ bool fail(const std::string& why) {
 struct Figures {
   std::vector<double> key, week_step;
   std::map<std::string, std::vector<double>> views;
+  // The longest wait for an answer to a ping every 20 ms: the daily-hours dialog opened, and
+  // its reopening after the store refused its save.
+  std::vector<double> hours_open, hours_reopen;
 };
+
+// Pings velto every 20 ms, does `act` `phase_ms` after an answer and goes on until `done` holds
+// and 300 ms after; the longest interval between two answers (ms), or none when `done` did not
+// come within `limit`. What comes of itself (the refusal) falls anywhere between two answers:
+// the interval it holds counts the time since the last answer before it too, so acts are
+// measured at phases spread over the ping's period alike.
+std::optional<double> longest_ping_interval(Program& p, const std::function<void()>& act,
+                                            const std::function<bool()>& done, double limit_ms,
+                                            double phase_ms) {
+  (void)p.request({{"op", "ping"}});
+  double last = monotonic_ms();
+  const double t0 = last;
+  std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(phase_ms * 1000)));
+  act();
+  double longest = 0, next = t0, done_at = -1;
+  for (;;) {
+    next += 20;
+    const double now = monotonic_ms();
+    if (next > now) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>((next - now) * 1000)));
+    if (done_at < 0 && done()) done_at = monotonic_ms();
+    else if (!p.request({{"op", "ping"}})) return std::nullopt;
+    const double t = monotonic_ms();
+    longest = std::max(longest, t - last);
+    last = t;
+    if (done_at >= 0 && t - done_at > 300) return longest;
+    if (done_at < 0 && t - t0 > limit_ms) return std::nullopt;
+  }
+}
 
 // Runs the rounds in velto; false when something did not answer.
 bool measure_velto(const velto::test::e2e::ProgramHome& home, const std::string& renderer, int rounds,
-                   Figures& out) {
+                   int hours_rounds, Figures& out) {
   velto::test::e2e::LaunchOptions options;
   options.env = {{"VELTO_START_STAGE", "main"}, {"GSK_RENDERER", renderer}};
   Program p(home, options);
@@ -139,6 +175,61 @@ bool measure_velto(const velto::test::e2e::ProgramHome& home, const std::string&
       if (r >= 0) out.views[view].push_back(*t);  // the first round shows each view for the first time
       p.settle();
     }
+  }
+
+  // The daily-hours dialog: opened from the week, then saved while a second connection holds
+  // the file, so that the store refuses the save and the dialog opens again by itself.
+  if (!p.wait_for("wk-daily-hours")) return false;
+  for (int r = -1; r < hours_rounds; ++r) {
+    // Phases spread evenly over the ping's period, round by round.
+    const double phase = r < 0 ? 0 : 20.0 * r / hours_rounds;
+    auto opener = centre_of(p, "wk-daily-hours");
+    if (!opener) return fail("no daily-hours button");
+    auto t = longest_ping_interval(
+        p, [&] { x11::click(opener->first, opener->second); }, [&] { return p.exists("sched-modal-card"); }, 5000,
+        phase);
+    if (!t) return fail("the daily-hours dialog did not open");
+    if (r >= 0) out.hours_open.push_back(*t);  // the first round opens it for the first time
+    p.settle();
+    if (r < 0) {
+      p.click("close-sched-modal");
+      if (!p.wait_gone("sched-modal-card")) return false;
+      p.settle();
+      continue;
+    }
+    auto holder = velto::sqlite::Database::open(home.database().string(), SQLITE_OPEN_READWRITE);
+    if (!holder || !holder->execute_batch("BEGIN EXCLUSIVE")) return fail("could not hold the file");
+    // The bench plan's many blocks put the dialog's footer below its visible part.
+    for (int turn = 0; turn < 400; ++turn) {
+      auto b = p.bounds("save-sched");
+      auto card = p.bounds("sched-modal-card");
+      auto at = centre_of(p, "sched-modal-card");
+      if (!b || !card || !at) return fail("no daily-hours footer");
+      if (b->y + b->height <= card->y + card->height) break;
+      x11::wheel(at->first, at->second, 1);
+      if (turn % 8 == 7) p.settle();
+    }
+    p.settle();
+    auto save = centre_of(p, "save-sched");
+    if (!save) return fail("no save button");
+    // The save closes the dialog; the refusal opens it again at its top (its message by the
+    // footer, out of view).
+    bool closed = false;
+    t = longest_ping_interval(
+        p, [&] { x11::click(save->first, save->second); },
+        [&] {
+          const bool shown = p.exists("sched-modal-card");
+          closed = closed || !shown;
+          return closed && shown;
+        },
+        30000, 0);
+    (void)holder->execute_batch("ROLLBACK");
+    if (!t) return fail("the refused dialog did not open again");
+    out.hours_reopen.push_back(*t);
+    p.settle();
+    p.click("close-sched-modal");
+    if (!p.wait_gone("sched-modal-card")) return false;
+    p.settle();
   }
 
   // Key presses in quick capture; the line is emptied every ten keys.
@@ -256,16 +347,19 @@ bool measure_entry(const std::string& renderer, int rounds, std::vector<double>&
 
 int main(int argc, char** argv) {
   int rounds = 15;
+  int hours_rounds = 8;
   std::vector<std::string> renderers = {"", "cairo"};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--hours-rounds" && i + 1 < argc) {
+      hours_rounds = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--renderer" && i + 1 < argc) {
       const std::string r = argv[++i];
       renderers = {r == "default" ? "" : r};
     } else {
-      std::fprintf(stderr, "usage: %s [--rounds N] [--renderer default|cairo]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--rounds N] [--hours-rounds N] [--renderer default|cairo]\n", argv[0]);
       return 2;
     }
   }
@@ -280,7 +374,7 @@ int main(int argc, char** argv) {
     const char* name = renderer.empty() ? "default" : renderer.c_str();
     Figures f;
     std::vector<double> entry;
-    if (!measure_velto(home, renderer, rounds, f) || !measure_entry(renderer, rounds, entry)) {
+    if (!measure_velto(home, renderer, rounds, hours_rounds, f) || !measure_entry(renderer, rounds, entry)) {
       std::fprintf(stderr, "renderer %s: a program did not answer\n", name);
       status = 1;
       continue;
@@ -300,6 +394,11 @@ int main(int argc, char** argv) {
                   cairo ? (median(times) <= kViewSwitchGoalMs ? " (goal <= 50 ms: met)" : " (goal <= 50 ms: missed)")
                         : "");
     }
+    const double open = median(f.hours_open), reopen = median(f.hours_reopen);
+    std::printf("  daily-hours dialog, longest ping interval (every 20 ms, %zu rounds): open %.1f ms (max %.1f), "
+                "refused reopen %.1f ms (max %.1f) (goal: reopen within open: %s)\n",
+                f.hours_reopen.size(), open, *std::max_element(f.hours_open.begin(), f.hours_open.end()), reopen,
+                *std::max_element(f.hours_reopen.begin(), f.hours_reopen.end()), reopen <= open ? "met" : "missed");
     std::fflush(stdout);
   }
   return status;
