@@ -27,16 +27,6 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
   out << bytes;
 }
 
-std::string ics_with_events(int count) {
-  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
-  for (int i = 1; i <= count; ++i) {
-    text += "BEGIN:VEVENT\r\nUID:e" + std::to_string(i) + "@x\r\nSUMMARY:Event " + std::to_string(i) +
-            "\r\nDTSTART:2025120" + std::to_string(i) + "T090000\r\nDTEND:2025120" + std::to_string(i) +
-            "T100000\r\nEND:VEVENT\r\n";
-  }
-  return text + "END:VCALENDAR\r\n";
-}
-
 std::size_t count_of(std::string_view text, std::string_view part) {
   std::size_t n = 0;
   for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;

@@ -25,21 +25,12 @@
 #include "ui/app/sign_in.hpp"
 #include "ui/app/window_close.hpp"
 #include "ui/framework/window_input.hpp"
+#include "support/test_files.hpp"
 #include "ui/shell/shell_fixture.hpp"
 #include "ui/shell/shell_texts.hpp"
 
 namespace velto::test {
 namespace {
-
-std::string ics_with_events(int count) {
-  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
-  for (int i = 1; i <= count; ++i) {
-    text += "BEGIN:VEVENT\r\nUID:e" + std::to_string(i) + "@x\r\nSUMMARY:Event " + std::to_string(i) +
-            "\r\nDTSTART:2025120" + std::to_string(i) + "T090000\r\nDTEND:2025120" + std::to_string(i) +
-            "T100000\r\nEND:VEVENT\r\n";
-  }
-  return text + "END:VCALENDAR\r\n";
-}
 
 // Holds the first write of a planner item into the plan inside its transaction until opened:
 // the commit of an import waits there with the store's lock held.
