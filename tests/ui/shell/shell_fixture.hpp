@@ -1,6 +1,6 @@
 #pragma once
-// A VeltoApp on a temporary store mounted as the root view of a headless 1240 × 800 window, with
-// window controls that record what the window buttons asked for.
+// A VeltoApp on a temporary store mounted as the root view of a headless window (1240 × 800
+// unless told), with window controls that record what the window buttons asked for.
 
 #include <gtest/gtest.h>
 
@@ -31,9 +31,9 @@ class RecordingControls final : public ui::WindowControls {
 
 class ShellFixture : public PlanOpsFixture {
  protected:
-  // Mounts the built state in the window and draws the first frame.
-  ui::Window& mount() {
-    window_ = &harness_.open_window({1240, 800});
+  // Mounts the built state in a window of `viewport` and draws the first frame.
+  ui::Window& mount(ui::Size viewport = {1240, 800}) {
+    window_ = &harness_.open_window(viewport);
     controls_ = std::make_shared<RecordingControls>();
     window_->set_controls(controls_);
     ui::mount_velto_app(*window_, entity_);
