@@ -13,21 +13,6 @@ namespace {
 
 using ui::Bounds;
 
-struct Look {
-  Locale locale;
-  ui::Size size;
-};
-const Look kLooks[] = {
-    {Locale::En, {1240, 800}},
-    {Locale::En, {960, 640}},
-    {Locale::Fa, {1240, 800}},
-    {Locale::Fa, {960, 640}},
-};
-std::string describe(const Look& look) {
-  return std::string(look.locale == Locale::En ? "English " : "Persian ") +
-         std::to_string(static_cast<int>(look.size.width));
-}
-
 bool inside(const Bounds& inner, const Bounds& outer) {
   return inner.x >= outer.x - 0.5f && inner.y >= outer.y - 0.5f &&
          inner.x + inner.width <= outer.x + outer.width + 0.5f &&
@@ -36,7 +21,7 @@ bool inside(const Bounds& inner, const Bounds& outer) {
 
 class LabelsInTheirBoxes : public ShellFixture {
  protected:
-  void start(const Look& look, int32_t capacity_minutes = 240) {
+  void start(const ShellLook& look, int32_t capacity_minutes = 240) {
     change_prefs([&](AppPreferences& p) {
       p.locale = look.locale;
       p.calendar_system = look.locale == Locale::Fa ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
@@ -76,8 +61,8 @@ std::string repeated(const std::string& word, size_t bytes) {
 // bar and the window with a visible width, and a press on it shows its board.
 TEST_F(LabelsInTheirBoxes, EveryBoardTabStaysInSightBesideAVeryLongName) {
   for (const size_t length : {size_t{300}, size_t{2'000'000}}) {
-    for (const Look& look : kLooks) {
-      SCOPED_TRACE(describe(look) + ", a name of " + std::to_string(length) + " bytes");
+    for (const ShellLook& look : kShellLooks) {
+      SCOPED_TRACE(look.name() + ", a name of " + std::to_string(length) + " bytes");
       start(look);
       const bool persian = look.locale == Locale::Fa;
       const std::vector<std::string> ids = add_boards({repeated(persian ? "برنامه " : "Planning ", length),
@@ -103,8 +88,8 @@ TEST_F(LabelsInTheirBoxes, EveryBoardTabStaysInSightBesideAVeryLongName) {
 // Capacity 5 h with today reduced: the tag names the level and its hours where the card has
 // room, the level alone where it has not, and stays inside today's card.
 TEST_F(LabelsInTheirBoxes, AReducedDaysTagStaysInsideItsCard) {
-  for (const Look& look : kLooks) {
-    SCOPED_TRACE(describe(look));
+  for (const ShellLook& look : kShellLooks) {
+    SCOPED_TRACE(look.name());
     start(look, 300);
     change([](ui::VeltoApp& a) {
       BusyDay reduced;

@@ -84,6 +84,23 @@ class ShellFixture : public PlanOpsFixture {
   std::shared_ptr<RecordingControls> controls_;
 };
 
+// The interface language and window size a screen is checked in: each language at the default
+// size and at the smallest the window takes.
+struct ShellLook {
+  Locale locale;
+  ui::Size size;
+  std::string name() const {
+    return std::string(locale == Locale::En ? "English " : "Persian ") +
+           std::to_string(static_cast<int>(size.width));
+  }
+};
+inline constexpr ShellLook kShellLooks[] = {
+    {Locale::En, {1240, 800}},
+    {Locale::En, {960, 640}},
+    {Locale::Fa, {1240, 800}},
+    {Locale::Fa, {960, 640}},
+};
+
 // A text without its zero-width non-joiners.
 inline std::string without_zwnj(std::string s) {
   const std::string zwnj = "\u200c";

@@ -419,6 +419,46 @@ TEST_F(ShellGallery, ALongBoardNameAndAReducedDay) {
   }
 }
 
+// A notice that comes while the column is scrolled to its end: the week with a notice and the
+// wrap-up saved from the bottom of its page, in both looks and both window sizes.
+TEST_F(ShellGallery, NoticesOverAScrolledColumn) {
+  for (const bool persian : {false, true}) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      p.numeral_system = persian ? NumeralSystem::Persian : NumeralSystem::Latin;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+    });
+    build_guest();
+    const std::string look = persian ? "_fa_dark.png" : "_en_light.png";
+    for (const ui::Size size : {ui::Size{1240, 800}, ui::Size{960, 640}}) {
+      const std::string width = std::to_string(static_cast<int>(size.width));
+      for (const ui::MainView view : {ui::MainView::Week, ui::MainView::WrapUp}) {
+        change([&](ui::VeltoApp& a) {
+          a.view = view;
+          a.notice.reset();
+        });
+        ui::gtk::OffscreenWindow offscreen(harness_.app(), size);
+        ui::Window& w = offscreen.window();
+        ui::mount_velto_app(w, entity_);
+        w.draw();
+        w.scroll(w.bounds_of("main-scroll-viewport")->center(), 0, 100000);
+        w.draw();
+        change([&](ui::VeltoApp& a) {
+          ui::show_notice(a,
+                          std::string(view == ui::MainView::Week ? ui::kCloseCalledOffNotice.pick(persian)
+                                                                 : ui::kWrapUpSavedNotice.pick(persian)),
+                          ui::NoticeKind::Done);
+        });
+        w.draw();
+        const std::string name =
+            view == ui::MainView::Week ? "notice_scrolled_week_" : "notice_scrolled_wrapup_";
+        EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path(name + width + look)));
+      }
+    }
+  }
+}
+
 TEST_F(ShellGallery, SplashAt300msLightAndDark) {
   for (const bool dark : {false, true}) {
     change_prefs([&](AppPreferences& p) {
