@@ -413,8 +413,16 @@ TEST_F(ShellGallery, ALongBoardNameAndAReducedDay) {
       const std::string width = std::to_string(static_cast<int>(size.width));
       change([](ui::VeltoApp& a) { a.view = ui::MainView::Boards; });
       shoot("long_board_name_" + width + look, size);
+      // The week scrolled down to its day cards.
       change([](ui::VeltoApp& a) { a.view = ui::MainView::Week; });
-      shoot("reduced_day_" + width + look, size);
+      ui::gtk::OffscreenWindow offscreen(harness_.app(), size);
+      ui::Window& w = offscreen.window();
+      ui::mount_velto_app(w, entity_);
+      w.draw();
+      const ui::Bounds column = *w.bounds_of("main-scroll-viewport");
+      w.scroll(column.center(), 0, w.bounds_of("day-" + app().today)->y - column.y - 16);
+      w.draw();
+      EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path("reduced_day_" + width + look)));
     }
   }
 }
