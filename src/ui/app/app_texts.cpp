@@ -169,6 +169,13 @@ std::string busy_level_label(BusyLevel level, int32_t daily_capacity_minutes,
   return std::string(label) + " (" + format_duration_long(minutes, locale, numerals) + ")";
 }
 
+std::string busy_level_short_label(BusyLevel level, Locale locale) {
+  for (const auto& entry : kBusyLabels) {
+    if (entry.level == level) return std::string(entry.label.pick(locale == Locale::Fa));
+  }
+  return {};
+}
+
 std::string api_error_message(std::string_view message, bool persian) {
   const std::string_view trimmed = trim_white_space(message);
   const std::string folded = utf8_lower(trimmed);

@@ -89,6 +89,9 @@ inline constexpr TextPair kAssistantAppliedNotice = {"Assistant proposal applied
 // has no duration part. The minutes are those the busy-day records get for the level.
 std::string busy_level_label(BusyLevel level, int32_t daily_capacity_minutes,
                              int32_t busy_day_capacity_minutes, Locale locale, NumeralSystem numerals);
+// The same label in its short form, the level's name without the minutes ("Reduced"), for a
+// box too narrow for the whole label; unavailable keeps its one form.
+std::string busy_level_short_label(BusyLevel level, Locale locale);
 
 // The text put into a message field for a failed service call: a known error code (compared
 // trimmed and lower-cased) becomes its fixed message; any other text comes back trimmed, in

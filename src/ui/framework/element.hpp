@@ -261,6 +261,16 @@ class Element {
   // --- Position ---
   Element&& relative() { st().position = Position::Relative; return std::move(*this); }
   Element&& absolute() { st().position = Position::Absolute; return std::move(*this); }
+  // A header that stays in sight while its parent, a vertical scroll area, scrolls:
+  // - it takes the first place of the parent's flow wherever it stands among the children: put
+  //   it last, so that it paints over what scrolls under it and takes the presses there;
+  // - once the area has scrolled past its place, it stands at the area's top edge plus its top
+  //   inset (none: the area's top padding), over the content;
+  // - while the area is scrolled, the room it takes in the flow coming, changing or going moves
+  //   the area's offset as much, so the content under it stays where it was on the screen; at
+  //   the area's top it pushes the content down as any first child does.
+  // It is the containing block of absolute descendants. Not for use inside a kept subtree.
+  Element&& pinned_top() { st().position = Position::Pinned; return std::move(*this); }
   Element&& inset(Length v) { st().inset = Edges<Length>::all(v); return std::move(*this); }
   Element&& top(Length v) { st().inset.top = v; return std::move(*this); }
   Element&& right(Length v) { st().inset.right = v; return std::move(*this); }

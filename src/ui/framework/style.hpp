@@ -49,8 +49,10 @@ enum class FlexDirection : uint8_t { Row, Column, RowReverse, ColumnReverse };
 enum class Justify : uint8_t { Start, Center, End, SpaceBetween, SpaceAround };
 enum class Align : uint8_t { Start, Center, End, Stretch };
 // Static is in flow; relative is in flow and is the containing block of absolute descendants;
-// absolute is out of flow, placed by its insets against the nearest relative or absolute ancestor.
-enum class Position : uint8_t { Static, Relative, Absolute };
+// absolute is out of flow, placed by its insets against the nearest relative or absolute ancestor;
+// pinned is in flow, laid out first among its siblings, and kept in sight at the top of the
+// parent that scrolls it (see Element::pinned_top()).
+enum class Position : uint8_t { Static, Relative, Absolute, Pinned };
 enum class Overflow : uint8_t { Visible, Hidden, Scroll };
 enum class Cursor : uint8_t { Default, Pointer, Text };
 enum class TextAlign : uint8_t { Left, Center, Right };

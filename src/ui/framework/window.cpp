@@ -75,6 +75,14 @@ struct Window::Impl {
   std::vector<std::pair<uint64_t, int>> id_slots;
   size_t id_mask = 0;
   std::unordered_map<uint64_t, Point> scroll;  // kept offsets by id path
+  // Vertical scroll areas by id path: where the first child not pinned stood in the last frame,
+  // from the area's border box, and whether a pinned child stood before it (see
+  // Element::pinned_top()).
+  struct FlowStart {
+    float y = 0;
+    bool after_pinned = false;
+  };
+  std::unordered_map<uint64_t, FlowStart> flow_starts;
   std::set<uint64_t> hovered;                  // hover-styled id paths under the pointer
   std::set<uint64_t> pressed;                  // id paths held by the left button
   std::optional<Point> pointer;
@@ -410,6 +418,12 @@ struct Flattener {
     for (auto& c : e.mutable_children()) {
       const int child = walk(c, idx, ts, hash, child_cb);
       if (frame[static_cast<size_t>(child)].containing_block >= 0) continue;  // absolute
+      if (frame[static_cast<size_t>(child)].position_kind == Position::Pinned && last_flow >= 0) {
+        // Laid out ahead of the siblings before it.
+        frame[static_cast<size_t>(child)].next_flow = frame[static_cast<size_t>(idx)].first_flow;
+        frame[static_cast<size_t>(idx)].first_flow = child;
+        continue;
+      }
       if (last_flow < 0) {
         frame[static_cast<size_t>(idx)].first_flow = child;
       } else {
@@ -501,7 +515,9 @@ const LayoutTree& Window::draw() {
     rec.self_contained = true;
     if (p.copied) continue;
     for (size_t k = root; k < static_cast<size_t>(im.frame[root].end); ++k) {
-      if (im.frame[k].containing_block >= 0 && static_cast<size_t>(im.frame[k].containing_block) < root) {
+      // A pinned node follows the scroll of an area around it.
+      if ((im.frame[k].containing_block >= 0 && static_cast<size_t>(im.frame[k].containing_block) < root) ||
+          (k > root && im.frame[k].position_kind == Position::Pinned)) {
         rec.self_contained = false;
         break;
       }
@@ -523,6 +539,26 @@ const LayoutTree& Window::draw() {
     const TextStyle& style = tree_.text_styles[static_cast<size_t>(f.text_style)];
     const size_t k = detail::first_fitting_form(*f.element, text_, style, f.size.width - f.inset_w + 0.5f);
     return static_cast<uint8_t>(std::min(k, forms - 1));
+  };
+
+  // A vertical scroll area scrolled away from its top keeps its content where it was on the
+  // screen when the room its pinned children take changes: its offset moves by as much as the
+  // first child not pinned moved in the flow (see Element::pinned_top()).
+  auto keep_content_under_pinned = [&im](const detail::FrameNode& area, float& offset_y) {
+    bool after_pinned = false;
+    int first = area.first_flow;
+    for (; first >= 0 && im.frame[static_cast<size_t>(first)].position_kind == Position::Pinned;
+         first = im.frame[static_cast<size_t>(first)].next_flow) {
+      after_pinned = true;
+    }
+    if (first < 0) {
+      im.flow_starts.erase(area.id_hash);
+      return;
+    }
+    const float y = im.frame[static_cast<size_t>(first)].position.y;
+    auto [last, fresh] = im.flow_starts.try_emplace(area.id_hash, Impl::FlowStart{y, after_pinned});
+    if (!fresh && offset_y > 0 && (after_pinned || last->second.after_pinned)) offset_y += y - last->second.y;
+    last->second = {y, after_pinned};
   };
 
   // Window coordinates, clips and scroll offsets, parents before children.
@@ -570,6 +606,14 @@ const LayoutTree& Window::draw() {
         y -= *b;
       }
     }
+    if (f.position_kind == Position::Pinned && f.parent >= 0) {
+      const detail::FrameNode& area = im.frame[static_cast<size_t>(f.parent)];
+      if (area.overflow_y == Overflow::Scroll) {
+        const LayoutNode& a = tree_.nodes[static_cast<size_t>(f.parent)];
+        const float inset = f.style->inset.top.resolve(area.size.height).value_or(area.padding.top);
+        y = std::max(y, a.bounds.y + area.style->border_widths.top + inset);
+      }
+    }
     out.bounds = {x, y, f.size.width, f.size.height};
     out.reach = out.visible();  // grows by the subtree below
     if (f.kind == ElementKind::Custom) custom_nodes.push_back(static_cast<int>(i));
@@ -594,6 +638,7 @@ const LayoutTree& Window::draw() {
                                std::max(0.0f, f.size.height - s.border_widths.top - s.border_widths.bottom)};
       Point kept{};
       if (auto it = im.scroll.find(f.id_hash); it != im.scroll.end()) kept = it->second;
+      if (scroll_y) keep_content_under_pinned(f, kept.y);
       float max_x = std::max(0.0f, f.content_size.width - padding_box.width);
       float max_y = std::max(0.0f, f.content_size.height - padding_box.height);
       out.scroll_offset = {scroll_x ? std::clamp(kept.x, 0.0f, max_x) : 0.0f, scroll_y ? std::clamp(kept.y, 0.0f, max_y) : 0.0f};
@@ -603,6 +648,9 @@ const LayoutTree& Window::draw() {
     child_clip_owner[i] = static_cast<int>(i);
   }
   // Scroll areas no longer shown lose their offsets: a dialog opened again starts at its top.
+  if (!im.flow_starts.empty()) {
+    std::erase_if(im.flow_starts, [&](const auto& kept) { return im.node_of(kept.first) < 0; });
+  }
   if (!im.scroll.empty()) {
     std::erase_if(im.scroll, [&](const auto& kept) { return im.node_of(kept.first) < 0; });
     if (im.bar_drag && im.node_of(im.bar_drag->area) < 0) im.bar_drag.reset();

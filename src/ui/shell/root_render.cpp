@@ -68,8 +68,21 @@ Element velto_app_render(const VeltoApp& app, Window& window, const WeakEntity<V
                             .padding(rem(1))
                             .flex_col()
                             .gap(rem(0.875))
-                            .child(render_notice_banner(app, palette, self))
                             .child(std::move(content));
+  // The notice stands above the view and stays at the top of the column while the view scrolls
+  // under it, so it is always seen: it comes last, to paint over the view, and is laid out
+  // first. Its holder reaches over the column's padding and the gap below the notice in the
+  // column's own colour, so nothing of the view shows around the notice.
+  if (std::optional<Element> banner = render_notice_banner(app, palette, self)) {
+    main_column.child(div()
+                          .id("notice-holder")
+                          .pinned_top()
+                          .top(px(0))
+                          .margin({rem(-1), rem(-1), rem(-0.875), rem(-1)})
+                          .padding({rem(1), rem(1), rem(0.875), rem(1)})
+                          .bg(palette.content_bg)
+                          .child(std::move(*banner)));
+  }
 
   Element main_row = div()
                          .id("main-row")

@@ -391,6 +391,57 @@ TEST(Layout, ScrollOffsetIsKeptAndClampedAfterLayout) {
   EXPECT_FLOAT_EQ(w.scroll_offset("list").y, 0);
 }
 
+// A pinned header placed last in a scroll area is laid out first, stays at the area's top while
+// it scrolls, paints over the rows (a press there reaches it), and coming or going while the area
+// is scrolled leaves the rows where they were on the screen; at the area's top it pushes them.
+TEST(Layout, PinnedHeaderStaysAtTheTopOfItsScrollArea) {
+  TestApp t;
+  Window& w = t.open_window({300, 300});
+  float header = 0;  // its height; 0: none
+  w.set_root([&header](Window&) {
+    Element list =
+        div().id("list").h(px(200)).padding(px(10)).gap(px(5)).border(1).overflow_y_scroll().flex_col();
+    for (int i = 0; i < 20; ++i) list.child(div().id(numbered("r", i)).h(px(30)).no_shrink());
+    if (header > 0) list.child(div().id("header").pinned_top().h(px(header)).no_shrink());
+    return div().size_full().child(std::move(list));
+  });
+  header = 40;
+  w.draw();
+  // Ahead of the rows, where a first child stands.
+  expect_bounds(w, "header", {11, 11, 278, 40});
+  EXPECT_FLOAT_EQ(w.bounds_of("r0")->y, 11 + 40 + 5);
+
+  for (const float offset : {100.0f, 300.0f}) {
+    SCOPED_TRACE(offset);
+    w.set_scroll_offset("list", {0, offset});
+    w.draw();
+    expect_bounds(w, "header", {11, 11, 278, 40});  // at the top edge plus the area's padding
+    EXPECT_FLOAT_EQ(w.bounds_of("r0")->y, 56 - offset);
+    const LayoutTree& tree = w.layout();
+    EXPECT_EQ(tree.hit_test({150, 30}), static_cast<int>(w.find("header") - tree.nodes.data()));
+  }
+
+  // Scrolled: the header goes, grows and comes back; the rows stay put.
+  const float r5 = w.bounds_of("r5")->y;
+  for (const float height : {0.0f, 60.0f, 40.0f}) {
+    SCOPED_TRACE(height);
+    header = height;
+    w.draw();
+    EXPECT_FLOAT_EQ(w.bounds_of("r5")->y, r5);
+    EXPECT_EQ(w.find("header") != nullptr, height > 0);
+  }
+
+  // At the top, it pushes the rows down as it comes.
+  w.set_scroll_offset("list", {0, 0});
+  header = 0;
+  w.draw();
+  EXPECT_FLOAT_EQ(w.bounds_of("r0")->y, 11);
+  header = 40;
+  w.draw();
+  EXPECT_FLOAT_EQ(w.scroll_offset("list").y, 0);
+  EXPECT_FLOAT_EQ(w.bounds_of("r0")->y, 56);
+}
+
 // A mirrored row that scrolls horizontally starts at its end: the first item, at the right, is
 // in view at first; the offset counts leftward, reaches every item, and is kept by id.
 TEST(Layout, MirroredRowScrollsFromItsEnd) {

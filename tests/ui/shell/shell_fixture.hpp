@@ -1,6 +1,6 @@
 #pragma once
-// A VeltoApp on a temporary store mounted as the root view of a headless 1240 × 800 window, with
-// window controls that record what the window buttons asked for.
+// A VeltoApp on a temporary store mounted as the root view of a headless window (1240 × 800
+// unless told), with window controls that record what the window buttons asked for.
 
 #include <gtest/gtest.h>
 
@@ -31,9 +31,9 @@ class RecordingControls final : public ui::WindowControls {
 
 class ShellFixture : public PlanOpsFixture {
  protected:
-  // Mounts the built state in the window and draws the first frame.
-  ui::Window& mount() {
-    window_ = &harness_.open_window({1240, 800});
+  // Mounts the built state in a window of `viewport` and draws the first frame.
+  ui::Window& mount(ui::Size viewport = {1240, 800}) {
+    window_ = &harness_.open_window(viewport);
     controls_ = std::make_shared<RecordingControls>();
     window_->set_controls(controls_);
     ui::mount_velto_app(*window_, entity_);
@@ -82,6 +82,23 @@ class ShellFixture : public PlanOpsFixture {
 
   ui::Window* window_ = nullptr;
   std::shared_ptr<RecordingControls> controls_;
+};
+
+// The interface language and window size a screen is checked in: each language at the default
+// size and at the smallest the window takes.
+struct ShellLook {
+  Locale locale;
+  ui::Size size;
+  std::string name() const {
+    return std::string(locale == Locale::En ? "English " : "Persian ") +
+           std::to_string(static_cast<int>(size.width));
+  }
+};
+inline constexpr ShellLook kShellLooks[] = {
+    {Locale::En, {1240, 800}},
+    {Locale::En, {960, 640}},
+    {Locale::Fa, {1240, 800}},
+    {Locale::Fa, {960, 640}},
 };
 
 // A text without its zero-width non-joiners.

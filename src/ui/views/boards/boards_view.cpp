@@ -21,6 +21,9 @@ namespace {
 
 namespace bt = boards_texts;
 
+// The widest a board's tab grows: about thirty letters of a name.
+constexpr float kBoardTabMaxWidth = 240;
+
 MouseListener move_card(const WeakEntity<VeltoApp>& self, const std::string& item_id,
                         const std::string& column_id) {
   return run_op(self, [item_id, column_id](VeltoApp& a, AppContext& cx) {
@@ -201,8 +204,13 @@ std::vector<const PlannerItem*> column_cards(const VeltoApp& app, const std::str
 Element board_tabs_next(const VeltoApp& app, const Board& board,
                         const std::optional<std::string>& shown_board, const Palette& palette,
                         const WeakEntity<VeltoApp>& self) {
+  // A long name is cut with "…" at the tab's widest, so every board keeps a tab in sight
+  // beside it (the row wraps); a board name has no shorter form to give way to first.
   return ui_chip_shared("brd-" + board.id, shared_plan_text(app, board.title), shown_board == board.id,
                         palette)
+      .max_w(px(kBoardTabMaxWidth))
+      .overflow_hidden()
+      .ellipsis()
       .on_press(run_op(self, [id = board.id](VeltoApp& a, AppContext& cx) {
         a.selected_board = id;
         a.card_form_column.reset();

@@ -349,16 +349,28 @@ Element day_card(const DayLook& page, const WeekDayEntry& day, const WeekDayFigu
             .child(ui_pill(std::string(page.texts.overloaded), p.danger_soft, p.danger)));
   }
   if (fig.busy && fig.busy->level != BusyLevel::Normal) {
-    std::string label = fig.busy->label ? *fig.busy->label
-                                        : busy_level_label(fig.busy->level, prefs.daily_capacity_minutes,
-                                                           prefs.busy_day_capacity_minutes, prefs.locale,
-                                                           prefs.numeral_system);
+    // Where the whole label leaves the card too little room, the level's name without its
+    // hours, and where even that does not fit, the name cut with "…": the tag stays inside
+    // its card.
+    std::vector<std::string> forms;
+    if (fig.busy->label) {
+      forms.push_back(*fig.busy->label);
+    } else {
+      forms.push_back(busy_level_label(fig.busy->level, prefs.daily_capacity_minutes,
+                                       prefs.busy_day_capacity_minutes, prefs.locale, prefs.numeral_system));
+      std::string name = busy_level_short_label(fig.busy->level, prefs.locale);
+      if (name != forms.front()) forms.push_back(std::move(name));
+    }
     card = std::move(card).child(div()
                                      .id("busy-tag-" + day.date)
                                      .flex_row()
+                                     .min_w(px(0))
                                      .cursor_pointer()
                                      .on_press(on_open_busy_days(page.self))
-                                     .child(ui_pill_from_string(std::move(label), p.danger_soft, p.danger)));
+                                     .child(ui_pill_fitting(std::move(forms), p.danger_soft, p.danger)
+                                                .max_w(full())
+                                                .overflow_hidden()
+                                                .ellipsis()));
   }
   const auto& blocks = fig.blocks.day_blocks;
   for (size_t i = 0; i < blocks.size() && i < kBlockChips; ++i) {

@@ -375,6 +375,98 @@ TEST_F(ShellGallery, FailedMessagesInTheDangerColours) {
   }
 }
 
+// The boards page with a board name of 300 letters beside two short ones, and the week with
+// today reduced at a capacity of five hours, in both looks and both window sizes.
+TEST_F(ShellGallery, ALongBoardNameAndAReducedDay) {
+  for (const bool persian : {false, true}) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      p.numeral_system = persian ? NumeralSystem::Persian : NumeralSystem::Latin;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+      p.daily_capacity_minutes = 300;
+    });
+    build_guest();
+    change([&](ui::VeltoApp& a) {
+      const std::string word = persian ? "برنامه " : "Planning ";
+      std::string long_name;
+      while (long_name.size() < 300) long_name += word;
+      const std::string names[] = {long_name, persian ? "خانه" : "Home", persian ? "کار" : "Work"};
+      int64_t order = 0;
+      for (const std::string& name : names) {
+        Board board;
+        board.id = "board-" + std::to_string(order);
+        board.title = name;
+        board.sort_order = order++;
+        a.boards.push_back(board);
+      }
+      BusyDay reduced;
+      reduced.id = "busy-today";
+      reduced.date = a.today;
+      reduced.level = BusyLevel::Reduced;
+      reduced.available_minutes = 150;
+      a.busy_days.push_back(reduced);
+      ui::plan_lists_edited(a);
+    });
+    const std::string look = persian ? "_fa_dark.png" : "_en_light.png";
+    for (const ui::Size size : {ui::Size{1240, 800}, ui::Size{960, 640}}) {
+      const std::string width = std::to_string(static_cast<int>(size.width));
+      change([](ui::VeltoApp& a) { a.view = ui::MainView::Boards; });
+      shoot("long_board_name_" + width + look, size);
+      // The week scrolled down to its day cards.
+      change([](ui::VeltoApp& a) { a.view = ui::MainView::Week; });
+      ui::gtk::OffscreenWindow offscreen(harness_.app(), size);
+      ui::Window& w = offscreen.window();
+      ui::mount_velto_app(w, entity_);
+      w.draw();
+      const ui::Bounds column = *w.bounds_of("main-scroll-viewport");
+      w.scroll(column.center(), 0, w.bounds_of("day-" + app().today)->y - column.y - 16);
+      w.draw();
+      EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path("reduced_day_" + width + look)));
+    }
+  }
+}
+
+// A notice that comes while the column is scrolled to its end: the week with a notice and the
+// wrap-up saved from the bottom of its page, in both looks and both window sizes.
+TEST_F(ShellGallery, NoticesOverAScrolledColumn) {
+  for (const bool persian : {false, true}) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      p.numeral_system = persian ? NumeralSystem::Persian : NumeralSystem::Latin;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+    });
+    build_guest();
+    const std::string look = persian ? "_fa_dark.png" : "_en_light.png";
+    for (const ui::Size size : {ui::Size{1240, 800}, ui::Size{960, 640}}) {
+      const std::string width = std::to_string(static_cast<int>(size.width));
+      for (const ui::MainView view : {ui::MainView::Week, ui::MainView::WrapUp}) {
+        change([&](ui::VeltoApp& a) {
+          a.view = view;
+          a.notice.reset();
+        });
+        ui::gtk::OffscreenWindow offscreen(harness_.app(), size);
+        ui::Window& w = offscreen.window();
+        ui::mount_velto_app(w, entity_);
+        w.draw();
+        w.scroll(w.bounds_of("main-scroll-viewport")->center(), 0, 100000);
+        w.draw();
+        change([&](ui::VeltoApp& a) {
+          ui::show_notice(a,
+                          std::string(view == ui::MainView::Week ? ui::kCloseCalledOffNotice.pick(persian)
+                                                                 : ui::kWrapUpSavedNotice.pick(persian)),
+                          ui::NoticeKind::Done);
+        });
+        w.draw();
+        const std::string name =
+            view == ui::MainView::Week ? "notice_scrolled_week_" : "notice_scrolled_wrapup_";
+        EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path(name + width + look)));
+      }
+    }
+  }
+}
+
 TEST_F(ShellGallery, SplashAt300msLightAndDark) {
   for (const bool dark : {false, true}) {
     change_prefs([&](AppPreferences& p) {

@@ -1,0 +1,200 @@
+// The notice banner is seen wherever the main column is scrolled to: it stays at the top of the
+// column's visible area, over the view, and the view under it does not move when it comes.
+// In both languages and both window sizes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+
+#include "ui/app/app_texts.hpp"
+#include "ui/app/calendar_files.hpp"
+#include "ui/app/quick_capture.hpp"
+#include "ui/app/window_close.hpp"
+#include "ui/framework/window_input.hpp"
+#include "ui/shell/shell_fixture.hpp"
+#include "ui/shell/shell_texts.hpp"
+
+namespace velto::test {
+namespace {
+
+using ui::Bounds;
+
+class NoticeInSight : public ShellFixture {
+ protected:
+  void start(const ShellLook& look, ui::MainView view) {
+    change_prefs([&](AppPreferences& p) { p.locale = look.locale; });
+    build_guest();
+    settle_start();
+    mount(look.size);
+    change([view](ui::VeltoApp& a) { a.view = view; });
+  }
+  // Scrolls the main column to its end.
+  void scroll_to_end() {
+    const Bounds column = bounds("main-scroll-viewport");
+    window().scroll(column.center(), 0, 100000);
+    window().draw();
+  }
+  float column_offset() { return window().find("main-scroll-viewport")->scroll_offset.y; }
+  // The view's element: the main column's first child.
+  Bounds view_bounds() {
+    const ui::LayoutNode* column = window().find("main-scroll-viewport");
+    return column[1].bounds;
+  }
+  void capture(const std::string& line) {
+    type_into(app().quick_capture_input, line);
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+  }
+  void press_key(std::string_view key) {
+    ui::KeyEvent event;
+    event.keystroke.key = std::string(key);
+    event.text = std::string(key);
+    window().input().key_down(event);
+    window().draw();
+  }
+
+  // The banner shows whole at the top of the column's visible area and takes a press there.
+  void expect_banner_in_sight(const std::string& text_id) {
+    const Bounds column = bounds("main-scroll-viewport");
+    const ui::LayoutNode* banner = window().find("notice-banner");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->bounds.y, column.y + 16);
+    EXPECT_EQ(banner->visible(), banner->bounds);
+    const ui::LayoutNode* text = window().find(text_id);
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(text->visible().height, 0);
+    // Nothing of the view lies over it: a press on its middle reaches it.
+    const ui::LayoutTree& tree = window().layout();
+    const int hit = tree.hit_test(banner->bounds.center());
+    ASSERT_GE(hit, 0);
+    bool inside_banner = false;
+    for (int n = hit; n >= 0 && !inside_banner; n = tree.nodes[static_cast<size_t>(n)].parent) {
+      inside_banner = &tree.nodes[static_cast<size_t>(n)] == banner;
+    }
+    EXPECT_TRUE(inside_banner);
+  }
+  // Lets the held lane go and what waited on it finish.
+  void release_lane() {
+    if (!lane_) return;
+    lane_->set_value();
+    lane_.reset();
+    settle();
+  }
+
+  std::optional<std::promise<void>> lane_;
+};
+
+// Each way a notice comes while the column is scrolled to its end: one set by an action, the
+// waiting close's own notice, a close called off, a failure met while closing, and a wrap-up saved
+// from the bottom of its page. The notice is in sight, and the view stands where it stood.
+TEST_F(NoticeInSight, ANoticeComingWhileTheColumnIsScrolledShowsAtItsTopAndTheViewStaysPut) {
+  struct Case {
+    const char* name;
+    ui::MainView view;
+    std::function<void(bool persian)> act;
+    const char* shown_text;  // the id of the banner's text that must show
+  };
+  const Case cases[] = {
+      {"a notice", ui::MainView::Week,
+       [this](bool) {
+         change([](ui::VeltoApp& a) { ui::show_notice(a, "Calendar file saved", ui::NoticeKind::Done); });
+       },
+       "dismiss-banner"},
+      {"a close that waits", ui::MainView::Week,
+       [this](bool) {
+         lane_ = hold_lane();
+         capture("Captured before closing");
+         window().close();
+         window().draw();
+         ASSERT_TRUE(app().closing);
+       },
+       "closing-notice"},
+      {"a close called off", ui::MainView::Week,
+       [this](bool persian) {
+         lane_ = hold_lane();
+         capture("Captured before closing");
+         window().close();
+         window().draw();
+         press_key("a");
+         ASSERT_FALSE(app().closing);
+         EXPECT_EQ(app().notice, std::string(ui::kCloseCalledOffNotice.pick(persian)));
+       },
+       "dismiss-banner"},
+      {"a failure while closing", ui::MainView::Settings,
+       [this](bool) {
+         std::filesystem::create_directories(data_dir() / ("velto-backup-" + app().today + ".json") /
+                                             "in-the-way");
+         lane_ = hold_lane();
+         with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::export_backup(a, cx); });
+         window().close();
+         window().draw();
+         release_lane();
+         window().draw();
+         ASSERT_FALSE(app().closing);
+         ASSERT_TRUE(app().notice.has_value());
+         EXPECT_TRUE(app().notice->starts_with("Backup error: ")) << *app().notice;
+       },
+       "dismiss-banner"},
+      {"a wrap-up saved at the page's end", ui::MainView::WrapUp,
+       [this](bool persian) {
+         const Bounds save = bounds("wu-save-btn");
+         EXPECT_TRUE(press("wu-save-btn"));
+         EXPECT_EQ(app().notice, std::string(ui::kWrapUpSavedNotice.pick(persian)));
+         EXPECT_EQ(bounds("wu-save-btn"), save);
+       },
+       "dismiss-banner"},
+  };
+  for (const Case& c : cases) {
+    for (const ShellLook& look : kShellLooks) {
+      const bool persian = look.locale == Locale::Fa;
+      SCOPED_TRACE(std::string(c.name) + ", " + look.name());
+      start(look, c.view);
+      scroll_to_end();
+      ASSERT_GT(column_offset(), 100);  // the page is longer than the window
+      ASSERT_FALSE(shown("notice-banner"));
+      // The view's top: what the view holds may grow (a captured line) but does not move.
+      const float view_top = view_bounds().y;
+      c.act(persian);
+      window().draw();
+      expect_banner_in_sight(c.shown_text);
+      EXPECT_EQ(view_bounds().y, view_top);
+      release_lane();
+      entity_ = {};
+      controls_->calls.clear();
+    }
+  }
+}
+
+// At the top of the column the notice stands above the view and pushes it down, as before; once
+// the column scrolls, the notice stays at its top over the view, and going away leaves the view
+// where it stood.
+TEST_F(NoticeInSight, TheBannerStaysAtTheTopWhileTheColumnScrolls) {
+  for (const ShellLook& look : kShellLooks) {
+    SCOPED_TRACE(look.name());
+    start(look, ui::MainView::Week);
+    const Bounds column = bounds("main-scroll-viewport");
+    const Bounds resting = view_bounds();
+    change([](ui::VeltoApp& a) { ui::show_notice(a, "Calendar file saved", ui::NoticeKind::Done); });
+    const Bounds banner = bounds("notice-banner");
+    EXPECT_EQ(banner.y, column.y + 16);
+    EXPECT_NEAR(view_bounds().y, banner.y + banner.height + 14, 0.5f);  // the column's gap
+    EXPECT_GT(view_bounds().y, resting.y);
+
+    for (const float step : {120.0f, 100000.0f}) {
+      window().scroll(column.center(), 0, step);
+      window().draw();
+      ASSERT_GT(column_offset(), 0);
+      expect_banner_in_sight("dismiss-banner");
+    }
+    const Bounds scrolled = view_bounds();
+    EXPECT_TRUE(press("dismiss-banner"));
+    EXPECT_FALSE(shown("notice-banner"));
+    EXPECT_EQ(view_bounds(), scrolled);
+    entity_ = {};
+  }
+}
+
+}  // namespace
+}  // namespace velto::test
