@@ -26,6 +26,14 @@ inline constexpr std::size_t kMaskedInputIndex = 21;  // input 22
 extern const TextPair kCouldNotSaveNotice;
 // The same notice while typed lines of refused changes wait to come back into their field.
 extern const TextPair kCouldNotSaveLinesWaitNotice;
+// A refused line whose goal, board or column is gone cannot come back: the notice quotes it,
+// each line in quotes, "{}" taking them all.
+inline constexpr TextPair kLinesRecordGoneNotice = {
+    "Could not save {}: what it was typed under is gone. Copy it from here to keep it.",
+    "{} ذخیره نشد: چیزی که زیرش نوشته شده بود دیگر نیست. برای نگه‌داشتنش آن را از همین‌جا کپی کنید."};
+inline constexpr TextPair kQuoteOpen = {"\u201C", "\u00AB"};
+inline constexpr TextPair kQuoteClose = {"\u201D", "\u00BB"};
+inline constexpr TextPair kQuotedLinesSeparator = {", ", "\u060C "};
 
 // Notices and labels of the plan operations.
 inline constexpr TextPair kGoalStepScheduledNotice = {"Goal step scheduled to Today ✓",

@@ -120,7 +120,7 @@ struct ImportJob {
 // The import has answered: counted off, so a close that waited for it goes on.
 void import_answered(VeltoApp& app, AppContext& cx) {
   --app.imports_running;
-  store_job_answered(app, cx);
+  close_work_answered(app, cx);
 }
 
 // A failed import tells why; unless a close stopped it, a close waiting now keeps the window
@@ -140,7 +140,7 @@ void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool qu
     import_failed(app, cx, outcome.saved.error(), stopped);
     return;
   }
-  if (app.closing) {
+  if (is_closing(app)) {
     // The window is about to go: the plan is not loaded into it for the imported items (a close
     // that ends with the window open loads it again), nor a sync started (the queued changes
     // wait in the store for the next one).

@@ -11,8 +11,8 @@ std::optional<Element> render_notice_banner(const VeltoApp& app, const Palette& 
                                             const WeakEntity<VeltoApp>& self) {
   const bool persian = app.prefs.locale != Locale::En;
   // A close that waits says so in place of the notice, until it closes or ends otherwise.
-  if (app.closing) {
-    const TextPair& closing = app.close_by_signal ? kClosingForSystemBanner : kClosingBanner;
+  if (is_closing(app)) {
+    const TextPair& closing = app.close == WindowClose::ForSystem ? kClosingForSystemBanner : kClosingBanner;
     return div()
         .id("notice-banner")
         .direction(persian ? FlexDirection::RowReverse : FlexDirection::Row)

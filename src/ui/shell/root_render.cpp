@@ -17,7 +17,7 @@ namespace {
 // over the screen, near its top.
 Element with_closing_banner(Element root, const VeltoApp& app, const Palette& palette,
                             const WeakEntity<VeltoApp>& self) {
-  if (!app.closing) return root;
+  if (!is_closing(app)) return root;
   std::optional<Element> banner = render_notice_banner(app, palette, self);
   if (!banner) return root;
   return std::move(root).child(
@@ -102,7 +102,7 @@ void mount_velto_app(Window& window, const Entity<VeltoApp>& app) {
   // system asked for takes nothing), so the window never goes away under new work.
   window.set_input_gate([weak = app.downgrade()] {
     const auto state = weak.upgrade();
-    if (!state || !state->read().closing) return true;
+    if (!state || !is_closing(state->read())) return true;
     return state->update([](VeltoApp& a, AppContext& cx) { return input_while_closing(a, cx); });
   });
 }

@@ -198,6 +198,11 @@ TEST_F(SavesBesideWindow, ARefusalEndsInTheNoticeWithTheInputKept) {
     std::function<bool(const ui::VeltoApp&)> shown;
   };
   const std::string goal_id = app().goals.empty() ? "goal-x" : app().goals.front().id;
+  // The step and card forms are open for the records the lines are typed for.
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) {
+    a.goal_step_form = goal_id;
+    a.card_form_column = column;
+  });
   const Case cases[] = {
       {"goal", app().goal_title_input, ui::add_goal,
        [](const ui::VeltoApp& a) { return titled(a.goals, "Typed text") != nullptr; }},
@@ -508,12 +513,12 @@ TEST_F(SavesBesideWindow, ClosingWaitsForTheSavesAndARefusalKeepsTheWindowOpen) 
     ui::request_close(a, cx);
   });
   EXPECT_EQ(closes_, 0);
-  EXPECT_TRUE(app().closing);
+  EXPECT_TRUE(ui::is_closing(app()));
   std::thread release = release_store_after(std::chrono::milliseconds(300));
   settle();
   release.join();
   EXPECT_EQ(closes_, 1);
-  EXPECT_FALSE(app().closing);
+  EXPECT_FALSE(ui::is_closing(app()));
   const auto stored = load_planner_items(*store_);
   ASSERT_TRUE(stored.has_value());
   EXPECT_NE(titled(*stored, "Captured before closing"), nullptr);
@@ -527,7 +532,7 @@ TEST_F(SavesBesideWindow, ClosingWaitsForTheSavesAndARefusalKeepsTheWindowOpen) 
   });
   settle();
   EXPECT_EQ(closes_, 1);
-  EXPECT_FALSE(app().closing);
+  EXPECT_FALSE(ui::is_closing(app()));
   EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(true)));
   EXPECT_EQ(text_of(app().quick_capture_input), "Refused at closing");
   EXPECT_EQ(titled(app().items, "Refused at closing"), nullptr);
@@ -708,8 +713,8 @@ TEST_F(SavesBesideWindow, ARefusalForAReasonLeavesTheNextSaveItsWholeWait) {
 }
 
 // Refused lines never merge into other text nor drop beside it: each waits, in the order made,
-// and comes back into the field as soon as it is empty again, whether a capture took the line
-// before it or the person emptied it; pressing Capture without typing then stores each.
+// and comes back into the field once a submit emptied it (or found it empty), never while the
+// person empties it by hand; pressing Capture without typing then stores each.
 TEST_F(SavesBesideWindow, RefusedLinesComeBackOneByOneAndAreStoredByCapture) {
   build_guest();
   settle_start();
@@ -730,11 +735,15 @@ TEST_F(SavesBesideWindow, RefusedLinesComeBackOneByOneAndAreStoredByCapture) {
   }
   release_store();
 
-  // Emptied by hand, the field takes the first line; each capture then brings the next.
+  // Emptied by hand, the field stays empty; Enter in it takes the first line, and each capture
+  // then brings the next.
   app().quick_capture_input.update([](ui::TextInput& t, ui::TextInputContext& icx) {
     ui::on_text_input_select_all(t, icx);
     ui::on_text_input_backspace(t, icx);
   });
+  settle();
+  EXPECT_EQ(text_of(app().quick_capture_input), "");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
   settle();
   for (const char* line : {"First", "Second", "Third"}) {
     EXPECT_EQ(text_of(app().quick_capture_input), line);

@@ -135,13 +135,13 @@ TEST_F(WindowClose, AWaitingCloseSaysSoAndAKeyPressCallsItOff) {
     window().close();
     window().draw();
     EXPECT_EQ(closes(), 0);
-    ASSERT_TRUE(app().closing);
+    ASSERT_TRUE(ui::is_closing(app()));
     EXPECT_EQ(text("closing-notice"), ui::kClosingBanner.pick(persian));
     EXPECT_FALSE(shown("dismiss-banner"));
 
     press_key("a");
     window().draw();
-    EXPECT_FALSE(app().closing);
+    EXPECT_FALSE(ui::is_closing(app()));
     EXPECT_EQ(app().notice, std::string(ui::kCloseCalledOffNotice.pick(persian)));
     EXPECT_FALSE(shown("closing-notice"));
 
@@ -173,7 +173,7 @@ TEST_F(WindowClose, ASignalCloseTakesNoNewWorkAndEndsAfterARefusal) {
   window().press("nav-Month");
   press_key("a");
   EXPECT_EQ(app().view, ui::MainView::Week);
-  EXPECT_TRUE(app().closing);
+  EXPECT_TRUE(ui::is_closing(app()));
   settle();
   EXPECT_EQ(closes(), 1);
   release_store();
@@ -224,11 +224,11 @@ TEST_F(WindowClose, FailuresAtCloseKeepTheWindowOpen) {
     std::promise<void> lane = hold_lane();
     c.begin();
     window().close();
-    EXPECT_TRUE(app().closing);
+    EXPECT_TRUE(ui::is_closing(app()));
     lane.set_value();
     settle();
     EXPECT_EQ(closes(), 0);
-    EXPECT_FALSE(app().closing);
+    EXPECT_FALSE(ui::is_closing(app()));
     const auto message = c.message(app());
     ASSERT_TRUE(message.has_value());
     EXPECT_TRUE(message->starts_with("Backup error: ")) << *message;
@@ -246,7 +246,7 @@ TEST_F(WindowClose, ACloseWhileAnImportReadsStopsItWithNothingStored) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   begin_import(pipe);
   window().close();
-  EXPECT_TRUE(app().closing);
+  EXPECT_TRUE(ui::is_closing(app()));
   EXPECT_EQ(closes(), 0);
   EXPECT_TRUE(ping_answered());
   {
@@ -266,7 +266,7 @@ TEST_F(WindowClose, ACloseWhileAnImportCommitsWaitsForIt) {
   CommitGate gate;
   import_until_commit(path, gate);
   window().close();
-  EXPECT_TRUE(app().closing);
+  EXPECT_TRUE(ui::is_closing(app()));
   EXPECT_TRUE(ping_answered());
   EXPECT_EQ(closes(), 0);
   gate.opened.set_value();
@@ -288,11 +288,11 @@ TEST_F(WindowClose, AnImportStoredWhileClosingShowsOnceTheCloseIsCalledOff) {
   window().close();
   gate.opened.set_value();
   ASSERT_TRUE(run_foreground_until([&] { return app().imports_running == 0; }));
-  EXPECT_TRUE(app().closing);
+  EXPECT_TRUE(ui::is_closing(app()));
   EXPECT_EQ(imported(), 0u);
 
   press_key("a");
-  EXPECT_FALSE(app().closing);
+  EXPECT_FALSE(ui::is_closing(app()));
   lane.set_value();
   settle();
   EXPECT_EQ(closes(), 0);
@@ -319,9 +319,9 @@ TEST_F(WindowClose, AFileChosenWhileACloseWaitsCallsItOff) {
         ui::request_close(a, cx);
       }
     });
-    EXPECT_TRUE(app().closing);
+    EXPECT_TRUE(ui::is_closing(app()));
     harness_.app().run_pending();
-    EXPECT_EQ(app().closing, by_signal);
+    EXPECT_EQ(ui::is_closing(app()), by_signal);
     lane.set_value();
     settle();
     EXPECT_EQ(closes(), by_signal ? 1 : 0);

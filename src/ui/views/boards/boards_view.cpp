@@ -143,10 +143,7 @@ Element column_card(const VeltoApp& app, const BoardFigures& figures, std::size_
     out = std::move(out).child(
         ui_button("open-crd-" + column.id, std::string(bt::kOpenCardForm.pick(persian)), palette)
             .w_full()
-            .on_press(run_op(self, [id = column.id](VeltoApp& a, AppContext& cx) {
-              a.card_form_column = id;
-              cx.notify();
-            })));
+            .on_press(run_op(self, [id = column.id](VeltoApp& a, AppContext& cx) { open_card_form(a, cx, id); })));
   }
   return out;
 }
@@ -203,11 +200,7 @@ Element board_tabs_next(const VeltoApp& app, const Board& board,
                         const WeakEntity<VeltoApp>& self) {
   return ui_chip_shared("brd-" + board.id, shared_plan_text(app, board.title), shown_board == board.id,
                         palette)
-      .on_press(run_op(self, [id = board.id](VeltoApp& a, AppContext& cx) {
-        a.selected_board = id;
-        a.card_form_column.reset();
-        cx.notify();
-      }));
+      .on_press(run_op(self, [id = board.id](VeltoApp& a, AppContext& cx) { select_board(a, cx, id); }));
 }
 
 Element render_boards_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {

@@ -215,19 +215,18 @@ TEST_F(ShellGallery, ClosingNoticesInBothSizes) {
     });
     build_guest();
     const std::string language = persian ? "_fa_dark" : "_en_light";
-    change([](ui::VeltoApp& a) { a.closing = true; });
+    change([](ui::VeltoApp& a) { a.close = ui::WindowClose::ForPerson; });
     shoot("notice_closing" + language + ".png");
     shoot("notice_closing_960" + language + ".png", {960, 640});
-    change([](ui::VeltoApp& a) { a.close_by_signal = true; });
+    change([](ui::VeltoApp& a) { a.close = ui::WindowClose::ForSystem; });
     shoot("notice_closing_signal_960" + language + ".png", {960, 640});
     change([&](ui::VeltoApp& a) {
-      a.closing = false;
+      a.close = ui::WindowClose::Open;
       ui::show_notice(a, std::string(ui::kCloseCalledOffNotice.pick(persian)), ui::NoticeKind::Done);
     });
     shoot("notice_close_called_off_960" + language + ".png", {960, 640});
     change([](ui::VeltoApp& a) {
-      a.closing = true;
-      a.close_by_signal = false;
+      a.close = ui::WindowClose::ForPerson;
       a.stage = ui::AppStage::Onboarding;
       a.onboarding_step = 1;
     });
