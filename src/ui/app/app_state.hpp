@@ -371,7 +371,7 @@ struct VeltoApp : PlanLists {
   // Derived data: worked out from the state above when a view first asks for it and kept until
   // what it was worked out from changes; dropped with every change of the plan lists.
   mutable std::shared_ptr<const WeekFigures> kept_week_figures;  // see week_figures.hpp
-  mutable std::shared_ptr<KeptPlanTexts> kept_plan_texts;         // see plan_texts.hpp
+  mutable std::shared_ptr<KeptPlanTexts> kept_plan_texts;        // see plan_texts.hpp
 };
 
 using AppContext = Context<VeltoApp>;

@@ -56,7 +56,9 @@ std::optional<T> shown_record(const std::vector<T>& list, std::string_view id) {
 
 }  // namespace
 
-void add_goal(VeltoApp& app, AppContext& cx) { add_goal_line(app, cx, read_form(app, TypedForm::Goal, {}), true); }
+void add_goal(VeltoApp& app, AppContext& cx) {
+  add_goal_line(app, cx, read_form(app, TypedForm::Goal, {}), true);
+}
 
 void add_goal_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
   const std::optional<std::string> title = line_text(line, 0);
@@ -82,17 +84,19 @@ void add_goal_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_field
   // The new goal's card shows its step input at once.
   app.goal_step_form = goal.id;
   line.made = {goal.id};
-  save_plan_change(app, cx,
-                   {.write = [goal, queued](const LocalStore& store) { return save_goal(store, goal.id, goal, 1, queued); },
-                    .show = [goal](VeltoApp& a) { put_shown(a.goals, goal); },
-                    .take_back =
-                        [goal, form_before](VeltoApp& a) {
-                          erase_shown(a.goals, goal.id);
-                          if (a.goal_step_form == goal.id) a.goal_step_form = form_before;
-                        },
-                    .typed = std::move(line),
-                    .from_fields = from_fields,
-                    .queued = queued});
+  save_plan_change(
+      app, cx,
+      {.write = [goal,
+                 queued](const LocalStore& store) { return save_goal(store, goal.id, goal, 1, queued); },
+       .show = [goal](VeltoApp& a) { put_shown(a.goals, goal); },
+       .take_back =
+           [goal, form_before](VeltoApp& a) {
+             erase_shown(a.goals, goal.id);
+             if (a.goal_step_form == goal.id) a.goal_step_form = form_before;
+           },
+       .typed = std::move(line),
+       .from_fields = from_fields,
+       .queued = queued});
   // A step line that waited for this goal's first save comes back under it.
   offer_lines(app, cx, TypedForm::GoalStep);
 }
@@ -149,7 +153,8 @@ void add_goal_step_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_
 
   save_plan_change(
       app, cx,
-      {.write = [step, queued](const LocalStore& store) { return save_goal_step(store, step.id, step, 1, queued); },
+      {.write = [step,
+                 queued](const LocalStore& store) { return save_goal_step(store, step.id, step, 1, queued); },
        .show = [step](VeltoApp& a) { put_shown(a.goal_steps, step); },
        .take_back = [id = step.id](VeltoApp& a) { erase_shown(a.goal_steps, id); },
        .typed = std::move(line),
@@ -168,15 +173,18 @@ void toggle_goal_pinned(VeltoApp& app, AppContext& cx, std::string_view goal_id)
   Goal goal = before;
   goal.is_pinned_to_week = !goal.is_pinned_to_week;
   save_plan_change(app, cx,
-                   {.write = [goal, queued](const LocalStore& store) {
-                      return save_goal(store, goal.id, goal, goal.version, queued);
-                    },
+                   {.write =
+                        [goal, queued](const LocalStore& store) {
+                          return save_goal(store, goal.id, goal, goal.version, queued);
+                        },
                     .show = [goal](VeltoApp& a) { put_shown(a.goals, goal); },
                     .take_back = [before](VeltoApp& a) { put_shown(a.goals, before); },
                     .queued = queued});
 }
 
-void add_board(VeltoApp& app, AppContext& cx) { add_board_line(app, cx, read_form(app, TypedForm::Board, {}), true); }
+void add_board(VeltoApp& app, AppContext& cx) {
+  add_board_line(app, cx, read_form(app, TypedForm::Board, {}), true);
+}
 
 void add_board_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
   const std::optional<std::string> title = line_text(line, 0);
@@ -260,9 +268,10 @@ void add_board_column_line(VeltoApp& app, AppContext& cx, FormLine line, bool fr
   column.sort_order = now;
 
   save_plan_change(app, cx,
-                   {.write = [column, queued](const LocalStore& store) {
-                      return save_board_column(store, column.id, column, 1, queued);
-                    },
+                   {.write =
+                        [column, queued](const LocalStore& store) {
+                          return save_board_column(store, column.id, column, 1, queued);
+                        },
                     .show = [column](VeltoApp& a) { put_shown(a.board_columns, column); },
                     .take_back = [id = column.id](VeltoApp& a) { erase_shown(a.board_columns, id); },
                     .typed = std::move(line),
@@ -300,7 +309,8 @@ void add_card(VeltoApp& app, AppContext& cx, std::string board_id, FormLine line
 
   save_plan_change(
       app, cx,
-      {.write = [card, queued](const LocalStore& store) { return save_planner_item(store, card.id, card, 1, queued); },
+      {.write = [card, queued](
+                    const LocalStore& store) { return save_planner_item(store, card.id, card, 1, queued); },
        .show = [card](VeltoApp& a) { put_shown(a.items, card); },
        .take_back = [id = card.id](VeltoApp& a) { erase_shown(a.items, id); },
        .typed = std::move(line),
@@ -312,7 +322,8 @@ void add_card(VeltoApp& app, AppContext& cx, std::string board_id, FormLine line
 }  // namespace
 
 void add_board_card(VeltoApp& app, AppContext& cx, std::string_view board_id, std::string_view column_id) {
-  add_card(app, cx, std::string(board_id), read_form(app, TypedForm::BoardCard, std::string(column_id)), true);
+  add_card(app, cx, std::string(board_id), read_form(app, TypedForm::BoardCard, std::string(column_id)),
+           true);
 }
 
 void add_board_card_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
@@ -354,9 +365,10 @@ void move_item_to_column(VeltoApp& app, AppContext& cx, std::string_view item_id
   item.board_column_id = std::string(column_id);
   item.updated_at = cx.app().clock().now_unix_ms();
   save_plan_change(app, cx,
-                   {.write = [item, queued](const LocalStore& store) {
-                      return save_planner_item(store, item.id, item, item.version, queued);
-                    },
+                   {.write =
+                        [item, queued](const LocalStore& store) {
+                          return save_planner_item(store, item.id, item, item.version, queued);
+                        },
                     .show = [item](VeltoApp& a) { put_shown(a.items, item); },
                     .take_back = [before](VeltoApp& a) { put_shown(a.items, before); },
                     .queued = queued});

@@ -20,7 +20,8 @@ struct SaveOutcome {
   std::optional<LocalSnapshot> loaded;
 };
 
-constexpr std::string_view kPlanReplacedText = "the plan was replaced by a sign-in before the change was stored";
+constexpr std::string_view kPlanReplacedText =
+    "the plan was replaced by a sign-in before the change was stored";
 constexpr std::string_view kEarlierRefusedText = "an earlier change of the same record was not saved";
 
 StoreLane::Refusal refusal_of(const Error& error) {
@@ -145,7 +146,8 @@ void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
   }
   for (const auto& earlier : app.pending_changes) {
     if (earlier->plan != pending->plan) continue;
-    if (meets(earlier->keys, pending->keys) || meets(earlier->keys, change.under)) pending->after.push_back(earlier->id);
+    if (meets(earlier->keys, pending->keys) || meets(earlier->keys, change.under))
+      pending->after.push_back(earlier->id);
   }
   app.pending_changes.push_back(pending);
   if (change.typed) form_submitted(app, cx, pending->id, *change.typed, change.from_fields);
@@ -192,7 +194,8 @@ void save_preferences(VeltoApp& app, AppContext& cx,
                         });
 }
 
-void reload_plan(VeltoApp& app, AppContext& cx, std::function<void(VeltoApp&, AppContext&, const LocalSnapshot*)> then) {
+void reload_plan(VeltoApp& app, AppContext& cx,
+                 std::function<void(VeltoApp&, AppContext&, const LocalSnapshot*)> then) {
   using Loaded = std::optional<ReloadedBeside>;
   // The lists are read only when the store's differ from the latest load, which the window's
   // lists hold (with the pending saves shown over them) as long as they are linked to it.

@@ -79,9 +79,9 @@ struct PlanChange {
 // One queued save, from the moment it shows until the store answered.
 struct PendingPlanChange {
   uint64_t id = 0;
-  uint64_t plan = 0;               // the plan it was made in (`VeltoApp::plan`)
-  std::vector<ShownKey> keys;      // what it shows
-  std::vector<uint64_t> after;     // pending changes of the same records made before it
+  uint64_t plan = 0;                  // the plan it was made in (`VeltoApp::plan`)
+  std::vector<ShownKey> keys;         // what it shows
+  std::vector<uint64_t> after;        // pending changes of the same records made before it
   bool refused_with_earlier = false;  // one of those was refused: it will be too, and is not shown
   std::function<void(VeltoApp&)> show;
   std::function<void(VeltoApp&)> take_back;
@@ -111,7 +111,8 @@ void reload_plan(VeltoApp& app, AppContext& cx,
 // on the UI thread (unless the window's state is gone by then). Closing the window waits for
 // it (window_close.hpp). The plan lists are not `work`'s to read: it gets copies of what it needs.
 template <class R>
-void queue_store_job(VeltoApp& app, AppContext& cx, std::function<R(StoreLane::Turn&, const LocalStore&)> work,
+void queue_store_job(VeltoApp& app, AppContext& cx,
+                     std::function<R(StoreLane::Turn&, const LocalStore&)> work,
                      std::function<void(VeltoApp&, AppContext&, R)> done);
 
 // Puts every save still pending for the store back into freshly loaded lists.
@@ -166,14 +167,15 @@ void replace_shown(std::vector<T>& list, std::vector<T> records) {
 // ---- Template implementation ----
 
 template <class R>
-void queue_store_job(VeltoApp& app, AppContext& cx, std::function<R(StoreLane::Turn&, const LocalStore&)> work,
+void queue_store_job(VeltoApp& app, AppContext& cx,
+                     std::function<R(StoreLane::Turn&, const LocalStore&)> work,
                      std::function<void(VeltoApp&, AppContext&, R)> done) {
   if (!app.store_lane) app.store_lane = std::make_shared<StoreLane>();
   ++app.store_jobs;
   app.store_lane->queue(
       cx.app().background(),
-      [store = app.store, work = std::move(work), done = std::move(done), foreground = cx.app().foreground().sender(),
-       self = cx.weak_entity()](StoreLane::Turn& turn) {
+      [store = app.store, work = std::move(work), done = std::move(done),
+       foreground = cx.app().foreground().sender(), self = cx.weak_entity()](StoreLane::Turn& turn) {
         auto result = std::make_shared<R>(work(turn, store));
         foreground.post([self, done, result] {
           self.update([&](VeltoApp& a, AppContext& acx) {

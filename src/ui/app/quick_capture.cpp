@@ -16,7 +16,8 @@ void quick_capture_submit(VeltoApp& app, AppContext& cx) {
 }
 
 void quick_capture_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
-  const std::string_view text = line.texts.empty() ? std::string_view() : trim_white_space(line.texts[0].second);
+  const std::string_view text =
+      line.texts.empty() ? std::string_view() : trim_white_space(line.texts[0].second);
   if (text.empty()) {
     // Enter in the empty line brings back the line waiting for it.
     if (from_fields) offer_lines(app, cx, TypedForm::QuickCapture);
@@ -55,7 +56,8 @@ void quick_capture_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_
   // On a refusal the typed line comes back, so nothing the person wrote is lost.
   save_plan_change(
       app, cx,
-      {.write = [item, queued](const LocalStore& store) { return save_planner_item(store, item.id, item, 1, queued); },
+      {.write = [item, queued](
+                    const LocalStore& store) { return save_planner_item(store, item.id, item, 1, queued); },
        .show = [item](VeltoApp& a) { put_shown(a.items, item); },
        .take_back = [id = item.id](VeltoApp& a) { erase_shown(a.items, id); },
        .typed = std::move(line),

@@ -54,7 +54,8 @@ void empty_field(RefusedLines& lines, const Entity<TextInput>& field) {
 }
 
 bool fields_untouched(const RefusedLines& lines, const std::vector<Entity<TextInput>>& fields) {
-  return std::none_of(fields.begin(), fields.end(), [&](const auto& f) { return among(lines.touched, f.id()); });
+  return std::none_of(fields.begin(), fields.end(),
+                      [&](const auto& f) { return among(lines.touched, f.id()); });
 }
 
 bool fields_empty(const std::vector<Entity<TextInput>>& fields) {
@@ -76,9 +77,9 @@ void take_back_returned(VeltoApp& app, TypedForm form, const std::optional<std::
                                   [&](const auto& l) { return l.typed.form == form; });
   if (found == lines.returned.end() || (keep_for && found->typed.record == *keep_for)) return;
   const auto fields = form_fields(app, form);
-  const bool as_it_came =
-      fields_untouched(lines, fields) && std::all_of(found->typed.texts.begin(), found->typed.texts.end(),
-                                                     [](const auto& t) { return input_text(t.first) == t.second; });
+  const bool as_it_came = fields_untouched(lines, fields) &&
+                          std::all_of(found->typed.texts.begin(), found->typed.texts.end(),
+                                      [](const auto& t) { return input_text(t.first) == t.second; });
   if (!as_it_came) return;
   RefusedLines::Line line = std::move(*found);
   lines.returned.erase(found);
@@ -87,7 +88,8 @@ void take_back_returned(VeltoApp& app, TypedForm form, const std::optional<std::
 }
 
 // The lines typed under the records one line's change made belong to those its new change makes.
-void move_to_made(RefusedLines& lines, const std::vector<std::string>& before, const std::vector<std::string>& now) {
+void move_to_made(RefusedLines& lines, const std::vector<std::string>& before,
+                  const std::vector<std::string>& now) {
   const std::size_t n = std::min(before.size(), now.size());
   for (std::size_t i = 0; i < n; ++i) {
     for (auto& line : lines.waiting) {
@@ -225,12 +227,14 @@ void typed_change_stored(VeltoApp& app, uint64_t change) {
   if (!app.refused_lines) return;
   RefusedLines& lines = *app.refused_lines;
   if (std::erase(lines.resubmitted, change) == 0 || lines_unstored(lines)) return;
-  const bool waited = app.notice == kCouldNotSaveLinesWaitNotice.en || app.notice == kCouldNotSaveLinesWaitNotice.fa;
+  const bool waited =
+      app.notice == kCouldNotSaveLinesWaitNotice.en || app.notice == kCouldNotSaveLinesWaitNotice.fa;
   if (waited) app.notice.reset();
 }
 
 void give_back_line(VeltoApp& app, uint64_t change, FormLine line, bool by_close) {
-  const bool typed = std::any_of(line.texts.begin(), line.texts.end(), [](const auto& t) { return !t.second.empty(); });
+  const bool typed =
+      std::any_of(line.texts.begin(), line.texts.end(), [](const auto& t) { return !t.second.empty(); });
   if (!typed) return;
   RefusedLines& lines = lines_of(app);
   wait_in_order(lines, {change, std::move(line), by_close});

@@ -26,7 +26,8 @@ std::optional<Element> render_notice_banner(const VeltoApp& app, const Palette& 
         .text_color(palette.sun.ink)
         .text_size(12.5f)
         .font_weight(700)
-        .child(div().id("closing-notice").shrink().min_w(px(0)).child(text(std::string(closing.pick(persian)))));
+        .child(
+            div().id("closing-notice").shrink().min_w(px(0)).child(text(std::string(closing.pick(persian)))));
   }
   if (!app.notice) return std::nullopt;
   // A failure in the danger colours, anything else in the mint of a success.

@@ -5,9 +5,9 @@
 #include "ui/shell/first_screen_fonts.hpp"
 #include "ui/shell/shell_regions.hpp"
 #include "ui/shell/splash_screen.hpp"
+#include "ui/shell/view_slots.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/theme/widgets.hpp"
-#include "ui/shell/view_slots.hpp"
 
 namespace velto::ui {
 
@@ -20,8 +20,13 @@ Element with_closing_banner(Element root, const VeltoApp& app, const Palette& pa
   if (!is_closing(app)) return root;
   std::optional<Element> banner = render_notice_banner(app, palette, self);
   if (!banner) return root;
-  return std::move(root).child(
-      div().id("closing-overlay").absolute().top(rem(3.5)).left(rem(1)).right(rem(1)).child(std::move(*banner)));
+  return std::move(root).child(div()
+                                   .id("closing-overlay")
+                                   .absolute()
+                                   .top(rem(3.5))
+                                   .left(rem(1))
+                                   .right(rem(1))
+                                   .child(std::move(*banner)));
 }
 
 }  // namespace
@@ -47,10 +52,11 @@ Element velto_app_render(const VeltoApp& app, Window& window, const WeakEntity<V
 
   switch (app.stage) {
     case AppStage::Splash:
-      return with_closing_banner(std::move(root).child(render_splash_screen(app, palette)), app, palette, self);
+      return with_closing_banner(std::move(root).child(render_splash_screen(app, palette)), app, palette,
+                                 self);
     case AppStage::Onboarding:
-      return with_closing_banner(std::move(root).child(render_onboarding_slot(app, window, palette, self)), app,
-                                 palette, self);
+      return with_closing_banner(std::move(root).child(render_onboarding_slot(app, window, palette, self)),
+                                 app, palette, self);
     case AppStage::Main:
       break;
   }

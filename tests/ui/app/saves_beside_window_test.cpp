@@ -57,7 +57,8 @@ class SavesBesideWindow : public PlanOpsFixture {
 
   // The app's item with `id` as the window shows it, and as the store holds it.
   const PlannerItem& shown_item(const std::string& id) const {
-    const auto it = std::find_if(app().items.begin(), app().items.end(), [&](const auto& i) { return i.id == id; });
+    const auto it =
+        std::find_if(app().items.begin(), app().items.end(), [&](const auto& i) { return i.id == id; });
     EXPECT_NE(it, app().items.end());
     return *it;
   }
@@ -117,7 +118,6 @@ class SavesBesideWindow : public PlanOpsFixture {
     with_app([this](ui::VeltoApp& a, ui::AppContext&) { a.close_window = [this] { ++closes_; }; });
   }
   int closes_ = 0;
-
 };
 
 // With the file held by another program each add returns at once with the record shown; the
@@ -166,7 +166,8 @@ TEST_F(SavesBesideWindow, AddsShowAtOnceAndLandInOrderOnceTheFileIsFree) {
   EXPECT_EQ(app().notice, std::nullopt);
   auto stored = load_goals(*store_);
   ASSERT_TRUE(stored.has_value());
-  const auto goal = std::find_if(stored->begin(), stored->end(), [&](const Goal& g) { return g.id == goal_id; });
+  const auto goal =
+      std::find_if(stored->begin(), stored->end(), [&](const Goal& g) { return g.id == goal_id; });
   ASSERT_NE(goal, stored->end());
   EXPECT_TRUE(goal->is_pinned_to_week);
   EXPECT_EQ(stored_ids("goals").size(), goals_before + 1);
@@ -326,9 +327,13 @@ TEST_F(SavesBesideWindow, PreferenceChangesShowAtOnceAndARefusalEndsInTheNotice)
          p.calendar_system =
              p.calendar_system == CalendarSystem::Jalali ? CalendarSystem::Gregorian : CalendarSystem::Jalali;
        },
-       [system = app().prefs.calendar_system](const AppPreferences& p) { return p.calendar_system != system; }},
+       [system = app().prefs.calendar_system](const AppPreferences& p) {
+         return p.calendar_system != system;
+       }},
       {"theme",
-       [](AppPreferences& p) { p.theme_mode = p.theme_mode == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark; },
+       [](AppPreferences& p) {
+         p.theme_mode = p.theme_mode == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark;
+       },
        [mode = app().prefs.theme_mode](const AppPreferences& p) { return p.theme_mode != mode; }},
       {"capacity", [](AppPreferences& p) { p.daily_capacity_minutes += 30; },
        [minutes = app().prefs.daily_capacity_minutes](const AppPreferences& p) {
@@ -491,8 +496,9 @@ TEST_F(SavesBesideWindow, AReloadWhileSavesWaitKeepsThemShown) {
     ids.push_back(titled(app().items, title)->id);
   }
   auto stored = stored_ids("planner_items");
-  stored.erase(std::remove_if(stored.begin(), stored.end(),
-                              [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) == ids.end(); }),
+  stored.erase(std::remove_if(
+                   stored.begin(), stored.end(),
+                   [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) == ids.end(); }),
                stored.end());
   EXPECT_EQ(stored, ids);
   EXPECT_NE(titled(app().goals, "From elsewhere"), nullptr);
@@ -589,7 +595,8 @@ TEST_F(SavesBesideWindow, ARefusedTickTakesTheCelebrationBack) {
   ASSERT_FALSE(open.empty());
   const std::string last = open.back();
   open.pop_back();
-  for (const auto& id : open) with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_done(a, cx, id); });
+  for (const auto& id : open)
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_done(a, cx, id); });
   settle();
   ASSERT_FALSE(app().celebrate_today);
   give_up_quickly();
@@ -621,11 +628,13 @@ TEST_F(SavesBesideWindow, ARefusalAfterANewerChangeShowsTheNewerRecord) {
   settle();
   EXPECT_EQ(shown_item(id).title, "Renamed on the phone");
   EXPECT_EQ(shown_item(id).status, ItemStatus::Todo);
-  ASSERT_TRUE(store_->with_connection([](sqlite::Database& db) -> Status {
-                       return db.execute_batch(
-                           "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update; DROP TRIGGER refuse_delete;");
-                     })
-                  .has_value());
+  ASSERT_TRUE(
+      store_
+          ->with_connection([](sqlite::Database& db) -> Status {
+            return db.execute_batch(
+                "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update; DROP TRIGGER refuse_delete;");
+          })
+          .has_value());
   with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_pinned(a, cx, id); });
   settle();
   EXPECT_EQ(stored_item(id).title, "Renamed on the phone");

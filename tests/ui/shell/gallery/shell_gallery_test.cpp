@@ -105,8 +105,8 @@ TEST_F(ShellGallery, SidebarAvatarWithAPhoto) {
     change([&](ui::VeltoApp& a) { a.avatar_image = photo; });
     ui::gtk::OffscreenWindow offscreen(harness_.app(), {1240, 800});
     ui::mount_velto_app(offscreen.window(), entity_);
-    EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path(persian ? "sidebar_photo_fa_dark.png"
-                                                                      : "sidebar_photo_en_light.png")));
+    EXPECT_TRUE(offscreen.save_png(
+        ui::gtk::test::output_path(persian ? "sidebar_photo_fa_dark.png" : "sidebar_photo_en_light.png")));
     auto px = offscreen.render_pixels();
     ASSERT_TRUE(px.has_value());
     const auto card = offscreen.window().bounds_of("sidebar-user-card");
@@ -160,10 +160,11 @@ TEST_F(ShellGallery, AccountNoticesInBothSizes) {
     build_signed_in();
     const std::string language = persian ? "_fa_dark" : "_en_light";
     change([&](ui::VeltoApp& a) {
-      ui::show_notice(a,
-                      persian ? "برنامهٔ محلی قبلی شما در velto-backup-2025-12-06-before-sign-in-12.json ذخیره شد"
-                              : "Your earlier local plan was saved to velto-backup-2025-12-06-before-sign-in-12.json",
-                      ui::NoticeKind::Done);
+      ui::show_notice(
+          a,
+          persian ? "برنامهٔ محلی قبلی شما در velto-backup-2025-12-06-before-sign-in-12.json ذخیره شد"
+                  : "Your earlier local plan was saved to velto-backup-2025-12-06-before-sign-in-12.json",
+          ui::NoticeKind::Done);
     });
     shoot("notice_backup" + language + ".png");
     shoot("notice_backup_960" + language + ".png", {960, 640});
@@ -250,8 +251,8 @@ std::vector<std::string> cut_texts(ui::Window& w, std::string_view prefix) {
     if (!style.ellipsis) continue;
     const float natural = w.text_system().measure(n.shown_text(), style, std::nullopt).width;
     if (natural > n.bounds.width + 0.5f) {
-      out.push_back(n.shown_text() + " (" + std::to_string(natural) + " px in " + std::to_string(n.bounds.width) +
-                    ")");
+      out.push_back(n.shown_text() + " (" + std::to_string(natural) + " px in " +
+                    std::to_string(n.bounds.width) + ")");
     }
   }
   return out;
