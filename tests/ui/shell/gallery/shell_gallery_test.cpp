@@ -185,8 +185,8 @@ TEST_F(ShellGallery, AccountNoticesInBothSizes) {
   }
 }
 
-// The could-not-save notice while typed lines wait for their field, its longest form, on the
-// week page in both window sizes.
+// The could-not-save notice while typed lines wait for their field, its longest form, and the
+// notice quoting lines whose record is gone, on the week page in both window sizes.
 TEST_F(ShellGallery, TheCouldNotSaveNoticeWithLinesWaiting) {
   for (const bool persian : {false, true}) {
     change_prefs([&](AppPreferences& p) {
@@ -202,6 +202,20 @@ TEST_F(ShellGallery, TheCouldNotSaveNoticeWithLinesWaiting) {
     const std::string language = persian ? "_fa_dark" : "_en_light";
     shoot("notice_lines_wait" + language + ".png");
     shoot("notice_lines_wait_960" + language + ".png", {960, 640});
+    // Two lines whose goal is gone, quoted.
+    change([&](ui::VeltoApp& a) {
+      std::string quoted;
+      for (const char* line : {persian ? "خرید کفش دو برای مسابقه" : "Buy running shoes for the race",
+                               persian ? "تمرین سه بار در هفته" : "Train three times a week"}) {
+        if (!quoted.empty()) quoted += ui::kQuotedLinesSeparator.pick(persian);
+        quoted +=
+            std::string(ui::kQuoteOpen.pick(persian)) + line + std::string(ui::kQuoteClose.pick(persian));
+      }
+      ui::show_notice(a, ui::fill_text(ui::kLinesRecordGoneNotice.pick(persian), quoted),
+                      ui::NoticeKind::Failure);
+    });
+    shoot("notice_lines_gone" + language + ".png");
+    shoot("notice_lines_gone_960" + language + ".png", {960, 640});
   }
 }
 
