@@ -131,6 +131,18 @@ bool record_kept(const VeltoApp& app, const FormLine& line) {
   return true;
 }
 
+// Whether `record` is made by a line a close leaves as it is: one that came back into its form,
+// or one refused at a close before. The lines typed under it stay with it.
+bool made_by_line_left(const RefusedLines& lines, const std::string& record) {
+  if (record.empty()) return false;
+  const auto makes = [&](const RefusedLines::Line& line) {
+    return std::find(line.typed.made.begin(), line.typed.made.end(), record) != line.typed.made.end();
+  };
+  return std::any_of(lines.returned.begin(), lines.returned.end(), makes) ||
+         std::any_of(lines.waiting.begin(), lines.waiting.end(),
+                     [&](const auto& line) { return line.refused_at_close && makes(line); });
+}
+
 // Stores `line` as its form's submit would.
 void submit_line(VeltoApp& app, AppContext& cx, FormLine line) {
   switch (line.form) {
@@ -306,19 +318,22 @@ bool submit_waiting_texts(VeltoApp& app, AppContext& cx) {
   const std::size_t waiting = lines.waiting.size();
   quote_lines_of_gone_records(app);
   const bool all = lines.waiting.size() == waiting;
-  std::vector<RefusedLines::Line> lines_to_submit;
-  std::erase_if(lines.waiting, [&](RefusedLines::Line& line) {
-    if (line.refused_at_close) return false;
-    lines_to_submit.push_back(std::move(line));
-    return true;
-  });
-  for (RefusedLines::Line& line : lines_to_submit) {
-    // The lines typed under what it made go under what it makes now.
+  bool submitted = false;
+  for (;;) {
+    // One at a time, in the order made: a line submitted again moves the lines typed under
+    // what it made to what it makes now, before their turn.
+    const auto next = std::find_if(lines.waiting.begin(), lines.waiting.end(), [&](const auto& line) {
+      return !line.refused_at_close && !made_by_line_left(lines, line.typed.record);
+    });
+    if (next == lines.waiting.end()) break;
+    RefusedLines::Line line = std::move(*next);
+    lines.waiting.erase(next);
     lines.resubmitting = line.typed.made;
     submit_line(app, cx, std::move(line.typed));
     lines.resubmitting.clear();
+    submitted = true;
   }
-  if (!lines_to_submit.empty()) cx.notify();
+  if (submitted) cx.notify();
   return all;
 }
 

@@ -224,8 +224,8 @@ TEST_F(TypedLines, ALineWhoseRecordIsGoneIsQuotedInTheNotice) {
 
 // A step added to a goal whose own save is still waiting waits on it: the goal refused, the
 // step is refused with it even where the file is free by its turn, and nothing is stored under
-// the goal that does not exist. Both lines come back, the step's into the step form of the goal
-// the title's next Add makes, and are stored there.
+// the goal that does not exist, nor by a close. Both lines come back, the step's into the step
+// form of the goal the title's next Add makes, and are stored there.
 TEST_F(TypedLines, AStepOfANewGoalIsRefusedWithItAndComesBackUnderItsNextSave) {
   start_with_records();
   std::promise<void> goal_turn = hold_lane();
@@ -247,6 +247,11 @@ TEST_F(TypedLines, AStepOfANewGoalIsRefusedWithItAndComesBackUnderItsNextSave) {
   EXPECT_EQ(count_titled<Goal>(load_goals(*store_), "Learn to sail"), 0);
   EXPECT_EQ(text_of(app().goal_title_input), "Learn to sail");
   EXPECT_EQ(text_of(app().goal_step_input), "");
+  // A close meanwhile leaves the step with its goal's line, which stands in the goal form.
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
+  settle();
+  EXPECT_EQ(stored_steps("Buy a life vest", first_goal), 0);
+  EXPECT_TRUE(ui::lines_waiting(app()));
 
   with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal(a, cx); });
   const std::string goal = *app().goal_step_form;
