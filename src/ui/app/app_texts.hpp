@@ -30,8 +30,8 @@ extern const TextPair kCouldNotSaveLinesWaitNotice;
 // each line in quotes, "{}" taking them all.
 inline constexpr TextPair kLinesRecordGoneNotice = {
     "Could not save {}: what it was typed under is gone. Copy it from here to keep it.",
-    "{} ذخیره نشد: چیزی که زیرش نوشته شده بود دیگر نیست. برای نگه‌داشتنش آن را از همین‌جا کپی "
-    "کنید."};
+    "{} ذخیره نشد: چیزی که زیرش نوشته شده بود دیگر نیست. "
+    "برای نگه‌داشتنش آن را از همین‌جا کپی کنید."};
 inline constexpr TextPair kQuoteOpen = {"\u201C", "\u00AB"};
 inline constexpr TextPair kQuoteClose = {"\u201D", "\u00BB"};
 inline constexpr TextPair kQuotedLinesSeparator = {", ", "\u060C "};
