@@ -8,9 +8,10 @@
 // store holds, closing the window waits for it, and a sign-in that replaces the plan runs
 // after it. When the store refuses it, the window shows what the store holds (loaded beside
 // the window), with the saves still pending shown over it, gives the line the change was typed
-// in back to its form and record (see refused_lines.hpp) and shows the could-not-save notice; a later
-// change of the same record, made on top of the refused one, is refused with it. Nothing is
-// reported as done before the store took it.
+// in back to its form and record (see refused_lines.hpp) and shows the could-not-save notice;
+// a later change of the same record, made on top of the refused one, is refused with it, and so
+// is a change made under a record whose own creation is refused. Nothing is reported as done
+// before the store took it.
 
 #include <algorithm>
 #include <functional>
