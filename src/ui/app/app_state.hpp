@@ -184,6 +184,10 @@ inline constexpr std::string_view kAvatarCacheFileName = "avatar_cache.bin";
 // later sign-in that wrote none).
 enum class NoticeKind : uint8_t { Done, Failure, SessionEnded, Profile, SignInBackup };
 
+// Whether the window is closing, and who asked: the person (its ✕, the desktop's close), whose
+// close new work calls off, or the system (an end signal), whose close nothing calls off.
+enum class WindowClose : uint8_t { Open, ForPerson, ForSystem };
+
 // ---- The root state ----
 
 struct WeekFigures;
@@ -276,13 +280,12 @@ struct VeltoApp : PlanLists {
   // Counts the preference saves queued, so a load of preferences queued before one of them
   // does not put back what it replaced.
   uint64_t prefs_saves = 0;
-  // A close of the window waits for the store jobs queued and the calendar imports running
-  // (see window_close.hpp); one of them was refused meanwhile (which keeps the window open with
-  // its notice).
-  bool closing = false;
-  bool close_refused = false;
-  // The close was asked for by the system (a signal), not in the window: nothing calls it off.
-  bool close_by_signal = false;
+  // A close of the window waiting for the store jobs queued and the calendar imports running
+  // (see window_close.hpp), and who asked for it.
+  WindowClose close = WindowClose::Open;
+  // A failure met while the person's close waited (a refused save, a backup that could not be
+  // written) kept the window open; cleared by the next close.
+  bool close_kept_open = false;
   // Calendar imports begun (from the chosen file on) whose answer has not been taken in yet.
   uint64_t imports_running = 0;
   // Tells the imports begun since it was made to stop while they still read (set by a close).
@@ -368,7 +371,7 @@ struct VeltoApp : PlanLists {
   // Derived data: worked out from the state above when a view first asks for it and kept until
   // what it was worked out from changes; dropped with every change of the plan lists.
   mutable std::shared_ptr<const WeekFigures> kept_week_figures;  // see week_figures.hpp
-  mutable std::shared_ptr<KeptPlanTexts> kept_plan_texts;         // see plan_texts.hpp
+  mutable std::shared_ptr<KeptPlanTexts> kept_plan_texts;        // see plan_texts.hpp
 };
 
 using AppContext = Context<VeltoApp>;
@@ -418,6 +421,9 @@ void plan_lists_edited(VeltoApp& app);
 
 // The interface speaks Persian (any locale but English).
 bool is_persian(const VeltoApp& app);
+
+// A close of the window waits (see window_close.hpp).
+inline bool is_closing(const VeltoApp& app) { return app.close != WindowClose::Open; }
 
 // A text field's whole text; replacing it; emptying it.
 std::string input_text(const Entity<TextInput>& input);

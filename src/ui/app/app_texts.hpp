@@ -26,6 +26,15 @@ inline constexpr std::size_t kMaskedInputIndex = 21;  // input 22
 extern const TextPair kCouldNotSaveNotice;
 // The same notice while typed lines of refused changes wait to come back into their field.
 extern const TextPair kCouldNotSaveLinesWaitNotice;
+// A refused line whose goal, board or column is gone cannot come back: the notice quotes it,
+// each line in quotes, "{}" taking them all.
+inline constexpr TextPair kLinesRecordGoneNotice = {
+    "Could not save {}: what it was typed under is gone. Copy it from here to keep it.",
+    "{} ذخیره نشد: چیزی که زیرش نوشته شده بود دیگر نیست. "
+    "برای نگه‌داشتنش آن را از همین‌جا کپی کنید."};
+inline constexpr TextPair kQuoteOpen = {"\u201C", "\u00AB"};
+inline constexpr TextPair kQuoteClose = {"\u201D", "\u00BB"};
+inline constexpr TextPair kQuotedLinesSeparator = {", ", "\u060C "};
 
 // Notices and labels of the plan operations.
 inline constexpr TextPair kGoalStepScheduledNotice = {"Goal step scheduled to Today ✓",
@@ -41,10 +50,12 @@ inline constexpr std::array<TextPair, 3> kDefaultBoardColumns = {TextPair{"To Do
 inline constexpr TextPair kCarriedOverNotice = {"Carried {} unfinished tasks to next week ✓",
                                                 "{} کار ناتمام به هفته بعد منتقل شد ✓"};
 
-inline constexpr TextPair kWrapUpSavedNotice = {"Weekly wrap-up saved ✓", "جمع‌بندی هفته ذخیره شد ✓"};
+inline constexpr TextPair kWrapUpSavedNotice = {"Weekly wrap-up saved ✓",
+                                                "جمع‌بندی هفته ذخیره شد ✓"};
 // The task editor refuses a typed date that is not a real day.
-inline constexpr TextPair kEditorDateInvalid = {"Enter a real date as YYYY-MM-DD, for example 2025-01-05.",
-                                                "تاریخ را به شکل YYYY-MM-DD و یک روز واقعی بنویسید، مثلاً 2025-01-05."};
+inline constexpr TextPair kEditorDateInvalid = {
+    "Enter a real date as YYYY-MM-DD, for example 2025-01-05.",
+    "تاریخ را به شکل YYYY-MM-DD و یک روز واقعی بنویسید، مثلاً 2025-01-05."};
 
 // The title the daily-hours dialog gives a block added without one.
 TextPair default_block_title(BlockKind kind);
@@ -68,8 +79,10 @@ inline constexpr std::string_view kImportStoppedError = "the import was stopped"
 inline constexpr TextPair kBackupExportedNotice = {"Backup exported: {}", "فایل پشتیبان ذخیره شد: {}"};
 inline constexpr std::string_view kBackupErrorNotice = "Backup error: {}";
 // A close that waited was called off by new work in the window.
-inline constexpr TextPair kCloseCalledOffNotice = {"Close called off: the window stays open while you keep working.",
-                                                   "بستن پنجره لغو شد؛ پنجره برای ادامهٔ کارتان باز می‌ماند."};
+inline constexpr TextPair kCloseCalledOffNotice = {
+    "Close called off: the window stays open while you keep working.",
+    "بستن پنجره لغو شد؛ پنجره برای ادامهٔ کارتان باز "
+    "می‌ماند."};
 
 // `text` with its first "{}" replaced by `value`.
 std::string fill_text(std::string_view text, std::string_view value);

@@ -32,12 +32,18 @@ int64_t goal_period_days(GoalPeriod period) {
   return 45;
 }
 
-// The input's text without surrounding white space; none when nothing is left.
-std::optional<std::string> read_input(const Entity<TextInput>& input) {
-  const std::string text = text_input_text(input.read());
-  const std::string_view trimmed = trim_white_space(text);
+// A line's field `index` without surrounding white space; none when nothing is left.
+std::optional<std::string> line_text(const FormLine& line, std::size_t index) {
+  if (index >= line.texts.size()) return std::nullopt;
+  const std::string_view trimmed = trim_white_space(line.texts[index].second);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
+}
+
+// A submit of a form with a blank title stores nothing; into an empty form it brings back the
+// line waiting for it.
+void blank_submit(VeltoApp& app, AppContext& cx, TypedForm form, bool from_fields) {
+  if (from_fields) offer_lines(app, cx, form);
 }
 
 // A record by id in the lists; none when it is not there.
@@ -51,8 +57,12 @@ std::optional<T> shown_record(const std::vector<T>& list, std::string_view id) {
 }  // namespace
 
 void add_goal(VeltoApp& app, AppContext& cx) {
-  const std::optional<std::string> title = read_input(app.goal_title_input);
-  if (!title) return;
+  add_goal_line(app, cx, read_form(app, TypedForm::Goal, {}), true);
+}
+
+void add_goal_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
+  const std::optional<std::string> title = line_text(line, 0);
+  if (!title) return blank_submit(app, cx, TypedForm::Goal, from_fields);
   follow_today(app, cx.app().clock());
   const int64_t now = cx.app().clock().now_unix_ms();
   const bool queued = plan_owner(app).has_value();
@@ -61,7 +71,7 @@ void add_goal(VeltoApp& app, AppContext& cx) {
   goal.id = new_uuid_v7_at(now);
   goal.owner_id = plan_owner(app);
   goal.title = *title;
-  goal.description = read_input(app.goal_description_input);
+  goal.description = line_text(line, 1);
   goal.period_type = app.new_goal_period;
   goal.target_date = add_days(app.today, goal_period_days(app.new_goal_period));
   goal.status = GoalStatus::Active;
@@ -73,16 +83,22 @@ void add_goal(VeltoApp& app, AppContext& cx) {
   const std::optional<std::string> form_before = app.goal_step_form;
   // The new goal's card shows its step input at once.
   app.goal_step_form = goal.id;
-  save_plan_change(app, cx,
-                   {.write = [goal, queued](const LocalStore& store) { return save_goal(store, goal.id, goal, 1, queued); },
-                    .show = [goal](VeltoApp& a) { put_shown(a.goals, goal); },
-                    .take_back =
-                        [goal, form_before](VeltoApp& a) {
-                          erase_shown(a.goals, goal.id);
-                          if (a.goal_step_form == goal.id) a.goal_step_form = form_before;
-                        },
-                    .inputs = {app.goal_title_input, app.goal_description_input},
-                    .queued = queued});
+  line.made = {goal.id};
+  save_plan_change(
+      app, cx,
+      {.write = [goal,
+                 queued](const LocalStore& store) { return save_goal(store, goal.id, goal, 1, queued); },
+       .show = [goal](VeltoApp& a) { put_shown(a.goals, goal); },
+       .take_back =
+           [goal, form_before](VeltoApp& a) {
+             erase_shown(a.goals, goal.id);
+             if (a.goal_step_form == goal.id) a.goal_step_form = form_before;
+           },
+       .typed = std::move(line),
+       .from_fields = from_fields,
+       .queued = queued});
+  // A step line that waited for this goal's first save comes back under it.
+  offer_lines(app, cx, TypedForm::GoalStep);
 }
 
 void delete_goal(VeltoApp& app, AppContext& cx, std::string_view goal_id) {
@@ -117,25 +133,33 @@ void delete_goal(VeltoApp& app, AppContext& cx, std::string_view goal_id) {
 }
 
 void add_goal_step(VeltoApp& app, AppContext& cx, std::string_view goal_id) {
-  const std::optional<std::string> title = read_input(app.goal_step_input);
-  if (!title) return;
+  add_goal_step_line(app, cx, read_form(app, TypedForm::GoalStep, std::string(goal_id)), true);
+}
+
+void add_goal_step_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
+  const std::optional<std::string> title = line_text(line, 0);
+  if (!title) return blank_submit(app, cx, TypedForm::GoalStep, from_fields);
+  const std::string goal_id = line.record;
   follow_today(app, cx.app().clock());
   const int64_t now = cx.app().clock().now_unix_ms();
   const bool queued = plan_owner(app).has_value();
 
   GoalStep step;
   step.id = new_uuid_v7_at(now);
-  step.goal_id = std::string(goal_id);
+  step.goal_id = goal_id;
   step.title = *title;
   step.is_done = false;
   step.sort_order = now;
 
   save_plan_change(
       app, cx,
-      {.write = [step, queued](const LocalStore& store) { return save_goal_step(store, step.id, step, 1, queued); },
+      {.write = [step,
+                 queued](const LocalStore& store) { return save_goal_step(store, step.id, step, 1, queued); },
        .show = [step](VeltoApp& a) { put_shown(a.goal_steps, step); },
        .take_back = [id = step.id](VeltoApp& a) { erase_shown(a.goal_steps, id); },
-       .inputs = {app.goal_step_input},
+       .typed = std::move(line),
+       .from_fields = from_fields,
+       .under = {shown_key<Goal>(goal_id)},
        .queued = queued});
 }
 
@@ -149,17 +173,22 @@ void toggle_goal_pinned(VeltoApp& app, AppContext& cx, std::string_view goal_id)
   Goal goal = before;
   goal.is_pinned_to_week = !goal.is_pinned_to_week;
   save_plan_change(app, cx,
-                   {.write = [goal, queued](const LocalStore& store) {
-                      return save_goal(store, goal.id, goal, goal.version, queued);
-                    },
+                   {.write =
+                        [goal, queued](const LocalStore& store) {
+                          return save_goal(store, goal.id, goal, goal.version, queued);
+                        },
                     .show = [goal](VeltoApp& a) { put_shown(a.goals, goal); },
                     .take_back = [before](VeltoApp& a) { put_shown(a.goals, before); },
                     .queued = queued});
 }
 
 void add_board(VeltoApp& app, AppContext& cx) {
-  const std::optional<std::string> title = read_input(app.board_name_input);
-  if (!title) return;
+  add_board_line(app, cx, read_form(app, TypedForm::Board, {}), true);
+}
+
+void add_board_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
+  const std::optional<std::string> title = line_text(line, 0);
+  if (!title) return blank_submit(app, cx, TypedForm::Board, from_fields);
   follow_today(app, cx.app().clock());
   const int64_t now = cx.app().clock().now_unix_ms();
   const bool queued = plan_owner(app).has_value();
@@ -188,6 +217,8 @@ void add_board(VeltoApp& app, AppContext& cx) {
 
   const std::optional<std::string> selected_before = app.selected_board;
   app.selected_board = board.id;
+  line.made = {board.id};
+  for (const BoardColumn& column : columns) line.made.push_back(column.id);
   // A board is never stored without its columns.
   auto write = [board, columns, queued](const LocalStore& store) -> Status {
     if (auto saved = save_board(store, board.id, board, 1, queued); !saved) return saved;
@@ -209,38 +240,52 @@ void add_board(VeltoApp& app, AppContext& cx) {
                    {.write = write,
                     .show = show,
                     .take_back = take_back,
-                    .inputs = {app.board_name_input},
+                    .typed = std::move(line),
+                    .from_fields = from_fields,
                     .queued = queued});
+  // A column line that waited for this board's first save comes back under it.
+  offer_lines(app, cx, TypedForm::BoardColumn);
 }
 
 void add_board_column(VeltoApp& app, AppContext& cx) {
   if (!app.selected_board) return;
-  const std::optional<std::string> title = read_input(app.column_name_input);
-  if (!title) return;
+  add_board_column_line(app, cx, read_form(app, TypedForm::BoardColumn, *app.selected_board), true);
+}
+
+void add_board_column_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
+  const std::optional<std::string> title = line_text(line, 0);
+  if (!title) return blank_submit(app, cx, TypedForm::BoardColumn, from_fields);
   follow_today(app, cx.app().clock());
   const int64_t now = cx.app().clock().now_unix_ms();
   const bool queued = plan_owner(app).has_value();
 
   BoardColumn column;
   column.id = new_uuid_v7_at(now);
-  column.board_id = *app.selected_board;
+  column.board_id = line.record;
+  line.made = {column.id};
   column.title = *title;
   // A time in milliseconds: added columns sort after the ones a board starts with.
   column.sort_order = now;
 
   save_plan_change(app, cx,
-                   {.write = [column, queued](const LocalStore& store) {
-                      return save_board_column(store, column.id, column, 1, queued);
-                    },
+                   {.write =
+                        [column, queued](const LocalStore& store) {
+                          return save_board_column(store, column.id, column, 1, queued);
+                        },
                     .show = [column](VeltoApp& a) { put_shown(a.board_columns, column); },
                     .take_back = [id = column.id](VeltoApp& a) { erase_shown(a.board_columns, id); },
-                    .inputs = {app.column_name_input},
+                    .typed = std::move(line),
+                    .from_fields = from_fields,
+                    .under = {shown_key<Board>(column.board_id)},
                     .queued = queued});
 }
 
-void add_board_card(VeltoApp& app, AppContext& cx, std::string_view board_id, std::string_view column_id) {
-  const std::optional<std::string> title = read_input(app.card_title_input);
-  if (!title) return;
+namespace {
+
+void add_card(VeltoApp& app, AppContext& cx, std::string board_id, FormLine line, bool from_fields) {
+  const std::optional<std::string> title = line_text(line, 0);
+  if (!title) return blank_submit(app, cx, TypedForm::BoardCard, from_fields);
+  const std::string column_id = line.record;
   follow_today(app, cx.app().clock());
   const int64_t now = cx.app().clock().now_unix_ms();
   const bool queued = plan_owner(app).has_value();
@@ -255,8 +300,8 @@ void add_board_card(VeltoApp& app, AppContext& cx, std::string_view board_id, st
   card.duration_minutes = app.prefs.default_task_duration_minutes;
   card.is_pinned = false;
   card.priority = 0;
-  card.board_id = std::string(board_id);
-  card.board_column_id = std::string(column_id);
+  card.board_id = board_id;
+  card.board_column_id = column_id;
   card.sort_order = now;
   card.created_at = now;
   card.updated_at = now;
@@ -264,11 +309,48 @@ void add_board_card(VeltoApp& app, AppContext& cx, std::string_view board_id, st
 
   save_plan_change(
       app, cx,
-      {.write = [card, queued](const LocalStore& store) { return save_planner_item(store, card.id, card, 1, queued); },
+      {.write = [card, queued](
+                    const LocalStore& store) { return save_planner_item(store, card.id, card, 1, queued); },
        .show = [card](VeltoApp& a) { put_shown(a.items, card); },
        .take_back = [id = card.id](VeltoApp& a) { erase_shown(a.items, id); },
-       .inputs = {app.card_title_input},
+       .typed = std::move(line),
+       .from_fields = from_fields,
+       .under = {shown_key<BoardColumn>(column_id)},
        .queued = queued});
+}
+
+}  // namespace
+
+void add_board_card(VeltoApp& app, AppContext& cx, std::string_view board_id, std::string_view column_id) {
+  add_card(app, cx, std::string(board_id), read_form(app, TypedForm::BoardCard, std::string(column_id)),
+           true);
+}
+
+void add_board_card_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
+  const auto column = std::find_if(app.board_columns.begin(), app.board_columns.end(),
+                                   [&](const BoardColumn& c) { return c.id == line.record; });
+  if (column == app.board_columns.end()) return;
+  add_card(app, cx, column->board_id, std::move(line), from_fields);
+}
+
+void open_goal_step_form(VeltoApp& app, AppContext& cx, std::string_view goal_id) {
+  app.goal_step_form = std::string(goal_id);
+  offer_lines(app, cx, TypedForm::GoalStep);
+  cx.notify();
+}
+
+void select_board(VeltoApp& app, AppContext& cx, std::string_view board_id) {
+  app.selected_board = std::string(board_id);
+  app.card_form_column.reset();
+  offer_lines(app, cx, TypedForm::BoardColumn);
+  offer_lines(app, cx, TypedForm::BoardCard);
+  cx.notify();
+}
+
+void open_card_form(VeltoApp& app, AppContext& cx, std::string_view column_id) {
+  app.card_form_column = std::string(column_id);
+  offer_lines(app, cx, TypedForm::BoardCard);
+  cx.notify();
 }
 
 void move_item_to_column(VeltoApp& app, AppContext& cx, std::string_view item_id,
@@ -283,9 +365,10 @@ void move_item_to_column(VeltoApp& app, AppContext& cx, std::string_view item_id
   item.board_column_id = std::string(column_id);
   item.updated_at = cx.app().clock().now_unix_ms();
   save_plan_change(app, cx,
-                   {.write = [item, queued](const LocalStore& store) {
-                      return save_planner_item(store, item.id, item, item.version, queued);
-                    },
+                   {.write =
+                        [item, queued](const LocalStore& store) {
+                          return save_planner_item(store, item.id, item, item.version, queued);
+                        },
                     .show = [item](VeltoApp& a) { put_shown(a.items, item); },
                     .take_back = [before](VeltoApp& a) { put_shown(a.items, before); },
                     .queued = queued});

@@ -3,15 +3,18 @@
 // adding boards (with their three starting columns), columns and cards, and moving a card to
 // another column.
 //
-// Each operation reads the inputs it needs (trimmed; a blank one ends it at once, changing
-// nothing), shows its records at once, clears the inputs it read and saves the records in one
-// transaction beside the window (see plan_saves.hpp); once they are stored a signed-in account
-// starts a sync. A write the store refuses takes the records back out, puts the typed text back
-// into its input and shows the could-not-save notice.
+// Each add reads its form (trimmed; a blank title ends it at once, changing nothing but for
+// bringing back a refused line waiting for the empty form), shows its records at once, empties
+// the form and saves the records in one transaction beside the window (see plan_saves.hpp);
+// once they are stored a signed-in account starts a sync. A write the store refuses takes the
+// records back out, gives the typed line back to its form and record (see refused_lines.hpp)
+// and shows the could-not-save notice. A step, card or column added under a record whose own
+// save is still pending waits for it and is refused with it.
 
 #include <string_view>
 
 #include "ui/app/app_state.hpp"
+#include "ui/app/refused_lines.hpp"
 
 namespace velto::ui {
 
@@ -32,6 +35,21 @@ void add_board(VeltoApp& app, AppContext& cx);
 void add_board_column(VeltoApp& app, AppContext& cx);
 // A task for today from the card-title input, placed in the board's column.
 void add_board_card(VeltoApp& app, AppContext& cx, std::string_view board_id, std::string_view column_id);
+// The adds above from a form line already read: from the form's fields (`from_fields`, which
+// are emptied) or, for a line submitted again by a close, without them. The step's goal, the
+// column's board and the card's column are the line's record.
+void add_goal_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields);
+void add_goal_step_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields);
+void add_board_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields);
+void add_board_column_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields);
+void add_board_card_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields);
+
+// Opening a form for a record: the step form of a goal, a board (with its column form), the
+// card form of a column. A refused line typed there for that record comes back into it.
+void open_goal_step_form(VeltoApp& app, AppContext& cx, std::string_view goal_id);
+void select_board(VeltoApp& app, AppContext& cx, std::string_view board_id);
+void open_card_form(VeltoApp& app, AppContext& cx, std::string_view column_id);
+
 // Places a loaded item in another column of its board; an unknown id changes nothing.
 void move_item_to_column(VeltoApp& app, AppContext& cx, std::string_view item_id, std::string_view column_id);
 

@@ -20,7 +20,8 @@ struct SaveOutcome {
   std::optional<LocalSnapshot> loaded;
 };
 
-constexpr std::string_view kPlanReplacedText = "the plan was replaced by a sign-in before the change was stored";
+constexpr std::string_view kPlanReplacedText =
+    "the plan was replaced by a sign-in before the change was stored";
 constexpr std::string_view kEarlierRefusedText = "an earlier change of the same record was not saved";
 
 StoreLane::Refusal refusal_of(const Error& error) {
@@ -96,10 +97,16 @@ void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome&
     keep_board_selection(app);
   }
   if (!stored) {
-    give_back_lines(app, cx, change->id, change->inputs);
+    if (change->typed) give_back_line(app, change->id, std::move(*change->typed), !change->from_fields);
+    offer_lines_after_refusal(app, cx);
     if (change->notice_on_refusal) show_notice(app, could_not_save_notice(app), NoticeKind::Failure);
+  } else {
+    typed_change_stored(app, change->id);
   }
+  // A line waiting under a record this change (or the store's plan) took away is quoted.
+  quote_lines_of_gone_records(app);
   if (change->answered) change->answered(app, cx, stored);
+  if (!stored) keep_window_open(app, cx);
   if (stored && change->queued) start_sync(app, cx, false);
   cx.notify();
 }
@@ -129,10 +136,8 @@ void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
   pending->queued = change.queued;
   pending->notice_on_refusal = change.notice_on_refusal;
   pending->answered = std::move(change.answered);
-  for (const Entity<TextInput>& input : change.inputs) {
-    pending->inputs.emplace_back(input, input_text(input));
-    clear_input(input);
-  }
+  pending->typed = change.typed;
+  pending->from_fields = change.from_fields;
   if (pending->show) {
     std::vector<ShownKey>* outer = std::exchange(t_shown_keys, &pending->keys);
     pending->show(app);
@@ -140,9 +145,12 @@ void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
     plan_lists_edited(app);
   }
   for (const auto& earlier : app.pending_changes) {
-    if (earlier->plan == pending->plan && meets(earlier->keys, pending->keys)) pending->after.push_back(earlier->id);
+    if (earlier->plan != pending->plan) continue;
+    if (meets(earlier->keys, pending->keys) || meets(earlier->keys, change.under))
+      pending->after.push_back(earlier->id);
   }
   app.pending_changes.push_back(pending);
+  if (change.typed) form_submitted(app, cx, pending->id, *change.typed, change.from_fields);
 
   auto work = [write = std::move(change.write), id = pending->id, plan = pending->plan,
                after = pending->after, made_at](StoreLane::Turn& turn, const LocalStore& store) {
@@ -162,7 +170,6 @@ void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
   };
   queue_store_job<SaveOutcome>(app, cx, std::move(work),
                                [id = pending->id](VeltoApp& a, AppContext& acx, SaveOutcome outcome) {
-                                 if (!outcome.stored) a.close_refused = true;
                                  finish_plan_change(a, acx, id, outcome);
                                });
   cx.notify();
@@ -180,16 +187,15 @@ void save_preferences(VeltoApp& app, AppContext& cx,
   };
   queue_store_job<bool>(app, cx, std::move(work),
                         [answered = std::move(answered)](VeltoApp& a, AppContext& acx, bool stored) {
-                          if (!stored) {
-                            a.close_refused = true;
-                            show_notice(a, could_not_save_notice(a), NoticeKind::Failure);
-                          }
+                          if (!stored) show_notice(a, could_not_save_notice(a), NoticeKind::Failure);
                           if (answered) answered(a, acx, stored);
+                          if (!stored) keep_window_open(a, acx);
                           acx.notify();
                         });
 }
 
-void reload_plan(VeltoApp& app, AppContext& cx, std::function<void(VeltoApp&, AppContext&, const LocalSnapshot*)> then) {
+void reload_plan(VeltoApp& app, AppContext& cx,
+                 std::function<void(VeltoApp&, AppContext&, const LocalSnapshot*)> then) {
   using Loaded = std::optional<ReloadedBeside>;
   // The lists are read only when the store's differ from the latest load, which the window's
   // lists hold (with the pending saves shown over them) as long as they are linked to it.
@@ -211,6 +217,8 @@ void reload_plan(VeltoApp& app, AppContext& cx, std::function<void(VeltoApp&, Ap
       reload_plan(a, acx, then);
       return;
     }
+    // A line waiting under a record the loaded plan no longer holds is quoted.
+    if (loaded && !loaded->lists_kept) quote_lines_of_gone_records(a);
     if (then) then(a, acx, loaded ? &loaded->snapshot : nullptr);
     if (loaded && !loaded->lists_kept) acx.app().spawn_detached([old = std::move(loaded->snapshot)] {});
     acx.notify();

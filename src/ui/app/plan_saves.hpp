@@ -7,10 +7,11 @@
 // Until the store answers it is pending: a load taken meanwhile shows it again over what the
 // store holds, closing the window waits for it, and a sign-in that replaces the plan runs
 // after it. When the store refuses it, the window shows what the store holds (loaded beside
-// the window), with the saves still pending shown over it, gives the inputs the change was read
-// from their text back (see refused_lines.hpp) and shows the could-not-save notice; a later
-// change of the same record, made on top of the refused one, is refused with it. Nothing is
-// reported as done before the store took it.
+// the window), with the saves still pending shown over it, gives the line the change was typed
+// in back to its form and record (see refused_lines.hpp) and shows the could-not-save notice;
+// a later change of the same record, made on top of the refused one, is refused with it, and so
+// is a change made under a record whose own creation is refused. Nothing is reported as done
+// before the store took it.
 
 #include <algorithm>
 #include <functional>
@@ -23,10 +24,24 @@
 
 #include "storage/snapshot.hpp"
 #include "ui/app/app_state.hpp"
+#include "ui/app/refused_lines.hpp"
 #include "ui/app/store_lane.hpp"
 #include "ui/app/window_close.hpp"
 
 namespace velto::ui {
+
+// A record of a plan list a shown change put or took out; an empty id stands for the whole list.
+struct ShownKey {
+  const std::type_info* list = nullptr;
+  std::string id;
+  bool operator==(const ShownKey&) const = default;
+};
+
+// The record `id` of the plan list of `T`.
+template <class T>
+ShownKey shown_key(std::string_view id) {
+  return {&typeid(T), std::string(id)};
+}
 
 // Each part may be left empty (a change without a write only loads the plan after the saves
 // before it).
@@ -41,10 +56,16 @@ struct PlanChange {
   // (a selection, an open form). The lists then become what the store holds; they keep what
   // this gives them only when the store's plan cannot be read either.
   std::function<void(VeltoApp&)> take_back;
-  // The inputs the change was read from: emptied at once; after a refusal their text comes
-  // back, at once or, where something else fills them, as soon as they are empty again (see
-  // refused_lines.hpp).
-  std::vector<Entity<TextInput>> inputs;
+  // The form line the change was made from, with the record its form was shown for: after a
+  // refusal it comes back into that form shown for that record (see refused_lines.hpp).
+  std::optional<FormLine> typed;
+  // The person submitted `typed` from its fields, which are emptied at once; false for a line
+  // submitted again without them (by a close).
+  bool from_fields = true;
+  // The records the change is made under (a step's goal, a card's column): a save still
+  // pending that shows one of them (the record's own creation) is waited on, and its refusal
+  // refuses this change too, so nothing is stored under a record that does not exist.
+  std::vector<ShownKey> under;
   // Whether the write queued operations for sync: a sync starts once it is stored.
   bool queued = false;
   // Whether a refusal shows the could-not-save notice (an operation that reports it in a
@@ -56,29 +77,23 @@ struct PlanChange {
   std::function<void(VeltoApp&, AppContext&, bool stored)> answered;
 };
 
-// A record of a plan list a shown change put or took out; an empty id stands for the whole list.
-struct ShownKey {
-  const std::type_info* list = nullptr;
-  std::string id;
-  bool operator==(const ShownKey&) const = default;
-};
-
 // One queued save, from the moment it shows until the store answered.
 struct PendingPlanChange {
   uint64_t id = 0;
-  uint64_t plan = 0;               // the plan it was made in (`VeltoApp::plan`)
-  std::vector<ShownKey> keys;      // what it shows
-  std::vector<uint64_t> after;     // pending changes of the same records made before it
+  uint64_t plan = 0;                  // the plan it was made in (`VeltoApp::plan`)
+  std::vector<ShownKey> keys;         // what it shows
+  std::vector<uint64_t> after;        // pending changes of the same records made before it
   bool refused_with_earlier = false;  // one of those was refused: it will be too, and is not shown
   std::function<void(VeltoApp&)> show;
   std::function<void(VeltoApp&)> take_back;
-  std::vector<std::pair<Entity<TextInput>, std::string>> inputs;
+  std::optional<FormLine> typed;
+  bool from_fields = true;
   bool queued = false;
   bool notice_on_refusal = true;
   std::function<void(VeltoApp&, AppContext&, bool)> answered;
 };
 
-// Shows the change, empties its inputs and queues its write (see above). Asks for a redraw.
+// Shows the change, empties its form and queues its write (see above). Asks for a redraw.
 void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change);
 
 // Stores the preferences as they now stand on the writer lane. The change already shows and
@@ -97,7 +112,8 @@ void reload_plan(VeltoApp& app, AppContext& cx,
 // on the UI thread (unless the window's state is gone by then). Closing the window waits for
 // it (window_close.hpp). The plan lists are not `work`'s to read: it gets copies of what it needs.
 template <class R>
-void queue_store_job(VeltoApp& app, AppContext& cx, std::function<R(StoreLane::Turn&, const LocalStore&)> work,
+void queue_store_job(VeltoApp& app, AppContext& cx,
+                     std::function<R(StoreLane::Turn&, const LocalStore&)> work,
                      std::function<void(VeltoApp&, AppContext&, R)> done);
 
 // Puts every save still pending for the store back into freshly loaded lists.
@@ -152,20 +168,21 @@ void replace_shown(std::vector<T>& list, std::vector<T> records) {
 // ---- Template implementation ----
 
 template <class R>
-void queue_store_job(VeltoApp& app, AppContext& cx, std::function<R(StoreLane::Turn&, const LocalStore&)> work,
+void queue_store_job(VeltoApp& app, AppContext& cx,
+                     std::function<R(StoreLane::Turn&, const LocalStore&)> work,
                      std::function<void(VeltoApp&, AppContext&, R)> done) {
   if (!app.store_lane) app.store_lane = std::make_shared<StoreLane>();
   ++app.store_jobs;
   app.store_lane->queue(
       cx.app().background(),
-      [store = app.store, work = std::move(work), done = std::move(done), foreground = cx.app().foreground().sender(),
-       self = cx.weak_entity()](StoreLane::Turn& turn) {
+      [store = app.store, work = std::move(work), done = std::move(done),
+       foreground = cx.app().foreground().sender(), self = cx.weak_entity()](StoreLane::Turn& turn) {
         auto result = std::make_shared<R>(work(turn, store));
         foreground.post([self, done, result] {
           self.update([&](VeltoApp& a, AppContext& acx) {
             --a.store_jobs;
             if (done) done(a, acx, std::move(*result));
-            store_job_answered(a, acx);
+            close_work_answered(a, acx);
           });
         });
       });

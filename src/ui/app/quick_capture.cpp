@@ -12,9 +12,17 @@
 namespace velto::ui {
 
 void quick_capture_submit(VeltoApp& app, AppContext& cx) {
-  const std::string line = text_input_text(app.quick_capture_input.read());
-  const std::string_view text = trim_white_space(line);
-  if (text.empty()) return;
+  quick_capture_line(app, cx, read_form(app, TypedForm::QuickCapture, {}), true);
+}
+
+void quick_capture_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
+  const std::string_view text =
+      line.texts.empty() ? std::string_view() : trim_white_space(line.texts[0].second);
+  if (text.empty()) {
+    // Enter in the empty line brings back the line waiting for it.
+    if (from_fields) offer_lines(app, cx, TypedForm::QuickCapture);
+    return;
+  }
 
   follow_today(app, cx.app().clock());
   const int64_t now = cx.app().clock().now_unix_ms();
@@ -48,10 +56,12 @@ void quick_capture_submit(VeltoApp& app, AppContext& cx) {
   // On a refusal the typed line comes back, so nothing the person wrote is lost.
   save_plan_change(
       app, cx,
-      {.write = [item, queued](const LocalStore& store) { return save_planner_item(store, item.id, item, 1, queued); },
+      {.write = [item, queued](
+                    const LocalStore& store) { return save_planner_item(store, item.id, item, 1, queued); },
        .show = [item](VeltoApp& a) { put_shown(a.items, item); },
        .take_back = [id = item.id](VeltoApp& a) { erase_shown(a.items, id); },
-       .inputs = {app.quick_capture_input},
+       .typed = std::move(line),
+       .from_fields = from_fields,
        .queued = queued});
 }
 

@@ -6,6 +6,7 @@
 
 #include "ui/app/app_texts.hpp"
 #include "ui/app/plan_saves.hpp"
+#include "ui/app/refused_lines.hpp"
 
 namespace velto::ui {
 
@@ -14,15 +15,15 @@ namespace {
 // The close waits no more and the window stays: imports begun from now on read to their end,
 // and the plan is loaded again for what an import stored while the window was closing.
 void stop_waiting(VeltoApp& app, AppContext& cx) {
-  app.closing = false;
+  app.close = WindowClose::Open;
   app.imports_stop = std::make_shared<std::atomic<bool>>(false);
   reload_plan(app, cx);
   cx.notify();
 }
 
-void begin_waiting(VeltoApp& app, AppContext& cx) {
-  app.closing = true;
-  app.close_refused = false;
+void begin_waiting(VeltoApp& app, AppContext& cx, WindowClose asked) {
+  app.close = asked;
+  app.close_kept_open = false;
   // An import still reading stores nothing of it; one in its commit is waited for.
   app.imports_stop->store(true);
   cx.notify();
@@ -37,45 +38,53 @@ void close_now(VeltoApp& app) {
 bool close_waits_for_work(const VeltoApp& app) { return app.store_jobs > 0 || app.imports_running > 0; }
 
 void request_close(VeltoApp& app, AppContext& cx) {
-  if (app.closing) return;
+  if (is_closing(app)) return;
+  // What the person submitted and still waits is stored first; a line that can no longer be
+  // stored (its record is gone) is quoted in the notice, and the window stays for it.
+  if (!submit_waiting_texts(app, cx)) {
+    app.close_kept_open = true;
+    cx.notify();
+    return;
+  }
   if (!close_waits_for_work(app)) {
     close_now(app);
     return;
   }
-  app.close_by_signal = false;
-  begin_waiting(app, cx);
+  begin_waiting(app, cx, WindowClose::ForPerson);
 }
 
 void request_close_by_signal(VeltoApp& app, AppContext& cx) {
-  app.close_by_signal = true;
+  // The program ends whatever is met: nothing can be left to wait for the person.
+  if (!is_closing(app)) (void)submit_waiting_texts(app, cx);
   if (!close_waits_for_work(app)) {
+    app.close = WindowClose::Open;
     close_now(app);
     return;
   }
-  if (!app.closing) begin_waiting(app, cx);
+  if (is_closing(app)) {
+    app.close = WindowClose::ForSystem;
+  } else {
+    begin_waiting(app, cx, WindowClose::ForSystem);
+  }
   cx.notify();
 }
 
-void store_job_answered(VeltoApp& app, AppContext& cx) {
-  if (!app.closing) return;
-  if (app.close_refused && !app.close_by_signal) {
-    stop_waiting(app, cx);
-    return;
-  }
-  if (close_waits_for_work(app)) return;
-  app.closing = false;
+void close_work_answered(VeltoApp& app, AppContext& cx) {
+  if (!is_closing(app) || close_waits_for_work(app)) return;
+  app.close = WindowClose::Open;
   cx.notify();
   close_now(app);
 }
 
 void keep_window_open(VeltoApp& app, AppContext& cx) {
-  app.close_refused = true;
-  if (app.closing && !app.close_by_signal) stop_waiting(app, cx);
+  if (app.close != WindowClose::ForPerson) return;
+  app.close_kept_open = true;
+  stop_waiting(app, cx);
 }
 
 bool input_while_closing(VeltoApp& app, AppContext& cx) {
-  if (!app.closing) return true;
-  if (app.close_by_signal) return false;
+  if (!is_closing(app)) return true;
+  if (app.close == WindowClose::ForSystem) return false;
   stop_waiting(app, cx);
   show_notice(app, std::string(kCloseCalledOffNotice.pick(is_persian(app))), NoticeKind::Done);
   return true;

@@ -1,10 +1,12 @@
 #pragma once
 // Closing the window while work it began still runs: the store jobs queued on the writer lane
-// (saves, preference writes, a sign-in's store step, a backup) and the calendar imports.
+// (saves, preference writes, a sign-in's store step, a backup), the calendar imports, and the
+// typed text of refused changes still waiting for its form.
 //
-// A close asked for in the window (its ✕, the desktop's close) goes at once when nothing runs.
-// Otherwise it waits, and the shell's banner says so (`VeltoApp::closing`); meanwhile:
-// - each store job answers as it ends; once none is left the window closes;
+// A close first stores what the person typed and submitted but that still waits (a refused
+// line, see refused_lines.hpp), as its form would. It goes at once when nothing runs then.
+// Otherwise it waits, and the shell's banner says so (`VeltoApp::close`); meanwhile:
+// - each store job and import answers as it ends; once none is left the window closes;
 // - a refusal, or a failure the window must tell (a backup that could not be written, a
 //   sign-in whose store step failed), ends the wait at once and keeps the window open with its
 //   notice, so the next close is the person's own choice;
@@ -29,11 +31,13 @@ void request_close_by_signal(VeltoApp& app, AppContext& cx);
 // Whether any store job or calendar import has not answered yet.
 bool close_waits_for_work(const VeltoApp& app);
 
-// Counts an answered store job or import; ends a close that waited for it.
-void store_job_answered(VeltoApp& app, AppContext& cx);
+// A store job or an import answered (each counts itself off before): ends a close that waited
+// for the last of them.
+void close_work_answered(VeltoApp& app, AppContext& cx);
 
-// A failure the window shows in its notice was met: a close waiting now stays open (a close
-// asked for by the system goes on).
+// A failure the window shows in its notice was met (a refused save, a failed backup or store
+// step): a close the person asked for stops waiting and the window stays open; a close asked
+// for by the system goes on.
 void keep_window_open(VeltoApp& app, AppContext& cx);
 
 // The person gave the window something (a press, a key, typed text) while a close waits: a

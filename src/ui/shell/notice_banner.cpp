@@ -11,8 +11,8 @@ std::optional<Element> render_notice_banner(const VeltoApp& app, const Palette& 
                                             const WeakEntity<VeltoApp>& self) {
   const bool persian = app.prefs.locale != Locale::En;
   // A close that waits says so in place of the notice, until it closes or ends otherwise.
-  if (app.closing) {
-    const TextPair& closing = app.close_by_signal ? kClosingForSystemBanner : kClosingBanner;
+  if (is_closing(app)) {
+    const TextPair& closing = app.close == WindowClose::ForSystem ? kClosingForSystemBanner : kClosingBanner;
     return div()
         .id("notice-banner")
         .direction(persian ? FlexDirection::RowReverse : FlexDirection::Row)
@@ -26,7 +26,8 @@ std::optional<Element> render_notice_banner(const VeltoApp& app, const Palette& 
         .text_color(palette.sun.ink)
         .text_size(12.5f)
         .font_weight(700)
-        .child(div().id("closing-notice").shrink().min_w(px(0)).child(text(std::string(closing.pick(persian)))));
+        .child(
+            div().id("closing-notice").shrink().min_w(px(0)).child(text(std::string(closing.pick(persian)))));
   }
   if (!app.notice) return std::nullopt;
   // A failure in the danger colours, anything else in the mint of a success.

@@ -5,9 +5,9 @@
 #include "ui/shell/first_screen_fonts.hpp"
 #include "ui/shell/shell_regions.hpp"
 #include "ui/shell/splash_screen.hpp"
+#include "ui/shell/view_slots.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/theme/widgets.hpp"
-#include "ui/shell/view_slots.hpp"
 
 namespace velto::ui {
 
@@ -17,11 +17,16 @@ namespace {
 // over the screen, near its top.
 Element with_closing_banner(Element root, const VeltoApp& app, const Palette& palette,
                             const WeakEntity<VeltoApp>& self) {
-  if (!app.closing) return root;
+  if (!is_closing(app)) return root;
   std::optional<Element> banner = render_notice_banner(app, palette, self);
   if (!banner) return root;
-  return std::move(root).child(
-      div().id("closing-overlay").absolute().top(rem(3.5)).left(rem(1)).right(rem(1)).child(std::move(*banner)));
+  return std::move(root).child(div()
+                                   .id("closing-overlay")
+                                   .absolute()
+                                   .top(rem(3.5))
+                                   .left(rem(1))
+                                   .right(rem(1))
+                                   .child(std::move(*banner)));
 }
 
 }  // namespace
@@ -47,10 +52,11 @@ Element velto_app_render(const VeltoApp& app, Window& window, const WeakEntity<V
 
   switch (app.stage) {
     case AppStage::Splash:
-      return with_closing_banner(std::move(root).child(render_splash_screen(app, palette)), app, palette, self);
+      return with_closing_banner(std::move(root).child(render_splash_screen(app, palette)), app, palette,
+                                 self);
     case AppStage::Onboarding:
-      return with_closing_banner(std::move(root).child(render_onboarding_slot(app, window, palette, self)), app,
-                                 palette, self);
+      return with_closing_banner(std::move(root).child(render_onboarding_slot(app, window, palette, self)),
+                                 app, palette, self);
     case AppStage::Main:
       break;
   }
@@ -115,7 +121,7 @@ void mount_velto_app(Window& window, const Entity<VeltoApp>& app) {
   // system asked for takes nothing), so the window never goes away under new work.
   window.set_input_gate([weak = app.downgrade()] {
     const auto state = weak.upgrade();
-    if (!state || !state->read().closing) return true;
+    if (!state || !is_closing(state->read())) return true;
     return state->update([](VeltoApp& a, AppContext& cx) { return input_while_closing(a, cx); });
   });
 }

@@ -388,6 +388,11 @@ TEST_F(GoalBoardOps, ARefusedAddShowsTheCouldNotSaveNotice) {
   ASSERT_TRUE(app().selected_board.has_value());
   const std::string board = *app().selected_board;
   const std::string column = columns_of(board).front().id;
+  // The step and card forms are open for the records the lines are typed for.
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) {
+    a.goal_step_form = "goal-1";
+    a.card_form_column = column;
+  });
   fail_record_writes();
   struct Case {
     const char* name;

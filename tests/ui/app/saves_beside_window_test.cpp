@@ -57,7 +57,8 @@ class SavesBesideWindow : public PlanOpsFixture {
 
   // The app's item with `id` as the window shows it, and as the store holds it.
   const PlannerItem& shown_item(const std::string& id) const {
-    const auto it = std::find_if(app().items.begin(), app().items.end(), [&](const auto& i) { return i.id == id; });
+    const auto it =
+        std::find_if(app().items.begin(), app().items.end(), [&](const auto& i) { return i.id == id; });
     EXPECT_NE(it, app().items.end());
     return *it;
   }
@@ -117,7 +118,6 @@ class SavesBesideWindow : public PlanOpsFixture {
     with_app([this](ui::VeltoApp& a, ui::AppContext&) { a.close_window = [this] { ++closes_; }; });
   }
   int closes_ = 0;
-
 };
 
 // With the file held by another program each add returns at once with the record shown; the
@@ -166,7 +166,8 @@ TEST_F(SavesBesideWindow, AddsShowAtOnceAndLandInOrderOnceTheFileIsFree) {
   EXPECT_EQ(app().notice, std::nullopt);
   auto stored = load_goals(*store_);
   ASSERT_TRUE(stored.has_value());
-  const auto goal = std::find_if(stored->begin(), stored->end(), [&](const Goal& g) { return g.id == goal_id; });
+  const auto goal =
+      std::find_if(stored->begin(), stored->end(), [&](const Goal& g) { return g.id == goal_id; });
   ASSERT_NE(goal, stored->end());
   EXPECT_TRUE(goal->is_pinned_to_week);
   EXPECT_EQ(stored_ids("goals").size(), goals_before + 1);
@@ -198,6 +199,11 @@ TEST_F(SavesBesideWindow, ARefusalEndsInTheNoticeWithTheInputKept) {
     std::function<bool(const ui::VeltoApp&)> shown;
   };
   const std::string goal_id = app().goals.empty() ? "goal-x" : app().goals.front().id;
+  // The step and card forms are open for the records the lines are typed for.
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) {
+    a.goal_step_form = goal_id;
+    a.card_form_column = column;
+  });
   const Case cases[] = {
       {"goal", app().goal_title_input, ui::add_goal,
        [](const ui::VeltoApp& a) { return titled(a.goals, "Typed text") != nullptr; }},
@@ -321,9 +327,13 @@ TEST_F(SavesBesideWindow, PreferenceChangesShowAtOnceAndARefusalEndsInTheNotice)
          p.calendar_system =
              p.calendar_system == CalendarSystem::Jalali ? CalendarSystem::Gregorian : CalendarSystem::Jalali;
        },
-       [system = app().prefs.calendar_system](const AppPreferences& p) { return p.calendar_system != system; }},
+       [system = app().prefs.calendar_system](const AppPreferences& p) {
+         return p.calendar_system != system;
+       }},
       {"theme",
-       [](AppPreferences& p) { p.theme_mode = p.theme_mode == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark; },
+       [](AppPreferences& p) {
+         p.theme_mode = p.theme_mode == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark;
+       },
        [mode = app().prefs.theme_mode](const AppPreferences& p) { return p.theme_mode != mode; }},
       {"capacity", [](AppPreferences& p) { p.daily_capacity_minutes += 30; },
        [minutes = app().prefs.daily_capacity_minutes](const AppPreferences& p) {
@@ -486,8 +496,9 @@ TEST_F(SavesBesideWindow, AReloadWhileSavesWaitKeepsThemShown) {
     ids.push_back(titled(app().items, title)->id);
   }
   auto stored = stored_ids("planner_items");
-  stored.erase(std::remove_if(stored.begin(), stored.end(),
-                              [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) == ids.end(); }),
+  stored.erase(std::remove_if(
+                   stored.begin(), stored.end(),
+                   [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) == ids.end(); }),
                stored.end());
   EXPECT_EQ(stored, ids);
   EXPECT_NE(titled(app().goals, "From elsewhere"), nullptr);
@@ -508,12 +519,12 @@ TEST_F(SavesBesideWindow, ClosingWaitsForTheSavesAndARefusalKeepsTheWindowOpen) 
     ui::request_close(a, cx);
   });
   EXPECT_EQ(closes_, 0);
-  EXPECT_TRUE(app().closing);
+  EXPECT_TRUE(ui::is_closing(app()));
   std::thread release = release_store_after(std::chrono::milliseconds(300));
   settle();
   release.join();
   EXPECT_EQ(closes_, 1);
-  EXPECT_FALSE(app().closing);
+  EXPECT_FALSE(ui::is_closing(app()));
   const auto stored = load_planner_items(*store_);
   ASSERT_TRUE(stored.has_value());
   EXPECT_NE(titled(*stored, "Captured before closing"), nullptr);
@@ -527,7 +538,7 @@ TEST_F(SavesBesideWindow, ClosingWaitsForTheSavesAndARefusalKeepsTheWindowOpen) 
   });
   settle();
   EXPECT_EQ(closes_, 1);
-  EXPECT_FALSE(app().closing);
+  EXPECT_FALSE(ui::is_closing(app()));
   EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(true)));
   EXPECT_EQ(text_of(app().quick_capture_input), "Refused at closing");
   EXPECT_EQ(titled(app().items, "Refused at closing"), nullptr);
@@ -584,7 +595,8 @@ TEST_F(SavesBesideWindow, ARefusedTickTakesTheCelebrationBack) {
   ASSERT_FALSE(open.empty());
   const std::string last = open.back();
   open.pop_back();
-  for (const auto& id : open) with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_done(a, cx, id); });
+  for (const auto& id : open)
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_done(a, cx, id); });
   settle();
   ASSERT_FALSE(app().celebrate_today);
   give_up_quickly();
@@ -616,11 +628,13 @@ TEST_F(SavesBesideWindow, ARefusalAfterANewerChangeShowsTheNewerRecord) {
   settle();
   EXPECT_EQ(shown_item(id).title, "Renamed on the phone");
   EXPECT_EQ(shown_item(id).status, ItemStatus::Todo);
-  ASSERT_TRUE(store_->with_connection([](sqlite::Database& db) -> Status {
-                       return db.execute_batch(
-                           "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update; DROP TRIGGER refuse_delete;");
-                     })
-                  .has_value());
+  ASSERT_TRUE(
+      store_
+          ->with_connection([](sqlite::Database& db) -> Status {
+            return db.execute_batch(
+                "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update; DROP TRIGGER refuse_delete;");
+          })
+          .has_value());
   with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_pinned(a, cx, id); });
   settle();
   EXPECT_EQ(stored_item(id).title, "Renamed on the phone");
@@ -708,8 +722,8 @@ TEST_F(SavesBesideWindow, ARefusalForAReasonLeavesTheNextSaveItsWholeWait) {
 }
 
 // Refused lines never merge into other text nor drop beside it: each waits, in the order made,
-// and comes back into the field as soon as it is empty again, whether a capture took the line
-// before it or the person emptied it; pressing Capture without typing then stores each.
+// and comes back into the field once a submit emptied it (or found it empty), never while the
+// person empties it by hand; pressing Capture without typing then stores each.
 TEST_F(SavesBesideWindow, RefusedLinesComeBackOneByOneAndAreStoredByCapture) {
   build_guest();
   settle_start();
@@ -730,11 +744,15 @@ TEST_F(SavesBesideWindow, RefusedLinesComeBackOneByOneAndAreStoredByCapture) {
   }
   release_store();
 
-  // Emptied by hand, the field takes the first line; each capture then brings the next.
+  // Emptied by hand, the field stays empty; Enter in it takes the first line, and each capture
+  // then brings the next.
   app().quick_capture_input.update([](ui::TextInput& t, ui::TextInputContext& icx) {
     ui::on_text_input_select_all(t, icx);
     ui::on_text_input_backspace(t, icx);
   });
+  settle();
+  EXPECT_EQ(text_of(app().quick_capture_input), "");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
   settle();
   for (const char* line : {"First", "Second", "Third"}) {
     EXPECT_EQ(text_of(app().quick_capture_input), line);

@@ -3,6 +3,8 @@
 // whatever the store answered, a failure met while closing keeps the window open, and a
 // calendar import is stopped while it reads and waited for while it commits.
 
+#include "ui/app/window_close.hpp"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -12,20 +14,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "storage/snapshot.hpp"
+#include "support/test_files.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/calendar_files.hpp"
 #include "ui/app/plan_saves.hpp"
 #include "ui/app/quick_capture.hpp"
 #include "ui/app/sign_in.hpp"
-#include "ui/app/window_close.hpp"
 #include "ui/framework/window_input.hpp"
-#include "support/test_files.hpp"
 #include "ui/shell/shell_fixture.hpp"
 #include "ui/shell/shell_texts.hpp"
 
@@ -56,10 +57,13 @@ class WindowClose : public ShellFixture {
   void start(bool persian) {
     build_guest();
     settle_start();
-    entity_.update([&](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = persian ? Locale::Fa : Locale::En; });
+    entity_.update(
+        [&](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = persian ? Locale::Fa : Locale::En; });
     mount();
   }
-  int closes() const { return static_cast<int>(std::count(controls_->calls.begin(), controls_->calls.end(), "close")); }
+  int closes() const {
+    return static_cast<int>(std::count(controls_->calls.begin(), controls_->calls.end(), "close"));
+  }
 
   void capture(const std::string& line) {
     type_into(app().quick_capture_input, line);
@@ -68,7 +72,8 @@ class WindowClose : public ShellFixture {
   bool stored_title(const std::string& title) const {
     const auto items = load_planner_items(*store_);
     EXPECT_TRUE(items.has_value());
-    return items && std::any_of(items->begin(), items->end(), [&](const PlannerItem& i) { return i.title == title; });
+    return items &&
+           std::any_of(items->begin(), items->end(), [&](const PlannerItem& i) { return i.title == title; });
   }
   std::size_t stored_imports() const {
     auto loaded = load_snapshot_uncached(*store_);
@@ -100,8 +105,8 @@ class WindowClose : public ShellFixture {
   // lock held, until `gate` is opened.
   void import_until_commit(const std::filesystem::path& path, CommitGate& gate) {
     ASSERT_TRUE(store_->with_connection([&](sqlite::Database& db) -> Status {
-      if (sqlite3_create_function(db.handle(), "hold_commit", 0, SQLITE_UTF8, &gate, &CommitGate::hold, nullptr,
-                                  nullptr) != SQLITE_OK)
+      if (sqlite3_create_function(db.handle(), "hold_commit", 0, SQLITE_UTF8, &gate, &CommitGate::hold,
+                                  nullptr, nullptr) != SQLITE_OK)
         return fail("no function");
       return db.execute_batch(
           "CREATE TEMP TRIGGER hold_import BEFORE INSERT ON entities WHEN NEW.entity_type = 'planner_items' "
@@ -135,13 +140,13 @@ TEST_F(WindowClose, AWaitingCloseSaysSoAndAKeyPressCallsItOff) {
     window().close();
     window().draw();
     EXPECT_EQ(closes(), 0);
-    ASSERT_TRUE(app().closing);
+    ASSERT_TRUE(ui::is_closing(app()));
     EXPECT_EQ(text("closing-notice"), ui::kClosingBanner.pick(persian));
     EXPECT_FALSE(shown("dismiss-banner"));
 
     press_key("a");
     window().draw();
-    EXPECT_FALSE(app().closing);
+    EXPECT_FALSE(ui::is_closing(app()));
     EXPECT_EQ(app().notice, std::string(ui::kCloseCalledOffNotice.pick(persian)));
     EXPECT_FALSE(shown("closing-notice"));
 
@@ -173,7 +178,7 @@ TEST_F(WindowClose, ASignalCloseTakesNoNewWorkAndEndsAfterARefusal) {
   window().press("nav-Month");
   press_key("a");
   EXPECT_EQ(app().view, ui::MainView::Week);
-  EXPECT_TRUE(app().closing);
+  EXPECT_TRUE(ui::is_closing(app()));
   settle();
   EXPECT_EQ(closes(), 1);
   release_store();
@@ -192,7 +197,8 @@ TEST_F(WindowClose, FailuresAtCloseKeepTheWindowOpen) {
       {"backup",
        [this] {
          // A folder where the backup file would go: writing it fails.
-         std::filesystem::create_directories(data_dir() / ("velto-backup-" + app().today + ".json") / "in-the-way");
+         std::filesystem::create_directories(data_dir() / ("velto-backup-" + app().today + ".json") /
+                                             "in-the-way");
          with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::export_backup(a, cx); });
        },
        [](const ui::VeltoApp& a) { return a.notice; }},
@@ -202,13 +208,11 @@ TEST_F(WindowClose, FailuresAtCloseKeepTheWindowOpen) {
          with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.data_dir = data_dir() / "velto.db" / "inside"; });
          const auto account = sync_.add_account("sara@example.com");
          const auto s = sync_.session_of(account.user_id);
-         const std::string answer = nlohmann::json{{"accessToken", s.access_token},
-                                                   {"refreshToken", s.refresh_token},
-                                                   {"sessionId", s.session_id},
-                                                   {"expiresInSec", 900},
-                                                   {"user", {{"id", s.user_id}}},
-                                                   {"isNewUser", false}}
-                                        .dump();
+         const std::string answer =
+             nlohmann::json{{"accessToken", s.access_token}, {"refreshToken", s.refresh_token},
+                            {"sessionId", s.session_id},     {"expiresInSec", 900},
+                            {"user", {{"id", s.user_id}}},   {"isNewUser", false}}
+                 .dump();
          fake_.script("POST", "/v1/auth/otp/verify", FakeAnswer::json(200, answer));
          type_into(app().phone_input, "09123456789");
          type_into(app().otp_input, "123456");
@@ -224,11 +228,11 @@ TEST_F(WindowClose, FailuresAtCloseKeepTheWindowOpen) {
     std::promise<void> lane = hold_lane();
     c.begin();
     window().close();
-    EXPECT_TRUE(app().closing);
+    EXPECT_TRUE(ui::is_closing(app()));
     lane.set_value();
     settle();
     EXPECT_EQ(closes(), 0);
-    EXPECT_FALSE(app().closing);
+    EXPECT_FALSE(ui::is_closing(app()));
     const auto message = c.message(app());
     ASSERT_TRUE(message.has_value());
     EXPECT_TRUE(message->starts_with("Backup error: ")) << *message;
@@ -246,7 +250,7 @@ TEST_F(WindowClose, ACloseWhileAnImportReadsStopsItWithNothingStored) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   begin_import(pipe);
   window().close();
-  EXPECT_TRUE(app().closing);
+  EXPECT_TRUE(ui::is_closing(app()));
   EXPECT_EQ(closes(), 0);
   EXPECT_TRUE(ping_answered());
   {
@@ -266,7 +270,7 @@ TEST_F(WindowClose, ACloseWhileAnImportCommitsWaitsForIt) {
   CommitGate gate;
   import_until_commit(path, gate);
   window().close();
-  EXPECT_TRUE(app().closing);
+  EXPECT_TRUE(ui::is_closing(app()));
   EXPECT_TRUE(ping_answered());
   EXPECT_EQ(closes(), 0);
   gate.opened.set_value();
@@ -288,11 +292,11 @@ TEST_F(WindowClose, AnImportStoredWhileClosingShowsOnceTheCloseIsCalledOff) {
   window().close();
   gate.opened.set_value();
   ASSERT_TRUE(run_foreground_until([&] { return app().imports_running == 0; }));
-  EXPECT_TRUE(app().closing);
+  EXPECT_TRUE(ui::is_closing(app()));
   EXPECT_EQ(imported(), 0u);
 
   press_key("a");
-  EXPECT_FALSE(app().closing);
+  EXPECT_FALSE(ui::is_closing(app()));
   lane.set_value();
   settle();
   EXPECT_EQ(closes(), 0);
@@ -319,9 +323,9 @@ TEST_F(WindowClose, AFileChosenWhileACloseWaitsCallsItOff) {
         ui::request_close(a, cx);
       }
     });
-    EXPECT_TRUE(app().closing);
+    EXPECT_TRUE(ui::is_closing(app()));
     harness_.app().run_pending();
-    EXPECT_EQ(app().closing, by_signal);
+    EXPECT_EQ(ui::is_closing(app()), by_signal);
     lane.set_value();
     settle();
     EXPECT_EQ(closes(), by_signal ? 1 : 0);

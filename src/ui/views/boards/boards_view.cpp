@@ -1,7 +1,5 @@
 #include "ui/views/boards/boards_view.hpp"
 
-#include "ui/views/actions/plan_actions.hpp"
-
 #include <algorithm>
 #include <string>
 
@@ -9,8 +7,8 @@
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/plan_texts.hpp"
 #include "ui/framework/window.hpp"
-#include "ui/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/views/actions/plan_actions.hpp"
 #include "ui/views/boards/boards_texts.hpp"
 #include "ui/views/view_kit.hpp"
@@ -121,9 +119,9 @@ Element column_card(const VeltoApp& app, const BoardFigures& figures, std::size_
                      .justify_between()
                      .gap(rem(0.5f))
                      .child(div().flex_1().min_w(px(0)).child(text_shared(shared_plan_text(app, column.title))
-                                                                 .text_size(14.5f)
-                                                                 .font_weight(800)
-                                                                 .text_color(palette.text)))
+                                                                  .text_size(14.5f)
+                                                                  .font_weight(800)
+                                                                  .text_color(palette.text)))
                      // The count keeps ASCII digits in both languages.
                      .child(ui_pill_from_string(std::to_string(cards.size()), palette.accent_soft,
                                                 palette.accent)
@@ -146,10 +144,8 @@ Element column_card(const VeltoApp& app, const BoardFigures& figures, std::size_
     out = std::move(out).child(
         ui_button("open-crd-" + column.id, std::string(bt::kOpenCardForm.pick(persian)), palette)
             .w_full()
-            .on_press(run_op(self, [id = column.id](VeltoApp& a, AppContext& cx) {
-              a.card_form_column = id;
-              cx.notify();
-            })));
+            .on_press(
+                run_op(self, [id = column.id](VeltoApp& a, AppContext& cx) { open_card_form(a, cx, id); })));
   }
   return out;
 }
@@ -211,11 +207,7 @@ Element board_tabs_next(const VeltoApp& app, const Board& board,
       .max_w(px(kBoardTabMaxWidth))
       .overflow_hidden()
       .ellipsis()
-      .on_press(run_op(self, [id = board.id](VeltoApp& a, AppContext& cx) {
-        a.selected_board = id;
-        a.card_form_column.reset();
-        cx.notify();
-      }));
+      .on_press(run_op(self, [id = board.id](VeltoApp& a, AppContext& cx) { select_board(a, cx, id); }));
 }
 
 Element render_boards_view(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
@@ -244,8 +236,8 @@ Element render_boards_view(const VeltoApp& app, const Palette& palette, const We
                   .items_center()
                   .gap(rem(0.5f))
                   .child(div().w(px(210)).child(view(app.board_name_input, text_input_render)))
-                  .child(ui_primary_button_static("create-board-btn", std::string(bt::kNewBoard.pick(persian)),
-                                                  palette)
+                  .child(ui_primary_button_static("create-board-btn",
+                                                  std::string(bt::kNewBoard.pick(persian)), palette)
                              .on_press(run_op(self, [](VeltoApp& a, AppContext& cx) { add_board(a, cx); }))));
 
   // The scroll area holds the column cards directly: it measures only its children. In

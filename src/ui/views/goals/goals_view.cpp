@@ -11,8 +11,8 @@
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/app/plan_texts.hpp"
 #include "ui/framework/window.hpp"
-#include "ui/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
+#include "ui/theme/widgets.hpp"
 #include "ui/views/goal_progress.hpp"
 #include "ui/views/goals/goals_texts.hpp"
 #include "ui/views/view_kit.hpp"
@@ -154,10 +154,8 @@ Element goal_card(const VeltoApp& app, const Goal& goal, const std::vector<const
                            self, [id = goal.id](VeltoApp& a, AppContext& cx) { add_goal_step(a, cx, id); })));
   } else {
     form = ui_button("sel-gstep-" + goal.id, std::string(gt::kOpenStepForm.pick(persian)), palette)
-               .on_press(run_op(self, [id = goal.id](VeltoApp& a, AppContext& cx) {
-                 a.goal_step_form = id;
-                 cx.notify();
-               }));
+               .on_press(run_op(
+                   self, [id = goal.id](VeltoApp& a, AppContext& cx) { open_goal_step_form(a, cx, id); }));
   }
 
   // The footer keeps its order in both languages: the pin first, "Delete" last.

@@ -105,8 +105,8 @@ TEST_F(ShellGallery, SidebarAvatarWithAPhoto) {
     change([&](ui::VeltoApp& a) { a.avatar_image = photo; });
     ui::gtk::OffscreenWindow offscreen(harness_.app(), {1240, 800});
     ui::mount_velto_app(offscreen.window(), entity_);
-    EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path(persian ? "sidebar_photo_fa_dark.png"
-                                                                      : "sidebar_photo_en_light.png")));
+    EXPECT_TRUE(offscreen.save_png(
+        ui::gtk::test::output_path(persian ? "sidebar_photo_fa_dark.png" : "sidebar_photo_en_light.png")));
     auto px = offscreen.render_pixels();
     ASSERT_TRUE(px.has_value());
     const auto card = offscreen.window().bounds_of("sidebar-user-card");
@@ -160,10 +160,11 @@ TEST_F(ShellGallery, AccountNoticesInBothSizes) {
     build_signed_in();
     const std::string language = persian ? "_fa_dark" : "_en_light";
     change([&](ui::VeltoApp& a) {
-      ui::show_notice(a,
-                      persian ? "برنامهٔ محلی قبلی شما در velto-backup-2025-12-06-before-sign-in-12.json ذخیره شد"
-                              : "Your earlier local plan was saved to velto-backup-2025-12-06-before-sign-in-12.json",
-                      ui::NoticeKind::Done);
+      ui::show_notice(
+          a,
+          persian ? "برنامهٔ محلی قبلی شما در velto-backup-2025-12-06-before-sign-in-12.json ذخیره شد"
+                  : "Your earlier local plan was saved to velto-backup-2025-12-06-before-sign-in-12.json",
+          ui::NoticeKind::Done);
     });
     shoot("notice_backup" + language + ".png");
     shoot("notice_backup_960" + language + ".png", {960, 640});
@@ -184,8 +185,8 @@ TEST_F(ShellGallery, AccountNoticesInBothSizes) {
   }
 }
 
-// The could-not-save notice while typed lines wait for their field, its longest form, on the
-// week page in both window sizes.
+// The could-not-save notice while typed lines wait for their field, its longest form, and the
+// notice quoting lines whose record is gone, on the week page in both window sizes.
 TEST_F(ShellGallery, TheCouldNotSaveNoticeWithLinesWaiting) {
   for (const bool persian : {false, true}) {
     change_prefs([&](AppPreferences& p) {
@@ -201,6 +202,20 @@ TEST_F(ShellGallery, TheCouldNotSaveNoticeWithLinesWaiting) {
     const std::string language = persian ? "_fa_dark" : "_en_light";
     shoot("notice_lines_wait" + language + ".png");
     shoot("notice_lines_wait_960" + language + ".png", {960, 640});
+    // Two lines whose goal is gone, quoted.
+    change([&](ui::VeltoApp& a) {
+      std::string quoted;
+      for (const char* line : {persian ? "خرید کفش دو برای مسابقه" : "Buy running shoes for the race",
+                               persian ? "تمرین سه بار در هفته" : "Train three times a week"}) {
+        if (!quoted.empty()) quoted += ui::kQuotedLinesSeparator.pick(persian);
+        quoted +=
+            std::string(ui::kQuoteOpen.pick(persian)) + line + std::string(ui::kQuoteClose.pick(persian));
+      }
+      ui::show_notice(a, ui::fill_text(ui::kLinesRecordGoneNotice.pick(persian), quoted),
+                      ui::NoticeKind::Failure);
+    });
+    shoot("notice_lines_gone" + language + ".png");
+    shoot("notice_lines_gone_960" + language + ".png", {960, 640});
   }
 }
 
@@ -215,19 +230,18 @@ TEST_F(ShellGallery, ClosingNoticesInBothSizes) {
     });
     build_guest();
     const std::string language = persian ? "_fa_dark" : "_en_light";
-    change([](ui::VeltoApp& a) { a.closing = true; });
+    change([](ui::VeltoApp& a) { a.close = ui::WindowClose::ForPerson; });
     shoot("notice_closing" + language + ".png");
     shoot("notice_closing_960" + language + ".png", {960, 640});
-    change([](ui::VeltoApp& a) { a.close_by_signal = true; });
+    change([](ui::VeltoApp& a) { a.close = ui::WindowClose::ForSystem; });
     shoot("notice_closing_signal_960" + language + ".png", {960, 640});
     change([&](ui::VeltoApp& a) {
-      a.closing = false;
+      a.close = ui::WindowClose::Open;
       ui::show_notice(a, std::string(ui::kCloseCalledOffNotice.pick(persian)), ui::NoticeKind::Done);
     });
     shoot("notice_close_called_off_960" + language + ".png", {960, 640});
     change([](ui::VeltoApp& a) {
-      a.closing = true;
-      a.close_by_signal = false;
+      a.close = ui::WindowClose::ForPerson;
       a.stage = ui::AppStage::Onboarding;
       a.onboarding_step = 1;
     });
@@ -251,8 +265,8 @@ std::vector<std::string> cut_texts(ui::Window& w, std::string_view prefix) {
     if (!style.ellipsis) continue;
     const float natural = w.text_system().measure(n.shown_text(), style, std::nullopt).width;
     if (natural > n.bounds.width + 0.5f) {
-      out.push_back(n.shown_text() + " (" + std::to_string(natural) + " px in " + std::to_string(n.bounds.width) +
-                    ")");
+      out.push_back(n.shown_text() + " (" + std::to_string(natural) + " px in " +
+                    std::to_string(n.bounds.width) + ")");
     }
   }
   return out;

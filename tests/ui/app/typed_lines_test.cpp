@@ -1,0 +1,456 @@
+// The typed line of a refused add belongs to the form it was typed in and the record that form
+// was shown for: it comes back only into that form shown for that record and is stored there,
+// never while the person edits the field; a change under a record still being created is
+// refused with it; a close stores the lines still waiting. Refusals come from a second
+// connection holding the store's file, as another program would.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "storage/entity_savers.hpp"
+#include "ui/app/app_texts.hpp"
+#include "ui/app/goal_board_ops.hpp"
+#include "ui/app/plan_ops_fixture.hpp"
+#include "ui/app/quick_capture.hpp"
+#include "ui/app/refused_lines.hpp"
+#include "ui/app/window_close.hpp"
+
+namespace velto::test {
+namespace {
+
+class TypedLines : public PlanOpsFixture {
+ protected:
+  // Two goals, two boards with two columns each, stored before the window starts.
+  void store_records() {
+    for (const char* id : {"goal-a", "goal-b"}) {
+      Goal goal;
+      goal.id = id;
+      goal.title = id;
+      goal.version = 1;
+      ASSERT_TRUE(save_goal(*store_, goal.id, goal, 1, false).has_value());
+    }
+    for (const char* id : {"board-a", "board-b"}) {
+      Board board;
+      board.id = id;
+      board.title = id;
+      board.version = 1;
+      ASSERT_TRUE(save_board(*store_, board.id, board, 1, false).has_value());
+      for (const char* column_name : {"-one", "-two"}) {
+        BoardColumn column;
+        column.id = std::string(id) + column_name;
+        column.board_id = id;
+        column.title = column.id;
+        column.sort_order = column_name[1] == 'o' ? 0 : 1;
+        ASSERT_TRUE(save_board_column(*store_, column.id, column, 1, false).has_value());
+      }
+    }
+  }
+
+  void start_with_records() {
+    store_records();
+    build_guest();
+    settle_start();
+  }
+
+  void set_locale(bool persian) {
+    with_app([&](ui::VeltoApp& a, ui::AppContext&) {
+      a.prefs.locale = persian ? Locale::Fa : Locale::En;
+      a.prefs.offline_smart_parser = false;
+      a.notice.reset();
+    });
+  }
+
+  // Typing and erasing as the person does, key by key: each edit is told to the window.
+  static void person_types(const ui::Entity<ui::TextInput>& input, const std::string& text) {
+    input.update([&](ui::TextInput& t, ui::TextInputContext& cx) {
+      ui::text_input_replace_text_in_range(t, cx, std::nullopt, text);
+    });
+  }
+  static void person_backspaces(const ui::Entity<ui::TextInput>& input, int times) {
+    for (int i = 0; i < times; ++i) {
+      input.update([](ui::TextInput& t, ui::TextInputContext& cx) { ui::on_text_input_backspace(t, cx); });
+    }
+  }
+
+  template <class T>
+  static long count_titled(const Result<std::vector<T>>& list, const std::string& title,
+                           const std::function<bool(const T&)>& also = {}) {
+    EXPECT_TRUE(list.has_value());
+    if (!list) return 0;
+    return std::count_if(list->begin(), list->end(),
+                         [&](const T& r) { return r.title == title && (!also || also(r)); });
+  }
+  long stored_steps(const std::string& title, const std::string& goal) const {
+    return count_titled<GoalStep>(load_goal_steps(*store_), title,
+                                  [&](const GoalStep& s) { return s.goal_id == goal; });
+  }
+  long stored_items(const std::string& title,
+                    const std::function<bool(const PlannerItem&)>& also = {}) const {
+    return count_titled<PlannerItem>(load_planner_items(*store_), title, also);
+  }
+  std::string lines_wait_notice(bool persian) const {
+    return std::string(ui::kCouldNotSaveLinesWaitNotice.pick(persian));
+  }
+
+  void count_closes() {
+    with_app([this](ui::VeltoApp& a, ui::AppContext&) { a.close_window = [this] { ++closes_; }; });
+  }
+  int closes_ = 0;
+};
+
+// One form of a record: a step of a goal, a card of a column, a column of a board.
+struct RecordForm {
+  const char* name;
+  ui::Entity<ui::TextInput> ui::VeltoApp::*field;
+  std::function<void(ui::VeltoApp&, ui::AppContext&, const std::string&)> open;
+  std::function<void(ui::VeltoApp&, ui::AppContext&, const std::string&)> add;
+  std::string record_a, record_b;
+  // How many stored records carry `title` under record `record`.
+  std::function<long(const std::string& title, const std::string& record)> stored;
+};
+
+class TypedLinesOfRecords : public TypedLines {
+ protected:
+  // The board of one of the stored columns ("board-a-one").
+  static std::string board_of(const std::string& column) { return column.substr(0, column.rfind('-')); }
+
+  std::vector<RecordForm> forms() {
+    auto steps = [this](const std::string& title, const std::string& goal) {
+      return stored_steps(title, goal);
+    };
+    auto cards = [this](const std::string& title, const std::string& column) {
+      return stored_items(title, [&](const PlannerItem& i) { return i.board_column_id == column; });
+    };
+    auto columns = [this](const std::string& title, const std::string& board) {
+      return count_titled<BoardColumn>(load_board_columns(*store_), title,
+                                       [&](const BoardColumn& c) { return c.board_id == board; });
+    };
+    return {
+        {"step", &ui::VeltoApp::goal_step_input, ui::open_goal_step_form,
+         [](ui::VeltoApp& a, ui::AppContext& cx, const std::string& goal) { ui::add_goal_step(a, cx, goal); },
+         "goal-a", "goal-b", steps},
+        {"card", &ui::VeltoApp::card_title_input,
+         [](ui::VeltoApp& a, ui::AppContext& cx, const std::string& column) {
+           ui::select_board(a, cx, board_of(column));
+           ui::open_card_form(a, cx, column);
+         },
+         [](ui::VeltoApp& a, ui::AppContext& cx, const std::string& column) {
+           ui::add_board_card(a, cx, board_of(column), column);
+         },
+         "board-a-one", "board-a-two", cards},
+        {"column", &ui::VeltoApp::column_name_input, ui::select_board,
+         [](ui::VeltoApp& a, ui::AppContext& cx, const std::string&) { ui::add_board_column(a, cx); },
+         "board-a", "board-b", columns},
+    };
+  }
+};
+
+// A line refused after its form moved on to another record does not come back there, and Add
+// there stores nothing of it; opened again for its own record the form takes it back, and Add
+// stores it under that record.
+TEST_F(TypedLinesOfRecords, ALineComesBackOnlyIntoTheFormOfItsOwnRecord) {
+  start_with_records();
+  for (const bool persian : {false, true}) {
+    for (const RecordForm& f : forms()) {
+      SCOPED_TRACE(std::string(f.name) + (persian ? " fa" : " en"));
+      set_locale(persian);
+      const std::string line = std::string(persian ? "نوشته زیر " : "Typed under ") + f.name;
+      const ui::Entity<ui::TextInput> field = app().*f.field;
+      give_up_quickly();
+      hold_store_elsewhere();
+      with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+        f.open(a, cx, f.record_a);
+        set_input(field, line);
+        f.add(a, cx, f.record_a);
+        // Before the store answers, the person moves the form on to the other record.
+        f.open(a, cx, f.record_b);
+      });
+      settle();
+      release_store();
+      EXPECT_EQ(text_of(field), "");
+      EXPECT_EQ(app().notice, lines_wait_notice(persian));
+      // Add in the other record's empty form stores nothing.
+      with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { f.add(a, cx, f.record_b); });
+      settle();
+      EXPECT_EQ(text_of(field), "");
+      EXPECT_EQ(f.stored(line, f.record_b), 0);
+
+      with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { f.open(a, cx, f.record_a); });
+      EXPECT_EQ(text_of(field), line);
+      with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { f.add(a, cx, f.record_a); });
+      settle();
+      EXPECT_EQ(f.stored(line, f.record_a), 1);
+      EXPECT_EQ(f.stored(line, f.record_b), 0);
+      EXPECT_EQ(text_of(field), "");
+      EXPECT_FALSE(ui::lines_waiting(app()));
+    }
+  }
+}
+
+// A line whose record is deleted while it waits cannot come back: the notice quotes it, in the
+// window's language.
+TEST_F(TypedLines, ALineWhoseRecordIsGoneIsQuotedInTheNotice) {
+  start_with_records();
+  for (const bool persian : {false, true}) {
+    SCOPED_TRACE(persian ? "fa" : "en");
+    set_locale(persian);
+    const std::string goal = persian ? "goal-a" : "goal-b";
+    const std::string line = persian ? "گام بی‌هدف" : "Step of a gone goal";
+    give_up_quickly();
+    hold_store_elsewhere();
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+      ui::open_goal_step_form(a, cx, goal);
+      set_input(a.goal_step_input, line);
+      ui::add_goal_step(a, cx, goal);
+      a.goal_step_form.reset();
+    });
+    settle();
+    release_store();
+    ASSERT_TRUE(ui::lines_waiting(app()));
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::delete_goal(a, cx, goal); });
+    settle();
+    const std::string quoted =
+        std::string(ui::kQuoteOpen.pick(persian)) + line + std::string(ui::kQuoteClose.pick(persian));
+    EXPECT_EQ(app().notice, ui::fill_text(ui::kLinesRecordGoneNotice.pick(persian), quoted));
+    EXPECT_FALSE(ui::lines_waiting(app()));
+    EXPECT_EQ(stored_steps(line, goal), 0);
+  }
+}
+
+// A step added to a goal whose own save is still waiting waits on it: the goal refused, the
+// step is refused with it even where the file is free by its turn, and nothing is stored under
+// the goal that does not exist, nor by a close. Both lines come back, the step's into the step
+// form of the goal the title's next Add makes, and are stored there.
+TEST_F(TypedLines, AStepOfANewGoalIsRefusedWithItAndComesBackUnderItsNextSave) {
+  start_with_records();
+  std::promise<void> goal_turn = hold_lane();
+  type_into(app().goal_title_input, "Learn to sail");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal(a, cx); });
+  const std::string first_goal = *app().goal_step_form;
+  std::promise<void> step_turn = hold_lane();
+  type_into(app().goal_step_input, "Buy a life vest");
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal_step(a, cx, first_goal); });
+  // The goal meets the file held; the step's turn comes once it is free.
+  give_up_quickly();
+  hold_store_elsewhere();
+  goal_turn.set_value();
+  ASSERT_TRUE(run_foreground_until([&] { return app().notice.has_value(); }));
+  release_store();
+  step_turn.set_value();
+  settle();
+  EXPECT_EQ(stored_steps("Buy a life vest", first_goal), 0);
+  EXPECT_EQ(count_titled<Goal>(load_goals(*store_), "Learn to sail"), 0);
+  EXPECT_EQ(text_of(app().goal_title_input), "Learn to sail");
+  EXPECT_EQ(text_of(app().goal_step_input), "");
+  // A close meanwhile leaves the step with its goal's line, which stands in the goal form.
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
+  settle();
+  EXPECT_EQ(stored_steps("Buy a life vest", first_goal), 0);
+  EXPECT_TRUE(ui::lines_waiting(app()));
+
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal(a, cx); });
+  const std::string goal = *app().goal_step_form;
+  EXPECT_NE(goal, first_goal);
+  EXPECT_EQ(text_of(app().goal_step_input), "Buy a life vest");
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal_step(a, cx, goal); });
+  settle();
+  EXPECT_EQ(count_titled<Goal>(load_goals(*store_), "Learn to sail"), 1);
+  EXPECT_EQ(stored_steps("Buy a life vest", goal), 1);
+  EXPECT_EQ(stored_steps("Buy a life vest", first_goal), 0);
+  EXPECT_FALSE(ui::lines_waiting(app()));
+}
+
+// A refused goal title with no description waits while a description typed since stands in the
+// form: it never joins it. The description is the next goal's, and the title comes back alone
+// into the form that goal's Add emptied.
+TEST_F(TypedLines, ARefusedTitleNeverJoinsADescriptionTypedSince) {
+  start_with_records();
+  give_up_quickly();
+  hold_store_elsewhere();
+  type_into(app().goal_title_input, "Refused title");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal(a, cx); });
+  person_types(app().goal_description_input, "Typed since");
+  settle();
+  release_store();
+  EXPECT_EQ(text_of(app().goal_title_input), "");
+  EXPECT_EQ(text_of(app().goal_description_input), "Typed since");
+  EXPECT_TRUE(ui::lines_waiting(app()));
+
+  person_types(app().goal_title_input, "Other goal");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal(a, cx); });
+  EXPECT_EQ(text_of(app().goal_title_input), "Refused title");
+  EXPECT_EQ(text_of(app().goal_description_input), "");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal(a, cx); });
+  settle();
+  const auto goals = load_goals(*store_);
+  EXPECT_EQ(
+      count_titled<Goal>(goals, "Other goal", [](const Goal& g) { return g.description == "Typed since"; }),
+      1);
+  EXPECT_EQ(count_titled<Goal>(goals, "Refused title", [](const Goal& g) { return !g.description; }), 1);
+}
+
+// A line never comes back while the person edits its field: not when the person erases what
+// they typed (by one key after another, or holding BackSpace past the start), and not in the
+// middle of new typing; the submit of what they typed brings it back into the emptied field.
+TEST_F(TypedLines, ALineNeverJumpsIntoAFieldThePersonEdits) {
+  start_with_records();
+  struct Form {
+    const char* name;
+    ui::Entity<ui::TextInput> ui::VeltoApp::*field;
+    std::function<void(ui::VeltoApp&, ui::AppContext&)> submit;
+  };
+  const Form forms[] = {
+      {"capture", &ui::VeltoApp::quick_capture_input, ui::quick_capture_submit},
+      {"step", &ui::VeltoApp::goal_step_input,
+       [](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal_step(a, cx, "goal-a"); }},
+  };
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::open_goal_step_form(a, cx, "goal-a"); });
+  for (const bool persian : {false, true}) {
+    for (const Form& f : forms) {
+      SCOPED_TRACE(std::string(f.name) + (persian ? " fa" : " en"));
+      set_locale(persian);
+      const ui::Entity<ui::TextInput> field = app().*f.field;
+      const std::string refused = std::string(persian ? "پرداخت اجاره " : "Pay rent ") + f.name;
+      const std::string typed = std::string(persian ? "خرید شیر " : "Buy milk ") + f.name;
+      const std::string start = persian ? "خر" : "Bu";
+      // Refused while the person has begun a new line: it waits.
+      give_up_quickly();
+      hold_store_elsewhere();
+      type_into(field, refused);
+      with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { f.submit(a, cx); });
+      person_types(field, start);
+      settle();
+      release_store();
+      EXPECT_EQ(text_of(field), start);
+      // Erased key by key, and BackSpace held on past the start: the field stays empty.
+      person_backspaces(field, 6);
+      settle();
+      EXPECT_EQ(text_of(field), "");
+      person_types(field, typed);
+      settle();
+      EXPECT_EQ(text_of(field), typed);
+      with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { f.submit(a, cx); });
+      EXPECT_EQ(text_of(field), refused);
+      with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { f.submit(a, cx); });
+      settle();
+      EXPECT_EQ(stored_items(typed) + stored_steps(typed, "goal-a"), 1);
+      EXPECT_EQ(stored_items(refused) + stored_steps(refused, "goal-a"), 1);
+
+      // Refused after the person typed and erased again: the field was edited, so it waits for
+      // the next submit, an empty one too.
+      give_up_quickly();
+      hold_store_elsewhere();
+      const std::string second = refused + "!";
+      type_into(field, second);
+      with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { f.submit(a, cx); });
+      person_types(field, start);
+      person_backspaces(field, 2);
+      settle();
+      release_store();
+      EXPECT_EQ(text_of(field), "");
+      EXPECT_EQ(app().notice, lines_wait_notice(persian));
+      with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { f.submit(a, cx); });
+      EXPECT_EQ(text_of(field), second);
+      with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { f.submit(a, cx); });
+      settle();
+      EXPECT_EQ(stored_items(second) + stored_steps(second, "goal-a"), 1);
+    }
+  }
+}
+
+// The lines-waiting notice goes once every line came back and was stored, not before.
+TEST_F(TypedLines, TheLinesWaitingNoticeGoesOnceEveryLineIsStored) {
+  start_with_records();
+  give_up_quickly();
+  hold_store_elsewhere();
+  for (const char* line : {"First", "Second"}) {
+    type_into(app().quick_capture_input, line);
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+  }
+  person_types(app().quick_capture_input, "Typing");
+  settle();
+  release_store();
+  const std::string notice = lines_wait_notice(ui::is_persian(app()));
+  for (const char* back : {"First", "Second"}) {
+    EXPECT_EQ(app().notice, notice);
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+    EXPECT_EQ(text_of(app().quick_capture_input), back);
+    settle();
+  }
+  EXPECT_EQ(app().notice, notice);
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+  settle();
+  EXPECT_EQ(app().notice, std::nullopt);
+  for (const char* line : {"First", "Second", "Typing"}) EXPECT_EQ(stored_items(line), 1) << line;
+}
+
+// Closing the window while lines wait stores them as their forms would, each under its own
+// record, and the window closes once they are stored; what the person is typing now is not
+// theirs to store. Refused at the close, they keep the window open, and the next close is the
+// person's choice. A close the system asks for stores them too.
+TEST_F(TypedLines, AClosingWindowStoresTheLinesThatWait) {
+  start_with_records();
+  count_closes();
+  auto refuse_lines = [&] {
+    give_up_quickly();
+    hold_store_elsewhere();
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
+      ui::open_goal_step_form(a, cx, "goal-a");
+      set_input(a.goal_step_input, "Step kept by the close");
+      ui::add_goal_step(a, cx, "goal-a");
+      ui::open_goal_step_form(a, cx, "goal-b");
+      set_input(a.quick_capture_input, "Capture kept by the close");
+      ui::quick_capture_submit(a, cx);
+    });
+    person_types(app().quick_capture_input, "Typing now");
+    settle();
+    ASSERT_TRUE(ui::lines_waiting(app()));
+  };
+
+  refuse_lines();
+  // Still held at the close: refused again, the window stays open with the lines waiting.
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
+  EXPECT_EQ(closes_, 0);
+  EXPECT_TRUE(ui::is_closing(app()));
+  settle();
+  EXPECT_EQ(closes_, 0);
+  EXPECT_FALSE(ui::is_closing(app()));
+  EXPECT_TRUE(app().close_kept_open);
+  EXPECT_TRUE(ui::lines_waiting(app()));
+  // The next close goes without them.
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
+  EXPECT_EQ(closes_, 1);
+  release_store();
+  EXPECT_EQ(stored_steps("Step kept by the close", "goal-a"), 0);
+
+  for (const bool by_signal : {false, true}) {
+    SCOPED_TRACE(by_signal ? "signal" : "window");
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.refused_lines.reset(); });
+    set_input(app().quick_capture_input, "");
+    refuse_lines();
+    release_store();
+    const int before = closes_;
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+      if (by_signal) {
+        ui::request_close_by_signal(a, cx);
+      } else {
+        ui::request_close(a, cx);
+      }
+    });
+    EXPECT_EQ(closes_, before);
+    settle();
+    EXPECT_EQ(closes_, before + 1);
+    EXPECT_EQ(stored_steps("Step kept by the close", "goal-a"), by_signal ? 2 : 1);
+    EXPECT_EQ(stored_steps("Step kept by the close", "goal-b"), 0);
+    EXPECT_EQ(stored_items("Capture kept by the close"), by_signal ? 2 : 1);
+    EXPECT_EQ(stored_items("Typing now"), 0);
+  }
+}
+
+}  // namespace
+}  // namespace velto::test
