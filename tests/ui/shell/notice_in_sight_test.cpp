@@ -108,7 +108,7 @@ TEST_F(NoticeInSight, ANoticeComingWhileTheColumnIsScrolledShowsAtItsTopAndTheVi
          capture("Captured before closing");
          window().close();
          window().draw();
-         ASSERT_TRUE(app().closing);
+         ASSERT_TRUE(ui::is_closing(app()));
        },
        "closing-notice"},
       {"a close called off", ui::MainView::Week,
@@ -118,7 +118,7 @@ TEST_F(NoticeInSight, ANoticeComingWhileTheColumnIsScrolledShowsAtItsTopAndTheVi
          window().close();
          window().draw();
          press_key("a");
-         ASSERT_FALSE(app().closing);
+         ASSERT_FALSE(ui::is_closing(app()));
          EXPECT_EQ(app().notice, std::string(ui::kCloseCalledOffNotice.pick(persian)));
        },
        "dismiss-banner"},
@@ -132,7 +132,7 @@ TEST_F(NoticeInSight, ANoticeComingWhileTheColumnIsScrolledShowsAtItsTopAndTheVi
          window().draw();
          release_lane();
          window().draw();
-         ASSERT_FALSE(app().closing);
+         ASSERT_FALSE(ui::is_closing(app()));
          ASSERT_TRUE(app().notice.has_value());
          EXPECT_TRUE(app().notice->starts_with("Backup error: ")) << *app().notice;
        },
