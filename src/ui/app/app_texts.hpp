@@ -17,13 +17,13 @@ struct TextPair {
   std::string_view pick(bool persian) const { return persian ? fa : en; }
 };
 
-// Placeholders of the 25 text inputs, in creation order.
-extern const std::array<TextPair, 25> kTextInputPlaceholders;
-// Which of the 25 inputs is masked (the password).
-inline constexpr std::size_t kMaskedInputIndex = 21;  // input 22
+// The 25 text inputs with their placeholders are one table, `kTextInputs` (app_state.hpp).
 
 // The one notice of a change the store did not take: nothing was lost, the draft stays.
 extern const TextPair kCouldNotSaveNotice;
+// The notice of a refused editor save while another item's editor is open: its draft waits and
+// opens again when that editor closes.
+extern const TextPair kEditorDraftWaitsNotice;
 // The same notice while typed lines of refused changes wait to come back into their field.
 extern const TextPair kCouldNotSaveLinesWaitNotice;
 
@@ -41,10 +41,12 @@ inline constexpr std::array<TextPair, 3> kDefaultBoardColumns = {TextPair{"To Do
 inline constexpr TextPair kCarriedOverNotice = {"Carried {} unfinished tasks to next week ✓",
                                                 "{} کار ناتمام به هفته بعد منتقل شد ✓"};
 
-inline constexpr TextPair kWrapUpSavedNotice = {"Weekly wrap-up saved ✓", "جمع‌بندی هفته ذخیره شد ✓"};
+inline constexpr TextPair kWrapUpSavedNotice = {"Weekly wrap-up saved ✓",
+                                                "جمع‌بندی هفته ذخیره شد ✓"};
 // The task editor refuses a typed date that is not a real day.
-inline constexpr TextPair kEditorDateInvalid = {"Enter a real date as YYYY-MM-DD, for example 2025-01-05.",
-                                                "تاریخ را به شکل YYYY-MM-DD و یک روز واقعی بنویسید، مثلاً 2025-01-05."};
+inline constexpr TextPair kEditorDateInvalid = {
+    "Enter a real date as YYYY-MM-DD, for example 2025-01-05.",
+    "تاریخ را به شکل YYYY-MM-DD و یک روز واقعی بنویسید، مثلاً 2025-01-05."};
 
 // The title the daily-hours dialog gives a block added without one.
 TextPair default_block_title(BlockKind kind);
@@ -68,8 +70,10 @@ inline constexpr std::string_view kImportStoppedError = "the import was stopped"
 inline constexpr TextPair kBackupExportedNotice = {"Backup exported: {}", "فایل پشتیبان ذخیره شد: {}"};
 inline constexpr std::string_view kBackupErrorNotice = "Backup error: {}";
 // A close that waited was called off by new work in the window.
-inline constexpr TextPair kCloseCalledOffNotice = {"Close called off: the window stays open while you keep working.",
-                                                   "بستن پنجره لغو شد؛ پنجره برای ادامهٔ کارتان باز می‌ماند."};
+inline constexpr TextPair kCloseCalledOffNotice = {
+    "Close called off: the window stays open while you keep working.",
+    "بستن پنجره لغو شد؛ پنجره برای ادامهٔ کارتان باز "
+    "می‌ماند."};
 
 // `text` with its first "{}" replaced by `value`.
 std::string fill_text(std::string_view text, std::string_view value);
