@@ -125,6 +125,9 @@ void editor_closed(VeltoApp& app, AppContext& cx) {
   if (app.item_editor || app.waiting_editors.empty()) return;
   ItemEditor next = std::move(app.waiting_editors.front());
   app.waiting_editors.erase(app.waiting_editors.begin());
+  // The banner's word that it waits is done with once the last waiting draft is back.
+  if (app.waiting_editors.empty() && app.notice == kEditorDraftWaitsNotice.pick(is_persian(app)))
+    app.notice.reset();
   next.message = std::string(kCouldNotSaveNotice.pick(is_persian(app)));
   show_editor(app, cx, std::move(next));
 }

@@ -535,6 +535,8 @@ TEST_F(RefusedEditorDraft, WaitsWhileAnotherEditorIsOpenAndOpensWhenItCloses) {
     run(c.close_b);
     EXPECT_EQ(open_editor_item(), a);
     EXPECT_EQ(app().item_editor->message, std::string(ui::kCouldNotSaveNotice.pick(c.persian)));
+    EXPECT_NE(app().notice, std::string(ui::kEditorDraftWaitsNotice.pick(c.persian)))
+        << "the waiting is over";
     EXPECT_EQ(shown_inputs(), typed_for_a_);
     settle();
     EXPECT_EQ(open_editor_item(), a);
