@@ -56,16 +56,16 @@ const TextPair kCouldNotSaveNotice = {
 const TextPair kEditorDraftWaitsNotice = {
     "Could not save your change to a task. Nothing was lost — its editor opens again with what you typed "
     "when this one closes.",
-    "تغییر شما در یک کار ذخیره نشد. چیزی از دست نرفت — ویرایشگر آن کار با نوشته‌های شما دوباره "
-    "باز "
-    "می‌شود، وقتی این یکی بسته شود.",
+    "تغییر شما در یک کار ذخیره نشد. "
+    "چیزی از دست نرفت — ویرایشگر آن کار "
+    "با نوشته‌های شما دوباره باز می‌شود، "
+    "وقتی این یکی بسته شود.",
 };
 
 const TextPair kCouldNotSaveLinesWaitNotice = {
     "Could not save your change. Nothing was lost — your typed lines wait and come back into their field one "
     "by one.",
-    "تغییر شما ذخیره نشد. چیزی از دست نرفت — خط‌های نوشته‌شده‌ی شما منتظر می‌مانند و یکی‌یکی "
-    "به "
+    "تغییر شما ذخیره نشد. چیزی از دست نرفت — خط‌های نوشته‌شده‌ی شما منتظر می‌مانند و یکی‌یکی به "
     "کادرشان برمی‌گردند.",
 };
 
