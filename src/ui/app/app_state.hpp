@@ -129,6 +129,7 @@ struct EditorTexts {
 struct ItemEditor {
   PlannerItem item;
   EditorTexts typed;
+  uint64_t plan = 0;  // the plan it was opened in (`VeltoApp::plan`)
   std::vector<ItemSubtask> subtasks;
   bool is_new = false;
   bool show_date = false;
@@ -158,6 +159,7 @@ struct WrapUpDraft {
   std::string blockers;
   std::string next_focus;
   int32_t mood = 4;
+  uint64_t plan = 0;  // the plan it was typed in (`VeltoApp::plan`)
   bool operator==(const WrapUpDraft&) const = default;
 };
 

@@ -195,6 +195,7 @@ void save_weekly_wrapup(VeltoApp& app, AppContext& cx) {
   draft.blockers = input_text(app.blockers_input);
   draft.next_focus = input_text(app.next_focus_input);
   draft.mood = app.wrapup_mood;
+  draft.plan = app.plan;
   store_wrapup_draft(app, cx, std::move(draft));
 }
 
@@ -272,8 +273,19 @@ void store_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft) {
 }
 
 std::size_t submit_waiting_drafts(VeltoApp& app, AppContext& cx) {
-  std::vector<ItemEditor> editors = std::exchange(app.waiting_editors, {});
-  std::vector<WrapUpDraft> wrapups = std::exchange(app.waiting_wrapups, {});
+  // A draft typed in a plan a sign-in has since replaced is never written into the new one: it
+  // stays for the person to see.
+  const auto of_other_plan = [&](const auto& draft) { return draft.plan != app.plan; };
+  std::vector<ItemEditor> editors;
+  std::vector<WrapUpDraft> wrapups;
+  std::vector<ItemEditor> kept_editors;
+  std::vector<WrapUpDraft> kept_wrapups;
+  for (ItemEditor& editor : app.waiting_editors)
+    (of_other_plan(editor) ? kept_editors : editors).push_back(std::move(editor));
+  for (WrapUpDraft& draft : app.waiting_wrapups)
+    (of_other_plan(draft) ? kept_wrapups : wrapups).push_back(std::move(draft));
+  app.waiting_editors = std::move(kept_editors);
+  app.waiting_wrapups = std::move(kept_wrapups);
   for (ItemEditor& editor : editors) store_editor_draft(app, cx, std::move(editor));
   for (WrapUpDraft& draft : wrapups) store_wrapup_draft(app, cx, std::move(draft));
   return editors.size() + wrapups.size();

@@ -35,8 +35,9 @@ void save_weekly_wrapup(VeltoApp& app, AppContext& cx);
 void store_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft);
 
 // Saves what refused saves left waiting, as their Save would: the editor drafts waiting for an
-// open editor to close and the wrap-up drafts not yet back in their form. Returns how many
-// saves it queued (a close waits for them like for any save).
+// open editor to close and the wrap-up drafts not yet back in their form, those of the plan in
+// force (a draft of a plan a sign-in replaced stays). Returns how many saves it queued (a close
+// waits for them like for any save).
 std::size_t submit_waiting_drafts(VeltoApp& app, AppContext& cx);
 
 }  // namespace velto::ui

@@ -154,7 +154,8 @@ void load_wrapup_draft(VeltoApp& app, AppContext& cx) {
                                    .wins = input_text(app.wins_input),
                                    .blockers = input_text(app.blockers_input),
                                    .next_focus = input_text(app.next_focus_input),
-                                   .mood = app.wrapup_mood});
+                                   .mood = app.wrapup_mood,
+                                   .plan = app.plan});
   }
   app.wrapup_form_week = first;
   app.wrapup_form_refused = false;

@@ -67,6 +67,7 @@ void open_new_item_editor(VeltoApp& app, AppContext& cx, std::string_view date,
   item.updated_at = now;
   item.version = 1;
   editor.is_new = true;
+  editor.plan = app.plan;
   editor.has_start_time = start_minute.has_value();
   editor.typed.date = std::string(date);
   editor.typed.time = editor_time_text(start_minute);
@@ -81,6 +82,7 @@ void open_item_editor(VeltoApp& app, AppContext& cx, const PlannerItem& item) {
     if (step.item_id == item.id) editor.subtasks.push_back(step);
   }
   editor.is_new = false;
+  editor.plan = app.plan;
   editor.has_start_time = item.start_minute.has_value();
   editor.show_notes = item.notes && !trim_white_space(*item.notes).empty();
   editor.typed.title = item.title;

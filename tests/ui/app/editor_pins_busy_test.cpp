@@ -614,6 +614,38 @@ TEST_F(RefusedEditorDraft, WaitingDraftsAreSubmittedAsTheirSaveWould) {
   EXPECT_EQ(stored("a").title, "A renamed");
 }
 
+// A draft typed in a plan that a sign-in has since replaced is not written into the new plan by
+// the submit; it stays for the person, whose next editor close brings it back.
+TEST_F(RefusedEditorDraft, DraftsOfAReplacedPlanAreNotSubmitted) {
+  store_item("a");
+  store_item("b");
+  build_guest();
+  give_up_quickly();
+  hold_store_elsewhere();
+  open("a");
+  type_editor(typed_for_a_);
+  run(&ui::save_item_editor);
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.view = ui::MainView::WrapUp; });
+  type_into(app().wins_input, "shipped");
+  run(&ui::save_weekly_wrapup);
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.view = ui::MainView::Week; });
+  open("b");
+  settle();
+  release_store();
+  // What a sign-in that replaces the plan counts.
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { ++a.plan; });
+
+  std::size_t queued = 1;
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { queued = ui::submit_waiting_drafts(a, cx); });
+  EXPECT_EQ(queued, 0u);
+  settle();
+  EXPECT_EQ(stored("a").title, "a");
+  EXPECT_TRUE(app().wrap_ups.empty());
+  run(&ui::close_item_editor);
+  EXPECT_EQ(open_editor_item(), "a");
+  EXPECT_EQ(shown_inputs(), typed_for_a_);
+}
+
 class WrapUpSave : public PlanOpsFixture {
  protected:
   void store_item(const std::string& id, ItemStatus status, std::optional<std::string> date,
