@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "calendar/dates.hpp"
 #include "calendar/labels.hpp"
@@ -219,6 +221,77 @@ TEST_P(CaptureEditRestart, TwoCapturesAcrossAHeldFileTheFirstRefusedTheSecondSto
   }
   EXPECT_EQ(stored_items_titled(home_, first), 1);
   EXPECT_EQ(stored_items_titled(home_, second), 1);
+}
+
+// Item A's title edited and saved while another program holds the database, then item B's
+// editor opened and cancelled before the store gives up: on the refusal A's editor comes back
+// with A's typed title (not B's), and Save, once the file is free, stores it into A; B keeps
+// its own.
+TEST_P(CaptureEditRestart, ARefusedEditComesBackIntoItsOwnItemsEditor) {
+  const CaptureCase& c = GetParam();
+  const std::string renamed = c.title;
+  std::string a_id, b_id;
+  std::optional<PlannerItem> b_before;
+  const auto item_of = [](const LocalSnapshot& plan, const std::string& id) -> std::optional<PlannerItem> {
+    for (const PlannerItem& i : plan.items) {
+      if (i.id == id) return i;
+    }
+    return std::nullopt;
+  };
+  {
+    Program p(home_);
+    ASSERT_TRUE(p.running());
+    ASSERT_TRUE(p.wait_for("quick-capture-field", 60s)) << p.stderr_text();
+    const std::vector<std::string> edits = p.ids_with_prefix("edit-");
+    std::vector<std::string> items;
+    for (const std::string& row : p.ids_with_prefix("row-")) {
+      if (std::find(edits.begin(), edits.end(), "edit-" + row.substr(4)) != edits.end())
+        items.push_back(row.substr(4));
+    }
+    ASSERT_GE(items.size(), 2u) << "the starter plan shows fewer than two items";
+    a_id = items[0];
+    b_id = items[1];
+    const auto started = read_store(home_);
+    ASSERT_TRUE(started);
+    b_before = item_of(*started, b_id);
+    ASSERT_TRUE(b_before);
+    ASSERT_NE(b_before->title, renamed);
+
+    auto holder = hold_store(home_);
+    ASSERT_TRUE(holder.has_value());
+    p.click("edit-" + a_id);
+    ASSERT_TRUE(p.wait_for("task-modal-card"));
+    p.click("modal-title-field");
+    p.key("ctrl+a");
+    p.type(renamed);
+    p.click("modal-save-task");
+    ASSERT_TRUE(p.wait_gone("task-modal-card"));
+    ASSERT_TRUE(p.wait_text("row-" + a_id, renamed)) << "the edit does not show at once";
+
+    // Within the store's wait: B's editor opened and cancelled.
+    p.click("edit-" + b_id);
+    ASSERT_TRUE(p.wait_for("task-modal-card"));
+    EXPECT_FALSE(p.exists("modal-save-message"));
+    p.click("modal-cancel-task");
+
+    // The refusal takes A's edit back out of the list and opens A's editor with its message.
+    ASSERT_TRUE(p.wait_for("modal-save-message")) << "no editor came back with the refusal";
+    EXPECT_FALSE(p.text("row-" + a_id).value_or("").contains(renamed));
+    ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
+    // Save as it came back: A's typed title goes into A.
+    p.click("modal-save-task");
+    ASSERT_TRUE(p.wait_gone("task-modal-card")) << p.text("modal-save-message").value_or("");
+    ASSERT_TRUE(p.wait_text("row-" + a_id, renamed)) << p.text("row-" + a_id).value_or("");
+    EXPECT_FALSE(p.text("row-" + b_id).value_or("").contains(renamed));
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  const auto kept = read_store(home_);
+  ASSERT_TRUE(kept);
+  const auto a_after = item_of(*kept, a_id);
+  ASSERT_TRUE(a_after);
+  EXPECT_EQ(a_after->title, renamed);
+  EXPECT_EQ(item_of(*kept, b_id), b_before) << "B was written over";
+  EXPECT_EQ(stored_items_titled(home_, renamed), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CaptureEditRestart,

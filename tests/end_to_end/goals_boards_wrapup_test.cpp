@@ -236,6 +236,44 @@ TEST_P(PlanningViews, WeeklyWrapUpIsSavedWithItsMoodAndFocus) {
   EXPECT_EQ(wrap.tasks_total, total);
 }
 
+// The wrap-up saved while another program holds the database, and the person off to the week
+// before the store gives up: back on Wrap-Up the form holds the typed focus and mood again, and
+// Save, once the file is free, stores them.
+TEST_P(PlanningViews, ARefusedWrapUpKeepsItsNotesWhileTheViewIsLeft) {
+  const Language lang = GetParam();
+  const PlanWords w = plan_words(lang);
+  {
+    Program p(home_, main_stage());
+    ASSERT_TRUE(p.running());
+    p.click("nav-WrapUp");
+    ASSERT_TRUE(p.wait_for("wu-save-btn"));
+    p.click("mood-2");
+    const auto reflection = p.bounds("wu-reflection");
+    const auto save = p.bounds("wu-save-btn");
+    ASSERT_TRUE(reflection && save);
+    type_at(p, {reflection->center().x, save->y - 12 - kFieldHeight / 2}, w.focus);
+    auto holder = hold_store(home_);
+    ASSERT_TRUE(holder.has_value());
+    p.click("wu-save-btn");
+    p.click("nav-Week");
+    ASSERT_TRUE(p.wait_for("week-view"));
+    // The refusal says so in the banner while the week shows.
+    ASSERT_TRUE(eventually([&] { return !notice_text(p).empty(); }, 30s)) << "no refusal came";
+    EXPECT_NE(notice_text(p), w.wrapup_saved);
+    ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
+    p.click("nav-WrapUp");
+    ASSERT_TRUE(p.wait_for("wu-save-btn"));
+    p.click("wu-save-btn");
+    EXPECT_TRUE(wait_notice(p, w.wrapup_saved)) << notice_text(p);
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  const auto kept = read_store(home_);
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(kept->wrap_ups.size(), 1u);
+  EXPECT_EQ(kept->wrap_ups.front().mood_score, 2);
+  EXPECT_EQ(kept->wrap_ups.front().next_focus_note, w.focus);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, PlanningViews, ::testing::Values(kEnglish, kPersian), language_name);
 
 }  // namespace

@@ -163,34 +163,8 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
 
     // The 25 inputs, with the placeholders of the language in force now.
     const bool persian = app.prefs.locale != Locale::En;
-    std::vector<Entity<TextInput>*> inputs = {&app.quick_capture_input,
-                                              &app.item_title_input,
-                                              &app.item_notes_input,
-                                              &app.subtask_input,
-                                              &app.item_time_input,
-                                              &app.item_date_input,
-                                              &app.block_title_input,
-                                              &app.block_start_input,
-                                              &app.block_end_input,
-                                              &app.goal_title_input,
-                                              &app.goal_description_input,
-                                              &app.goal_step_input,
-                                              &app.board_name_input,
-                                              &app.column_name_input,
-                                              &app.card_title_input,
-                                              &app.wins_input,
-                                              &app.blockers_input,
-                                              &app.next_focus_input,
-                                              &app.assistant_input,
-                                              &app.display_name_input,
-                                              &app.email_input,
-                                              &app.password_input,
-                                              &app.signup_name_input,
-                                              &app.phone_input,
-                                              &app.otp_input};
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      *inputs[i] = text_input_new(cx.app(), std::string(kTextInputPlaceholders[i].pick(persian)),
-                                  i == kMaskedInputIndex);
+    for (const TextInputSlot& slot : kTextInputs) {
+      app.*slot.input = text_input_new(cx.app(), std::string(slot.placeholder.pick(persian)), slot.masked);
     }
     std::optional<std::string> shown_name;
     if (app.user.display_name && !trim_white_space(*app.user.display_name).empty()) {
@@ -233,13 +207,12 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
 void apply_preferences_to_ui(VeltoApp& app, AppContext&) {
   const Palette palette = build_palette(app.prefs);
   const bool persian = app.prefs.locale != Locale::En;
-  // The inputs in the order of their placeholders; each takes the colours of the palette and the
-  // placeholder of the language in force (a field whose placeholder is already right is left
-  // alone, so a change of theme redraws no input for its placeholder).
-  const std::vector<Entity<TextInput>> inputs = app.text_inputs();
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const std::string_view placeholder = kTextInputPlaceholders[i].pick(persian);
-    inputs[i].update([&](TextInput& t, TextInputContext& icx) {
+  // Each input takes the colours of the palette and the placeholder of the language in force (a
+  // field whose placeholder is already right is left alone, so a change of theme redraws no input
+  // for its placeholder).
+  for (const TextInputSlot& slot : kTextInputs) {
+    const std::string_view placeholder = slot.placeholder.pick(persian);
+    (app.*slot.input).update([&](TextInput& t, TextInputContext& icx) {
       text_input_set_colors(t, palette.surface, palette.border_strong, palette.accent, palette.text,
                             palette.text_muted, palette.accent.with_alpha(0.25f), palette.accent);
       if (t.placeholder != placeholder) text_input_set_placeholder(t, icx, std::string(placeholder));

@@ -83,31 +83,10 @@ VeltoApp::~VeltoApp() {
 }
 
 std::vector<Entity<TextInput>> VeltoApp::text_inputs() const {
-  return {quick_capture_input,
-          item_title_input,
-          item_notes_input,
-          subtask_input,
-          item_time_input,
-          item_date_input,
-          block_title_input,
-          block_start_input,
-          block_end_input,
-          goal_title_input,
-          goal_description_input,
-          goal_step_input,
-          board_name_input,
-          column_name_input,
-          card_title_input,
-          wins_input,
-          blockers_input,
-          next_focus_input,
-          assistant_input,
-          display_name_input,
-          email_input,
-          password_input,
-          signup_name_input,
-          phone_input,
-          otp_input};
+  std::vector<Entity<TextInput>> inputs;
+  inputs.reserve(kTextInputs.size());
+  for (const TextInputSlot& slot : kTextInputs) inputs.push_back(this->*slot.input);
+  return inputs;
 }
 
 VeltoUser local_guest_user() {

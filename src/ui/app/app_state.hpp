@@ -10,6 +10,7 @@
 // with the session protection, the file prompts and the three start variables. Nothing here
 // reads the environment, the system clock or the home folder; time is the App's clock.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +36,7 @@
 #include "storage/plan_lists.hpp"
 #include "storage/snapshot.hpp"
 #include "storage/sqlite_store.hpp"
+#include "ui/app/app_texts.hpp"
 #include "ui/framework/element.hpp"
 #include "ui/framework/entity.hpp"
 #include "ui/framework/prompts.hpp"
@@ -112,9 +114,22 @@ struct ChatEntry {
   bool operator==(const ChatEntry&) const = default;
 };
 
-// The working copy behind the open task editor.
+// What was typed into the task editor's five inputs. The draft holds it; the inputs show the
+// open editor's (opening an editor sets them from its draft, a save reads them into it).
+struct EditorTexts {
+  std::string title;
+  std::string notes;
+  std::string date;
+  std::string time;
+  std::string pending_step;  // a checklist step typed and not yet added
+  bool operator==(const EditorTexts&) const = default;
+};
+
+// The working copy behind a task editor: the item it edits and everything typed for it.
 struct ItemEditor {
   PlannerItem item;
+  EditorTexts typed;
+  uint64_t plan = 0;  // the plan it was opened in (`VeltoApp::plan`)
   std::vector<ItemSubtask> subtasks;
   bool is_new = false;
   bool show_date = false;
@@ -135,6 +150,17 @@ struct DailyHoursDraft {
   uint8_t preview_weekday = 1;
   // Why the last save was refused, shown in the dialog until the next try.
   std::optional<std::string> message;
+};
+
+// What the weekly wrap-up's form holds for one week: its three notes and its mood.
+struct WrapUpDraft {
+  std::string week_start;  // the week's first date
+  std::string wins;
+  std::string blockers;
+  std::string next_focus;
+  int32_t mood = 4;
+  uint64_t plan = 0;  // the plan it was typed in (`VeltoApp::plan`)
+  bool operator==(const WrapUpDraft&) const = default;
 };
 
 // ---- Start-up ----
@@ -309,6 +335,9 @@ struct VeltoApp : PlanLists {
 
   // Dialogs and forms
   std::optional<ItemEditor> item_editor;
+  // Drafts of refused editor saves that came back while another editor was open, oldest first:
+  // the first opens again when the open editor closes.
+  std::vector<ItemEditor> waiting_editors;
   std::optional<DailyHoursDraft> daily_hours;
   bool busy_days_open = false;
   std::set<std::string> expanded_subtasks;
@@ -319,6 +348,13 @@ struct VeltoApp : PlanLists {
   std::optional<std::string> card_form_column;
   BlockKind new_block_kind = BlockKind::Study;
   int32_t wrapup_mood = 4;
+  // The week the wrap-up's form (its three inputs and `wrapup_mood`) holds, and whether what it
+  // holds is a refused save's draft, not stored: showing that week's wrap-up again keeps it.
+  std::string wrapup_form_week;
+  bool wrapup_form_refused = false;
+  // Refused wrap-up saves not in the form (it held another week at the refusal, or moved on to
+  // one), one per week; showing that week's wrap-up fills the form from its draft.
+  std::vector<WrapUpDraft> waiting_wrapups;
 
   // Sync
   SyncStatus sync_status = SyncStatus::signed_out();
@@ -338,7 +374,7 @@ struct VeltoApp : PlanLists {
   // Bumped by "New Chat": the answer to a request of an earlier conversation is dropped.
   uint64_t conversation_generation = 0;
 
-  // The 25 text inputs, in creation order
+  // The 25 text inputs, in creation order (see kTextInputs for their table)
   Entity<TextInput> quick_capture_input;     // 1
   Entity<TextInput> item_title_input;        // 2
   Entity<TextInput> item_notes_input;        // 3
@@ -365,7 +401,7 @@ struct VeltoApp : PlanLists {
   Entity<TextInput> phone_input;             // 24
   Entity<TextInput> otp_input;               // 25
 
-  // The 25 inputs in creation order.
+  // The 25 inputs in creation order (kTextInputs' order).
   std::vector<Entity<TextInput>> text_inputs() const;
 
   // Derived data: worked out from the state above when a view first asks for it and kept until
@@ -375,6 +411,19 @@ struct VeltoApp : PlanLists {
 };
 
 using AppContext = Context<VeltoApp>;
+
+// One of the window's text inputs: where the state keeps it, its placeholder in both languages
+// and whether it masks what is typed.
+struct TextInputSlot {
+  Entity<TextInput> VeltoApp::*input;
+  TextPair placeholder;
+  bool masked = false;
+};
+
+// The 25 inputs in the order they are made, with their placeholders (Persian with its
+// zero-width non-joiners): building the state, `text_inputs` and a change of language all
+// follow this one table.
+extern const std::array<TextInputSlot, 25> kTextInputs;
 
 // The account used whenever no session is stored.
 VeltoUser local_guest_user();

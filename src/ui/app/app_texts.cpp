@@ -8,43 +8,58 @@
 #include "core/case_map.hpp"
 #include "records/app_preferences.hpp"
 #include "records/busy_day_wrap_up.hpp"
+#include "ui/app/app_state.hpp"
 
 namespace velto::ui {
 
 // Persian texts carry their zero-width non-joiners (U+200C) where Persian spelling puts them.
-const std::array<TextPair, 25> kTextInputPlaceholders = {{
-    {"Tell Velto — task, trip, goal... (e.g. tomorrow 2h design !)",
-     "به ولتو بگو — کار، سفر، هدف... (مثلاً: فردا ۲ ساعت طراحی !)"},
-    {"What do you want to get done?", "چه کاری می‌خوای انجام بدی؟"},
-    {"Optional notes...", "یادداشت اختیاری..."},
-    {"Add checklist step & press Enter...", "افزودن زیرکار و Enter..."},
-    {"16:00", "16:00"},
-    {"YYYY-MM-DD", "YYYY-MM-DD"},
-    {"Block title (e.g. Study Math)", "عنوان بازه (مثلاً مطالعه ریاضی)"},
-    {"16:00", "16:00"},
-    {"18:00", "18:00"},
-    {"New goal title...", "عنوان هدف جدید..."},
-    {"Short description (optional)...", "توضیح کوتاه (اختیاری)..."},
-    {"Add concrete next step...", "افزودن گام اجرایی جدید..."},
-    {"New board name...", "نام بورد جدید..."},
-    {"New column name...", "نام ستون جدید..."},
-    {"New card title...", "عنوان کارت جدید..."},
-    {"Biggest wins this week...", "مهم‌ترین دستاوردهای این هفته..."},
-    {"Blockers or distractions...", "موانع یا حواس‌پرتی‌ها..."},
-    {"Main focus for next week...", "تمرکز اصلی هفته آینده..."},
-    {"Ask Quoli — e.g. Pick the best 2-hour spot tomorrow for design work...",
-     "از کوالی بپرس — مثلاً: بهترین زمان فردا برای ۲ ساعت طراحی کی است؟"},
-    {"Your display name", "نام نمایشی شما (مثلاً سوروان)"},
-    {"you@example.com", "you@example.com"},
-    {"Password (min 8 chars)", "رمز عبور (حداقل ۸ کاراکتر)"},
-    {"Display name (optional)", "نام نمایشی (اختیاری)"},
-    {"09123456789", "09123456789"},
-    {"6-digit SMS OTP code", "کد ۶ رقمی پیامک"},
+const std::array<TextInputSlot, 25> kTextInputs = {{
+    {&VeltoApp::quick_capture_input,
+     {"Tell Velto — task, trip, goal... (e.g. tomorrow 2h design !)",
+      "به ولتو بگو — کار، سفر، هدف... (مثلاً: فردا ۲ ساعت طراحی !)"}},
+    {&VeltoApp::item_title_input,
+     {"What do you want to get done?", "چه کاری می‌خوای انجام بدی؟"}},
+    {&VeltoApp::item_notes_input, {"Optional notes...", "یادداشت اختیاری..."}},
+    {&VeltoApp::subtask_input, {"Add checklist step & press Enter...", "افزودن زیرکار و Enter..."}},
+    {&VeltoApp::item_time_input, {"16:00", "16:00"}},
+    {&VeltoApp::item_date_input, {"YYYY-MM-DD", "YYYY-MM-DD"}},
+    {&VeltoApp::block_title_input, {"Block title (e.g. Study Math)", "عنوان بازه (مثلاً مطالعه ریاضی)"}},
+    {&VeltoApp::block_start_input, {"16:00", "16:00"}},
+    {&VeltoApp::block_end_input, {"18:00", "18:00"}},
+    {&VeltoApp::goal_title_input, {"New goal title...", "عنوان هدف جدید..."}},
+    {&VeltoApp::goal_description_input, {"Short description (optional)...", "توضیح کوتاه (اختیاری)..."}},
+    {&VeltoApp::goal_step_input, {"Add concrete next step...", "افزودن گام اجرایی جدید..."}},
+    {&VeltoApp::board_name_input, {"New board name...", "نام بورد جدید..."}},
+    {&VeltoApp::column_name_input, {"New column name...", "نام ستون جدید..."}},
+    {&VeltoApp::card_title_input, {"New card title...", "عنوان کارت جدید..."}},
+    {&VeltoApp::wins_input,
+     {"Biggest wins this week...", "مهم‌ترین دستاوردهای این هفته..."}},
+    {&VeltoApp::blockers_input,
+     {"Blockers or distractions...", "موانع یا حواس‌پرتی‌ها..."}},
+    {&VeltoApp::next_focus_input, {"Main focus for next week...", "تمرکز اصلی هفته آینده..."}},
+    {&VeltoApp::assistant_input,
+     {"Ask Quoli — e.g. Pick the best 2-hour spot tomorrow for design work...",
+      "از کوالی بپرس — مثلاً: بهترین زمان فردا برای ۲ ساعت طراحی کی است؟"}},
+    {&VeltoApp::display_name_input, {"Your display name", "نام نمایشی شما (مثلاً سوروان)"}},
+    {&VeltoApp::email_input, {"you@example.com", "you@example.com"}},
+    {&VeltoApp::password_input, {"Password (min 8 chars)", "رمز عبور (حداقل ۸ کاراکتر)"}, true},
+    {&VeltoApp::signup_name_input, {"Display name (optional)", "نام نمایشی (اختیاری)"}},
+    {&VeltoApp::phone_input, {"09123456789", "09123456789"}},
+    {&VeltoApp::otp_input, {"6-digit SMS OTP code", "کد ۶ رقمی پیامک"}},
 }};
 
 const TextPair kCouldNotSaveNotice = {
     "Could not save your change. Nothing was lost — please try again.",
     "تغییر شما ذخیره نشد. چیزی از دست نرفت — لطفاً دوباره امتحان کنید.",
+};
+
+const TextPair kEditorDraftWaitsNotice = {
+    "Could not save your change to a task. Nothing was lost — its editor opens again with what you typed "
+    "when this one closes.",
+    "تغییر شما در یک کار ذخیره نشد. "
+    "چیزی از دست نرفت — ویرایشگر آن کار "
+    "با نوشته‌های شما دوباره باز می‌شود، "
+    "وقتی این یکی بسته شود.",
 };
 
 const TextPair kCouldNotSaveLinesWaitNotice = {

@@ -17,13 +17,13 @@ struct TextPair {
   std::string_view pick(bool persian) const { return persian ? fa : en; }
 };
 
-// Placeholders of the 25 text inputs, in creation order.
-extern const std::array<TextPair, 25> kTextInputPlaceholders;
-// Which of the 25 inputs is masked (the password).
-inline constexpr std::size_t kMaskedInputIndex = 21;  // input 22
+// The 25 text inputs with their placeholders are one table, `kTextInputs` (app_state.hpp).
 
 // The one notice of a change the store did not take: nothing was lost, the draft stays.
 extern const TextPair kCouldNotSaveNotice;
+// The notice of a refused editor save while another item's editor is open: its draft waits and
+// opens again when that editor closes.
+extern const TextPair kEditorDraftWaitsNotice;
 // The same notice while typed lines of refused changes wait to come back into their field.
 extern const TextPair kCouldNotSaveLinesWaitNotice;
 // A refused line whose goal, board or column is gone cannot come back: the notice quotes it,

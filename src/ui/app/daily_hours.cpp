@@ -1,6 +1,7 @@
 #include "ui/app/daily_hours.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "calendar/schedule_presets.hpp"
@@ -44,7 +45,9 @@ DailyTimeBlock new_block(std::string title, BlockKind kind, std::vector<uint8_t>
 // Onboarding stores the whole list at once, with the preferences when they changed with it;
 // the changes of a plan that belongs to an account are queued and sent. The list shows at once.
 void store_onboarding_blocks(VeltoApp& app, AppContext& cx, std::vector<DailyTimeBlock> blocks,
-                             std::optional<AppPreferences> prefs = std::nullopt) {
+                             std::optional<AppPreferences> prefs = std::nullopt,
+                             std::vector<Entity<TextInput>> inputs = {},
+                             std::function<void(VeltoApp&, AppContext&, bool)> answered = {}) {
   const bool queued = plan_owner(app).has_value();
   auto write = [blocks, prefs, queued](const LocalStore& store) -> Status {
     if (prefs) {
@@ -55,7 +58,13 @@ void store_onboarding_blocks(VeltoApp& app, AppContext& cx, std::vector<DailyTim
   auto show = [blocks](VeltoApp& a) { replace_shown(a.daily_blocks, blocks); };
   auto take_back = [before = app.daily_blocks](VeltoApp& a) { a.daily_blocks = before; };
   if (prefs) ++app.prefs_saves;
-  save_plan_change(app, cx, {.write = write, .show = show, .take_back = take_back, .queued = queued});
+  save_plan_change(app, cx,
+                   {.write = write,
+                    .show = show,
+                    .take_back = take_back,
+                    .inputs = std::move(inputs),
+                    .queued = queued,
+                    .answered = std::move(answered)});
 }
 
 }  // namespace
@@ -108,8 +117,9 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
     a.daily_hours = std::move(draft);
   };
   ++app.prefs_saves;
-  save_plan_change(app, cx,
-                   {.write = write, .show = show, .take_back = take_back, .queued = queued, .answered = answered});
+  save_plan_change(
+      app, cx,
+      {.write = write, .show = show, .take_back = take_back, .queued = queued, .answered = answered});
 }
 
 void add_daily_hours_block(VeltoApp& app, AppContext& cx) {
@@ -152,8 +162,17 @@ void add_daily_block(VeltoApp& app, AppContext& cx) {
   blocks.push_back(new_block(std::string(title), kind, locale_work_days(is_english(app)), start, end,
                              std::string(block_kind_color_token(kind)), blocks.size(),
                              cx.app().clock().now_unix_ms()));
-  store_onboarding_blocks(app, cx, std::move(blocks));
-  clear_input(app.block_title_input);
+  // The title field is the form's line: emptied by the add, given back on a refusal. When it
+  // comes back, the block's times and kind come back with it.
+  auto answered = [typed, kind, start_text = input_text(app.block_start_input),
+                   end_text = input_text(app.block_end_input)](VeltoApp& a, AppContext&, bool stored) {
+    if (stored || input_text(a.block_title_input) != typed) return;
+    set_input(a.block_start_input, start_text);
+    set_input(a.block_end_input, end_text);
+    a.new_block_kind = kind;
+  };
+  store_onboarding_blocks(app, cx, std::move(blocks), std::nullopt, {app.block_title_input},
+                          std::move(answered));
   cx.notify();
 }
 

@@ -22,10 +22,6 @@ namespace velto::ui {
 
 namespace {
 
-std::string trimmed_text_of(const Entity<TextInput>& input) {
-  return std::string(trim_white_space(text_input_text(input.read())));
-}
-
 int32_t clamp_to_i32(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
@@ -33,26 +29,35 @@ int32_t clamp_to_i32(int64_t value) {
 }  // namespace
 
 void save_item_editor(VeltoApp& app, AppContext& cx) {
-  const std::string title = trimmed_text_of(app.item_title_input);
-  if (title.empty() || !app.item_editor) return;
-  follow_today(app, cx.app().clock());
-  const std::string notes = trimmed_text_of(app.item_notes_input);
-  const std::string pending_step = trimmed_text_of(app.subtask_input);
+  if (!app.item_editor) return;
+  take_editor_texts(app);
+  if (trim_white_space(app.item_editor->typed.title).empty()) return;
   // Typed digits may be Persian; the date must name a real day (empty keeps the item's).
-  const std::string date =
-      std::string(trim_white_space(digits_to_ascii(text_input_text(app.item_date_input.read()))));
-  const std::string time = text_input_text(app.item_time_input.read());
-  const int64_t now = cx.app().clock().now_unix_ms();
-  const bool queued = plan_owner(app).has_value();
-  ItemEditor& editor = *app.item_editor;
-
+  const std::string date = std::string(trim_white_space(digits_to_ascii(app.item_editor->typed.date)));
   if (!date.empty() && !is_valid_ymd(date)) {
-    editor.message = std::string(kEditorDateInvalid.pick(is_persian(app)));
+    app.item_editor->message = std::string(kEditorDateInvalid.pick(is_persian(app)));
     cx.notify();
     return;
   }
+  ItemEditor editor = std::move(*app.item_editor);
+  app.item_editor.reset();
+  store_editor_draft(app, cx, std::move(editor));
+  editor_closed(app, cx);
+}
 
-  // The editor stays as it is until everything is stored, so a refused save loses nothing.
+void store_editor_draft(VeltoApp& app, AppContext& cx, ItemEditor editor) {
+  follow_today(app, cx.app().clock());
+  const EditorTexts& typed = editor.typed;
+  const std::string title(trim_white_space(typed.title));
+  const std::string notes(trim_white_space(typed.notes));
+  const std::string pending_step(trim_white_space(typed.pending_step));
+  const std::string date = std::string(trim_white_space(digits_to_ascii(typed.date)));
+  const std::string time = typed.time;
+  const int64_t now = cx.app().clock().now_unix_ms();
+  const bool queued = plan_owner(app).has_value();
+  editor.message.reset();
+
+  // The draft is kept until everything is stored, so a refused save loses nothing.
   PlannerItem item = editor.item;
   item.title = title;
   item.notes = notes.empty() ? std::nullopt : std::optional<std::string>(notes);
@@ -86,8 +91,8 @@ void save_item_editor(VeltoApp& app, AppContext& cx) {
     steps[i].updated_at = now;
   }
   const std::optional<PlannerItem> before = [&]() -> std::optional<PlannerItem> {
-    const auto found =
-        std::find_if(app.items.begin(), app.items.end(), [&](const PlannerItem& i) { return i.id == item.id; });
+    const auto found = std::find_if(app.items.begin(), app.items.end(),
+                                    [&](const PlannerItem& i) { return i.id == item.id; });
     if (found == app.items.end()) return std::nullopt;
     return *found;
   }();
@@ -96,9 +101,8 @@ void save_item_editor(VeltoApp& app, AppContext& cx) {
     if (stored.item_id == item.id) steps_before.push_back(stored);
   }
 
-  // The item, its removed steps and its kept steps are one change. The editor closes and the
-  // item shows at once; a refused save opens the editor again on the same draft, with the
-  // reason, unless another one was opened meanwhile.
+  // The item, its removed steps and its kept steps are one change. The item shows at once; a
+  // refused save gives the draft back to this item's editor (see open_refused_editor).
   auto write = [item, removed, steps, queued](const LocalStore& store) -> Status {
     if (auto saved = save_planner_item(store, item.id, item, item.version, queued); !saved) return saved;
     for (const std::string& step_id : removed) {
@@ -127,12 +131,9 @@ void save_item_editor(VeltoApp& app, AppContext& cx) {
       erase_shown(a.items, id);
     }
   };
-  auto answered = [draft = editor](VeltoApp& a, AppContext&, bool stored) mutable {
-    if (stored || a.item_editor) return;
-    draft.message = std::string(kCouldNotSaveNotice.pick(is_persian(a)));
-    a.item_editor = std::move(draft);
+  auto answered = [draft = std::move(editor)](VeltoApp& a, AppContext& acx, bool stored) mutable {
+    if (!stored) open_refused_editor(a, acx, std::move(draft));
   };
-  app.item_editor.reset();
   save_plan_change(app, cx,
                    {.write = write,
                     .show = show,
@@ -153,9 +154,10 @@ void toggle_item_pinned(VeltoApp& app, AppContext& cx, std::string_view item_id)
   item.is_pinned = !item.is_pinned;
   item.updated_at = cx.app().clock().now_unix_ms();
   save_plan_change(app, cx,
-                   {.write = [item, queued](const LocalStore& store) {
-                      return save_planner_item(store, item.id, item, item.version, queued);
-                    },
+                   {.write =
+                        [item, queued](const LocalStore& store) {
+                          return save_planner_item(store, item.id, item, item.version, queued);
+                        },
                     .show = [item](VeltoApp& a) { put_shown(a.items, item); },
                     .take_back = [before](VeltoApp& a) { put_shown(a.items, before); },
                     .queued = queued});
@@ -172,22 +174,38 @@ void cycle_busy_day(VeltoApp& app, AppContext& cx, std::string_view date) {
   const BusyDay next = velto::cycle_busy_day(current, date, app.prefs);
   // Busy days are shown in the order they were saved: the saved one goes last.
   const std::vector<BusyDay> days_before = app.busy_days;
-  save_plan_change(app, cx,
-                   {.write = [next, queued](const LocalStore& store) {
-                      return save_busy_day(store, next.id, next, 1, queued);
-                    },
-                    .show =
-                        [next](VeltoApp& a) {
-                          erase_shown(a.busy_days, next.id);
-                          a.busy_days.push_back(next);
-                        },
-                    .take_back = [days_before](VeltoApp& a) { a.busy_days = days_before; },
-                    .queued = queued});
+  save_plan_change(
+      app, cx,
+      {.write = [next,
+                 queued](const LocalStore& store) { return save_busy_day(store, next.id, next, 1, queued); },
+       .show =
+           [next](VeltoApp& a) {
+             erase_shown(a.busy_days, next.id);
+             a.busy_days.push_back(next);
+           },
+       .take_back = [days_before](VeltoApp& a) { a.busy_days = days_before; },
+       .queued = queued});
 }
 
 void save_weekly_wrapup(VeltoApp& app, AppContext& cx) {
   follow_today(app, cx.app().clock());
-  const auto [first, last] = wrapup_week_range(app);
+  WrapUpDraft draft;
+  draft.week_start = wrapup_week_range(app).first;
+  draft.wins = input_text(app.wins_input);
+  draft.blockers = input_text(app.blockers_input);
+  draft.next_focus = input_text(app.next_focus_input);
+  draft.mood = app.wrapup_mood;
+  draft.plan = app.plan;
+  store_wrapup_draft(app, cx, std::move(draft));
+}
+
+void store_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft) {
+  follow_today(app, cx.app().clock());
+  // The save takes what waited for its week; a refusal gives its own draft back.
+  if (draft.week_start == app.wrapup_form_week) app.wrapup_form_refused = false;
+  std::erase_if(app.waiting_wrapups, [&](const WrapUpDraft& d) { return d.week_start == draft.week_start; });
+  const std::string first = draft.week_start;
+  const std::string last = wrapup_week_end(app, first);
   int64_t planned = 0;
   int64_t completed = 0;
   int64_t total = 0;
@@ -202,8 +220,8 @@ void save_weekly_wrapup(VeltoApp& app, AppContext& cx) {
       ++done;
     }
   }
-  const auto note = [](const Entity<TextInput>& input) -> std::optional<std::string> {
-    std::string text = trimmed_text_of(input);
+  const auto note = [](const std::string& typed) -> std::optional<std::string> {
+    std::string text(trim_white_space(typed));
     if (text.empty()) return std::nullopt;
     return text;
   };
@@ -217,10 +235,10 @@ void save_weekly_wrapup(VeltoApp& app, AppContext& cx) {
   review.completed_minutes = clamp_to_i32(completed);
   review.tasks_total = clamp_to_i32(total);
   review.tasks_done = clamp_to_i32(done);
-  review.wins_note = note(app.wins_input);
-  review.blockers_note = note(app.blockers_input);
-  review.next_focus_note = note(app.next_focus_input);
-  review.mood_score = app.wrapup_mood;
+  review.wins_note = note(draft.wins);
+  review.blockers_note = note(draft.blockers);
+  review.next_focus_note = note(draft.next_focus);
+  review.mood_score = draft.mood;
   review.reviewed_at = cx.app().clock().now_unix_ms();
 
   const bool queued = plan_owner(app).has_value();
@@ -228,25 +246,49 @@ void save_weekly_wrapup(VeltoApp& app, AppContext& cx) {
   for (const WrapUp& w : app.wrap_ups) {
     if (w.id == review.id) before = w;
   }
-  // The saved message waits for the store's answer.
-  save_plan_change(app, cx,
-                   {.write = [review, queued](const LocalStore& store) {
-                      return save_wrap_up(store, review.id, review, 1, queued);
-                    },
-                    .show = [review](VeltoApp& a) { put_shown(a.wrap_ups, review); },
-                    .take_back =
-                        [id = review.id, before](VeltoApp& a) {
-                          if (before) {
-                            put_shown(a.wrap_ups, *before);
-                          } else {
-                            erase_shown(a.wrap_ups, id);
-                          }
-                        },
-                    .queued = queued,
-                    .answered =
-                        [](VeltoApp& a, AppContext&, bool stored) {
-                          if (stored) show_notice(a, std::string(kWrapUpSavedNotice.pick(is_persian(a))), NoticeKind::Done);
-                        }});
+  // The saved message waits for the store's answer; a refusal gives the draft back to the
+  // wrap-up of its week.
+  save_plan_change(
+      app, cx,
+      {.write = [review, queued](
+                    const LocalStore& store) { return save_wrap_up(store, review.id, review, 1, queued); },
+       .show = [review](VeltoApp& a) { put_shown(a.wrap_ups, review); },
+       .take_back =
+           [id = review.id, before](VeltoApp& a) {
+             if (before) {
+               put_shown(a.wrap_ups, *before);
+             } else {
+               erase_shown(a.wrap_ups, id);
+             }
+           },
+       .queued = queued,
+       .answered =
+           [draft = std::move(draft)](VeltoApp& a, AppContext& acx, bool stored) mutable {
+             if (stored) {
+               show_notice(a, std::string(kWrapUpSavedNotice.pick(is_persian(a))), NoticeKind::Done);
+             } else {
+               give_back_wrapup_draft(a, acx, std::move(draft));
+             }
+           }});
+}
+
+std::size_t submit_waiting_drafts(VeltoApp& app, AppContext& cx) {
+  // A draft typed in a plan a sign-in has since replaced is never written into the new one: it
+  // stays for the person to see.
+  const auto of_other_plan = [&](const auto& draft) { return draft.plan != app.plan; };
+  std::vector<ItemEditor> editors;
+  std::vector<WrapUpDraft> wrapups;
+  std::vector<ItemEditor> kept_editors;
+  std::vector<WrapUpDraft> kept_wrapups;
+  for (ItemEditor& editor : app.waiting_editors)
+    (of_other_plan(editor) ? kept_editors : editors).push_back(std::move(editor));
+  for (WrapUpDraft& draft : app.waiting_wrapups)
+    (of_other_plan(draft) ? kept_wrapups : wrapups).push_back(std::move(draft));
+  app.waiting_editors = std::move(kept_editors);
+  app.waiting_wrapups = std::move(kept_wrapups);
+  for (ItemEditor& editor : editors) store_editor_draft(app, cx, std::move(editor));
+  for (WrapUpDraft& draft : wrapups) store_wrapup_draft(app, cx, std::move(draft));
+  return editors.size() + wrapups.size();
 }
 
 }  // namespace velto::ui

@@ -2,6 +2,7 @@
 // Saving the task editor, the pin of an item row, stepping a day's busy level and saving the
 // weekly wrap-up.
 
+#include <cstddef>
 #include <string_view>
 
 #include "ui/app/app_state.hpp"
@@ -12,9 +13,12 @@ namespace velto::ui {
 // does nothing), notes, date and start time, a typed step not yet added, steps removed in the
 // editor deleted. A date that is not a real "YYYY-MM-DD" day keeps the editor open with its
 // message. Otherwise the editor closes and the item shows at once, and the change is stored
-// beside the window; a store that refuses it takes the change back out and opens the editor
-// again on the same draft with its message (unless another editor was opened meanwhile).
+// beside the window; a store that refuses it takes the change back out and gives the draft
+// back to its own item's editor (see open_refused_editor). A refused draft waiting for this
+// editor to close opens next.
 void save_item_editor(VeltoApp& app, AppContext& cx);
+// Stores an editor's draft as Save does (its typed texts, not the inputs').
+void store_editor_draft(VeltoApp& app, AppContext& cx, ItemEditor draft);
 
 // Flips the pin of a listed item; an unknown id changes nothing.
 void toggle_item_pinned(VeltoApp& app, AppContext& cx, std::string_view item_id);
@@ -24,7 +28,16 @@ void toggle_item_pinned(VeltoApp& app, AppContext& cx, std::string_view item_id)
 void cycle_busy_day(VeltoApp& app, AppContext& cx, std::string_view date);
 
 // Stores the review of the wrap-up week (its notes, mood and the week's figures) beside the
-// window and, once the store answered, tells in the notice whether it was stored.
+// window and, once the store answered, tells in the notice whether it was stored. A refusal
+// gives the notes and mood back to that week's wrap-up (see give_back_wrapup_draft).
 void save_weekly_wrapup(VeltoApp& app, AppContext& cx);
+// Stores a wrap-up draft as Save does, for its own week.
+void store_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft);
+
+// Saves what refused saves left waiting, as their Save would: the editor drafts waiting for an
+// open editor to close and the wrap-up drafts not yet back in their form, those of the plan in
+// force (a draft of a plan a sign-in replaced stays). Returns how many saves it queued (a close
+// waits for them like for any save).
+std::size_t submit_waiting_drafts(VeltoApp& app, AppContext& cx);
 
 }  // namespace velto::ui

@@ -50,13 +50,13 @@ void toggle_goal_step_done(VeltoApp& app, AppContext& cx, std::string_view step_
   const GoalStep before = *found;
   GoalStep step = before;
   step.is_done = !step.is_done;
-  save_plan_change(app, cx,
-                   {.write = [step, queued](const LocalStore& store) {
-                      return save_goal_step(store, step.id, step, 1, queued);
-                    },
-                    .show = [step](VeltoApp& a) { put_shown(a.goal_steps, step); },
-                    .take_back = [before](VeltoApp& a) { put_shown(a.goal_steps, before); },
-                    .queued = queued});
+  save_plan_change(
+      app, cx,
+      {.write = [step,
+                 queued](const LocalStore& store) { return save_goal_step(store, step.id, step, 1, queued); },
+       .show = [step](VeltoApp& a) { put_shown(a.goal_steps, step); },
+       .take_back = [before](VeltoApp& a) { put_shown(a.goal_steps, before); },
+       .queued = queued});
 }
 
 void schedule_goal_step_today(VeltoApp& app, AppContext& cx, std::string_view goal_id,
@@ -109,8 +109,9 @@ void schedule_goal_step_today(VeltoApp& app, AppContext& cx, std::string_view go
   auto answered = [](VeltoApp& a, AppContext&, bool stored) {
     if (stored) show_notice(a, std::string(kGoalStepScheduledNotice.pick(is_persian(a))), NoticeKind::Done);
   };
-  save_plan_change(app, cx,
-                   {.write = write, .show = show, .take_back = take_back, .queued = queued, .answered = answered});
+  save_plan_change(
+      app, cx,
+      {.write = write, .show = show, .take_back = take_back, .queued = queued, .answered = answered});
 }
 
 std::pair<std::string, std::string> wrapup_week_range(const VeltoApp& app) {
@@ -120,23 +121,86 @@ std::pair<std::string, std::string> wrapup_week_range(const VeltoApp& app) {
   return {days.front().date, days.back().date};
 }
 
+std::string wrapup_week_end(const VeltoApp& app, const std::string& week_start) {
+  const auto days = build_week_days(week_start, app.prefs.week_start_day, app.prefs.calendar_system,
+                                    app.prefs.locale, app.prefs.numeral_system, app.today);
+  return days.empty() ? week_start : days.back().date;
+}
+
+namespace {
+
+void show_wrapup_form(VeltoApp& app, const WrapUpDraft& draft) {
+  set_input(app.wins_input, draft.wins);
+  set_input(app.blockers_input, draft.blockers);
+  set_input(app.next_focus_input, draft.next_focus);
+  app.wrapup_mood = draft.mood;
+}
+
+}  // namespace
+
 void load_wrapup_draft(VeltoApp& app, AppContext& cx) {
   follow_today(app, cx.app().clock());
   const std::string first = wrapup_week_range(app).first;
+  if (app.wrapup_form_refused) {
+    // The form holds a refused save's notes: shown again on their week they stay as typed;
+    // another week's form sets them aside until their week shows again.
+    if (app.wrapup_form_week == first) {
+      cx.notify();
+      return;
+    }
+    std::erase_if(app.waiting_wrapups,
+                  [&](const WrapUpDraft& d) { return d.week_start == app.wrapup_form_week; });
+    app.waiting_wrapups.push_back({.week_start = app.wrapup_form_week,
+                                   .wins = input_text(app.wins_input),
+                                   .blockers = input_text(app.blockers_input),
+                                   .next_focus = input_text(app.next_focus_input),
+                                   .mood = app.wrapup_mood,
+                                   .plan = app.plan});
+  }
+  app.wrapup_form_week = first;
+  app.wrapup_form_refused = false;
+  const auto waiting = std::find_if(app.waiting_wrapups.begin(), app.waiting_wrapups.end(),
+                                    [&](const WrapUpDraft& d) { return d.week_start == first; });
+  if (waiting != app.waiting_wrapups.end()) {
+    // A refused save of this week comes back before what the store holds.
+    show_wrapup_form(app, *waiting);
+    app.waiting_wrapups.erase(waiting);
+    app.wrapup_form_refused = true;
+    cx.notify();
+    return;
+  }
   const auto review = std::find_if(app.wrap_ups.begin(), app.wrap_ups.end(), [&](const WrapUp& w) {
     return w.period_type == WrapUpPeriod::Week && w.period_start_date == first;
   });
-  if (review == app.wrap_ups.end()) {
-    set_input(app.wins_input, "");
-    set_input(app.blockers_input, "");
-    set_input(app.next_focus_input, "");
-    app.wrapup_mood = kMoodWithoutReview;
-  } else {
-    set_input(app.wins_input, review->wins_note.value_or(""));
-    set_input(app.blockers_input, review->blockers_note.value_or(""));
-    set_input(app.next_focus_input, review->next_focus_note.value_or(""));
-    app.wrapup_mood = review->mood_score.value_or(kMoodWithoutReview);
+  WrapUpDraft draft;
+  draft.week_start = first;
+  draft.mood = kMoodWithoutReview;
+  if (review != app.wrap_ups.end()) {
+    draft.wins = review->wins_note.value_or("");
+    draft.blockers = review->blockers_note.value_or("");
+    draft.next_focus = review->next_focus_note.value_or("");
+    draft.mood = review->mood_score.value_or(kMoodWithoutReview);
   }
+  show_wrapup_form(app, draft);
+  cx.notify();
+}
+
+void give_back_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft) {
+  // Holding its week, the form still holds the draft, or what was typed over it since: shown,
+  // it is back; out of sight, that is what waits for the week to show again.
+  if (app.wrapup_form_week == draft.week_start) {
+    if (app.stage == AppStage::Main && app.view == MainView::WrapUp) {
+      app.wrapup_form_refused = true;
+      return;
+    }
+    draft.wins = input_text(app.wins_input);
+    draft.blockers = input_text(app.blockers_input);
+    draft.next_focus = input_text(app.next_focus_input);
+    draft.mood = app.wrapup_mood;
+    app.wrapup_form_refused = false;
+  }
+  std::erase_if(app.waiting_wrapups, [&](const WrapUpDraft& d) { return d.week_start == draft.week_start; });
+  app.waiting_wrapups.push_back(std::move(draft));
   cx.notify();
 }
 

@@ -23,9 +23,21 @@ void schedule_goal_step_today(VeltoApp& app, AppContext& cx, std::string_view go
 // preferences' week start); today twice when no week can be built.
 std::pair<std::string, std::string> wrapup_week_range(const VeltoApp& app);
 
-// Fills the wrap-up form from the saved review of the shown week: its three notes and its mood
-// (4 without one); a week without a review empties the notes.
+// The last date of the wrap-up week that starts on `week_start`.
+std::string wrapup_week_end(const VeltoApp& app, const std::string& week_start);
+
+// Fills the wrap-up form for the shown week: a refused save's notes the form holds for that week
+// stay; else from a refused save of that week set aside, else from its saved review: its three
+// notes and its mood (4 without one); a week without either empties the notes. A refused save's
+// notes the form holds for another week are set aside for that week.
 void load_wrapup_draft(VeltoApp& app, AppContext& cx);
+
+// Gives a refused wrap-up save's draft back to the wrap-up of its week. Where the view shows the
+// form on that week, the form still holds the draft (or what was typed over it since) and keeps
+// it until it is saved. Otherwise the draft (taken from the form when it holds the week: the
+// draft or newer typing) waits, in place of an earlier one of the same week, until that week's
+// wrap-up is shown.
+void give_back_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft);
 
 // Moves every open (to do or in progress) item dated within the shown week to the first day of
 // the next week. They show moved at once and are stored beside the window, all or none; once

@@ -9,16 +9,18 @@
 #include "core/uuid.hpp"
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
+#include "ui/app/app_texts.hpp"
 #include "ui/app/plan_saves.hpp"
 
 namespace velto::ui {
 
 namespace {
 
-// Stores a new editor in place of any open one.
+// Stores a new editor in place of any open one; the five inputs show its draft.
 void show_editor(VeltoApp& app, AppContext& cx, ItemEditor editor) {
   app.item_editor.reset();
   app.item_editor = std::move(editor);
+  show_editor_texts(app);
   cx.notify();
 }
 
@@ -65,13 +67,10 @@ void open_new_item_editor(VeltoApp& app, AppContext& cx, std::string_view date,
   item.updated_at = now;
   item.version = 1;
   editor.is_new = true;
+  editor.plan = app.plan;
   editor.has_start_time = start_minute.has_value();
-
-  set_input(app.item_title_input, "");
-  set_input(app.item_notes_input, "");
-  set_input(app.subtask_input, "");
-  set_input(app.item_date_input, std::string(date));
-  set_input(app.item_time_input, editor_time_text(start_minute));
+  editor.typed.date = std::string(date);
+  editor.typed.time = editor_time_text(start_minute);
   show_editor(app, cx, std::move(editor));
 }
 
@@ -83,20 +82,62 @@ void open_item_editor(VeltoApp& app, AppContext& cx, const PlannerItem& item) {
     if (step.item_id == item.id) editor.subtasks.push_back(step);
   }
   editor.is_new = false;
+  editor.plan = app.plan;
   editor.has_start_time = item.start_minute.has_value();
   editor.show_notes = item.notes && !trim_white_space(*item.notes).empty();
-
-  set_input(app.item_title_input, item.title);
-  set_input(app.item_notes_input, item.notes.value_or(""));
-  set_input(app.subtask_input, "");
-  set_input(app.item_date_input, item.scheduled_date.value_or(app.today));
-  set_input(app.item_time_input, editor_time_text(item.start_minute));
+  editor.typed.title = item.title;
+  editor.typed.notes = item.notes.value_or("");
+  editor.typed.date = item.scheduled_date.value_or(app.today);
+  editor.typed.time = editor_time_text(item.start_minute);
   show_editor(app, cx, std::move(editor));
+}
+
+void show_editor_texts(VeltoApp& app) {
+  if (!app.item_editor) return;
+  const EditorTexts& typed = app.item_editor->typed;
+  set_input(app.item_title_input, typed.title);
+  set_input(app.item_notes_input, typed.notes);
+  set_input(app.subtask_input, typed.pending_step);
+  set_input(app.item_date_input, typed.date);
+  set_input(app.item_time_input, typed.time);
+}
+
+void take_editor_texts(VeltoApp& app) {
+  if (!app.item_editor) return;
+  EditorTexts& typed = app.item_editor->typed;
+  typed.title = input_text(app.item_title_input);
+  typed.notes = input_text(app.item_notes_input);
+  typed.pending_step = input_text(app.subtask_input);
+  typed.date = input_text(app.item_date_input);
+  typed.time = input_text(app.item_time_input);
+}
+
+void open_refused_editor(VeltoApp& app, AppContext& cx, ItemEditor draft) {
+  if (app.item_editor) {
+    app.waiting_editors.push_back(std::move(draft));
+    show_notice(app, std::string(kEditorDraftWaitsNotice.pick(is_persian(app))), NoticeKind::Failure);
+    cx.notify();
+    return;
+  }
+  draft.message = std::string(kCouldNotSaveNotice.pick(is_persian(app)));
+  show_editor(app, cx, std::move(draft));
+}
+
+void editor_closed(VeltoApp& app, AppContext& cx) {
+  if (app.item_editor || app.waiting_editors.empty()) return;
+  ItemEditor next = std::move(app.waiting_editors.front());
+  app.waiting_editors.erase(app.waiting_editors.begin());
+  // The banner's word that it waits is done with once the last waiting draft is back.
+  if (app.waiting_editors.empty() && app.notice == kEditorDraftWaitsNotice.pick(is_persian(app)))
+    app.notice.reset();
+  next.message = std::string(kCouldNotSaveNotice.pick(is_persian(app)));
+  show_editor(app, cx, std::move(next));
 }
 
 void close_item_editor(VeltoApp& app, AppContext& cx) {
   if (!app.item_editor) return;
   app.item_editor.reset();
+  editor_closed(app, cx);
   cx.notify();
 }
 
@@ -169,20 +210,22 @@ void toggle_item_done(VeltoApp& app, AppContext& cx, std::string_view item_id) {
   item.completed_at = now_done ? std::optional<int64_t>(now) : std::nullopt;
   item.updated_at = now;
   const bool celebrated_before = app.celebrate_today;
-  save_plan_change(app, cx,
-                   {.write = [item, queued](const LocalStore& store) {
-                      return save_planner_item(store, item.id, item, item.version, queued);
-                    },
-                    .show = [item](VeltoApp& a) { put_shown(a.items, item); },
-                    .take_back = [before = *found](VeltoApp& a) { put_shown(a.items, before); },
-                    .queued = queued,
-                    // A celebration this tick raised goes with it, unless the day is done anyway.
-                    .answered =
-                        [celebrated_before](VeltoApp& a, AppContext&, bool stored) {
-                          if (!stored && !celebrated_before && a.celebrate_today && !todays_items_all_done(a)) {
-                            a.celebrate_today = false;
-                          }
-                        }});
+  save_plan_change(
+      app, cx,
+      {.write =
+           [item, queued](const LocalStore& store) {
+             return save_planner_item(store, item.id, item, item.version, queued);
+           },
+       .show = [item](VeltoApp& a) { put_shown(a.items, item); },
+       .take_back = [before = *found](VeltoApp& a) { put_shown(a.items, before); },
+       .queued = queued,
+       // A celebration this tick raised goes with it, unless the day is done anyway.
+       .answered =
+           [celebrated_before](VeltoApp& a, AppContext&, bool stored) {
+             if (!stored && !celebrated_before && a.celebrate_today && !todays_items_all_done(a)) {
+               a.celebrate_today = false;
+             }
+           }});
 
   if (now_done && item.scheduled_date == app.today && todays_items_all_done(app)) app.celebrate_today = true;
   cx.notify();
@@ -207,9 +250,10 @@ void toggle_subtask_done(VeltoApp& app, AppContext& cx, std::string_view subtask
   step.is_done = !step.is_done;
   step.updated_at = cx.app().clock().now_unix_ms();
   save_plan_change(app, cx,
-                   {.write = [step, queued](const LocalStore& store) {
-                      return save_item_subtask(store, step.id, step, step.version, queued);
-                    },
+                   {.write =
+                        [step, queued](const LocalStore& store) {
+                          return save_item_subtask(store, step.id, step, step.version, queued);
+                        },
                     .show = [step](VeltoApp& a) { put_shown(a.subtasks, step); },
                     .take_back = [before](VeltoApp& a) { put_shown(a.subtasks, before); },
                     .queued = queued});
@@ -219,13 +263,14 @@ void delete_item(VeltoApp& app, AppContext& cx) {
   if (!app.item_editor) return;
   const ItemEditor editor = std::move(*app.item_editor);
   app.item_editor.reset();
+  editor_closed(app, cx);
   follow_today(app, cx.app().clock());
   const bool queued = plan_owner(app).has_value();
   const std::string item_id = editor.item.id;
 
   const std::optional<PlannerItem> item = [&]() -> std::optional<PlannerItem> {
-    const auto found =
-        std::find_if(app.items.begin(), app.items.end(), [&](const PlannerItem& i) { return i.id == item_id; });
+    const auto found = std::find_if(app.items.begin(), app.items.end(),
+                                    [&](const PlannerItem& i) { return i.id == item_id; });
     if (found == app.items.end()) return std::nullopt;
     return *found;
   }();
@@ -235,8 +280,8 @@ void delete_item(VeltoApp& app, AppContext& cx) {
   }
   // The item goes with its steps or not at all; its deletion is queued first.
   auto write = [item_id, steps, queued](const LocalStore& store) -> Status {
-    if (auto deleted =
-            delete_entity(store, kPlannerItemsEntity, item_id, deletion_marker(item_id), queued, std::nullopt);
+    if (auto deleted = delete_entity(store, kPlannerItemsEntity, item_id, deletion_marker(item_id), queued,
+                                     std::nullopt);
         !deleted)
       return deleted;
     for (const ItemSubtask& step : steps) {

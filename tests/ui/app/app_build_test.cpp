@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "api/test_pictures.hpp"
 #include "calendar/schedule_presets.hpp"
@@ -14,10 +15,10 @@
 #include "storage/outbox.hpp"
 #include "storage/prefs_store.hpp"
 #include "storage/snapshot.hpp"
-#include "ui/app/plan_saves.hpp"
 #include "ui/app/account_profile.hpp"
 #include "ui/app/app_fixture.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/profile_tasks.hpp"
 #include "ui/app/sync_control.hpp"
 #include "ui/theme/palette.hpp"
@@ -212,8 +213,8 @@ TEST_F(AppBuild, InputsCarryPlaceholdersMaskingAndPaletteColours) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       SCOPED_TRACE(i + 1);
       const ui::TextInput& t = inputs[i].read();
-      EXPECT_EQ(t.placeholder, ui::kTextInputPlaceholders[i].pick(locale == Locale::Fa));
-      EXPECT_EQ(t.masked, i == 21);
+      EXPECT_EQ(t.placeholder, ui::kTextInputs[i].placeholder.pick(locale == Locale::Fa));
+      EXPECT_EQ(t.masked, inputs[i] == app().password_input);
       EXPECT_EQ(t.background, palette.surface);
       EXPECT_EQ(t.border_color, palette.border_strong);
       EXPECT_EQ(t.focus_border_color, palette.accent);
@@ -226,14 +227,36 @@ TEST_F(AppBuild, InputsCarryPlaceholdersMaskingAndPaletteColours) {
       }
     }
   }
-  EXPECT_EQ(ui::kTextInputPlaceholders[1].fa, "چه کاری می\u200cخوای انجام بدی؟");
+  EXPECT_EQ(ui::kTextInputs[1].placeholder.fa, "چه کاری می\u200cخوای انجام بدی؟");
+}
+
+// The table of inputs names each of the state's inputs once: none is left unbuilt, none is
+// built twice in place of another, and `text_inputs` follows the table's order.
+TEST_F(AppBuild, TheInputTableBuildsEachInputOnce) {
+  build();
+  std::set<ui::EntityId> ids;
+  const auto inputs = app().text_inputs();
+  ASSERT_EQ(inputs.size(), ui::kTextInputs.size());
+  for (std::size_t i = 0; i < ui::kTextInputs.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    const ui::Entity<ui::TextInput>& input = app().*ui::kTextInputs[i].input;
+    EXPECT_TRUE(ids.insert(input.id()).second);
+    EXPECT_EQ(inputs[i].id(), input.id());
+  }
+  // Each input a form reads is among them.
+  for (const auto* input :
+       {&app().quick_capture_input, &app().item_title_input, &app().item_date_input, &app().block_end_input,
+        &app().card_title_input, &app().next_focus_input, &app().password_input, &app().otp_input}) {
+    EXPECT_TRUE(ids.contains(input->id()));
+  }
 }
 
 // Every input takes the placeholder of the language in force, both ways, with the palette.
 TEST_F(AppBuild, LanguageSwitchRelabelsEveryInput) {
   set_prefs([](AppPreferences& p) { p.locale = Locale::Fa; });
   build();
-  const std::pair<Locale, ThemeMode> switches[] = {{Locale::En, ThemeMode::Dark}, {Locale::Fa, ThemeMode::Light}};
+  const std::pair<Locale, ThemeMode> switches[] = {{Locale::En, ThemeMode::Dark},
+                                                   {Locale::Fa, ThemeMode::Light}};
   for (const auto& [locale, theme] : switches) {
     SCOPED_TRACE(locale == Locale::En ? "to English" : "to Persian");
     entity_.update([&](ui::VeltoApp& a, ui::AppContext& cx) {
@@ -245,7 +268,7 @@ TEST_F(AppBuild, LanguageSwitchRelabelsEveryInput) {
     const ui::Palette palette = ui::build_palette(app().prefs);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       SCOPED_TRACE(i + 1);
-      EXPECT_EQ(inputs[i].read().placeholder, ui::kTextInputPlaceholders[i].pick(locale == Locale::Fa));
+      EXPECT_EQ(inputs[i].read().placeholder, ui::kTextInputs[i].placeholder.pick(locale == Locale::Fa));
       EXPECT_EQ(inputs[i].read().background, palette.surface);
     }
   }
@@ -275,9 +298,9 @@ TEST_F(AppBuild, TypingInQuickCaptureRedrawsAndOtherInputsCallNothing) {
   });
   const auto inputs = app().text_inputs();
   for (std::size_t i = 1; i < inputs.size(); ++i) {
-    if (inputs[i] == app().subtask_input) continue;        // Enter adds a step to the open editor
+    if (inputs[i] == app().subtask_input) continue;       // Enter adds a step to the open editor
     if (inputs[i] == app().display_name_input) continue;  // Enter saves the name
-    if (inputs[i] == app().assistant_input) continue;  // Enter there sends the prompt
+    if (inputs[i] == app().assistant_input) continue;     // Enter there sends the prompt
     type(inputs[i], "x");
     inputs[i].update([](ui::TextInput& t, ui::TextInputContext& cx) { ui::on_text_input_submit(t, cx); });
   }

@@ -1,6 +1,5 @@
 // The daily-hours dialog and onboarding's block editing.
 
-#include "ui/app/plan_saves.hpp"
 #include "ui/app/daily_hours.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,8 @@
 #include "storage/snapshot.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
+#include "ui/app/plan_saves.hpp"
+#include "ui/app/refused_lines.hpp"
 #include "ui/app/sync_control.hpp"
 
 namespace velto::test {
@@ -217,6 +218,57 @@ TEST_F(DailyHours, OnboardingAdd) {
     EXPECT_EQ(text_of(app().block_title_input), "");
   }
   EXPECT_TRUE(outbox().empty());
+}
+
+// A block the store refuses in onboarding gives the form back what was typed for it: its
+// title, times and kind (not the times or kind chosen since), in either language; Add then
+// stores it. A title typed meanwhile is not overwritten: the refused one waits.
+TEST_F(DailyHours, OnboardingGivesARefusedBlockBackToTheForm) {
+  build_guest();
+  give_up_quickly();
+  for (const bool persian : {false, true}) {
+    SCOPED_TRACE(persian ? "fa" : "en");
+    with_app([&](ui::VeltoApp& a, ui::AppContext&) {
+      a.prefs.locale = persian ? Locale::Fa : Locale::En;
+      a.new_block_kind = BlockKind::FixedWork;
+    });
+    const auto before = app().daily_blocks;
+    const std::string title = persian ? "مطالعه\u200cی ریاضی" : "Study math";
+    form(title, "07:30", "09:00");
+    hold_store_elsewhere();
+    run(&ui::add_daily_block);
+    EXPECT_EQ(text_of(app().block_title_input), "");
+    // Chosen after the add, before the refusal.
+    form("", "12:00", "13:00");
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.new_block_kind = BlockKind::Study; });
+    settle();
+    EXPECT_EQ(app().daily_blocks, before);
+    EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(persian)));
+    EXPECT_EQ(text_of(app().block_title_input), title);
+    EXPECT_EQ(text_of(app().block_start_input), "07:30");
+    EXPECT_EQ(text_of(app().block_end_input), "09:00");
+    EXPECT_EQ(app().new_block_kind, BlockKind::FixedWork);
+    release_store();
+    run(&ui::add_daily_block);
+    settle();
+    const auto blocks = stored_blocks();
+    ASSERT_EQ(blocks.size(), before.size() + 1);
+    EXPECT_EQ(blocks.back().title, title);
+    EXPECT_EQ(blocks.back().start_minute, 450);
+    EXPECT_EQ(blocks.back().end_minute, 540);
+    EXPECT_TRUE(blocks.back().is_fixed);
+  }
+
+  // Typing in the title field before the refusal: the field keeps it, the refused title waits.
+  form("Gym", "18:00", "19:00");
+  hold_store_elsewhere();
+  run(&ui::add_daily_block);
+  form("Reading", "20:00", "21:00");
+  settle();
+  release_store();
+  EXPECT_EQ(text_of(app().block_title_input), "Reading");
+  EXPECT_EQ(text_of(app().block_start_input), "20:00");
+  EXPECT_TRUE(ui::lines_waiting(app()));
 }
 
 TEST_F(DailyHours, OnboardingChangesOfASignedInAccountAreQueued) {

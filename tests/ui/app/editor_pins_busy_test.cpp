@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <ostream>
 
+#include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/app/item_editing.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
+#include "ui/app/plan_saves.hpp"
 
 namespace velto::test {
 namespace {
@@ -387,6 +390,262 @@ TEST_F(EditorSave, EnterInTheStepInputAddsToTheOpenEditorOnly) {
   EXPECT_EQ(text_of(app().subtask_input), "");
 }
 
+// What an item's editor shows in its five inputs.
+struct EditorInputs {
+  std::string title, notes, date, time, step;
+  bool operator==(const EditorInputs&) const = default;
+  friend std::ostream& operator<<(std::ostream& os, const EditorInputs& e) {
+    return os << "{" << e.title << " | " << e.notes << " | " << e.date << " | " << e.time << " | " << e.step
+              << "}";
+  }
+};
+
+class RefusedEditorDraft : public EditorSave {
+ protected:
+  EditorInputs shown_inputs() const {
+    return {text_of(app().item_title_input), text_of(app().item_notes_input), text_of(app().item_date_input),
+            text_of(app().item_time_input), text_of(app().subtask_input)};
+  }
+  void type_editor(const EditorInputs& e) {
+    type_into(app().item_title_input, e.title);
+    type_into(app().item_notes_input, e.notes);
+    type_into(app().item_date_input, e.date);
+    type_into(app().item_time_input, e.time);
+    type_into(app().subtask_input, e.step);
+  }
+  void language(bool persian) {
+    with_app([&](ui::VeltoApp& a, ui::AppContext&) {
+      a.prefs.locale = persian ? Locale::Fa : Locale::En;
+      a.notice.reset();
+    });
+  }
+  std::string open_editor_item() const { return app().item_editor ? app().item_editor->item.id : "none"; }
+  PlannerItem stored(const std::string& id) const {
+    const auto items = load_planner_items(*store_);
+    EXPECT_TRUE(items.has_value());
+    for (const auto& i : *items) {
+      if (i.id == id) return i;
+    }
+    return {};
+  }
+  std::vector<std::string> stored_step_titles(const std::string& item_id) const {
+    std::vector<std::string> out;
+    const auto steps = load_item_subtasks(*store_);
+    EXPECT_TRUE(steps.has_value());
+    for (const auto& s : *steps) {
+      if (s.item_id == item_id) out.push_back(s.title);
+    }
+    return out;
+  }
+
+  const EditorInputs typed_for_a_ = {"A renamed", "A's notes", "2025-12-09", "11:30", "A's step"};
+};
+
+// Item A's save is refused after B's editor was opened and cancelled: A's editor comes back
+// with A's typed title, notes, date, time and pending step (not B's), and Save then stores them
+// into A; B is untouched.
+TEST_F(RefusedEditorDraft, ComesBackToItsOwnItemAfterAnotherEditorWasOpened) {
+  for (const bool persian : {false, true}) {
+    const std::string a = persian ? "a-fa" : "a-en";
+    const std::string b = persian ? "b-fa" : "b-en";
+    store_item(a);
+    store_item(b, "2025-12-20");
+  }
+  build_guest();
+  give_up_quickly();
+  for (const bool persian : {false, true}) {
+    SCOPED_TRACE(persian ? "fa" : "en");
+    const std::string a = persian ? "a-fa" : "a-en";
+    const std::string b = persian ? "b-fa" : "b-en";
+    language(persian);
+    hold_store_elsewhere();
+    open(a);
+    type_editor(typed_for_a_);
+    run(&ui::save_item_editor);
+    EXPECT_FALSE(app().item_editor.has_value());
+    open(b);
+    EXPECT_EQ(shown_inputs(), (EditorInputs{b, "", "2025-12-20", "10:00", ""}));
+    run(&ui::close_item_editor);
+    settle();
+
+    EXPECT_EQ(open_editor_item(), a);
+    EXPECT_EQ(app().item_editor->message, std::string(ui::kCouldNotSaveNotice.pick(persian)));
+    EXPECT_EQ(shown_inputs(), typed_for_a_);
+    EXPECT_EQ(item(a)->title, a);
+    release_store();
+    run(&ui::save_item_editor);
+    settle();
+    const PlannerItem stored_a = stored(a);
+    EXPECT_EQ(stored_a.title, "A renamed");
+    EXPECT_EQ(stored_a.notes, "A's notes");
+    EXPECT_EQ(stored_a.scheduled_date, "2025-12-09");
+    EXPECT_EQ(stored_a.start_minute, 690);
+    EXPECT_EQ(stored_step_titles(a), std::vector<std::string>{"A's step"});
+    const PlannerItem stored_b = stored(b);
+    EXPECT_EQ(stored_b.title, b);
+    EXPECT_EQ(stored_b.notes, std::nullopt);
+    EXPECT_EQ(stored_b.scheduled_date, "2025-12-20");
+    EXPECT_EQ(stored_b.start_minute, 600);
+    EXPECT_TRUE(stored_step_titles(b).empty());
+  }
+}
+
+// With B's editor still open at A's refusal, B's editor and what is typed in it stay; the notice
+// says A's change waits, and A's editor opens with A's draft once B's closes, however it
+// closes. A's draft is stored into A only.
+TEST_F(RefusedEditorDraft, WaitsWhileAnotherEditorIsOpenAndOpensWhenItCloses) {
+  struct Case {
+    const char* name;
+    bool persian;
+    void (*close_b)(ui::VeltoApp&, ui::AppContext&);
+    enum { Kept, Saved, Deleted } b_after;
+  };
+  const Case cases[] = {
+      {"cancel", false, ui::close_item_editor, Case::Kept},
+      {"save", true, ui::save_item_editor, Case::Saved},
+      {"delete", false, ui::delete_item, Case::Deleted},
+  };
+  for (const Case& c : cases) {
+    store_item(std::string("a-") + c.name);
+    store_item(std::string("b-") + c.name, "2025-12-20");
+  }
+  build_guest();
+  give_up_quickly();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string a = std::string("a-") + c.name;
+    const std::string b = std::string("b-") + c.name;
+    language(c.persian);
+    hold_store_elsewhere();
+    open(a);
+    type_editor(typed_for_a_);
+    run(&ui::save_item_editor);
+    open(b);
+    type_into(app().item_title_input, "B typing");
+    settle();
+
+    // B's editor is left as the person has it.
+    EXPECT_EQ(open_editor_item(), b);
+    EXPECT_EQ(app().item_editor->message, std::nullopt);
+    EXPECT_EQ(text_of(app().item_title_input), "B typing");
+    EXPECT_EQ(app().notice, std::string(ui::kEditorDraftWaitsNotice.pick(c.persian)));
+    EXPECT_EQ(item(a)->title, a);
+    release_store();
+
+    run(c.close_b);
+    EXPECT_EQ(open_editor_item(), a);
+    EXPECT_EQ(app().item_editor->message, std::string(ui::kCouldNotSaveNotice.pick(c.persian)));
+    EXPECT_NE(app().notice, std::string(ui::kEditorDraftWaitsNotice.pick(c.persian)))
+        << "the waiting is over";
+    EXPECT_EQ(shown_inputs(), typed_for_a_);
+    settle();
+    EXPECT_EQ(open_editor_item(), a);
+    run(&ui::save_item_editor);
+    settle();
+    EXPECT_EQ(stored(a).title, "A renamed");
+    EXPECT_EQ(stored(a).scheduled_date, "2025-12-09");
+    if (c.b_after != Case::Deleted) {
+      EXPECT_EQ(stored(b).title, c.b_after == Case::Saved ? "B typing" : b);
+      EXPECT_EQ(stored(b).scheduled_date, "2025-12-20");
+      EXPECT_EQ(stored(b).notes, std::nullopt);
+    } else {
+      EXPECT_EQ(item(b), nullptr);
+      EXPECT_EQ(stored(b).id, "");
+    }
+  }
+}
+
+// What refused saves left waiting (an editor draft behind another open editor, a wrap-up draft
+// of a view not shown) is stored as its Save would store it, once; what came back into its
+// form is the person's again and is not submitted.
+TEST_F(RefusedEditorDraft, WaitingDraftsAreSubmittedAsTheirSaveWould) {
+  store_item("a");
+  store_item("b");
+  build_guest();
+  give_up_quickly();
+  hold_store_elsewhere();
+  open("a");
+  type_editor(typed_for_a_);
+  run(&ui::save_item_editor);
+  with_app([](ui::VeltoApp& a, ui::AppContext&) {
+    a.view = ui::MainView::WrapUp;
+    a.wrapup_mood = 2;
+  });
+  type_into(app().wins_input, "shipped");
+  run(&ui::save_weekly_wrapup);
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.view = ui::MainView::Week; });
+  open("b");
+  type_into(app().item_title_input, "B typing");
+  settle();
+  ASSERT_EQ(open_editor_item(), "b");
+  ASSERT_TRUE(app().wrap_ups.empty());
+  release_store();
+
+  std::size_t queued = 0;
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { queued = ui::submit_waiting_drafts(a, cx); });
+  EXPECT_EQ(queued, 2u);
+  settle();
+  EXPECT_EQ(stored("a").title, "A renamed");
+  EXPECT_EQ(stored("a").start_minute, 690);
+  EXPECT_EQ(stored_step_titles("a"), std::vector<std::string>{"A's step"});
+  ASSERT_EQ(app().wrap_ups.size(), 1u);
+  EXPECT_EQ(app().wrap_ups.front().wins_note, "shipped");
+  EXPECT_EQ(app().wrap_ups.front().mood_score, 2);
+  // B's editor stays as the person left it, and nothing waits any more.
+  EXPECT_EQ(open_editor_item(), "b");
+  EXPECT_EQ(text_of(app().item_title_input), "B typing");
+  EXPECT_EQ(stored("b").title, "b");
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { queued = ui::submit_waiting_drafts(a, cx); });
+  EXPECT_EQ(queued, 0u);
+  run(&ui::close_item_editor);
+  EXPECT_FALSE(app().item_editor.has_value());
+
+  // A draft given back into its editor is not submitted.
+  hold_store_elsewhere();
+  open("a");
+  type_into(app().item_title_input, "A again");
+  run(&ui::save_item_editor);
+  settle();
+  ASSERT_EQ(open_editor_item(), "a");
+  release_store();
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { queued = ui::submit_waiting_drafts(a, cx); });
+  EXPECT_EQ(queued, 0u);
+  settle();
+  EXPECT_EQ(stored("a").title, "A renamed");
+}
+
+// A draft typed in a plan that a sign-in has since replaced is not written into the new plan by
+// the submit; it stays for the person, whose next editor close brings it back.
+TEST_F(RefusedEditorDraft, DraftsOfAReplacedPlanAreNotSubmitted) {
+  store_item("a");
+  store_item("b");
+  build_guest();
+  give_up_quickly();
+  hold_store_elsewhere();
+  open("a");
+  type_editor(typed_for_a_);
+  run(&ui::save_item_editor);
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.view = ui::MainView::WrapUp; });
+  type_into(app().wins_input, "shipped");
+  run(&ui::save_weekly_wrapup);
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.view = ui::MainView::Week; });
+  open("b");
+  settle();
+  release_store();
+  // What a sign-in that replaces the plan counts.
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { ++a.plan; });
+
+  std::size_t queued = 1;
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { queued = ui::submit_waiting_drafts(a, cx); });
+  EXPECT_EQ(queued, 0u);
+  settle();
+  EXPECT_EQ(stored("a").title, "a");
+  EXPECT_TRUE(app().wrap_ups.empty());
+  run(&ui::close_item_editor);
+  EXPECT_EQ(open_editor_item(), "a");
+  EXPECT_EQ(shown_inputs(), typed_for_a_);
+}
+
 class WrapUpSave : public PlanOpsFixture {
  protected:
   void store_item(const std::string& id, ItemStatus status, std::optional<std::string> date,
@@ -468,6 +727,82 @@ TEST_F(WrapUpSave, AFailedSaveSaysSo) {
   settle();
   EXPECT_EQ(review(), nullptr);
   EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.fa));
+}
+
+// A refused wrap-up keeps its notes and mood with its week, whether or not the view shows
+// at the refusal: back on that week's wrap-up the form holds them (not the emptied form of a
+// week without a review), another week's form does not, and Save stores them.
+TEST_F(WrapUpSave, RefusedNotesComeBackToTheirWeek) {
+  struct Case {
+    const char* name;
+    std::function<void(ui::VeltoApp&, ui::AppContext&)> before_refusal;
+    std::function<void(ui::VeltoApp&, ui::AppContext&)> after_refusal;
+  };
+  const auto show_wrapup = [](ui::VeltoApp& a, ui::AppContext& cx) {
+    a.view = ui::MainView::WrapUp;
+    ui::load_wrapup_draft(a, cx);
+  };
+  const auto leave = [](ui::VeltoApp& a, ui::AppContext&) { a.view = ui::MainView::Week; };
+  const auto week = [](const char* anchor) {
+    return [anchor](ui::VeltoApp& a, ui::AppContext& cx) {
+      a.wrapup_anchor = anchor;
+      ui::load_wrapup_draft(a, cx);
+    };
+  };
+  const Case cases[] = {
+      {"left before, back after", leave, show_wrapup},
+      {"left and back before",
+       [&](ui::VeltoApp& a, ui::AppContext& cx) {
+         leave(a, cx);
+         show_wrapup(a, cx);
+       },
+       [](ui::VeltoApp&, ui::AppContext&) {}},
+      {"next week before, back after", week("2025-12-13"), week("2025-12-06")},
+  };
+  build_guest();
+  give_up_quickly();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    with_app(show_wrapup);
+    type_into(app().wins_input, "shipped");
+    type_into(app().blockers_input, "meetings");
+    type_into(app().next_focus_input, "rest");
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.wrapup_mood = 2; });
+    hold_store_elsewhere();
+    run(&ui::save_weekly_wrapup);
+    with_app(c.before_refusal);
+    settle();
+    EXPECT_EQ(review(), nullptr);
+    EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.fa));
+    release_store();
+    if (std::string(c.name).starts_with("next week")) {
+      // The other week's form is not filled with this week's notes.
+      EXPECT_EQ(text_of(app().wins_input), "");
+      EXPECT_EQ(app().wrapup_mood, 4);
+    }
+    with_app(c.after_refusal);
+    EXPECT_EQ(text_of(app().wins_input), "shipped");
+    EXPECT_EQ(text_of(app().blockers_input), "meetings");
+    EXPECT_EQ(text_of(app().next_focus_input), "rest");
+    EXPECT_EQ(app().wrapup_mood, 2);
+    // Shown once, it is the form's: leaving and coming back shows what the form holds.
+    with_app(leave);
+    with_app(show_wrapup);
+    EXPECT_EQ(text_of(app().wins_input), "shipped");
+    run(&ui::save_weekly_wrapup);
+    settle();
+    ASSERT_NE(review(), nullptr);
+    EXPECT_EQ(review()->wins_note, "shipped");
+    EXPECT_EQ(review()->blockers_note, "meetings");
+    EXPECT_EQ(review()->mood_score, 2);
+    // The next case starts from a week without a review.
+    ASSERT_TRUE(delete_entity(*store_, entity_type::kWrapUps, review()->id, deletion_marker(review()->id),
+                              false, std::nullopt)
+                    .has_value());
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
+    settle();
+    ASSERT_EQ(review(), nullptr);
+  }
 }
 
 TEST_F(WrapUpSave, ASignedInSaveQueuesItAndSyncsOnce) {

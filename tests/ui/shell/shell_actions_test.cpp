@@ -42,7 +42,8 @@ class ShellActions : public ShellFixture {
   void expect_placeholders_of(bool persian) {
     const auto inputs = app().text_inputs();
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      EXPECT_EQ(inputs[i].read().placeholder, ui::kTextInputPlaceholders[i].pick(persian)) << "input " << i + 1;
+      EXPECT_EQ(inputs[i].read().placeholder, ui::kTextInputs[i].placeholder.pick(persian))
+          << "input " << i + 1;
     }
   }
 };
@@ -252,7 +253,7 @@ TEST_F(ShellActions, AnEndedSessionOffersTheSignInInsteadOfARetry) {
     EXPECT_FALSE(shown("sb-sync-btn"));
     EXPECT_TRUE(shown("sb-signin-btn"));
     EXPECT_EQ(text("sidebar-user-card"), account_card);  // still the account's device, no guest pill
-    EXPECT_NE(text("kpi-focus-card"), card_before);    // no longer the failed sync's card
+    EXPECT_NE(text("kpi-focus-card"), card_before);      // no longer the failed sync's card
     const ui::Palette palette = ui::build_palette(app().prefs);
     ASSERT_NE(window().style_of("notice-banner"), nullptr);
     EXPECT_EQ(window().style_of("notice-banner")->background, ui::Background(palette.danger_soft));

@@ -61,7 +61,8 @@ Element fields_page(ui::VeltoApp& app, ui::Window&, ui::AppContext& cx) {
       {"st-fa", ui::on_settings_persian_click(self)},
       {"st-en", ui::on_settings_english_click(self)},
   };
-  for (const auto& [id, listener] : buttons) page = std::move(page).child(ui::div().id(id).h(ui::px(10)).on_press(listener));
+  for (const auto& [id, listener] : buttons)
+    page = std::move(page).child(ui::div().id(id).h(ui::px(10)).on_press(listener));
   for (const auto& input : app.text_inputs()) page = std::move(page).child(ui::input_field(input));
   return page;
 }
@@ -202,7 +203,7 @@ TEST_F(PreferenceActions, PreferencesAreStoredInTheOrderTheyWereChosen) {
 TEST_F(PreferenceActions, EveryEmptyFieldShowsItsPlaceholderInTheLanguageChosen) {
   const auto placeholders = [](bool persian) {
     std::vector<std::string> out;
-    for (const auto& pair : ui::kTextInputPlaceholders) out.emplace_back(pair.pick(persian));
+    for (const auto& slot : ui::kTextInputs) out.emplace_back(slot.placeholder.pick(persian));
     return out;
   };
   mount_fields();
