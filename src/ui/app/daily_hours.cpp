@@ -14,6 +14,7 @@
 #include "ui/app/account_profile.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/plan_saves.hpp"
+#include "ui/app/refused_lines.hpp"
 #include "ui/app/sync_control.hpp"
 
 namespace velto::ui {
@@ -46,7 +47,7 @@ DailyTimeBlock new_block(std::string title, BlockKind kind, std::vector<uint8_t>
 // the changes of a plan that belongs to an account are queued and sent. The list shows at once.
 void store_onboarding_blocks(VeltoApp& app, AppContext& cx, std::vector<DailyTimeBlock> blocks,
                              std::optional<AppPreferences> prefs = std::nullopt,
-                             std::vector<Entity<TextInput>> inputs = {},
+                             std::optional<FormLine> typed = std::nullopt, bool from_fields = true,
                              std::function<void(VeltoApp&, AppContext&, bool)> answered = {}) {
   const bool queued = plan_owner(app).has_value();
   auto write = [blocks, prefs, queued](const LocalStore& store) -> Status {
@@ -62,7 +63,8 @@ void store_onboarding_blocks(VeltoApp& app, AppContext& cx, std::vector<DailyTim
                    {.write = write,
                     .show = show,
                     .take_back = take_back,
-                    .inputs = std::move(inputs),
+                    .typed = std::move(typed),
+                    .from_fields = from_fields,
                     .queued = queued,
                     .answered = std::move(answered)});
 }
@@ -142,9 +144,14 @@ void add_daily_hours_block(VeltoApp& app, AppContext& cx) {
 }
 
 void add_daily_block(VeltoApp& app, AppContext& cx) {
-  const std::string typed = input_text(app.block_title_input);
+  add_daily_block_line(app, cx, read_form(app, TypedForm::DailyBlock, {}), true);
+}
+
+void add_daily_block_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
+  const std::string typed = line.texts.empty() ? std::string() : line.texts[0].second;
   const std::string_view title = trim_white_space(typed);
   if (title.empty()) {
+    if (from_fields) offer_lines(app, cx, TypedForm::DailyBlock);
     cx.notify();
     return;
   }
@@ -171,7 +178,7 @@ void add_daily_block(VeltoApp& app, AppContext& cx) {
     set_input(a.block_end_input, end_text);
     a.new_block_kind = kind;
   };
-  store_onboarding_blocks(app, cx, std::move(blocks), std::nullopt, {app.block_title_input},
+  store_onboarding_blocks(app, cx, std::move(blocks), std::nullopt, std::move(line), from_fields,
                           std::move(answered));
   cx.notify();
 }

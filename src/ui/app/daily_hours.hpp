@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "ui/app/app_state.hpp"
+#include "ui/app/refused_lines.hpp"
 
 namespace velto::ui {
 
@@ -27,6 +28,9 @@ void add_daily_hours_block(VeltoApp& app, AppContext& cx);
 // (16:00 when unreadable) to the typed end (18:00 when unreadable), the end kept at least 15
 // minutes after the start and at most 24:00; a start of 24:00 adds nothing. Stores the list.
 void add_daily_block(VeltoApp& app, AppContext& cx);
+// Adds the block `line` holds (the title field's text) with the form's times and kind; a line
+// submitted again by a close comes without its field (`from_fields` false).
+void add_daily_block_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields);
 
 // Onboarding: removes every block with that id and stores the list.
 void remove_daily_block(VeltoApp& app, AppContext& cx, std::string_view block_id);

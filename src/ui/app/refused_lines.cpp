@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/app/app_texts.hpp"
+#include "ui/app/daily_hours.hpp"
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/quick_capture.hpp"
 
@@ -11,7 +12,8 @@ namespace velto::ui {
 namespace {
 
 constexpr TypedForm kTypedForms[] = {TypedForm::QuickCapture, TypedForm::Goal,        TypedForm::GoalStep,
-                                     TypedForm::Board,        TypedForm::BoardColumn, TypedForm::BoardCard};
+                                     TypedForm::Board,        TypedForm::BoardColumn, TypedForm::BoardCard,
+                                     TypedForm::DailyBlock};
 
 bool among(const std::vector<EntityId>& ids, EntityId id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -126,6 +128,7 @@ bool record_kept(const VeltoApp& app, const FormLine& line) {
     case TypedForm::QuickCapture:
     case TypedForm::Goal:
     case TypedForm::Board:
+    case TypedForm::DailyBlock:
       break;
   }
   return true;
@@ -164,6 +167,9 @@ void submit_line(VeltoApp& app, AppContext& cx, FormLine line) {
     case TypedForm::BoardCard:
       add_board_card_line(app, cx, std::move(line), false);
       return;
+    case TypedForm::DailyBlock:
+      add_daily_block_line(app, cx, std::move(line), false);
+      return;
   }
 }
 
@@ -189,6 +195,8 @@ std::vector<Entity<TextInput>> form_fields(const VeltoApp& app, TypedForm form) 
       return {app.column_name_input};
     case TypedForm::BoardCard:
       return {app.card_title_input};
+    case TypedForm::DailyBlock:
+      return {app.block_title_input};
   }
   return {};
 }
@@ -204,6 +212,7 @@ std::optional<std::string> form_shown_for(const VeltoApp& app, TypedForm form) {
     case TypedForm::QuickCapture:
     case TypedForm::Goal:
     case TypedForm::Board:
+    case TypedForm::DailyBlock:
       break;
   }
   return std::string();

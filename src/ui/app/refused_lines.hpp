@@ -37,6 +37,7 @@ enum class TypedForm : uint8_t {
   Board,         // a new board's name; of no record
   BoardColumn,   // a column of the selected board
   BoardCard,     // a card of the column whose card form is open
+  DailyBlock,    // onboarding's new block title; of no record
 };
 
 // What one submit of a form took.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/app/app_texts.hpp"
+#include "ui/app/editor_pins_busy.hpp"
 #include "ui/app/plan_saves.hpp"
 #include "ui/app/refused_lines.hpp"
 
@@ -39,9 +40,12 @@ bool close_waits_for_work(const VeltoApp& app) { return app.store_jobs > 0 || ap
 
 void request_close(VeltoApp& app, AppContext& cx) {
   if (is_closing(app)) return;
-  // What the person submitted and still waits is stored first; a line that can no longer be
-  // stored (its record is gone) is quoted in the notice, and the window stays for it.
-  if (!submit_waiting_texts(app, cx)) {
+  // What the person submitted and still waits is stored first (refused lines, an editor's or the
+  // wrap-up's refused draft); a line that can no longer be stored (its record is gone) is quoted
+  // in the notice, and the window stays for it.
+  const bool lines_stored = submit_waiting_texts(app, cx);
+  submit_waiting_drafts(app, cx);
+  if (!lines_stored) {
     app.close_kept_open = true;
     cx.notify();
     return;
@@ -55,7 +59,10 @@ void request_close(VeltoApp& app, AppContext& cx) {
 
 void request_close_by_signal(VeltoApp& app, AppContext& cx) {
   // The program ends whatever is met: nothing can be left to wait for the person.
-  if (!is_closing(app)) (void)submit_waiting_texts(app, cx);
+  if (!is_closing(app)) {
+    (void)submit_waiting_texts(app, cx);
+    submit_waiting_drafts(app, cx);
+  }
   if (!close_waits_for_work(app)) {
     app.close = WindowClose::Open;
     close_now(app);

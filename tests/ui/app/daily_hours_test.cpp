@@ -238,8 +238,9 @@ TEST_F(DailyHours, OnboardingGivesARefusedBlockBackToTheForm) {
     hold_store_elsewhere();
     run(&ui::add_daily_block);
     EXPECT_EQ(text_of(app().block_title_input), "");
-    // Chosen after the add, before the refusal.
-    form("", "12:00", "13:00");
+    // Chosen after the add, before the refusal; the title field stays as the add left it.
+    type_into(app().block_start_input, "12:00");
+    type_into(app().block_end_input, "13:00");
     with_app([](ui::VeltoApp& a, ui::AppContext&) { a.new_block_kind = BlockKind::Study; });
     settle();
     EXPECT_EQ(app().daily_blocks, before);

@@ -16,6 +16,7 @@
 #include "ui/app/item_editing.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/plan_saves.hpp"
+#include "ui/app/window_close.hpp"
 
 namespace velto::test {
 namespace {
@@ -612,6 +613,41 @@ TEST_F(RefusedEditorDraft, WaitingDraftsAreSubmittedAsTheirSaveWould) {
   EXPECT_EQ(queued, 0u);
   settle();
   EXPECT_EQ(stored("a").title, "A renamed");
+}
+
+// Closing the window stores the drafts that wait as Save would, then closes once the store
+// took them.
+TEST_F(RefusedEditorDraft, TheCloseStoresTheDraftsThatWaitThenCloses) {
+  store_item("a");
+  store_item("b");
+  build_guest();
+  give_up_quickly();
+  hold_store_elsewhere();
+  open("a");
+  type_editor(typed_for_a_);
+  run(&ui::save_item_editor);
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.view = ui::MainView::WrapUp; });
+  type_into(app().wins_input, "shipped");
+  run(&ui::save_weekly_wrapup);
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.view = ui::MainView::Week; });
+  open("b");
+  settle();
+  ASSERT_EQ(open_editor_item(), "b");
+  release_store();
+
+  int closes = 0;
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+    a.close_window = [&closes] { ++closes; };
+    ui::request_close(a, cx);
+  });
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(ui::is_closing(app()));
+  settle();
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(stored("a").title, "A renamed");
+  EXPECT_EQ(stored("b").title, "b");
+  ASSERT_EQ(app().wrap_ups.size(), 1u);
+  EXPECT_EQ(app().wrap_ups.front().wins_note, "shipped");
 }
 
 // A draft typed in a plan that a sign-in has since replaced is not written into the new plan by
