@@ -130,9 +130,17 @@ size_t text_index_for_position(const TextInput& input, Point point);
 // How far a right-to-left line narrower than the element is moved to its right edge.
 float text_input_line_shift(const ShapedLine& line, float element_width);
 
-// Where a line goes in a field `width` wide so that the caret at `caret_x` (on the line) shows:
-// a line that fits stays where it always is; a wider one scrolls just far enough from where it
-// lay (`scroll`, as kept in TextInput), and the caret sits 2 px wide inside the field.
+// The caret's width.
+inline constexpr float kCaretWidth = 2;
+// Where the caret's left edge stands from its insertion point at `x` on `line`: beside the
+// letters at either end of the line (left of its left end, right of its right end, so that it
+// covers neither the first nor the last letter in either direction), centred between two.
+float text_input_caret_offset(const ShapedLine& line, float x);
+
+// Where a line goes in a field `width` wide so that the caret whose left edge is at `caret_x`
+// (on the line) shows: a line that fits stays where it always is; a wider one scrolls just far
+// enough from where it lay (`scroll`, as kept in TextInput), and the caret sits 2 px wide
+// inside the field.
 struct LinePlacement {
   float x = 0;       // the line's left edge from the field's left edge
   float scroll = 0;  // to keep for the next frame
