@@ -237,6 +237,8 @@ struct VeltoApp : PlanLists {
   std::shared_ptr<HttpClient> runtime;  // the shared HTTP runtime every background call uses
   std::string device_id;
   std::vector<Subscription> subscriptions;
+  // One for each input: a paste it refused for its length is reported in the notice banner.
+  std::vector<Subscription> paste_watches;
   std::filesystem::path data_dir;
   std::shared_ptr<const SessionProtection> protection;
   std::shared_ptr<FilePrompts> prompts;

@@ -71,6 +71,12 @@ inline constexpr std::string_view kBackupErrorNotice = "Backup error: {}";
 inline constexpr TextPair kCloseCalledOffNotice = {"Close called off: the window stays open while you keep working.",
                                                    "بستن پنجره لغو شد؛ پنجره برای ادامهٔ کارتان باز می‌ماند."};
 
+// A paste a field refused for its length: the first "{}" takes the most characters a paste may
+// leave in a field, the second how many this one would have left (see paste_too_long_notice).
+extern const TextPair kPasteTooLongNotice;
+// kPasteTooLongNotice filled: the numbers in groups of three, with the digit rule applied.
+std::string paste_too_long_notice(size_t limit, size_t chars, bool persian, bool latin_digits);
+
 // `text` with its first "{}" replaced by `value`.
 std::string fill_text(std::string_view text, std::string_view value);
 

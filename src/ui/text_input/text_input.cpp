@@ -56,10 +56,8 @@ ByteRange to_bytes(std::string_view text, Utf16Range range) {
 }
 
 void replace_bytes(TextInput& t, TextInputContext& cx, ByteRange r, std::string_view text) {
-  std::string next;
-  next.reserve(t.content.size() - (r.end - r.start) + text.size());
-  next.append(t.content, 0, r.start).append(text).append(t.content, r.end);
-  t.content = std::move(next);
+  // In place: a letter typed at the end of a long text moves none of it.
+  t.content.replace(r.start, r.end - r.start, text);
   size_t c = r.start + text.size();
   t.selection = {c, c};
   t.selection_reversed = false;
@@ -337,6 +335,19 @@ void on_text_input_paste(TextInput&, TextInputContext& cx, Clipboard& clipboard)
   clipboard.read_text([weak = cx.weak_entity()](std::optional<std::string> text) {
     if (!text) return;
     weak.update([&](TextInput& t, TextInputContext& c) {
+      // The characters the field would hold: counted only where the bytes allow more than the
+      // limit, and then only as far as needed (the content outside the replaced range once).
+      const ByteRange r = edit_range(t);
+      const size_t kept_bytes = t.content.size() - (r.end - r.start);
+      if (kept_bytes + text->size() > kTextInputMaxPastedChars) {
+        const size_t pasted = char_count(*text, text->size());
+        const size_t kept = char_count(t.content, r.start) +
+                            char_count(std::string_view(t.content).substr(r.end), t.content.size() - r.end);
+        if (kept + pasted > kTextInputMaxPastedChars) {
+          c.emit(TextInputEvent{TextInputEvent::TooLong, {}, kept + pasted});
+          return;
+        }
+      }
       text_input_replace_text_in_range(t, c, std::nullopt, *text);
     });
   });
@@ -590,7 +601,9 @@ class TextElement final : public CustomElement {
     auto entity = input_.upgrade();
     if (!entity) return;
     const TextInput& t = entity->read();
-    const std::string shown = display_text(t);
+    // The content itself unless masked: a frame copies no text.
+    const std::string bullets = t.masked ? display_text(t) : std::string();
+    const std::string& shown = t.masked ? bullets : t.content;
     const bool empty = shown.empty();
     const std::string& text = empty ? t.placeholder : shown;
     const Hsla color = empty ? t.placeholder_color : t.text_color;

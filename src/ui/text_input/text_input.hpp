@@ -49,13 +49,21 @@ namespace velto::ui {
 
 inline constexpr const char* kTextInputKeyContext = "VeltoTextInput";
 
+// The most characters a paste may leave in a field. A single line is no place for more (a
+// pasted file, a whole page): such a paste is refused whole, nothing of it goes in and nothing
+// is cut, and the field says so with a TooLong event for the application to report. Typing and
+// a text the program sets are not held to it.
+inline constexpr size_t kTextInputMaxPastedChars = 100'000;
+
 struct TextInputEvent {
   enum Kind : uint8_t {
     Changed,  // the whole new content, after every edit and after text_input_clear
     Submit,   // the content (the real text, also in a masked field), on Enter
+    TooLong,  // a paste refused: `chars` is how many characters the field would have held
   };
   Kind kind = Changed;
   std::string text;
+  size_t chars = 0;
   friend bool operator==(const TextInputEvent&, const TextInputEvent&) = default;
 };
 
@@ -159,7 +167,8 @@ void on_text_input_select_all(TextInput& input, TextInputContext& cx);
 void on_text_input_home(TextInput& input, TextInputContext& cx);
 void on_text_input_end(TextInput& input, TextInputContext& cx);
 // The clipboard answers later: its text replaces the marked text or the selection as they are
-// then, and nothing happens when the field is gone by that time.
+// then, and nothing happens when the field is gone by that time. A text that would leave the
+// field holding more than kTextInputMaxPastedChars characters is refused whole (TooLong).
 void on_text_input_paste(TextInput& input, TextInputContext& cx, Clipboard& clipboard);
 void on_text_input_cut(TextInput& input, TextInputContext& cx, Clipboard& clipboard);
 void on_text_input_copy(TextInput& input, Clipboard& clipboard);

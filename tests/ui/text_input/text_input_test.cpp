@@ -892,6 +892,62 @@ TEST_F(TextField, TheCaretAtEitherEndStandsBesideTheLetters) {
   }
 }
 
+// A paste that would leave the field holding more than kTextInputMaxPastedChars characters is
+// refused whole: the text, the selection and the marked text stay, and the field reports how
+// many characters it would have held. Characters are counted, not bytes, and a paste over a
+// selection counts what it replaces out; typing into a field the program filled past the limit
+// still goes in.
+TEST_F(TextField, APastePastTheLimitIsRefusedWhole) {
+  constexpr size_t kMax = kTextInputMaxPastedChars;
+  const auto repeat = [](const std::string& unit, size_t n) {
+    std::string out;
+    out.reserve(unit.size() * n);
+    for (size_t i = 0; i < n; ++i) out += unit;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    ByteRange selection;
+    std::string pasted;
+    size_t refused_chars;  // 0: the paste goes in
+  };
+  const Case cases[] = {
+      {"up to the limit", "ab", {2, 2}, std::string(kMax - 2, 'x'), 0},
+      {"one past it", "ab", {2, 2}, std::string(kMax - 1, 'x'), kMax + 1},
+      {"Persian letters up to it", "", {0, 0}, repeat("ب", kMax), 0},
+      {"Persian letters one past it", "ب", {0, 0}, repeat("ب", kMax), kMax + 1},
+      {"over a selection it replaces", "abcd", {1, 3}, std::string(kMax - 2, 'x'), 0},
+      {"over a selection, one past", "abcd", {1, 3}, std::string(kMax - 1, 'x'), kMax + 1},
+      {"into a field already past it", std::string(kMax + 5, 'y'), {0, 0}, "z", kMax + 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set(c.content, c.selection);
+    take_events();
+    clipboard_->set_contents(c.pasted);
+    focus();
+    key("ctrl-v");
+    const std::vector<TextInputEvent> events = take_events();
+    ASSERT_EQ(events.size(), 1u);
+    if (c.refused_chars == 0) {
+      EXPECT_EQ(events[0].kind, TextInputEvent::Changed);
+      EXPECT_EQ(field().content,
+                c.content.substr(0, c.selection.start) + c.pasted + c.content.substr(c.selection.end));
+    } else {
+      EXPECT_EQ(events[0], (TextInputEvent{TextInputEvent::TooLong, "", c.refused_chars}));
+      EXPECT_EQ(field().content, c.content);
+      EXPECT_EQ(field().selection, c.selection);
+    }
+  }
+  // Typing is not held to it.
+  set(std::string(kMax + 5, 'y'), {kMax + 5, kMax + 5});
+  input_.update(
+      [](TextInput& t, TextInputContext& cx) { text_input_replace_text_in_range(t, cx, std::nullopt, "z"); });
+  EXPECT_EQ(field().content.size(), kMax + 6);
+  take_events();
+}
+
 // A field that is not focused keeps its selection and greys it, as GTK's own entry does: its
 // placeholder colour (the palette's muted text) at half strength; focused, in the selection
 // colour.
