@@ -225,7 +225,8 @@ TEST_F(ShellGallery, APasteRefusedForItsLength) {
     settle();
     EXPECT_EQ(text_of(app().quick_capture_input), "");
     ASSERT_TRUE(app().notice.has_value());
-    EXPECT_EQ(*app().notice, ui::paste_too_long_notice(ui::kTextInputMaxPastedChars, 2'000'000, persian, !persian));
+    EXPECT_EQ(*app().notice,
+              ui::paste_too_long_notice(ui::kTextInputMaxPastedChars, 2'000'000, persian, !persian));
     const std::string language = persian ? "_fa_dark" : "_en_light";
     shoot("notice_paste_too_long" + language + ".png");
     shoot("notice_paste_too_long_960" + language + ".png", {960, 640});
