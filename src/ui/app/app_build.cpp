@@ -5,6 +5,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "calendar/digits.hpp"
 #include "calendar/schedule_presets.hpp"
 #include "calendar/text_scan.hpp"
 #include "storage/entity_savers.hpp"
@@ -71,6 +72,16 @@ void on_display_name_event(VeltoApp& app, const Entity<TextInput>&, const TextIn
 void on_assistant_enter(VeltoApp& app, const Entity<TextInput>&, const TextInputEvent& event,
                         AppContext& cx) {
   if (event.kind == TextInputEvent::Submit) submit_assistant_input(app, cx);
+}
+
+// A paste any field refused for its length is reported in the notice banner.
+void on_paste_refused(VeltoApp& app, const Entity<TextInput>&, const TextInputEvent& event, AppContext& cx) {
+  if (event.kind != TextInputEvent::TooLong) return;
+  show_notice(app,
+              paste_too_long_notice(kTextInputMaxPastedChars, event.chars, is_persian(app),
+                                    uses_latin_digits(app.prefs.locale, app.prefs.numeral_system)),
+              NoticeKind::Failure);
+  cx.notify();
 }
 
 Subscription subscribe_text_input(AppContext& cx, const Entity<TextInput>& input,
@@ -177,6 +188,9 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
           [&](TextInput& input, TextInputContext& icx) { text_input_set_text(input, icx, *shown_name); });
     }
 
+    for (Entity<TextInput>* input : inputs) {
+      app.paste_watches.push_back(subscribe_text_input(cx, *input, on_paste_refused));
+    }
     app.subscriptions.push_back(subscribe_text_input(cx, app.quick_capture_input, on_quick_capture_event));
     app.subscriptions.push_back(subscribe_text_input(cx, app.subtask_input, on_subtask_enter));
     app.subscriptions.push_back(subscribe_text_input(cx, app.assistant_input, on_assistant_enter));

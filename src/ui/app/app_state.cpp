@@ -170,7 +170,6 @@ std::string local_time_hhmm(const Clock& clock) {
 
 void note_plan_change(VeltoApp& app) {
   ++app.plan_changes;
-  app.kept_week_figures.reset();
   app.kept_plan_texts.reset();
 }
 

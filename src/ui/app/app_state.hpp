@@ -267,6 +267,8 @@ struct VeltoApp : PlanLists {
   std::shared_ptr<HttpClient> runtime;  // the shared HTTP runtime every background call uses
   std::string device_id;
   std::vector<Subscription> subscriptions;
+  // One for each input: a paste it refused for its length is reported in the notice banner.
+  std::vector<Subscription> paste_watches;
   std::filesystem::path data_dir;
   std::shared_ptr<const SessionProtection> protection;
   std::shared_ptr<FilePrompts> prompts;
@@ -405,7 +407,9 @@ struct VeltoApp : PlanLists {
   std::vector<Entity<TextInput>> text_inputs() const;
 
   // Derived data: worked out from the state above when a view first asks for it and kept until
-  // what it was worked out from changes; dropped with every change of the plan lists.
+  // what it was worked out from changes. The kept texts are dropped with every change of the
+  // plan lists; the week's figures are replaced when next asked for (the new ones take over
+  // their long titles).
   mutable std::shared_ptr<const WeekFigures> kept_week_figures;  // see week_figures.hpp
   mutable std::shared_ptr<KeptPlanTexts> kept_plan_texts;        // see plan_texts.hpp
 };

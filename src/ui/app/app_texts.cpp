@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "calendar/digits.hpp"
 #include "calendar/labels.hpp"
 #include "calendar/text_scan.hpp"
 #include "core/case_map.hpp"
@@ -68,6 +69,25 @@ const TextPair kCouldNotSaveLinesWaitNotice = {
     "تغییر شما ذخیره نشد. چیزی از دست نرفت — خط‌های نوشته‌شده‌ی شما منتظر می‌مانند و یکی‌یکی به "
     "کادرشان برمی‌گردند.",
 };
+
+const TextPair kPasteTooLongNotice = {
+    "Not pasted: a field takes at most {} characters, and this paste would have made it {}. The field is "
+    "unchanged.",
+    "متن چسبانده نشد: هر کادر حداکثر {} نویسه می\u200cگیرد و با این متن {} نویسه می\u200cشد. کادر دست "
+    "نخورده است.",
+};
+
+std::string paste_too_long_notice(size_t limit, size_t chars, bool persian, bool latin_digits) {
+  const auto grouped = [&](size_t n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) out += persian ? "\u066C" : ",";
+      out += digits[i];
+    }
+    return apply_digit_rule(out, !persian, latin_digits);
+  };
+  return fill_text(fill_text(kPasteTooLongNotice.pick(persian), grouped(limit)), grouped(chars));
+}
 
 std::string fill_text(std::string_view text, std::string_view value) {
   std::string out(text);

@@ -84,6 +84,12 @@ inline constexpr TextPair kCloseCalledOffNotice = {
     "بستن پنجره لغو شد؛ پنجره برای ادامهٔ کارتان باز "
     "می‌ماند."};
 
+// A paste a field refused for its length: the first "{}" takes the most characters a paste may
+// leave in a field, the second how many this one would have left (see paste_too_long_notice).
+extern const TextPair kPasteTooLongNotice;
+// kPasteTooLongNotice filled: the numbers in groups of three, with the digit rule applied.
+std::string paste_too_long_notice(size_t limit, size_t chars, bool persian, bool latin_digits);
+
 // `text` with its first "{}" replaced by `value`.
 std::string fill_text(std::string_view text, std::string_view value);
 

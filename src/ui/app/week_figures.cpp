@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <tuple>
+#include <type_traits>
 
 #include "calendar/dates.hpp"
 
@@ -39,9 +41,64 @@ int32_t start_key(const PlannerItem& item) { return item.start_minute.value_or(9
 
 bool is_open(ItemStatus s) { return s == ItemStatus::Todo || s == ItemStatus::InProgress; }
 
-// Puts each day's items in row order, copies them and the days' busy records into the figures
-// and points the day lists at the copies.
-void hold_items_and_busy_days(WeekFigures& f) {
+// `item` with every member but its title.
+PlannerItem without_title(const PlannerItem& item) {
+  PlannerItem out;
+  std::apply(
+      [&](const auto&... field) {
+        auto copy = [&](const auto& f) {
+          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(f.member)>, std::string PlannerItem::*>) {
+            if (f.member == &PlannerItem::title) return;
+          }
+          out.*f.member = item.*f.member;
+        };
+        (copy(field), ...);
+      },
+      RecordTraits<PlannerItem>::fields);
+  return out;
+}
+
+// The long titles of the figures kept before, by item id, with where each was read from, and
+// whether the lists are as they were when those were worked out.
+struct EarlierTitle {
+  const std::shared_ptr<const std::string>* title;
+  const std::string* source;
+};
+struct EarlierTitles {
+  std::unordered_map<std::string_view, EarlierTitle> by_id;
+  bool lists_unchanged = false;
+};
+
+EarlierTitles earlier_titles(const VeltoApp& app) {
+  EarlierTitles out;
+  const WeekFigures* before = app.kept_week_figures.get();
+  if (before == nullptr) return out;
+  out.lists_unchanged = before->basis.plan_changes == app.plan_changes;
+  for (size_t i = 0; i < before->held_items.size(); ++i) {
+    if (before->held_titles[i]) {
+      out.by_id.emplace(before->held_items[i].id,
+                        EarlierTitle{&before->held_titles[i], before->held_title_sources[i]});
+    }
+  }
+  return out;
+}
+
+// The shared buffer of `title`, the long title of the item `id` in the lists: the earlier
+// figures' one when it was read from this very text of lists unchanged since, or its letters are
+// the same; else a new copy.
+std::shared_ptr<const std::string> shared_title(const EarlierTitles& earlier, std::string_view id,
+                                                const std::string& title) {
+  auto it = earlier.by_id.find(id);
+  if (it != earlier.by_id.end()) {
+    const std::shared_ptr<const std::string>& kept = *it->second.title;
+    if ((earlier.lists_unchanged && it->second.source == &title) || *kept == title) return kept;
+  }
+  return std::make_shared<const std::string>(title);
+}
+
+// Puts each day's items in row order, copies them (their long titles shared) and the days' busy
+// records into the figures and points the day lists at the copies.
+void hold_items_and_busy_days(WeekFigures& f, const EarlierTitles& earlier) {
   size_t items = 0, busy_days = 0;
   for (WeekDayFigures& day : f.figures) {
     std::stable_sort(day.items.begin(), day.items.end(),
@@ -51,9 +108,21 @@ void hold_items_and_busy_days(WeekFigures& f) {
   }
   // Reserved whole, so that no copy moves once pointed to.
   f.held_items.reserve(items);
+  f.held_titles.reserve(items);
+  f.held_title_sources.reserve(items);
   f.held_busy_days.reserve(busy_days);
   for (WeekDayFigures& day : f.figures) {
-    for (const PlannerItem*& item : day.items) item = &f.held_items.emplace_back(*item);
+    for (const PlannerItem*& item : day.items) {
+      if (item->title.size() < kSharedTitleBytes) {
+        f.held_titles.emplace_back();
+        f.held_title_sources.push_back(nullptr);
+        item = &f.held_items.emplace_back(*item);
+      } else {
+        f.held_titles.push_back(shared_title(earlier, item->id, item->title));
+        f.held_title_sources.push_back(&item->title);
+        item = &f.held_items.emplace_back(without_title(*item));
+      }
+    }
     if (day.busy) day.busy = &f.held_busy_days.emplace_back(*day.busy);
   }
 }
@@ -76,6 +145,14 @@ bool row_before(const PlannerItem& a, const PlannerItem& b) {
   if (a.is_pinned != b.is_pinned) return a.is_pinned;
   if (start_key(a) != start_key(b)) return start_key(a) < start_key(b);
   return a.sort_order < b.sort_order;
+}
+
+bool same_held_item(const WeekFigures& a, const PlannerItem& x, const WeekFigures& b, const PlannerItem& y) {
+  if (!(x == y)) return false;
+  const std::shared_ptr<const std::string>& s = a.shared_title_of(x);
+  const std::shared_ptr<const std::string>& t = b.shared_title_of(y);
+  if (s == t) return true;  // both held by the items (compared above) or one buffer
+  return a.title_of(x) == b.title_of(y);
 }
 
 WeekFiguresBasis week_figures_basis(const VeltoApp& app) {
@@ -122,7 +199,7 @@ WeekFigures compute_week_figures(const VeltoApp& app) {
     if (i >= 0) f.figures[static_cast<size_t>(i)].busy = &busy;
   }
 
-  hold_items_and_busy_days(f);
+  hold_items_and_busy_days(f, earlier_titles(app));
 
   for (size_t d = 0; d < f.days.size() && d < f.figures.size(); ++d) {
     WeekDayFigures& day = f.figures[d];

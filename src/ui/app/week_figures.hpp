@@ -7,6 +7,11 @@
 // these changes (see `week_figures`). The figures hold copies of the shown week's items, their
 // subtasks and busy records, and the day lists point into these copies: whatever the plan lists
 // do later, what the figures point to lives as long as the figures.
+//
+// A long title is not copied: its item is held without it and the title is shared, one buffer
+// handed on from the figures before to the next ones while its letters stay the same (the lists
+// unchanged since, or the same letters found again), so that a change of the plan or of the
+// language costs what the week's short records do, not the length of its titles.
 
 #include <array>
 #include <cstdint>
@@ -82,10 +87,29 @@ struct WeekFigures {
 
   int32_t due_soon_count = 0;
 
-  // The records the lists above point to.
+  // The records the lists above point to. An item whose title is long holds an empty one: its
+  // title is `held_titles` at the item's index (null where the item holds its own); read a held
+  // item's title through title_of.
   std::vector<PlannerItem> held_items;
+  std::vector<std::shared_ptr<const std::string>> held_titles;
+  // Where each shared title was read from in the plan lists (compared, never read through).
+  std::vector<const std::string*> held_title_sources;
   std::vector<ItemSubtask> held_subtasks;
   std::vector<BusyDay> held_busy_days;
+
+  // The title of `item`, one of the held items.
+  const std::string& title_of(const PlannerItem& item) const {
+    const std::shared_ptr<const std::string>& shared = shared_title_of(item);
+    return shared ? *shared : item.title;
+  }
+  // The shared buffer of a held item's long title; null for a title the item holds.
+  const std::shared_ptr<const std::string>& shared_title_of(const PlannerItem& item) const {
+    static const std::shared_ptr<const std::string> none;
+    if (held_items.empty() || &item < held_items.data() || &item >= held_items.data() + held_items.size()) {
+      return none;
+    }
+    return held_titles[static_cast<size_t>(&item - held_items.data())];
+  }
 
   const std::vector<const ItemSubtask*>* subtasks_of(std::string_view item_id) const {
     auto it = subtasks.find(item_id);
@@ -96,8 +120,16 @@ struct WeekFigures {
 // What the figures of `app` are worked out from now.
 WeekFiguresBasis week_figures_basis(const VeltoApp& app);
 
-// The figures worked out afresh.
+// Titles of at least this many bytes are shared rather than copied into the figures.
+inline constexpr size_t kSharedTitleBytes = 4096;
+
+// The figures worked out afresh. Long titles are taken over from the figures kept in `app`
+// where their letters are the same.
 WeekFigures compute_week_figures(const VeltoApp& app);
+
+// Whether two held items (of these figures or others) are the same record with the same title:
+// a shared title compares at once when both share one buffer.
+bool same_held_item(const WeekFigures& a, const PlannerItem& x, const WeekFigures& b, const PlannerItem& y);
 
 // The figures of `app`: the kept ones while their basis is the app's, else worked out afresh
 // and kept in `app` in their place.

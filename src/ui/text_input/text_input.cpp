@@ -56,10 +56,8 @@ ByteRange to_bytes(std::string_view text, Utf16Range range) {
 }
 
 void replace_bytes(TextInput& t, TextInputContext& cx, ByteRange r, std::string_view text) {
-  std::string next;
-  next.reserve(t.content.size() - (r.end - r.start) + text.size());
-  next.append(t.content, 0, r.start).append(text).append(t.content, r.end);
-  t.content = std::move(next);
+  // In place: a letter typed at the end of a long text moves none of it.
+  t.content.replace(r.start, r.end - r.start, text);
   size_t c = r.start + text.size();
   t.selection = {c, c};
   t.selection_reversed = false;
@@ -237,15 +235,21 @@ float text_input_line_shift(const ShapedLine& line, float element_width) {
   return line.rtl && line.width < element_width ? element_width - line.width : 0.0f;
 }
 
+float text_input_caret_offset(const ShapedLine& line, float x) {
+  constexpr float kNear = 0.5f;
+  if (x <= kNear) return -kCaretWidth;
+  if (x >= line.width - kNear) return 0;
+  return -kCaretWidth / 2;
+}
+
 LinePlacement text_input_place_line(const ShapedLine& line, float width, float caret_x, float scroll) {
   if (line.width <= width) return {text_input_line_shift(line, width), 0};
-  constexpr float kCaretWidth = 2;
   // The part of the line in view, [left, left + width): where it lay, moved just enough for the
-  // caret, and never past the line's ends (the end keeps room for the caret).
+  // caret, and never past the line's ends (either end keeps room for a caret drawn beside it).
   float left = line.rtl ? line.width - scroll - width : scroll;
   left = std::min(left, caret_x);
   left = std::max(left, caret_x + kCaretWidth - width);
-  left = std::clamp(left, 0.0f, line.width + kCaretWidth - width);
+  left = std::clamp(left, -kCaretWidth, line.width + kCaretWidth - width);
   return {-left, line.rtl ? line.width - left - width : left};
 }
 
@@ -331,6 +335,19 @@ void on_text_input_paste(TextInput&, TextInputContext& cx, Clipboard& clipboard)
   clipboard.read_text([weak = cx.weak_entity()](std::optional<std::string> text) {
     if (!text) return;
     weak.update([&](TextInput& t, TextInputContext& c) {
+      // The characters the field would hold: counted only where the bytes allow more than the
+      // limit, and then only as far as needed (the content outside the replaced range once).
+      const ByteRange r = edit_range(t);
+      const size_t kept_bytes = t.content.size() - (r.end - r.start);
+      if (kept_bytes + text->size() > kTextInputMaxPastedChars) {
+        const size_t pasted = char_count(*text, text->size());
+        const size_t kept = char_count(t.content, r.start) +
+                            char_count(std::string_view(t.content).substr(r.end), t.content.size() - r.end);
+        if (kept + pasted > kTextInputMaxPastedChars) {
+          c.emit(TextInputEvent{TextInputEvent::TooLong, {}, kept + pasted});
+          return;
+        }
+      }
       text_input_replace_text_in_range(t, c, std::nullopt, *text);
     });
   });
@@ -584,7 +601,9 @@ class TextElement final : public CustomElement {
     auto entity = input_.upgrade();
     if (!entity) return;
     const TextInput& t = entity->read();
-    const std::string shown = display_text(t);
+    // The content itself unless masked: a frame copies no text.
+    const std::string bullets = t.masked ? display_text(t) : std::string();
+    const std::string& shown = t.masked ? bullets : t.content;
     const bool empty = shown.empty();
     const std::string& text = empty ? t.placeholder : shown;
     const Hsla color = empty ? t.placeholder_color : t.text_color;
@@ -619,13 +638,14 @@ class TextElement final : public CustomElement {
       f.shift = text_input_line_shift(f.line, b.width) + (f.line.rtl ? -kPlaceholderGap : kPlaceholderGap);
     } else {
       const float caret_x = x_of(caret);
+      const float caret_left = caret_x + text_input_caret_offset(f.line, caret_x);
       float scroll = t.scroll;
       // Another part of a long text shaped: the caret stays where it was on screen.
       if (t.last_line && f.part.start != t.last_line_start) {
         const float left = caret_x - t.last_caret_x;
         scroll = f.line.rtl ? f.line.width - left - b.width : left;
       }
-      const LinePlacement placed = text_input_place_line(f.line, b.width, caret_x, scroll);
+      const LinePlacement placed = text_input_place_line(f.line, b.width, caret_left, scroll);
       f.shift = placed.x;
       f.scroll = placed.scroll;
     }
@@ -633,14 +653,16 @@ class TextElement final : public CustomElement {
     const size_t start = display_offset(t, t.selection.start);
     const size_t end = display_offset(t, t.selection.end);
     if (start == end) {
-      float x = 0;
+      float x = 0, left = 0;
       if (t.content.empty()) {
-        x = f.line.rtl ? b.width - 2 : 0;
+        x = left = f.line.rtl ? b.width - kCaretWidth : 0;
       } else {
+        // Beside the letters at either end of the line, never over the first or the last.
         x = f.shift + x_of(caret);
+        left = x + text_input_caret_offset(f.line, x_of(caret));
       }
       f.caret_x = x;
-      f.caret = fill(Bounds{b.x + x, b.y + 2, 2, std::max(b.height - 4, 12.0f)}, t.cursor_color);
+      f.caret = fill(Bounds{b.x + left, b.y + 2, kCaretWidth, std::max(b.height - 4, 12.0f)}, t.cursor_color);
     } else {
       f.caret_x = f.shift + x_of(caret);
       float xs = b.x + f.shift + x_of(start);

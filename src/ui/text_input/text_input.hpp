@@ -49,13 +49,21 @@ namespace velto::ui {
 
 inline constexpr const char* kTextInputKeyContext = "VeltoTextInput";
 
+// The most characters a paste may leave in a field. A single line is no place for more (a
+// pasted file, a whole page): such a paste is refused whole, nothing of it goes in and nothing
+// is cut, and the field says so with a TooLong event for the application to report. Typing and
+// a text the program sets are not held to it.
+inline constexpr size_t kTextInputMaxPastedChars = 100'000;
+
 struct TextInputEvent {
   enum Kind : uint8_t {
     Changed,  // the whole new content, after every edit and after text_input_clear
     Submit,   // the content (the real text, also in a masked field), on Enter
+    TooLong,  // a paste refused: `chars` is how many characters the field would have held
   };
   Kind kind = Changed;
   std::string text;
+  size_t chars = 0;
   friend bool operator==(const TextInputEvent&, const TextInputEvent&) = default;
 };
 
@@ -130,9 +138,17 @@ size_t text_index_for_position(const TextInput& input, Point point);
 // How far a right-to-left line narrower than the element is moved to its right edge.
 float text_input_line_shift(const ShapedLine& line, float element_width);
 
-// Where a line goes in a field `width` wide so that the caret at `caret_x` (on the line) shows:
-// a line that fits stays where it always is; a wider one scrolls just far enough from where it
-// lay (`scroll`, as kept in TextInput), and the caret sits 2 px wide inside the field.
+// The caret's width.
+inline constexpr float kCaretWidth = 2;
+// Where the caret's left edge stands from its insertion point at `x` on `line`: beside the
+// letters at either end of the line (left of its left end, right of its right end, so that it
+// covers neither the first nor the last letter in either direction), centred between two.
+float text_input_caret_offset(const ShapedLine& line, float x);
+
+// Where a line goes in a field `width` wide so that the caret whose left edge is at `caret_x`
+// (on the line) shows: a line that fits stays where it always is; a wider one scrolls just far
+// enough from where it lay (`scroll`, as kept in TextInput), and the caret sits 2 px wide
+// inside the field.
 struct LinePlacement {
   float x = 0;       // the line's left edge from the field's left edge
   float scroll = 0;  // to keep for the next frame
@@ -151,7 +167,8 @@ void on_text_input_select_all(TextInput& input, TextInputContext& cx);
 void on_text_input_home(TextInput& input, TextInputContext& cx);
 void on_text_input_end(TextInput& input, TextInputContext& cx);
 // The clipboard answers later: its text replaces the marked text or the selection as they are
-// then, and nothing happens when the field is gone by that time.
+// then, and nothing happens when the field is gone by that time. A text that would leave the
+// field holding more than kTextInputMaxPastedChars characters is refused whole (TooLong).
 void on_text_input_paste(TextInput& input, TextInputContext& cx, Clipboard& clipboard);
 void on_text_input_cut(TextInput& input, TextInputContext& cx, Clipboard& clipboard);
 void on_text_input_copy(TextInput& input, Clipboard& clipboard);

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "ui/app/app_texts.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
+#include "ui/framework/clipboard.hpp"
+#include "ui/text_input/text_input.hpp"
 
 namespace velto::test {
 namespace {
@@ -114,6 +119,59 @@ TEST_F(QuickCapture, ASignedInCaptureIsQueuedAndSyncedOnce) {
   EXPECT_EQ(pushed(), (std::vector<Op>{{"planner_items", "UPSERT"}}));
   EXPECT_EQ(sync_runs(), 1u);
   EXPECT_TRUE(sync_.record(account_.user_id, "planner_items", id).has_value());
+}
+
+// A paste that would leave a field holding more than a field takes is refused whole, in quick
+// capture and in any other field: the field keeps its text and the banner says why, with the
+// limit and the length the paste would have made, in the interface's language and digits. A
+// paste that fits goes in without a notice.
+TEST_F(QuickCapture, APasteTooLongForAFieldIsRefusedWithANotice) {
+  struct Case {
+    const char* name;
+    Locale locale;
+    NumeralSystem numerals;
+    const char* expected;
+  } cases[] = {
+      {"English", Locale::En, NumeralSystem::Latin,
+       "Not pasted: a field takes at most 100,000 characters, and this paste would have made it 100,006. The "
+       "field is unchanged."},
+      {"Persian", Locale::Fa, NumeralSystem::Persian,
+       "متن چسبانده نشد: هر کادر حداکثر ۱۰۰٬۰۰۰ نویسه می\u200cگیرد و با این متن ۱۰۰٬۰۰۶ نویسه می\u200cشد. "
+       "کادر دست نخورده است."},
+  };
+  build_guest();
+  auto clipboard = std::make_shared<ui::FakeClipboard>(harness_.app().foreground());
+  const auto paste = [&](const ui::Entity<ui::TextInput>& input, const std::string& text) {
+    clipboard->set_contents(text);
+    input.update(
+        [&](ui::TextInput& t, ui::TextInputContext& cx) { ui::on_text_input_paste(t, cx, *clipboard); });
+    settle();
+  };
+  const std::string too_long(100'000, 'x');
+  std::string persian;  // the limit counts characters, not bytes
+  for (int i = 0; i < 100'000; ++i) persian += "ب";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    with_app([&](ui::VeltoApp& a, ui::AppContext&) {
+      a.prefs.locale = c.locale;
+      a.prefs.numeral_system = c.numerals;
+    });
+    for (const ui::Entity<ui::TextInput>* input : {&app().quick_capture_input, &app().goal_title_input}) {
+      type_into(*input, "Plan: ");
+      with_app([](ui::VeltoApp& a, ui::AppContext&) { a.notice.reset(); });
+      paste(*input, too_long);  // "Plan: " and the paste: 100,006
+      EXPECT_EQ(text_of(*input), "Plan: ");
+      EXPECT_EQ(app().notice, std::optional<std::string>(c.expected));
+      EXPECT_EQ(app().notice_kind, ui::NoticeKind::Failure);
+
+      with_app([](ui::VeltoApp& a, ui::AppContext&) { a.notice.reset(); });
+      type_into(*input, "");
+      paste(*input, persian);  // 100,000 characters in 200,000 bytes: taken
+      EXPECT_EQ(text_of(*input), persian);
+      EXPECT_EQ(app().notice, std::nullopt);
+      type_into(*input, "");
+    }
+  }
 }
 
 class QuickCaptureAfterMidnight : public PlanOpsFixture {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -503,7 +504,7 @@ TEST_F(TextField, PressOnAPersianWordLandsBetweenTheLettersPressed) {
   w_->pointer_up({right - 15, mid}, MouseButton::Left);
   RecordingPainter p = frame();
   ASSERT_EQ(p.quads.size(), 1u);
-  EXPECT_FLOAT_EQ(p.quads[0].bounds.x, right - 16);
+  EXPECT_FLOAT_EQ(p.quads[0].bounds.x, right - 16 - 1);  // centred between the letters
   w_->input().ime_commit("ی");
   EXPECT_EQ(field().content, "سلیام");
 }
@@ -554,14 +555,15 @@ TEST_F(TextField, PaintDrawsPlaceholderCaretSelectionAndBullets) {
   set("abcdef", {2, 2});
   EXPECT_TRUE(frame().quads.empty());
 
-  // Persian text is flush with the right edge; its caret at the start sits at that edge.
+  // Persian text is flush with the right edge; its caret at the start sits at that edge, at
+  // the end left of the last letter.
   focus();
   set(kSalam, {0, 0});
   p = frame();
   EXPECT_FLOAT_EQ(p.lines[0].origin.x, b.right() - 32);
   EXPECT_FLOAT_EQ(p.quads.at(0).bounds.x, b.right());
   set(kSalam, {8, 8});
-  EXPECT_FLOAT_EQ(frame().quads.at(0).bounds.x, b.right() - 32);
+  EXPECT_FLOAT_EQ(frame().quads.at(0).bounds.right(), b.right() - 32);
 }
 
 TEST_F(TextField, MaskedFieldShowsBulletsAndNoUnderline) {
@@ -710,23 +712,27 @@ TEST_F(TextField, TheCaretOfALineWiderThanTheFieldStaysInView) {
     RecordingPainter p = frame();
     EXPECT_TRUE(in_view(p));
     // At the end, the line's end meets the field's edge, with room for the caret after it.
-    EXPECT_FLOAT_EQ(rtl ? end_x(p) : end_x(p) + 2, rtl ? b.x : b.right());
+    EXPECT_FLOAT_EQ(rtl ? end_x(p) - 2 : end_x(p) + 2, rtl ? b.x : b.right());
 
     key("home");
     p = frame();
     EXPECT_TRUE(in_view(p));
-    EXPECT_FLOAT_EQ(start_x(p), rtl ? b.right() - 2 : b.x);
+    // At the start too, the line's start keeps room for the caret before it.
+    EXPECT_FLOAT_EQ(start_x(p), rtl ? b.right() - 2 : b.x + 2);
     const float at_home = p.lines.at(0).origin.x;
     // Moving the caret inside the view leaves the line where it is.
     key(rtl ? "left" : "right");
     key(rtl ? "left" : "right");
     p = frame();
     EXPECT_FLOAT_EQ(p.lines.at(0).origin.x, at_home);
-    EXPECT_FLOAT_EQ(caret_of(p).x, rtl ? b.right() - 2 - 16 : b.x + 16);
+    // Between two letters the caret is centred on the boundary.
+    EXPECT_FLOAT_EQ(caret_of(p).x, rtl ? b.right() - 2 - 16 - 1 : b.x + 2 + 16 - 1);
 
     // A letter typed at the start shows at the caret, and so does a paste.
     key("home");
-    input_.update([&](TextInput& t, TextInputContext& cx) { text_input_replace_text_in_range(t, cx, std::nullopt, unit); });
+    input_.update([&](TextInput& t, TextInputContext& cx) {
+      text_input_replace_text_in_range(t, cx, std::nullopt, unit);
+    });
     EXPECT_TRUE(in_view(frame()));
     clipboard_->set_contents(text);
     key("ctrl-v");
@@ -737,12 +743,14 @@ TEST_F(TextField, TheCaretOfALineWiderThanTheFieldStaysInView) {
     key("end");
     p = frame();
     EXPECT_TRUE(in_view(p));
-    EXPECT_FLOAT_EQ(rtl ? end_x(p) : end_x(p) + 2, rtl ? b.x : b.right());
+    EXPECT_FLOAT_EQ(rtl ? end_x(p) - 2 : end_x(p) + 2, rtl ? b.x : b.right());
     // Typing at the end keeps the end in view: the new letter is the last one drawn.
-    input_.update([&](TextInput& t, TextInputContext& cx) { text_input_replace_text_in_range(t, cx, std::nullopt, unit); });
+    input_.update([&](TextInput& t, TextInputContext& cx) {
+      text_input_replace_text_in_range(t, cx, std::nullopt, unit);
+    });
     p = frame();
     EXPECT_TRUE(in_view(p));
-    EXPECT_FLOAT_EQ(rtl ? end_x(p) : end_x(p) + 2, rtl ? b.x : b.right());
+    EXPECT_FLOAT_EQ(rtl ? end_x(p) - 2 : end_x(p) + 2, rtl ? b.x : b.right());
     // A press lands on the letter drawn under it.
     const float mid = b.y + b.height / 2;
     EXPECT_EQ(text_index_for_position(field(), {rtl ? b.x + 4 * 8 + 1 : b.right() - 4 * 8 - 3, mid}),
@@ -750,7 +758,7 @@ TEST_F(TextField, TheCaretOfALineWiderThanTheFieldStaysInView) {
     // Deleting at the end brings back as much of the line as there is.
     for (int i = 0; i < 10; ++i) key("backspace");
     p = frame();
-    EXPECT_FLOAT_EQ(rtl ? end_x(p) : end_x(p) + 2, rtl ? b.x : b.right());
+    EXPECT_FLOAT_EQ(rtl ? end_x(p) - 2 : end_x(p) + 2, rtl ? b.x : b.right());
 
     // Text an input method composes at the caret shows while it is composed.
     key("home");
@@ -830,6 +838,116 @@ TEST_F(TextField, ALineThatFitsIsNotClipped) {
   }
 }
 
+// The caret at either end of a line stands beside its letters, never over the first or the
+// last one, whichever way the line runs ("سارا" with the caret at its end still shows its final
+// alef), in a line that fits and in one scrolled to either end; it stays inside the field's
+// padding, and a scrolled line keeps it inside the text area.
+TEST_F(TextField, TheCaretAtEitherEndStandsBesideTheLetters) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool at_end;
+  };
+  std::string long_latin, long_persian;
+  for (int i = 0; i < 12; ++i) long_latin += "Sara reads ", long_persian += "سارا کتاب ";
+  const Case cases[] = {{"Persian, end", "سارا", true},
+                        {"Persian, start", "سارا", false},
+                        {"Persian word, end", "کتاب", true},
+                        {"Latin, end", "Sara", true},
+                        {"Latin, start", "Sara", false},
+                        {"long Persian, end", long_persian + "سارا", true},
+                        {"long Persian, start", long_persian, false},
+                        {"long Latin, end", long_latin + "Sara", true},
+                        {"long Latin, start", long_latin, false}};
+  make_field("", false);
+  focus();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t at = c.at_end ? c.text.size() : 0;
+    set(c.text, {at, at});
+    frame();  // the first frame finds the line's direction, the second scrolls by it
+    RecordingPainter p = frame();
+    ASSERT_EQ(p.lines.size(), 1u);
+    ASSERT_FALSE(p.quads.empty());
+    const Bounds caret = caret_of(p);
+    const Bounds b = text_bounds();
+    const auto& [line, origin, height] = p.lines[0];
+    for (const ShapedGlyph& g : line.glyphs) {
+      const float left = origin.x + g.x, right = left + g.advance;
+      EXPECT_TRUE(caret.right() <= left + 0.01f || caret.x >= right - 0.01f)
+          << "caret " << caret.x << ".." << caret.right() << " over the glyph of byte " << g.index << " at "
+          << left << ".." << right;
+    }
+    // The caret touches the line: beside its first or last letter, not away from it.
+    const float line_left = origin.x, line_right = origin.x + line.width;
+    EXPECT_TRUE(std::abs(caret.right() - line_left) < 0.01f || std::abs(caret.x - line_right) < 0.01f)
+        << caret.x << " " << line_left << ".." << line_right;
+    if (line.width > b.width) {
+      EXPECT_GE(caret.x, b.x - 0.01f);
+      EXPECT_LE(caret.right(), b.right() + 0.01f);
+    } else {
+      EXPECT_GE(caret.x, b.x - 12);
+      EXPECT_LE(caret.right(), b.right() + 12);
+    }
+  }
+}
+
+// A paste that would leave the field holding more than kTextInputMaxPastedChars characters is
+// refused whole: the text, the selection and the marked text stay, and the field reports how
+// many characters it would have held. Characters are counted, not bytes, and a paste over a
+// selection counts what it replaces out; typing into a field the program filled past the limit
+// still goes in.
+TEST_F(TextField, APastePastTheLimitIsRefusedWhole) {
+  constexpr size_t kMax = kTextInputMaxPastedChars;
+  const auto repeat = [](const std::string& unit, size_t n) {
+    std::string out;
+    out.reserve(unit.size() * n);
+    for (size_t i = 0; i < n; ++i) out += unit;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    ByteRange selection;
+    std::string pasted;
+    size_t refused_chars;  // 0: the paste goes in
+  };
+  const Case cases[] = {
+      {"up to the limit", "ab", {2, 2}, std::string(kMax - 2, 'x'), 0},
+      {"one past it", "ab", {2, 2}, std::string(kMax - 1, 'x'), kMax + 1},
+      {"Persian letters up to it", "", {0, 0}, repeat("ب", kMax), 0},
+      {"Persian letters one past it", "ب", {0, 0}, repeat("ب", kMax), kMax + 1},
+      {"over a selection it replaces", "abcd", {1, 3}, std::string(kMax - 2, 'x'), 0},
+      {"over a selection, one past", "abcd", {1, 3}, std::string(kMax - 1, 'x'), kMax + 1},
+      {"into a field already past it", std::string(kMax + 5, 'y'), {0, 0}, "z", kMax + 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set(c.content, c.selection);
+    take_events();
+    clipboard_->set_contents(c.pasted);
+    focus();
+    key("ctrl-v");
+    const std::vector<TextInputEvent> events = take_events();
+    ASSERT_EQ(events.size(), 1u);
+    if (c.refused_chars == 0) {
+      EXPECT_EQ(events[0].kind, TextInputEvent::Changed);
+      EXPECT_EQ(field().content,
+                c.content.substr(0, c.selection.start) + c.pasted + c.content.substr(c.selection.end));
+    } else {
+      EXPECT_EQ(events[0], (TextInputEvent{TextInputEvent::TooLong, "", c.refused_chars}));
+      EXPECT_EQ(field().content, c.content);
+      EXPECT_EQ(field().selection, c.selection);
+    }
+  }
+  // Typing is not held to it.
+  set(std::string(kMax + 5, 'y'), {kMax + 5, kMax + 5});
+  input_.update(
+      [](TextInput& t, TextInputContext& cx) { text_input_replace_text_in_range(t, cx, std::nullopt, "z"); });
+  EXPECT_EQ(field().content.size(), kMax + 6);
+  take_events();
+}
+
 // A field that is not focused keeps its selection and greys it, as GTK's own entry does: its
 // placeholder colour (the palette's muted text) at half strength; focused, in the selection
 // colour.
@@ -876,7 +994,9 @@ TEST_F(TextField, AMegabyteIsEditedWhileOnlyThePartAroundTheCaretIsShaped) {
     const size_t at = field().caret();
     EXPECT_GT(at, text.size() - 400 * unit.size());
     EXPECT_LT(at, text.size());
-    input_.update([](TextInput& t, TextInputContext& cx) { text_input_replace_text_in_range(t, cx, std::nullopt, "x"); });
+    input_.update([](TextInput& t, TextInputContext& cx) {
+      text_input_replace_text_in_range(t, cx, std::nullopt, "x");
+    });
     frame();
     EXPECT_EQ(field().content.size(), text.size() + 1);
     EXPECT_EQ(field().content.substr(at, 1), "x");

@@ -101,6 +101,11 @@ struct DayLook : Look {
   std::shared_ptr<const std::string> shared(const std::string& text_of_frame) const {
     return std::shared_ptr<const std::string>(held, &text_of_frame);
   }
+  // The title of one of the frame's items, long ones in the buffer the frame shares.
+  std::shared_ptr<const std::string> title(const PlannerItem& item) const {
+    if (const auto& long_title = frame.shared_title_of(item)) return long_title;
+    return shared(item.title);
+  }
   bool shows_all_subtasks(const std::string& item) const {
     return std::find(expanded.begin(), expanded.end(), item) != expanded.end();
   }
@@ -197,7 +202,7 @@ Element item_row(const DayLook& page, const PlannerItem& item, size_t position) 
                                .strikethrough(done)
                                .text_align(page.reading_start())
                                .on_press(on_item_edit_click(page.self, item.id))
-                               .child(text_shared(page.shared(item.title))));
+                               .child(text_shared(page.title(item))));
 
   Element meta_group =
       page.mirrored_row()
@@ -438,7 +443,7 @@ bool same_day_records(const WeekFigures* a, size_t da, const WeekFigures* b, siz
                       [](const ItemSubtask* s, const ItemSubtask* t) { return *s == *t; });
   };
   for (size_t i = 0; i < x.items.size(); ++i) {
-    if (!(*x.items[i] == *y.items[i])) return false;
+    if (!same_held_item(*a, *x.items[i], *b, *y.items[i])) return false;
     if (!same_subtasks(a->subtasks_of(x.items[i]->id), b->subtasks_of(y.items[i]->id))) return false;
   }
   return true;

@@ -2,6 +2,7 @@
 // light and dark, rendered offscreen to PNGs for review, with pixel checks of the regions.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,10 +11,12 @@
 #include "ui/app/app_texts.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/profile_photo.hpp"
+#include "ui/framework/clipboard.hpp"
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/shell/root_render.hpp"
 #include "ui/shell/splash_screen.hpp"
+#include "ui/text_input/text_input.hpp"
 #include "ui/theme/palette.hpp"
 
 namespace velto::test {
@@ -216,6 +219,32 @@ TEST_F(ShellGallery, TheCouldNotSaveNoticeWithLinesWaiting) {
     });
     shoot("notice_lines_gone" + language + ".png");
     shoot("notice_lines_gone_960" + language + ".png", {960, 640});
+  }
+}
+
+// A paste too long for quick capture, refused: the field stays empty and the banner says why,
+// with the numbers in the interface's digits, in both window sizes.
+TEST_F(ShellGallery, APasteRefusedForItsLength) {
+  for (const bool persian : {false, true}) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      p.numeral_system = persian ? NumeralSystem::Persian : NumeralSystem::Latin;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+    });
+    build_guest();
+    auto clipboard = std::make_shared<ui::FakeClipboard>(harness_.app().foreground());
+    clipboard->set_contents(std::string(2'000'000, 'x'));
+    app().quick_capture_input.update(
+        [&](ui::TextInput& t, ui::TextInputContext& cx) { ui::on_text_input_paste(t, cx, *clipboard); });
+    settle();
+    EXPECT_EQ(text_of(app().quick_capture_input), "");
+    ASSERT_TRUE(app().notice.has_value());
+    EXPECT_EQ(*app().notice,
+              ui::paste_too_long_notice(ui::kTextInputMaxPastedChars, 2'000'000, persian, !persian));
+    const std::string language = persian ? "_fa_dark" : "_en_light";
+    shoot("notice_paste_too_long" + language + ".png");
+    shoot("notice_paste_too_long_960" + language + ".png", {960, 640});
   }
 }
 

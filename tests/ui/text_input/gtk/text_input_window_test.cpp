@@ -319,6 +319,55 @@ TEST_F(TextInputScreens, CaretOnTheSideWhereTypingGoes) {
   }
 }
 
+// The caret at either end of a word stands beside its letters as Pango shapes them, never over
+// the first or the last one: "سارا" with the caret at its end keeps its final alef in sight, and
+// "کتاب" the edge of its "ب". Both directions, light and dark.
+TEST_F(TextInputScreens, CaretAtEitherEndBesideTheLetters) {
+  struct Case {
+    std::string text;
+    bool at_end;
+  };
+  const Case cases[] = {{"سارا", true},  {"سارا", false}, {"کتاب", true},
+                        {"کتاب", false}, {"Sara", true},  {"Sara", false}};
+  for (const Theme* th : {&kLight, &kDark}) {
+    App& app = app_.app();
+    std::vector<Entity<TextInput>> fields;
+    for (const Case& c : cases) {
+      fields.push_back(field(app, *th, "", false, c.text));
+      const size_t at = c.at_end ? c.text.size() : 0;
+      fields.back().update([&](TextInput& t, TextInputContext&) { t.selection = {at, at}; });
+    }
+    OffscreenWindow w(app, {470, 360});
+    w.window().set_root([&](Window&) { return form(*th, fields); });
+    for (size_t k = 0; k < fields.size(); ++k) {
+      SCOPED_TRACE(cases[k].text + (cases[k].at_end ? " at its end" : " at its start"));
+      fields[k].read().focus_handle.focus(w.window());
+      w.window().draw();
+      auto pixels = w.render_pixels();
+      pixels = w.render_pixels();
+      ASSERT_TRUE(pixels.has_value()) << pixels.error().full_text();
+      if (k == 0) {
+        ASSERT_TRUE(test::save_pixels(*pixels, th == &kLight ? "text_input_caret_ends_en_light.png"
+                                                             : "text_input_caret_ends_fa_dark.png"));
+      }
+      const TextInput& t = fields[k].read();
+      const Bounds b = *t.last_bounds;
+      auto caret = columns_of(*pixels, static_cast<int>(b.y + b.height / 2), static_cast<int>(b.x) - 8,
+                              static_cast<int>(b.right()) + 8, th->cursor);
+      ASSERT_FALSE(caret.empty());
+      // No column of the caret inside a glyph's box as shaped (its edges may share a column).
+      for (const ShapedGlyph& g : t.last_line->glyphs) {
+        const float left = b.x + t.last_line_x + g.x, right = left + g.advance;
+        for (int x : caret) {
+          EXPECT_FALSE(x >= std::ceil(left) && x + 1 <= std::floor(right))
+              << "caret column " << x << " inside the glyph of byte " << g.index << " at " << left << ".."
+              << right;
+        }
+      }
+    }
+  }
+}
+
 // --- Real windows ------------------------------------------------------------------------------
 
 // Puts the keyboard layout back when the test ends, whatever happens.
