@@ -188,8 +188,8 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
           [&](TextInput& input, TextInputContext& icx) { text_input_set_text(input, icx, *shown_name); });
     }
 
-    for (Entity<TextInput>* input : inputs) {
-      app.paste_watches.push_back(subscribe_text_input(cx, *input, on_paste_refused));
+    for (const TextInputSlot& slot : kTextInputs) {
+      app.paste_watches.push_back(subscribe_text_input(cx, app.*slot.input, on_paste_refused));
     }
     app.subscriptions.push_back(subscribe_text_input(cx, app.quick_capture_input, on_quick_capture_event));
     app.subscriptions.push_back(subscribe_text_input(cx, app.subtask_input, on_subtask_enter));
