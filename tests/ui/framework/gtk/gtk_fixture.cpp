@@ -115,8 +115,27 @@ std::vector<PaintedLine> painted_lines(PangoTextSystem& text, std::string_view s
   GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
   std::vector<PaintedLine> lines = painted_lines(node);
   if (node != nullptr) gsk_render_node_unref(node);
-  text.end_frame();
   return lines;
+}
+
+std::string word_just_wider_than(PangoTextSystem& text, const TextStyle& style, float width,
+                                 const std::vector<std::string>& letters) {
+  for (const std::string& wide : letters) {
+    for (const std::string& narrow : letters) {
+      std::string word;
+      for (int a = 1; a < 40; ++a) {
+        word += wide;
+        std::string tried = word;
+        for (int b = 0; b < 12; ++b) {
+          const float w = text.measure(tried, style, std::nullopt).width;
+          if (w > width + 0.05f && w < width + 0.45f) return tried;
+          if (w > width + 0.5f) break;
+          tried += narrow;
+        }
+      }
+    }
+  }
+  return {};
 }
 
 Pixels render_snapshot(Size size, const std::function<void(GtkSnapshot*)>& paint) {

@@ -56,6 +56,12 @@ std::vector<PaintedLine> painted_lines(GskRenderNode* node);
 std::vector<PaintedLine> painted_lines(PangoTextSystem& text, std::string_view source, const TextStyle& style,
                                        const Bounds& box);
 
+// A word of `letters` (one of them repeated, then another) whose natural width in `style` lies
+// just past `width`, by less than half a pixel: a box `width` wide breaks it, one half a pixel
+// wider does not. Empty when none is found.
+std::string word_just_wider_than(PangoTextSystem& text, const TextStyle& style, float width,
+                                 const std::vector<std::string>& letters);
+
 std::string output_path(const std::string& file_name);
 // Writes the pixels as a PNG next to the test binary, for people to look at.
 bool save_pixels(const Pixels& pixels, const std::string& file_name);

@@ -22,28 +22,6 @@ TextStyle title_style(bool persian, TextAlign align) {
   return s;
 }
 
-// A word of `letters` (one repeated, then another) whose natural width lies just past `width`,
-// by less than half a pixel: a box `width` wide breaks it, one half a pixel wider does not.
-std::string word_just_wider_than(PangoTextSystem& text, const TextStyle& style, float width,
-                                 const std::vector<std::string>& letters) {
-  for (const std::string& wide : letters) {
-    for (const std::string& narrow : letters) {
-      std::string word;
-      for (int a = 1; a < 40; ++a) {
-        word += wide;
-        std::string tried = word;
-        for (int b = 0; b < 12; ++b) {
-          const float w = text.measure(tried, style, std::nullopt).width;
-          if (w > width + 0.05f && w < width + 0.45f) return tried;
-          if (w > width + 0.5f) break;
-          tried += narrow;
-        }
-      }
-    }
-  }
-  return {};
-}
-
 std::string repeated_to(const std::string& unit, size_t bytes) {
   std::string out;
   while (out.size() < bytes) out += unit;
@@ -63,9 +41,9 @@ TEST(GtkWrappedText, IsDrawnInTheLinesItWasMeasuredIn) {
     SCOPED_TRACE(std::string(c.persian ? "Persian " : "English ") + std::to_string(c.width));
     PangoTextSystem text;
     const TextStyle style = title_style(c.persian, c.persian ? TextAlign::Right : TextAlign::Left);
-    const std::string word = c.persian
-                                 ? word_just_wider_than(text, style, c.width, {"س", "ن", "ه", "ی"})
-                                 : word_just_wider_than(text, style, c.width, {"m", "n", "e", "i", "l"});
+    const std::string word =
+        c.persian ? test::word_just_wider_than(text, style, c.width, {"س", "ن", "ه", "ی"})
+                  : test::word_just_wider_than(text, style, c.width, {"m", "n", "e", "i", "l"});
     ASSERT_FALSE(word.empty());
     const std::string title = repeated_to((c.persian ? "و " : "a ") + word + " ", 300);
     const TextMetrics m = text.measure(title, style, c.width);
