@@ -156,6 +156,7 @@ TEST_F(WrappedTitles, AreAsTallAsTheirLinesInTheirBandsAtTheirOwnEdge) {
       {"persian", repeated_to(persian_first, 300), true},
       {"short-persian", "خرید نان و شیر", true},
       {"short-english", "Buy bread and milk", false},
+      {"megabytes", repeated_to(mixed, 5 * 1024 * 1024), false},
       {"near", repeated_to("wait for its words ", 300), false},
   };
   store(titles);
