@@ -11,6 +11,7 @@
 
 #include "storage/entity_savers.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
+#include "ui/framework/gtk/element_painter.hpp"
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/shell/root_render.hpp"
@@ -112,6 +113,7 @@ class WrappedTitles : public PlanOpsFixture {
   static void check(ui::gtk::OffscreenWindow& off, const std::vector<Title>& titles,
                     const std::string& where) {
     ui::Window& w = off.window();
+    const std::vector<ui::gtk::DrawnText> drawn_texts = ui::gtk::drawn_texts(w, off.text_system());
     for (const Title& t : titles) {
       const std::vector<const ui::LayoutNode*> nodes = shown(w, t.text);
       EXPECT_FALSE(nodes.empty()) << where << " " << t.id;
@@ -142,6 +144,15 @@ class WrappedTitles : public PlanOpsFixture {
             off.text_system().drawn_lines(t.text, style, box, ui::Bounds{-1e5f, -1e5f, 2e5f, 2e5f});
         ASSERT_EQ(drawn.size(), lines.size());
         EXPECT_NEAR(drawn.back().bottom(), box.bottom(), 0.5f);
+        // And what the frame draws of it: in its box.
+        const auto index = static_cast<int>(n - w.layout().nodes.data());
+        for (const ui::gtk::DrawnText& d : drawn_texts) {
+          if (d.node != index) continue;
+          for (const ui::Bounds& l : d.lines) {
+            EXPECT_GE(l.y, box.y - 0.05f);
+            EXPECT_LE(l.bottom(), box.bottom() + 0.05f);
+          }
+        }
       }
     }
   }
