@@ -38,9 +38,10 @@ class PangoTextSystem final : public TextSystem {
   uint64_t measure_generation() const override { return measure_generation_; }
   bool measure_changed_since(std::string_view text, uint64_t generation) const override;
 
-  // Paints a text block laid out in `box` (width is the wrap and ellipsis width), each line
-  // centred in the style's line height, aligned as the style says (left and right are literal
-  // edges whatever the paragraph direction). Text whose lines lie wholly outside `visible`
+  // Paints a text block laid out in `box` (width is the wrap and ellipsis width), its lines a
+  // line height apart, aligned as the style says: left and right are literal edges for a text
+  // kept to one line, while a wrapped text starts at the edge its own direction starts from
+  // (the edge named only when it has no strong letter). Text whose lines lie wholly outside `visible`
   // (the clip it is painted under) adds nothing to the snapshot; a text shown whole is drawn
   // in its box (of the height its lines measured).
   void paint_text(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box,
