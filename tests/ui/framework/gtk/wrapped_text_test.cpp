@@ -114,6 +114,7 @@ TEST(GtkWrappedText, StartsAtItsOwnDirectionsEdge) {
       {"برنامه هفته Plan the review با تیم و یادداشت‌های جلسه", false, true},
       {"۱۲ مهر: Plan the review با تیم", false, true},
       {"Plan the week", true, false},
+      {"12:30 Plan the review با تیم و یادداشت‌های جلسه", false, false},
       {"Plan the review برنامه هفته with the team and notes", true, false},
       {"12:30 - 14:00", false, false},
       {"۱۲:۳۰ - ۱۴:۰۰", true, true},
