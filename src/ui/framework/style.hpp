@@ -55,6 +55,8 @@ enum class Align : uint8_t { Start, Center, End, Stretch };
 enum class Position : uint8_t { Static, Relative, Absolute, Pinned };
 enum class Overflow : uint8_t { Visible, Hidden, Scroll };
 enum class Cursor : uint8_t { Default, Pointer, Text };
+// Left and Right name the edge a line starts from; a wrapped text with a strong letter starts at
+// the edge its own direction starts from instead (a Persian title at the right in an English box).
 enum class TextAlign : uint8_t { Left, Center, Right };
 
 // A two-stop linear gradient; the angle follows CSS (0 = to top, 90 = to right, 180 = to bottom).

@@ -44,18 +44,23 @@ void push_overflow_clip(GtkSnapshot* snapshot, const LayoutNode& n, const Style&
 // How far past its bounds a canvas's painting may stand out.
 constexpr float kCanvasOverhang = 16;
 
+// The style a text node is painted in.
+TextStyle text_style_to_paint(const LayoutTree& tree, const LayoutNode& n) {
+  TextStyle ts = tree.text_style(n);
+  if (n.element->text_forms() > 1) {
+    // A text with shorter forms keeps to one line; the last form is cut where it must be.
+    ts.ellipsis = true;
+    ts.wrap = false;
+  }
+  return ts;
+}
+
 void paint_content(GtkSnapshot* snapshot, const LayoutTree& tree, const LayoutNode& n, const Style& s,
                    Window& window, PangoTextSystem& text, ImageCache& images, KeptPaths* kept_paths) {
   const Element& e = *n.element;
   switch (e.kind()) {
     case ElementKind::Text: {
-      TextStyle ts = tree.text_style(n);
-      if (e.text_forms() > 1) {
-        // A text with shorter forms keeps to one line; the last form is cut where it must be.
-        ts.ellipsis = true;
-        ts.wrap = false;
-      }
-      text.paint_text(snapshot, n.shown_text(), ts, content_box(n, s), n.clip);
+      text.paint_text(snapshot, n.shown_text(), text_style_to_paint(tree, n), content_box(n, s), n.clip);
       break;
     }
     case ElementKind::Canvas:
@@ -119,6 +124,22 @@ const Style& style_to_paint(const LayoutNode& node, std::optional<Style>& change
 Style painted_style(const LayoutNode& node) {
   std::optional<Style> changed;
   return style_to_paint(node, changed);
+}
+
+std::vector<DrawnText> drawn_texts(const Window& window, PangoTextSystem& text) {
+  std::vector<DrawnText> out;
+  const LayoutTree& tree = window.layout();
+  for (size_t i = 0; i < tree.nodes.size(); ++i) {
+    const LayoutNode& n = tree.nodes[i];
+    if (n.element == nullptr || n.element->kind() != ElementKind::Text) continue;
+    DrawnText d;
+    d.node = static_cast<int>(i);
+    d.box = content_box(n, painted_style(n));
+    d.clip = n.clip;
+    d.lines = text.drawn_lines(n.shown_text(), text_style_to_paint(tree, n), d.box, n.clip);
+    out.push_back(std::move(d));
+  }
+  return out;
 }
 
 namespace {

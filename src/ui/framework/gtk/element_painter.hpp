@@ -20,6 +20,17 @@ namespace velto::ui::gtk {
 // The style a node paints with: its own, then the hover and pressed overrides that apply.
 Style painted_style(const LayoutNode& node);
 
+// A text of the laid-out frame as the painter draws it: its node, the box it is laid out in,
+// the clip it is painted under and the lines it draws there (see PangoTextSystem::drawn_lines).
+struct DrawnText {
+  int node = -1;
+  Bounds box;
+  Bounds clip;
+  std::vector<Bounds> lines;
+};
+// Every text of window.layout() with the lines a frame draws of it (none of a text out of sight).
+std::vector<DrawnText> drawn_texts(const Window& window, PangoTextSystem& text);
+
 // The painted nodes of memo subtrees (LayoutTree::memos), kept from frame to frame. A subtree
 // taken again from the last frame, at the same places, with the same clips, scroll offsets and
 // hover and press state in every node, appends the node it was painted as before: the painter

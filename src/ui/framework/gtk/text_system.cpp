@@ -155,6 +155,138 @@ int first_strong_direction(std::string_view text) {
   return -1;
 }
 
+// Draws the lines of a layout where it is told, each into a GtkSnapshot as the text nodes GTK
+// makes of a layout itself (colours and alpha from the layout's attributes over the text's own
+// colour, strikethrough as a rectangle).
+struct LineRenderer {
+  PangoRenderer parent;
+  GtkSnapshot* snapshot;
+  GdkRGBA color;
+};
+struct LineRendererClass {
+  PangoRendererClass parent_class;
+};
+
+GType line_renderer_get_type();
+
+GdkRGBA part_color(PangoRenderer* renderer, PangoRenderPart part) {
+  GdkRGBA c = reinterpret_cast<LineRenderer*>(renderer)->color;
+  const PangoColor* set = pango_renderer_get_color(renderer, part);
+  const guint16 alpha = pango_renderer_get_alpha(renderer, part);
+  if (set != nullptr) {
+    c.red = static_cast<float>(set->red) / 65535.0f;
+    c.green = static_cast<float>(set->green) / 65535.0f;
+    c.blue = static_cast<float>(set->blue) / 65535.0f;
+  }
+  if (alpha != 0) c.alpha = static_cast<float>(alpha) / 65535.0f;
+  return c;
+}
+
+void line_renderer_draw_glyph_item(PangoRenderer* renderer, const char*, PangoGlyphItem* item, int x, int y) {
+  const GdkRGBA c = part_color(renderer, PANGO_RENDER_PART_FOREGROUND);
+  const graphene_point_t at = GRAPHENE_POINT_INIT(from_pango(x), from_pango(y));
+  GskRenderNode* node = gsk_text_node_new(item->item->analysis.font, item->glyphs, &c, &at);
+  if (node == nullptr) return;  // nothing inked
+  gtk_snapshot_append_node(reinterpret_cast<LineRenderer*>(renderer)->snapshot, node);
+  gsk_render_node_unref(node);
+}
+
+void line_renderer_draw_rectangle(PangoRenderer* renderer, PangoRenderPart part, int x, int y, int width,
+                                  int height) {
+  if (part != PANGO_RENDER_PART_FOREGROUND && part != PANGO_RENDER_PART_STRIKETHROUGH &&
+      part != PANGO_RENDER_PART_UNDERLINE && part != PANGO_RENDER_PART_OVERLINE) {
+    return;
+  }
+  const GdkRGBA c = part_color(renderer, part);
+  const graphene_rect_t r =
+      GRAPHENE_RECT_INIT(from_pango(x), from_pango(y), from_pango(width), from_pango(height));
+  gtk_snapshot_append_color(reinterpret_cast<LineRenderer*>(renderer)->snapshot, &c, &r);
+}
+
+void line_renderer_init(LineRenderer* self) {
+  self->snapshot = nullptr;
+  self->color = GdkRGBA{0, 0, 0, 1};
+}
+
+void line_renderer_class_init(LineRendererClass* klass) {
+  auto* renderer = PANGO_RENDERER_CLASS(klass);
+  renderer->draw_glyph_item = line_renderer_draw_glyph_item;
+  renderer->draw_rectangle = line_renderer_draw_rectangle;
+}
+
+GType line_renderer_get_type() {
+  static const GType type = g_type_register_static_simple(
+      PANGO_TYPE_RENDERER, "VeltoLineRenderer", sizeof(LineRendererClass),
+      reinterpret_cast<GClassInitFunc>(+[](gpointer klass, gpointer) {
+        line_renderer_class_init(static_cast<LineRendererClass*>(klass));
+      }),
+      sizeof(LineRenderer), reinterpret_cast<GInstanceInitFunc>(+[](GTypeInstance* self, gpointer) {
+        line_renderer_init(reinterpret_cast<LineRenderer*>(self));
+      }),
+      static_cast<GTypeFlags>(0));
+  return type;
+}
+
+// Where each line of a layout is drawn: every line a line height below the one before, as the
+// text was measured. Pango stacks a line by its own extent, the union of its runs' boxes, each
+// run's box centred on its own face's ascent and descent: a line that draws Latin letters in
+// Inter and Persian ones in Vazirmatn stands taller than the line height (the two faces centre
+// apart), and every such line would push those under it down, out of the box the text measured.
+struct LinePlace {
+  PangoLayoutLine* line = nullptr;
+  int x = 0;         // left of the line's logical box, Pango units from the layout's left
+  int width = 0;     // of the logical box
+  int top = 0;       // of the line's band, from the layout's top
+  int baseline = 0;  // from the layout's top
+};
+
+// The places of the lines of `layout` drawn `line_height` apart; `even` is set when Pango's own
+// stacking puts each line there already (every line as tall as the line height).
+std::vector<LinePlace> line_places(PangoLayout* layout, float line_height, bool* even) {
+  std::vector<LinePlace> places;
+  const int pitch = to_pango(line_height);
+  bool same = true;
+  PangoLayoutIter* it = pango_layout_get_iter(layout);
+  int k = 0;
+  do {
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    const int baseline = pango_layout_iter_get_baseline(it);
+    LinePlace place;
+    place.line = pango_layout_iter_get_line_readonly(it);
+    place.x = logical.x;
+    place.width = logical.width;
+    place.top = k * pitch;
+    // The line keeps where its baseline stands in its own box, from its band's top.
+    place.baseline = place.top + (baseline - logical.y);
+    if (logical.y != place.top || logical.height != pitch) same = false;
+    places.push_back(place);
+    ++k;
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  if (even != nullptr) *even = same;
+  return places;
+}
+
+// Appends `layout` drawn in `color` with its top left at the snapshot's origin, its lines
+// `line_height` apart.
+void append_layout_lines(GtkSnapshot* snapshot, PangoLayout* layout, const GdkRGBA& color,
+                         float line_height) {
+  bool even = false;
+  const std::vector<LinePlace> places = line_places(layout, line_height, &even);
+  if (even || places.size() < 2) {
+    gtk_snapshot_append_layout(snapshot, layout, &color);
+    return;
+  }
+  auto* renderer = static_cast<LineRenderer*>(g_object_new(line_renderer_get_type(), nullptr));
+  renderer->snapshot = snapshot;
+  renderer->color = color;
+  for (const LinePlace& p : places) {
+    pango_renderer_draw_layout_line(PANGO_RENDERER(renderer), p.line, p.x, p.baseline);
+  }
+  g_object_unref(renderer);
+}
+
 }  // namespace
 
 PangoTextSystem::Key PangoTextSystem::key_of(std::string_view text, const TextStyle& style, int32_t width) {
@@ -277,7 +409,11 @@ PangoContext* PangoTextSystem::context() const {
 }
 
 bool PangoTextSystem::right_to_left(std::string_view text, const TextStyle& style) const {
-  if (text.size() <= kShortText) return reads_right_to_left(text);
+  return direction(text, style) == 1;
+}
+
+int PangoTextSystem::direction(std::string_view text, const TextStyle& style) const {
+  if (text.size() <= kShortText) return first_strong_direction(text);
   // A long text without a strong letter in its start reads left to right: what can be shown
   // of it has none to read the other way by.
   const std::string_view known = text.substr(0, char_floor(text, kKnownSpan));
@@ -287,19 +423,19 @@ bool PangoTextSystem::right_to_left(std::string_view text, const TextStyle& styl
     if (directions_.size() > 8192) directions_.clear();
     found = directions_.emplace(key, first_strong_direction(known)).first;
   }
-  if (found->second >= 0 || known.size() == text.size() || !shown_whole(style)) return found->second == 1;
+  if (found->second >= 0 || known.size() == text.size() || !shown_whole(style)) return found->second;
   // A text shown whole shows all of it: its first strong letter may come later.
   const std::pair<size_t, size_t> whole{text.size(), std::hash<std::string_view>{}(text)};
   auto later = whole_directions_.find(whole);
   if (later == whole_directions_.end()) {
     if (whole_directions_.size() > 8192) whole_directions_.clear();
-    later = whole_directions_.emplace(whole, first_strong_direction(text.substr(known.size())) == 1).first;
+    later = whole_directions_.emplace(whole, first_strong_direction(text.substr(known.size()))).first;
   }
   return later->second;
 }
 
 PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, bool rtl, const TextStyle& style,
-                                                std::optional<float> width) const {
+                                                std::optional<float> width, bool neutral) const {
   PangoLayout* layout = styled_layout(context(), shown, style);
 
   PangoAttrList* attrs = line_height_attributes(style);
@@ -321,6 +457,15 @@ PangoLayout* PangoTextSystem::configured_layout(const std::string& shown, bool r
     if (style.align == TextAlign::Center) a = PANGO_ALIGN_CENTER;
     if (style.align == TextAlign::Left) a = rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
     if (style.align == TextAlign::Right) a = rtl ? PANGO_ALIGN_LEFT : PANGO_ALIGN_RIGHT;
+    // A wrapped text starts at the edge its own direction starts from (its first strong letter):
+    // a Persian title in the English interface at the right, an English one in the Persian
+    // interface at the left. Only a text without a strong letter, which reads either way, keeps
+    // to the edge named. What is laid out may read otherwise than the text (a line of numbers
+    // that starts a right-to-left text's paragraph), and Pango mirrors by that.
+    if (style.align != TextAlign::Center && !style.ellipsis && !neutral) {
+      const bool laid_rtl = reads_right_to_left(shown);
+      a = laid_rtl == rtl ? PANGO_ALIGN_LEFT : PANGO_ALIGN_RIGHT;
+    }
     pango_layout_set_alignment(layout, a);
   }
   return layout;
@@ -363,7 +508,7 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
   }
   // A text that ends in a paragraph break ends in an empty line, as Pango lays it out.
   if (!cut && without_paragraph_break(text).size() < text.size()) shown += '\n';
-  PangoLayout* layout = configured_layout(shown, rtl, style, width);
+  PangoLayout* layout = configured_layout(shown, rtl, style, width, direction(text, style) < 0);
   if (cut && ellipsize) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
   return layout;
 }
@@ -624,7 +769,9 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     const double lines = width && !style.ellipsis ? max_lines + 1 : 1;
     budget = std::min(static_cast<size_t>(bytes_per_char * per_line * lines) + 64, kMostShaped);
   }
-  const bool rtl = right_to_left(text, style);
+  const int dir = direction(text, style);
+  const bool rtl = dir == 1;
+  const bool neutral = dir < 0;
   for (;;) {
     const size_t n = char_floor(text, budget);
     // A piece cut from the text ends where the cut fell: the spaces it may end in would end the
@@ -634,7 +781,7 @@ PangoLayout* PangoTextSystem::build_layout(std::string_view text, const TextStyl
     std::string_view piece = text.substr(0, n);
     if (n < text.size()) piece = piece.substr(0, piece.find_last_not_of(" \t") + 1);
     // Paths, dates and Latin words inside Persian text keep their own order.
-    PangoLayout* layout = configured_layout(isolate_left_to_right_runs(piece), rtl, style, width);
+    PangoLayout* layout = configured_layout(isolate_left_to_right_runs(piece), rtl, style, width, neutral);
     const bool over = overflows(layout);
     if (over) cut(layout, has_paragraph_break(text.substr(0, n)));
     if (over || n >= text.size()) return layout;
@@ -804,7 +951,10 @@ TextMetrics PangoTextSystem::measure(std::string_view text, const TextStyle& sty
       return *m;
     }
   }
-  PangoLayout* layout = width ? unwrapped_if_fits(text, style, *width) : nullptr;
+  // A wrapped text that fits on one line within the painters' slack is drawn on one.
+  PangoLayout* layout =
+      width ? unwrapped_if_fits(text, style, style.ellipsis || !style.wrap ? *width : *width + 0.5f)
+            : nullptr;
   if (layout == nullptr) layout = layout_for(text, style, width);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
@@ -1064,8 +1214,14 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
   if (text.empty() || style.color.transparent()) return;
   std::optional<float> width;
   // The box was sized from a measurement; half a pixel of slack keeps float rounding in the
-  // layout from breaking or cutting a line that measured as fitting.
-  if (style.wrap || style.ellipsis) width = box.width + 0.5f;
+  // layout from breaking or cutting a line that measured as fitting. A text that does not fit on
+  // one line is broken at the box's own width, where it was measured: broken at another, even
+  // half a pixel wider, its words may fall otherwise and leave lines of its box empty.
+  if (style.ellipsis) {
+    width = box.width + 0.5f;
+  } else if (style.wrap) {
+    width = unwrapped_if_fits(text, style, box.width + 0.5f) != nullptr ? box.width + 0.5f : box.width;
+  }
   if (width && style.wrap && !style.ellipsis && text.size() > kShortText) {
     paint_long_wrapped(snapshot, text, style, box, visible);
     return;
@@ -1123,11 +1279,12 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
   const Bounds lines{box.x + dx + from_pango(logical.x), box.y + from_pango(logical.y), from_pango(logical.width),
                      from_pango(logical.height)};
   if (!lines.grown(style.size).overlaps(visible)) return;
-  append_text_node(snapshot, layout, to_gdk(style.color), box.x + dx, box.y);
+  append_text_node(snapshot, layout, to_gdk(style.color), box.x + dx, box.y, style.line_height_px());
+  note_drawn_lines(layout, box.x + dx, box.y, style.line_height_px());
 }
 
-void PangoTextSystem::append_text_node(GtkSnapshot* snapshot, PangoLayout* layout, const GdkRGBA& color, float x,
-                                       float y) {
+void PangoTextSystem::append_text_node(GtkSnapshot* snapshot, PangoLayout* layout, const GdkRGBA& color,
+                                       float x, float y, float line_height) {
   const NodeKey key{layout, color.red, color.green, color.blue, color.alpha, x, y};
   auto [found, fresh] = nodes_.try_emplace(key);
   NodeEntry& entry = found->second;
@@ -1136,7 +1293,7 @@ void PangoTextSystem::append_text_node(GtkSnapshot* snapshot, PangoLayout* layou
     GtkSnapshot* own = gtk_snapshot_new();
     graphene_point_t at = GRAPHENE_POINT_INIT(key.x, key.y);
     gtk_snapshot_translate(own, &at);
-    gtk_snapshot_append_layout(own, layout, &color);
+    append_layout_lines(own, layout, color, line_height);
     entry.node = gtk_snapshot_free_to_node(own);
     ++nodes_painted_;
   }
@@ -1145,19 +1302,39 @@ void PangoTextSystem::append_text_node(GtkSnapshot* snapshot, PangoLayout* layou
   if (record_ != nullptr) record_->push_back(key);
 }
 
-PangoLayout* PangoTextSystem::whole_line_layout(std::string_view line, bool rtl, const TextStyle& style, float width) {
+void PangoTextSystem::note_drawn_lines(PangoLayout* layout, float x, float y, float line_height) {
+  if (drawn_ == nullptr) return;
+  for (const LinePlace& p : line_places(layout, line_height, nullptr)) {
+    drawn_->push_back(Bounds{x + from_pango(p.x), y + from_pango(p.top), from_pango(p.width), line_height});
+  }
+}
+
+std::vector<Bounds> PangoTextSystem::drawn_lines(std::string_view text, const TextStyle& style,
+                                                 const Bounds& box, const Bounds& visible) {
+  std::vector<Bounds> lines;
+  drawn_ = &lines;
+  GtkSnapshot* scratch = gtk_snapshot_new();
+  paint_text(scratch, text, style, box, visible);
+  GskRenderNode* node = gtk_snapshot_free_to_node(scratch);
+  if (node != nullptr) gsk_render_node_unref(node);
+  drawn_ = nullptr;
+  return lines;
+}
+
+PangoLayout* PangoTextSystem::whole_line_layout(std::string_view line, bool rtl, bool neutral,
+                                                const TextStyle& style, float width) {
   // Known apart from a text of the same characters: the line is drawn as it stands, aligned by
   // the direction of the text it belongs to.
   Key key = key_of(line, style, std::max(to_pango(width), 0));
   key.from = kWholeLines;
-  key.to = rtl ? 1 : 0;
+  key.to = rtl ? 1 : (neutral ? 2 : 0);
   auto found = cache_.find(key);
   if (found != cache_.end()) {
     found->second.used = frame_;
     return found->second.layout;
   }
   if (cache_.size() >= room_) make_room();
-  PangoLayout* layout = configured_layout(std::string(line), rtl, style, width);
+  PangoLayout* layout = configured_layout(std::string(line), rtl, style, width, neutral);
   cache_.emplace(std::move(key), Entry{layout, frame_});
   return layout;
 }
@@ -1202,6 +1379,7 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
     // Not measured at this width, nor from an estimate still known: the box holds what it was.
     if (whole.measured == 0) whole.measured = box_lines;
     const bool rtl = whole.lines.right_to_left();
+    const bool neutral = !rtl && direction(text, style) < 0;
     const std::vector<std::string_view> lines = drawn_whole_lines(whole, text, style, box.width, first, last, box_lines);
     // A line's node is kept wherever the line is scrolled to: it is painted at the box's top
     // left and moved to its place.
@@ -1209,10 +1387,13 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
     for (size_t k = 0; k < lines.size(); ++k) {
       if (lines[k].empty()) continue;
       gtk_snapshot_save(snapshot);
-      graphene_point_t at = GRAPHENE_POINT_INIT(box.x, box.y + static_cast<float>(first + k) * line_height);
+      const float line_top = box.y + static_cast<float>(first + k) * line_height;
+      graphene_point_t at = GRAPHENE_POINT_INIT(box.x, line_top);
       gtk_snapshot_translate(snapshot, &at);
-      append_text_node(snapshot, whole_line_layout(lines[k], rtl, style, box.width), color, 0, 0);
+      PangoLayout* line = whole_line_layout(lines[k], rtl, neutral, style, box.width);
+      append_text_node(snapshot, line, color, 0, 0, line_height);
       gtk_snapshot_restore(snapshot);
+      note_drawn_lines(line, box.x, line_top, line_height);
     }
     return;
   }
@@ -1227,11 +1408,13 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
     cache_.emplace(std::move(key), Entry{layout, frame_});
   }
   gtk_snapshot_save(snapshot);
-  graphene_point_t at = GRAPHENE_POINT_INIT(box.x, box.y + static_cast<float>(first) * line_height);
+  const float lines_top = box.y + static_cast<float>(first) * line_height;
+  graphene_point_t at = GRAPHENE_POINT_INIT(box.x, lines_top);
   gtk_snapshot_translate(snapshot, &at);
   GdkRGBA color = to_gdk(style.color);
-  gtk_snapshot_append_layout(snapshot, layout, &color);
+  append_layout_lines(snapshot, layout, color, line_height);
   gtk_snapshot_restore(snapshot);
+  note_drawn_lines(layout, box.x, lines_top, line_height);
 }
 
 }  // namespace velto::ui::gtk

@@ -38,13 +38,19 @@ class PangoTextSystem final : public TextSystem {
   uint64_t measure_generation() const override { return measure_generation_; }
   bool measure_changed_since(std::string_view text, uint64_t generation) const override;
 
-  // Paints a text block laid out in `box` (width is the wrap and ellipsis width), each line
-  // centred in the style's line height, aligned as the style says (left and right are literal
-  // edges whatever the paragraph direction). Text whose lines lie wholly outside `visible`
+  // Paints a text block laid out in `box` (width is the wrap and ellipsis width), its lines a
+  // line height apart, aligned as the style says: left and right are literal edges for a text
+  // kept to one line, while a wrapped text starts at the edge its own direction starts from
+  // (the edge named only when it has no strong letter). Text whose lines lie wholly outside `visible`
   // (the clip it is painted under) adds nothing to the snapshot; a text shown whole is drawn
   // in its box (of the height its lines measured).
   void paint_text(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box,
                   const Bounds& visible);
+  // The lines paint_text draws `text` in (with the same arguments but the snapshot), in window
+  // coordinates: each where it is drawn, as wide as its letters and a line height tall, one line
+  // height below the one before. Lines left undrawn (out of `visible`) are not among them.
+  std::vector<Bounds> drawn_lines(std::string_view text, const TextStyle& style, const Bounds& box,
+                                  const Bounds& visible);
   // Paints a line from shape_line with its top left at `origin`, centred in `line_height`;
   // a line shaped elsewhere (no Pango data) paints nothing.
   static void paint_line(GtkSnapshot* snapshot, const ShapedLine& line, Point origin, float line_height);
@@ -156,8 +162,10 @@ class PangoTextSystem final : public TextSystem {
   PangoLayout* build_layout(std::string_view text, const TextStyle& style, std::optional<float> width) const;
   // A layout of `shown` (text made ready to lay out, of a text that reads right to left when
   // `rtl`) with the style's attributes.
+  // A wrapped layout starts at the edge the text's direction starts from, unless the text is
+  // `neutral` (has no strong letter), which keeps to the edge the style names.
   PangoLayout* configured_layout(const std::string& shown, bool rtl, const TextStyle& style,
-                                 std::optional<float> width) const;
+                                 std::optional<float> width, bool neutral = false) const;
   // A long text, or one holding a long unbroken run, wrapped at `width`: its lines are broken
   // from one shaping of as much of it as fills the lines that can be shown (see
   // line_breaking.hpp), each handed to Pango as a paragraph of its own. Lays out lines
@@ -183,6 +191,8 @@ class PangoTextSystem final : public TextSystem {
   // Whether the text reads right to left (its first strong letter), for a long text not shown
   // whole from its start alone, worked out once.
   bool right_to_left(std::string_view text, const TextStyle& style) const;
+  // The same as 1 (right to left), 0 (left to right) or -1 (no strong letter).
+  int direction(std::string_view text, const TextStyle& style) const;
   // The lines a wrapped text shows at most.
   static size_t shown_lines(const TextStyle& style);
   // About how many bytes of `text` fill `extent` pixels of line, from the width of its start.
@@ -222,10 +232,16 @@ class PangoTextSystem final : public TextSystem {
   void measured_short_whole(const Key& key, float width, const TextMetrics& m);
   // The layout of `line`, a line as it is drawn of a text shown whole (which reads right to left
   // when `rtl`), at `width`.
-  PangoLayout* whole_line_layout(std::string_view line, bool rtl, const TextStyle& style, float width);
+  PangoLayout* whole_line_layout(std::string_view line, bool rtl, bool neutral, const TextStyle& style,
+                                 float width);
   // Appends the node `layout` paints in `color` with its top left at (x, y), kept from an earlier
   // frame when one of that layout, colour and place is (see NodeKey).
-  void append_text_node(GtkSnapshot* snapshot, PangoLayout* layout, const GdkRGBA& color, float x, float y);
+  // Its lines are drawn `line_height` apart.
+  void append_text_node(GtkSnapshot* snapshot, PangoLayout* layout, const GdkRGBA& color, float x, float y,
+                        float line_height);
+  // While drawn_lines asks, adds the lines of `layout` drawn with its top left at (x, y) to them.
+  void note_drawn_lines(PangoLayout* layout, float x, float y, float line_height);
+  std::vector<Bounds>* drawn_ = nullptr;
   // Paints a long wrapped text laid out only as far as the lines in `visible`; one shown whole,
   // line by line.
   void paint_long_wrapped(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box,
@@ -271,7 +287,7 @@ class PangoTextSystem final : public TextSystem {
   // right, -1 no strong letter there), and of those shown whole without a strong letter in their
   // start by length and digest of all of it.
   mutable std::unordered_map<std::pair<size_t, size_t>, int, PairHash> directions_;
-  mutable std::unordered_map<std::pair<size_t, size_t>, bool, PairHash> whole_directions_;
+  mutable std::unordered_map<std::pair<size_t, size_t>, int, PairHash> whole_directions_;
   std::unordered_map<Key, WholeEntry, KeyHash> whole_lines_;
   // Texts shown whole by key without their width (kAnyWidth): the pixels of line their lines
   // took (lines times width; a line's own width) when last measured, and in which frame.

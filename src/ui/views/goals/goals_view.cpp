@@ -87,12 +87,14 @@ Element goal_card(const VeltoApp& app, const Goal& goal, const std::vector<const
   const std::string percent_text =
       apply_digit_rule(std::to_string(progress.percent), app.prefs.locale, app.prefs.numeral_system) + "%";
 
+  // The title and the description take the heading's width and wrap in it, each starting at
+  // the edge of its own direction (a Persian title at the right in the English interface); a
+  // word wider than the card breaks rather than running out of it.
   Element heading = div()
                         .flex_col()
                         .flex_1()
                         .min_w(px(0))
                         .gap(rem(0.25f))
-                        .items(persian ? Align::End : Align::Start)
                         .child(text_shared(shared_plan_text(app, goal.title))
                                    .text_size(15.5f)
                                    .font_weight(800)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -43,6 +44,98 @@ std::vector<ShapedGlyph> drawn_glyphs(PangoTextSystem& text, std::string_view so
   }
   for (ShapedGlyph& g : line.glyphs) g.index = from[std::min(g.index, shown.size())];
   return line.glyphs;
+}
+
+namespace {
+
+void collect_runs(GskRenderNode* node, float dx, float dy, std::vector<PaintedLine>& runs) {
+  if (node == nullptr) return;
+  switch (gsk_render_node_get_node_type(node)) {
+    case GSK_CONTAINER_NODE:
+      for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
+        collect_runs(gsk_container_node_get_child(node, i), dx, dy, runs);
+      break;
+    case GSK_TRANSFORM_NODE: {
+      float tx = 0, ty = 0;
+      GskTransform* t = gsk_transform_node_get_transform(node);
+      if (gsk_transform_get_category(t) >= GSK_TRANSFORM_CATEGORY_2D_TRANSLATE)
+        gsk_transform_to_translate(t, &tx, &ty);
+      collect_runs(gsk_transform_node_get_child(node), dx + tx, dy + ty, runs);
+      break;
+    }
+    case GSK_CLIP_NODE:
+      collect_runs(gsk_clip_node_get_child(node), dx, dy, runs);
+      break;
+    case GSK_ROUNDED_CLIP_NODE:
+      collect_runs(gsk_rounded_clip_node_get_child(node), dx, dy, runs);
+      break;
+    case GSK_OPACITY_NODE:
+      collect_runs(gsk_opacity_node_get_child(node), dx, dy, runs);
+      break;
+    case GSK_DEBUG_NODE:
+      collect_runs(gsk_debug_node_get_child(node), dx, dy, runs);
+      break;
+    case GSK_TEXT_NODE: {
+      const graphene_point_t* at = gsk_text_node_get_offset(node);
+      const guint n = gsk_text_node_get_num_glyphs(node);
+      const PangoGlyphInfo* glyphs = gsk_text_node_get_glyphs(node, nullptr);
+      float width = 0;
+      for (guint i = 0; i < n; ++i) width += static_cast<float>(glyphs[i].geometry.width) / PANGO_SCALE;
+      runs.push_back({dy + at->y, dx + at->x, dx + at->x + width});
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+std::vector<PaintedLine> painted_lines(GskRenderNode* node) {
+  std::vector<PaintedLine> runs;
+  collect_runs(node, 0, 0, runs);
+  std::sort(runs.begin(), runs.end(),
+            [](const PaintedLine& a, const PaintedLine& b) { return a.baseline < b.baseline; });
+  std::vector<PaintedLine> lines;
+  for (const PaintedLine& r : runs) {
+    if (!lines.empty() && std::abs(lines.back().baseline - r.baseline) < 0.1f) {
+      lines.back().left = std::min(lines.back().left, r.left);
+      lines.back().right = std::max(lines.back().right, r.right);
+    } else {
+      lines.push_back(r);
+    }
+  }
+  return lines;
+}
+
+std::vector<PaintedLine> painted_lines(PangoTextSystem& text, std::string_view source, const TextStyle& style,
+                                       const Bounds& box) {
+  GtkSnapshot* snapshot = gtk_snapshot_new();
+  text.paint_text(snapshot, source, style, box, Bounds{-100000, -100000, 200000, 200000});
+  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+  std::vector<PaintedLine> lines = painted_lines(node);
+  if (node != nullptr) gsk_render_node_unref(node);
+  return lines;
+}
+
+std::string word_just_wider_than(PangoTextSystem& text, const TextStyle& style, float width,
+                                 const std::vector<std::string>& letters) {
+  for (const std::string& wide : letters) {
+    for (const std::string& narrow : letters) {
+      std::string word;
+      for (int a = 1; a < 40; ++a) {
+        word += wide;
+        std::string tried = word;
+        for (int b = 0; b < 12; ++b) {
+          const float w = text.measure(tried, style, std::nullopt).width;
+          if (w > width + 0.05f && w < width + 0.45f) return tried;
+          if (w > width + 0.5f) break;
+          tried += narrow;
+        }
+      }
+    }
+  }
+  return {};
 }
 
 Pixels render_snapshot(Size size, const std::function<void(GtkSnapshot*)>& paint) {

@@ -45,6 +45,23 @@ std::vector<uint8_t> webp_of_color(int width, int height, Pixels::Rgba8 color);
 // `source` it draws (source.size() for an isolate added for drawing).
 std::vector<ShapedGlyph> drawn_glyphs(PangoTextSystem& text, std::string_view source, const TextStyle& style);
 
+// The lines of text a snapshot's text nodes draw: runs on one baseline (within a tenth of a
+// pixel) make a line, from the leftmost run's start to the rightmost run's end; top to bottom.
+struct PaintedLine {
+  float baseline = 0;
+  float left = 0, right = 0;
+};
+std::vector<PaintedLine> painted_lines(GskRenderNode* node);
+// The lines paint_text draws of `text` in `box` (with everything in sight).
+std::vector<PaintedLine> painted_lines(PangoTextSystem& text, std::string_view source, const TextStyle& style,
+                                       const Bounds& box);
+
+// A word of `letters` (one of them repeated, then another) whose natural width in `style` lies
+// just past `width`, by less than half a pixel: a box `width` wide breaks it, one half a pixel
+// wider does not. Empty when none is found.
+std::string word_just_wider_than(PangoTextSystem& text, const TextStyle& style, float width,
+                                 const std::vector<std::string>& letters);
+
 std::string output_path(const std::string& file_name);
 // Writes the pixels as a PNG next to the test binary, for people to look at.
 bool save_pixels(const Pixels& pixels, const std::string& file_name);

@@ -304,7 +304,9 @@ TEST_F(GtkText, PaintsColourAlphaAlignmentAndUnderlines) {
   Pixels p = test::render_snapshot({300, 90}, [&](GtkSnapshot* snap) {
     text_.paint_text(snap, "Centred", s, {0, 0, 300, 30}, {0, 0, 300, 60});
     TextStyle persian = style("Vazirmatn", 20);
-    persian.wrap = true;  // laid out at the box width; Left means the left edge
+    // Not wrapped, Left means the left edge whatever the text's direction (a wrapped text starts
+    // at the edge its direction starts from: see GtkWrappedText.StartsAtItsOwnDirectionsEdge).
+    persian.wrap = false;
     persian.color = black();
     text_.paint_text(snap, "سلام دنیا", persian, {0, 30, 300, 30}, {0, 0, 300, 60});
     TextRun runs[3] = {{.length = 3, .family = "Inter", .weight = 400, .color = black()},
