@@ -108,8 +108,9 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
     a.daily_hours = std::move(draft);
   };
   ++app.prefs_saves;
-  save_plan_change(app, cx,
-                   {.write = write, .show = show, .take_back = take_back, .queued = queued, .answered = answered});
+  save_plan_change(
+      app, cx,
+      {.write = write, .show = show, .take_back = take_back, .queued = queued, .answered = answered});
 }
 
 void add_daily_hours_block(VeltoApp& app, AppContext& cx) {
@@ -172,16 +173,22 @@ void apply_use_case_preset(VeltoApp& app, AppContext& cx, UseCase use_case) {
   cx.notify();
 }
 
-void retitle_preset_blocks(VeltoApp& app, AppContext& cx) {
+void localize_preset_blocks(VeltoApp& app, AppContext& cx) {
   std::vector<DailyTimeBlock> blocks = app.daily_blocks;
-  if (velto::retitle_preset_blocks(blocks, is_english(app)) == 0) return;
+  if (velto::localize_preset_blocks(blocks, is_english(app)) == 0) return;
   store_onboarding_blocks(app, cx, std::move(blocks));
   cx.notify();
 }
 
+std::vector<DailyTimeBlock> blocks_at_onboarding_end(const VeltoApp& app) {
+  std::vector<DailyTimeBlock> blocks = app.daily_blocks;
+  if (app.stage == AppStage::Onboarding) (void)velto::localize_preset_blocks(blocks, is_english(app));
+  return blocks;
+}
+
 void finish_onboarding(VeltoApp& app, AppContext& cx) {
   std::vector<DailyTimeBlock> blocks = app.daily_blocks;
-  (void)velto::retitle_preset_blocks(blocks, is_english(app));
+  (void)velto::localize_preset_blocks(blocks, is_english(app));
   const bool queued = plan_owner(app).has_value();
   app.prefs.onboarding_completed = true;
   app.stage = AppStage::Main;

@@ -44,29 +44,29 @@ TEST(SchedulePresets, EveryRowInBothLanguages) {
     std::vector<Row> rows;
   } sets[] = {
       {UseCase::Work,
-       {{"Work Shift", "ساعت کاری ثابت", false, BlockKind::FixedWork, true, &kFiveEn, &kFiveFa, 540,
-         1020, "mango"},
-        {"Side Project & Goal Sprint", "زمان پروژه و هدف شخصی", false, BlockKind::Goal, false,
-         &kSixEn, &kSixFa, 1140, 1230, "violet"}}},
+       {{"Work Shift", "ساعت کاری ثابت", false, BlockKind::FixedWork, true, &kFiveEn, &kFiveFa, 540, 1020,
+         "mango"},
+        {"Side Project & Goal Sprint", "زمان پروژه و هدف شخصی", false, BlockKind::Goal, false, &kSixEn,
+         &kSixFa, 1140, 1230, "violet"}}},
       {UseCase::Study,
-       {{"School / University", "مدرسه / دانشگاه", false, BlockKind::FixedSchool, true, &kFiveEn,
-         &kFiveFa, 480, 840, "mango"},
-        {"Daily Study Session", "مطالعه روزانه", false, BlockKind::Study, false, &kSixEn, &kSixFa,
-         960, 1080, "mint"},
-        {"Goal Project Time", "زمان هدف و تمرین", false, BlockKind::Goal, false, &kFiveEn, &kFiveFa,
-         1170, 1260, "violet"}}},
+       {{"School / University", "مدرسه / دانشگاه", false, BlockKind::FixedSchool, true, &kFiveEn, &kFiveFa,
+         480, 840, "mango"},
+        {"Daily Study Session", "مطالعه روزانه", false, BlockKind::Study, false, &kSixEn, &kSixFa, 960, 1080,
+         "mint"},
+        {"Goal Project Time", "زمان هدف و تمرین", false, BlockKind::Goal, false, &kFiveEn, &kFiveFa, 1170,
+         1260, "violet"}}},
       {UseCase::Both,
-       {{"Work / School (Fixed)", "کار / دانشگاه (زمان ثابت)", false, BlockKind::FixedSchool, true,
-         &kFiveEn, &kFiveFa, 480, 840, "mango"},
-        {"Daily Study Block", "بازه مطالعه روزانه", false, BlockKind::Study, false, &kSixEn,
-         &kSixFa, 960, 1080, "mint"},
-        {"Remaining Project Goal", "پروژه\u200cها و اهداف باقی\u200cمانده", true, BlockKind::Goal,
-         false, &kFiveEn, &kFiveFa, 1140, 1230, "violet"}}},
+       {{"Work / School (Fixed)", "کار / دانشگاه (زمان ثابت)", false, BlockKind::FixedSchool, true, &kFiveEn,
+         &kFiveFa, 480, 840, "mango"},
+        {"Daily Study Block", "بازه مطالعه روزانه", false, BlockKind::Study, false, &kSixEn, &kSixFa, 960,
+         1080, "mint"},
+        {"Remaining Project Goal", "پروژه\u200cها و اهداف باقی\u200cمانده", true, BlockKind::Goal, false,
+         &kFiveEn, &kFiveFa, 1140, 1230, "violet"}}},
       {UseCase::GeneralGoals,
-       {{"Morning Planning Routine", "روتین صبحگاهی و برنامه\u200cریزی", true, BlockKind::Routine,
-         false, &kEvery, &kEvery, 540, 600, "sun"},
-        {"Personal Goal Focus", "زمان تمرکز روی اهداف", false, BlockKind::Goal, false, &kSixEn,
-         &kSixFa, 1020, 1140, "rose"}}},
+       {{"Morning Planning Routine", "روتین صبحگاهی و برنامه\u200cریزی", true, BlockKind::Routine, false,
+         &kEvery, &kEvery, 540, 600, "sun"},
+        {"Personal Goal Focus", "زمان تمرکز روی اهداف", false, BlockKind::Goal, false, &kSixEn, &kSixFa, 1020,
+         1140, "rose"}}},
   };
   FixedClock fixed(1'773'144'000'000);
   ScopedClock use(fixed);
@@ -108,8 +108,8 @@ TEST(SchedulePresets, EveryRowInBothLanguages) {
 }
 
 TEST(SchedulePresets, NewBlockFromTemplate) {
-  const DailyTimeBlock b = new_time_block_from_template(
-      42, "Deep work", BlockKind::Focus, false, {3, 3, 9}, 1200, 600, "rose", -4);
+  const DailyTimeBlock b = new_time_block_from_template(42, "Deep work", BlockKind::Focus, false, {3, 3, 9},
+                                                        1200, 600, "rose", -4);
   EXPECT_EQ(b.id.size(), 36u);
   EXPECT_EQ(b.title, "Deep work");
   EXPECT_EQ(b.kind, BlockKind::Focus);
@@ -127,27 +127,41 @@ TEST(SchedulePresets, NewBlockFromTemplate) {
   EXPECT_NE(b.id, new_time_block_from_template(42, "", BlockKind::Goal, false, {}, 0, 0, "", 0).id);
 }
 
-// Untouched preset blocks take the other language's titles, in both directions and for every use
-// case; their weekdays, ids and everything else stay. Blocks anyone named or changed keep theirs.
-TEST(SchedulePresets, RetitlingRenamesOnlyUntouchedPresetBlocks) {
+// Untouched preset blocks take the other language's titles and weekday lists (the ones
+// preset_time_blocks makes in it), in both directions and for every use case; their ids and
+// everything else stay. Blocks anyone named or changed keep theirs.
+TEST(SchedulePresets, LocalizingChangesOnlyUntouchedPresetBlocks) {
   for (const UseCase use_case : {UseCase::Work, UseCase::Study, UseCase::Both, UseCase::GeneralGoals}) {
     for (const bool to_english : {true, false}) {
       SCOPED_TRACE(std::string(spelling(use_case)) + (to_english ? " to en" : " to fa"));
       const auto made = preset_time_blocks(use_case, !to_english);
       const auto wanted = preset_time_blocks(use_case, to_english);
       auto blocks = made;
-      EXPECT_EQ(retitle_preset_blocks(blocks, to_english), made.size());
+      EXPECT_EQ(localize_preset_blocks(blocks, to_english), made.size());
       ASSERT_EQ(blocks.size(), made.size());
       for (std::size_t i = 0; i < blocks.size(); ++i) {
         EXPECT_EQ(blocks[i].title, wanted[i].title);
+        EXPECT_EQ(blocks[i].weekdays, wanted[i].weekdays);
         DailyTimeBlock rest = blocks[i];
         rest.title = made[i].title;
+        rest.weekdays = made[i].weekdays;
         EXPECT_EQ(rest, made[i]);
       }
       // Already in that language: nothing to do; and back again.
-      EXPECT_EQ(retitle_preset_blocks(blocks, to_english), 0u);
-      EXPECT_EQ(retitle_preset_blocks(blocks, !to_english), made.size());
+      EXPECT_EQ(localize_preset_blocks(blocks, to_english), 0u);
+      EXPECT_EQ(localize_preset_blocks(blocks, !to_english), made.size());
       EXPECT_EQ(blocks, made);
+
+      // A block an earlier version retitled kept the days of the other language: it takes
+      // those of the language asked for too.
+      auto half_done = made;
+      std::size_t other_days = 0;
+      for (std::size_t i = 0; i < half_done.size(); ++i) {
+        half_done[i].title = wanted[i].title;
+        if (made[i].weekdays != wanted[i].weekdays) ++other_days;
+      }
+      EXPECT_EQ(localize_preset_blocks(half_done, to_english), other_days);
+      for (std::size_t i = 0; i < half_done.size(); ++i) EXPECT_EQ(half_done[i].weekdays, wanted[i].weekdays);
     }
   }
 
@@ -161,7 +175,10 @@ TEST(SchedulePresets, RetitlingRenamesOnlyUntouchedPresetBlocks) {
       {"edited later", [](DailyTimeBlock& b) { b.updated_at += 1; }},
       {"a later version", [](DailyTimeBlock& b) { b.version = 2; }},
       {"other hours", [](DailyTimeBlock& b) { b.end_minute += 15; }},
-      {"other days", [](DailyTimeBlock& b) { b.weekdays = {1, 2}; }},
+      {"other days",
+       [](DailyTimeBlock& b) {
+         b.weekdays = {1, 2};
+       }},
       {"other colour", [](DailyTimeBlock& b) { b.color_token = "rose"; }},
       {"tied to a goal", [](DailyTimeBlock& b) { b.goal_id = "goal-1"; }},
       {"switched off", [](DailyTimeBlock& b) { b.is_enabled = false; }},
@@ -171,7 +188,7 @@ TEST(SchedulePresets, RetitlingRenamesOnlyUntouchedPresetBlocks) {
     std::vector<DailyTimeBlock> blocks{preset};
     k.change(blocks.front());
     const DailyTimeBlock before = blocks.front();
-    EXPECT_EQ(retitle_preset_blocks(blocks, true), 0u);
+    EXPECT_EQ(localize_preset_blocks(blocks, true), 0u);
     EXPECT_EQ(blocks.front(), before);
   }
 }
