@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "calendar/digits.hpp"
 #include "calendar/ics.hpp"
 #include "core/clock.hpp"
 #include "core/utf8.hpp"
@@ -117,6 +118,14 @@ struct ImportJob {
   }
 };
 
+// The import's count notice, in the language the import was started in; the count follows the
+// digit rule of that language and the numeral preference.
+std::string imported_notice(const VeltoApp& app, std::size_t count, bool persian) {
+  const bool latin = app.prefs.numeral_system == NumeralSystem::Latin;
+  return fill_text(kIcsImportedNotice.pick(persian),
+                   localized_number(static_cast<long long>(count), !persian, latin));
+}
+
 // The import has answered: counted off, so a close that waited for it goes on.
 void import_answered(VeltoApp& app, AppContext& cx) {
   --app.imports_running;
@@ -144,7 +153,7 @@ void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool qu
     // The window is about to go: the plan is not loaded into it for the imported items (a close
     // that ends with the window open loads it again), nor a sync started (the queued changes
     // wait in the store for the next one).
-    show_notice(app, fill_text(kIcsImportedNotice.pick(persian), std::to_string(outcome.count)), NoticeKind::Done);
+    show_notice(app, imported_notice(app, outcome.count, persian), NoticeKind::Done);
     cx.notify();
     import_answered(app, cx);
     return;
@@ -154,13 +163,14 @@ void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool qu
   save_plan_change(app, cx,
                    {.queued = queued && outcome.count > 0,
                     .answered = [count = outcome.count, persian](VeltoApp& a, AppContext&, bool) {
-                      show_notice(a, fill_text(kIcsImportedNotice.pick(persian), std::to_string(count)), NoticeKind::Done);
+                      show_notice(a, imported_notice(a, count, persian), NoticeKind::Done);
                     }});
   import_answered(app, cx);
 }
 
 void import_text(VeltoApp& app, AppContext& cx, Result<std::string> text,
-                 const std::optional<std::string>& owner, bool persian, std::shared_ptr<std::atomic<bool>> stop) {
+                 const std::optional<std::string>& owner, bool persian,
+                 std::shared_ptr<std::atomic<bool>> stop) {
   follow_today(app, cx.app().clock());
   if (!text) {
     import_failed(app, cx, text.error(), false);
@@ -171,16 +181,14 @@ void import_text(VeltoApp& app, AppContext& cx, Result<std::string> text,
     return;
   }
   const bool queued = owner.has_value();
-  ImportJob job{app.store,
-                std::move(*text),
-                owner,
-                queued,
-                app.session_generation,
-                app.session_generation ? app.session_generation->current() : 0,
-                stop};
-  cx.spawn_background(std::move(job), [queued, persian, stop](VeltoApp& a, ImportOutcome outcome, AppContext& acx) {
-    finish_import(a, acx, std::move(outcome), queued, persian, stop);
-  });
+  ImportJob job{
+      app.store, std::move(*text),       owner,
+      queued,    app.session_generation, app.session_generation ? app.session_generation->current() : 0,
+      stop};
+  cx.spawn_background(std::move(job),
+                      [queued, persian, stop](VeltoApp& a, ImportOutcome outcome, AppContext& acx) {
+                        finish_import(a, acx, std::move(outcome), queued, persian, stop);
+                      });
 }
 
 }  // namespace
@@ -210,11 +218,11 @@ void import_ics_task(const WeakEntity<VeltoApp>& self, const std::optional<std::
     if (!input_while_closing(app, cx)) return;
     // From here to its answer the import is work a close waits for (or stops, while it reads).
     ++app.imports_running;
-    cx.spawn_background([file = *path] { return read_calendar_file(file); },
-                        [owner, persian, stop = app.imports_stop](VeltoApp& a, Result<std::string> text,
-                                                                  AppContext& acx) {
-                          import_text(a, acx, std::move(text), owner, persian, stop);
-                        });
+    cx.spawn_background(
+        [file = *path] { return read_calendar_file(file); },
+        [owner, persian, stop = app.imports_stop](VeltoApp& a, Result<std::string> text, AppContext& acx) {
+          import_text(a, acx, std::move(text), owner, persian, stop);
+        });
   });
 }
 
