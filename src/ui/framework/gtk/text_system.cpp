@@ -1062,6 +1062,11 @@ void PangoTextSystem::paint_line(GtkSnapshot* snapshot, const ShapedLine& line, 
 void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style,
                                  const Bounds& box, const Bounds& visible) {
   if (text.empty() || style.color.transparent()) return;
+  if (painted_ != nullptr) {
+    size_t head = std::min<size_t>(text.size(), 80);
+    while (head < text.size() && head > 0 && (static_cast<unsigned char>(text[head]) & 0xC0) == 0x80) --head;
+    painted_->push_back(PaintedText{std::string(text.substr(0, head)), text.size(), box, visible, style, {}});
+  }
   std::optional<float> width;
   // The box was sized from a measurement; half a pixel of slack keeps float rounding in the
   // layout from breaking or cutting a line that measured as fitting.
@@ -1124,6 +1129,21 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
                      from_pango(logical.height)};
   if (!lines.grown(style.size).overlaps(visible)) return;
   append_text_node(snapshot, layout, to_gdk(style.color), box.x + dx, box.y);
+  if (painted_ != nullptr) note_painted_lines(layout, box.x + dx, box.y);
+}
+
+void PangoTextSystem::note_painted_lines(PangoLayout* layout, float x, float y) {
+  if (painted_ == nullptr || painted_->empty()) return;
+  auto rect = [&](const PangoRectangle& r) {
+    return Bounds{x + from_pango(r.x), y + from_pango(r.y), from_pango(r.width), from_pango(r.height)};
+  };
+  PangoLayoutIter* it = pango_layout_get_iter(layout);
+  do {
+    PangoRectangle ink, logical;
+    pango_layout_iter_get_line_extents(it, &ink, &logical);
+    painted_->back().lines.push_back(PaintedLine{rect(ink), rect(logical)});
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
 }
 
 void PangoTextSystem::append_text_node(GtkSnapshot* snapshot, PangoLayout* layout, const GdkRGBA& color, float x,
@@ -1211,8 +1231,10 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
       gtk_snapshot_save(snapshot);
       graphene_point_t at = GRAPHENE_POINT_INIT(box.x, box.y + static_cast<float>(first + k) * line_height);
       gtk_snapshot_translate(snapshot, &at);
-      append_text_node(snapshot, whole_line_layout(lines[k], rtl, style, box.width), color, 0, 0);
+      PangoLayout* line_layout = whole_line_layout(lines[k], rtl, style, box.width);
+      append_text_node(snapshot, line_layout, color, 0, 0);
       gtk_snapshot_restore(snapshot);
+      if (painted_ != nullptr) note_painted_lines(line_layout, at.x, at.y);
     }
     return;
   }
@@ -1232,6 +1254,7 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
   GdkRGBA color = to_gdk(style.color);
   gtk_snapshot_append_layout(snapshot, layout, &color);
   gtk_snapshot_restore(snapshot);
+  if (painted_ != nullptr) note_painted_lines(layout, at.x, at.y);
 }
 
 }  // namespace velto::ui::gtk
