@@ -1,7 +1,7 @@
 // Every text drawn stays inside its box, its clip and the window, and every tab, chip and button
 // keeps a part in sight: each main view and each dialog, in both languages and both window sizes
-// (the smaller one reached by resizing the larger), with every name of the plan 1, 40 and 300
-// characters long and a megabyte. What is checked is what the text system drew: the lines of
+// (the smaller one reached by resizing the larger), with every name of the plan 1, 40, 300 and a
+// million characters long (megabytes). What is checked is what the text system drew: the lines of
 // each text as Pango laid them out, where they were painted, and the clip they were painted
 // under.
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ struct NameCase {
   size_t chars;
   const char* name;
 };
-constexpr NameCase kNames[] = {{1, "1"}, {40, "40"}, {300, "300"}, {3 << 19, "1.5M"}};
+constexpr NameCase kNames[] = {{1, "1"}, {40, "40"}, {300, "300"}, {1 << 20, "1M"}};
 
 constexpr ui::Size kLarge{1240, 800};
 constexpr ui::Size kSmall{960, 640};
