@@ -16,7 +16,8 @@ std::vector<uint8_t> weekdays_of(Days days, bool english) {
     case Days::FiveWorkdays:
       return english ? std::vector<uint8_t>{1, 2, 3, 4, 5} : std::vector<uint8_t>{6, 7, 1, 2, 3};
     case Days::SixWorkdays:
-      return english ? std::vector<uint8_t>{1, 2, 3, 4, 5, 6} : std::vector<uint8_t>{6, 7, 1, 2, 3, 4};
+      return english ? std::vector<uint8_t>{1, 2, 3, 4, 5, 6}
+                     : std::vector<uint8_t>{6, 7, 1, 2, 3, 4};
     case Days::EveryDay:
       break;
   }
@@ -36,24 +37,26 @@ struct PresetRow {
 
 // Persian titles keep the zero-width non-joiner (U+200C) inside compound words.
 constexpr PresetRow kWork[] = {
-    {"Work Shift", "ساعت کاری ثابت", BlockKind::FixedWork, true, Days::FiveWorkdays, 540, 1020, "mango"},
-    {"Side Project & Goal Sprint", "زمان پروژه و هدف شخصی", BlockKind::Goal, false, Days::SixWorkdays, 1140,
-     1230, "violet"},
+    {"Work Shift", "ساعت کاری ثابت", BlockKind::FixedWork, true, Days::FiveWorkdays, 540, 1020,
+     "mango"},
+    {"Side Project & Goal Sprint", "زمان پروژه و هدف شخصی", BlockKind::Goal, false,
+     Days::SixWorkdays, 1140, 1230, "violet"},
 };
 
 constexpr PresetRow kStudy[] = {
-    {"School / University", "مدرسه / دانشگاه", BlockKind::FixedSchool, true, Days::FiveWorkdays, 480, 840,
-     "mango"},
-    {"Daily Study Session", "مطالعه روزانه", BlockKind::Study, false, Days::SixWorkdays, 960, 1080, "mint"},
-    {"Goal Project Time", "زمان هدف و تمرین", BlockKind::Goal, false, Days::FiveWorkdays, 1170, 1260,
-     "violet"},
+    {"School / University", "مدرسه / دانشگاه", BlockKind::FixedSchool, true, Days::FiveWorkdays,
+     480, 840, "mango"},
+    {"Daily Study Session", "مطالعه روزانه", BlockKind::Study, false, Days::SixWorkdays, 960,
+     1080, "mint"},
+    {"Goal Project Time", "زمان هدف و تمرین", BlockKind::Goal, false, Days::FiveWorkdays, 1170,
+     1260, "violet"},
 };
 
 constexpr PresetRow kBoth[] = {
-    {"Work / School (Fixed)", "کار / دانشگاه (زمان ثابت)", BlockKind::FixedSchool, true, Days::FiveWorkdays,
-     480, 840, "mango"},
-    {"Daily Study Block", "بازه مطالعه روزانه", BlockKind::Study, false, Days::SixWorkdays, 960, 1080,
-     "mint"},
+    {"Work / School (Fixed)", "کار / دانشگاه (زمان ثابت)", BlockKind::FixedSchool, true,
+     Days::FiveWorkdays, 480, 840, "mango"},
+    {"Daily Study Block", "بازه مطالعه روزانه", BlockKind::Study, false, Days::SixWorkdays, 960,
+     1080, "mint"},
     {"Remaining Project Goal", "پروژه\u200cها و اهداف باقی\u200cمانده", BlockKind::Goal, false,
      Days::FiveWorkdays, 1140, 1230, "violet"},
 };
@@ -61,8 +64,8 @@ constexpr PresetRow kBoth[] = {
 constexpr PresetRow kGeneralGoals[] = {
     {"Morning Planning Routine", "روتین صبحگاهی و برنامه\u200cریزی", BlockKind::Routine, false,
      Days::EveryDay, 540, 600, "sun"},
-    {"Personal Goal Focus", "زمان تمرکز روی اهداف", BlockKind::Goal, false, Days::SixWorkdays, 1020, 1140,
-     "rose"},
+    {"Personal Goal Focus", "زمان تمرکز روی اهداف", BlockKind::Goal, false, Days::SixWorkdays,
+     1020, 1140, "rose"},
 };
 
 std::span<const PresetRow> rows_of(UseCase use_case) {
@@ -93,8 +96,7 @@ const PresetRow* untouched_row(const DailyTimeBlock& block) {
       // The title and the weekdays of either language, also mixed: a block put into the other
       // language by an earlier version kept the days it was made with.
       const bool titled = block.title == row.english || block.title == row.persian;
-      const bool days =
-          block.weekdays == weekdays_of(row.days, true) || block.weekdays == weekdays_of(row.days, false);
+      const bool days = block.weekdays == weekdays_of(row.days, true) || block.weekdays == weekdays_of(row.days, false);
       if (titled && days) return &row;
     }
   }
@@ -123,17 +125,18 @@ std::vector<DailyTimeBlock> preset_time_blocks(UseCase use_case, bool english) {
   std::vector<DailyTimeBlock> blocks;
   int64_t position = 0;
   for (const PresetRow& row : rows_of(use_case)) {
-    blocks.push_back(new_time_block_from_template(now, std::string(english ? row.english : row.persian),
-                                                  row.kind, row.is_fixed, weekdays_of(row.days, english),
-                                                  row.start, row.end, std::string(row.color), position));
+    blocks.push_back(new_time_block_from_template(
+        now, std::string(english ? row.english : row.persian), row.kind, row.is_fixed,
+        weekdays_of(row.days, english), row.start, row.end, std::string(row.color), position));
     ++position;
   }
   return blocks;
 }
 
-DailyTimeBlock new_time_block_from_template(int64_t now_ms, std::string title, BlockKind kind, bool is_fixed,
-                                            std::vector<uint8_t> weekdays, int32_t start_minute,
-                                            int32_t end_minute, std::string color_token, int64_t sort_order) {
+DailyTimeBlock new_time_block_from_template(int64_t now_ms, std::string title, BlockKind kind,
+                                            bool is_fixed, std::vector<uint8_t> weekdays,
+                                            int32_t start_minute, int32_t end_minute,
+                                            std::string color_token, int64_t sort_order) {
   DailyTimeBlock b;
   b.id = new_uuid_v7();
   b.title = std::move(title);

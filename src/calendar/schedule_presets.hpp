@@ -26,8 +26,9 @@ std::size_t localize_preset_blocks(std::vector<DailyTimeBlock>& blocks, bool eng
 
 // A new enabled block without a goal: a new version-7 id, version 1, createdAt = updatedAt =
 // `now_ms`, the other members as given.
-DailyTimeBlock new_time_block_from_template(int64_t now_ms, std::string title, BlockKind kind, bool is_fixed,
-                                            std::vector<uint8_t> weekdays, int32_t start_minute,
-                                            int32_t end_minute, std::string color_token, int64_t sort_order);
+DailyTimeBlock new_time_block_from_template(int64_t now_ms, std::string title, BlockKind kind,
+                                            bool is_fixed, std::vector<uint8_t> weekdays,
+                                            int32_t start_minute, int32_t end_minute,
+                                            std::string color_token, int64_t sort_order);
 
 }  // namespace velto

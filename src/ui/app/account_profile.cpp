@@ -132,13 +132,12 @@ void sign_out(VeltoApp& app, AppContext& cx) {
   // sends the changes. A store that never noted the plan's account learns it here.
   if (is_signed_in(app) && app.plan_account != app.user.id) {
     app.plan_account = app.user.id;
-    queue_store_job<Status>(app, cx,
-                            [account = app.user.id](StoreLane::Turn& turn, const LocalStore& store) {
-                              return store.transaction_waiting(turn.busy_wait(), [&] {
-                                return meta_set(store, kMetaPlanAccount, account);
-                              });
-                            },
-                            {});
+    queue_store_job<Status>(
+        app, cx,
+        [account = app.user.id](StoreLane::Turn& turn, const LocalStore& store) {
+          return store.transaction_waiting(turn.busy_wait(), [&] { return meta_set(store, kMetaPlanAccount, account); });
+        },
+        {});
   }
   begin_new_session(app);
   if (auto session = std::exchange(app.credentials, std::nullopt)) {

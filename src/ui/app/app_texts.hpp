@@ -41,12 +41,10 @@ inline constexpr std::array<TextPair, 3> kDefaultBoardColumns = {TextPair{"To Do
 inline constexpr TextPair kCarriedOverNotice = {"Carried {} unfinished tasks to next week ✓",
                                                 "{} کار ناتمام به هفته بعد منتقل شد ✓"};
 
-inline constexpr TextPair kWrapUpSavedNotice = {"Weekly wrap-up saved ✓",
-                                                "جمع‌بندی هفته ذخیره شد ✓"};
+inline constexpr TextPair kWrapUpSavedNotice = {"Weekly wrap-up saved ✓", "جمع‌بندی هفته ذخیره شد ✓"};
 // The task editor refuses a typed date that is not a real day.
-inline constexpr TextPair kEditorDateInvalid = {
-    "Enter a real date as YYYY-MM-DD, for example 2025-01-05.",
-    "تاریخ را به شکل YYYY-MM-DD و یک روز واقعی بنویسید، مثلاً 2025-01-05."};
+inline constexpr TextPair kEditorDateInvalid = {"Enter a real date as YYYY-MM-DD, for example 2025-01-05.",
+                                                "تاریخ را به شکل YYYY-MM-DD و یک روز واقعی بنویسید، مثلاً 2025-01-05."};
 
 // The title the daily-hours dialog gives a block added without one.
 TextPair default_block_title(BlockKind kind);
@@ -70,10 +68,8 @@ inline constexpr std::string_view kImportStoppedError = "the import was stopped"
 inline constexpr TextPair kBackupExportedNotice = {"Backup exported: {}", "فایل پشتیبان ذخیره شد: {}"};
 inline constexpr std::string_view kBackupErrorNotice = "Backup error: {}";
 // A close that waited was called off by new work in the window.
-inline constexpr TextPair kCloseCalledOffNotice = {
-    "Close called off: the window stays open while you keep working.",
-    "بستن پنجره لغو شد؛ پنجره برای ادامهٔ کارتان باز "
-    "می‌ماند."};
+inline constexpr TextPair kCloseCalledOffNotice = {"Close called off: the window stays open while you keep working.",
+                                                   "بستن پنجره لغو شد؛ پنجره برای ادامهٔ کارتان باز می‌ماند."};
 
 // `text` with its first "{}" replaced by `value`.
 std::string fill_text(std::string_view text, std::string_view value);

@@ -108,9 +108,8 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
     a.daily_hours = std::move(draft);
   };
   ++app.prefs_saves;
-  save_plan_change(
-      app, cx,
-      {.write = write, .show = show, .take_back = take_back, .queued = queued, .answered = answered});
+  save_plan_change(app, cx,
+                   {.write = write, .show = show, .take_back = take_back, .queued = queued, .answered = answered});
 }
 
 void add_daily_hours_block(VeltoApp& app, AppContext& cx) {

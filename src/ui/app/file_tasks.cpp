@@ -169,8 +169,7 @@ void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool qu
 }
 
 void import_text(VeltoApp& app, AppContext& cx, Result<std::string> text,
-                 const std::optional<std::string>& owner, bool persian,
-                 std::shared_ptr<std::atomic<bool>> stop) {
+                 const std::optional<std::string>& owner, bool persian, std::shared_ptr<std::atomic<bool>> stop) {
   follow_today(app, cx.app().clock());
   if (!text) {
     import_failed(app, cx, text.error(), false);
@@ -181,14 +180,16 @@ void import_text(VeltoApp& app, AppContext& cx, Result<std::string> text,
     return;
   }
   const bool queued = owner.has_value();
-  ImportJob job{
-      app.store, std::move(*text),       owner,
-      queued,    app.session_generation, app.session_generation ? app.session_generation->current() : 0,
-      stop};
-  cx.spawn_background(std::move(job),
-                      [queued, persian, stop](VeltoApp& a, ImportOutcome outcome, AppContext& acx) {
-                        finish_import(a, acx, std::move(outcome), queued, persian, stop);
-                      });
+  ImportJob job{app.store,
+                std::move(*text),
+                owner,
+                queued,
+                app.session_generation,
+                app.session_generation ? app.session_generation->current() : 0,
+                stop};
+  cx.spawn_background(std::move(job), [queued, persian, stop](VeltoApp& a, ImportOutcome outcome, AppContext& acx) {
+    finish_import(a, acx, std::move(outcome), queued, persian, stop);
+  });
 }
 
 }  // namespace
@@ -218,11 +219,11 @@ void import_ics_task(const WeakEntity<VeltoApp>& self, const std::optional<std::
     if (!input_while_closing(app, cx)) return;
     // From here to its answer the import is work a close waits for (or stops, while it reads).
     ++app.imports_running;
-    cx.spawn_background(
-        [file = *path] { return read_calendar_file(file); },
-        [owner, persian, stop = app.imports_stop](VeltoApp& a, Result<std::string> text, AppContext& acx) {
-          import_text(a, acx, std::move(text), owner, persian, stop);
-        });
+    cx.spawn_background([file = *path] { return read_calendar_file(file); },
+                        [owner, persian, stop = app.imports_stop](VeltoApp& a, Result<std::string> text,
+                                                                  AppContext& acx) {
+                          import_text(a, acx, std::move(text), owner, persian, stop);
+                        });
   });
 }
 

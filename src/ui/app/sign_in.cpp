@@ -177,9 +177,8 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
   // sync below sends the queued changes before it takes the account's records. Any other
   // account: backup, then emptied or handed over.
   const std::optional<std::string> owner =
-      app.plan_account
-          ? app.plan_account
-          : (app.credentials && app.user.id != kGuestUserId ? std::optional(app.user.id) : std::nullopt);
+      app.plan_account ? app.plan_account
+                       : (app.credentials && app.user.id != kGuestUserId ? std::optional(app.user.id) : std::nullopt);
   const bool same_account = owner && *owner != kGuestUserId && *owner == response.user.id;
   // The device's daily blocks, which a registration gives the new account as its schedule. A
   // sign-in from onboarding ends it: the untouched preset blocks take the language in force.
@@ -203,9 +202,8 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     return store_sign_in(turn, store, same_account, keep_plan, ending_blocks, session, data_dir, protection,
                          generation, today);
   };
-  auto done = [session, way, persian, email_settings, same_account,
-               emptied = !same_account && !response.is_new_user, device_blocks = std::move(device_blocks)](
-                  VeltoApp& a, AppContext& acx, SignInStored stored) mutable {
+  auto done = [session, way, persian, email_settings, same_account, emptied = !same_account && !response.is_new_user,
+               device_blocks = std::move(device_blocks)](VeltoApp& a, AppContext& acx, SignInStored stored) mutable {
     a.auth_busy = false;
     follow_today(a, acx.app().clock());
     if (stored.failure) {
@@ -217,8 +215,7 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     }
     if (same_account) {
       // A session the service still takes is not left open beside the new one.
-      if (a.credentials && !a.session_ended)
-        acx.app().spawn_detached(logout_job(a.api, a.credentials->refresh_token));
+      if (a.credentials && !a.session_ended) acx.app().spawn_detached(logout_job(a.api, a.credentials->refresh_token));
       begin_new_session(a);
     } else {
       clear_session_work(a);
@@ -248,8 +245,7 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     a.prefs.onboarding_completed = true;
     save_preferences(a, acx);
     a.stage = AppStage::Main;
-    show_auth_message(a,
-                      std::string((way == SignInWay::Phone ? kPhoneSignedIn : kEmailSignedIn).pick(persian)),
+    show_auth_message(a, std::string((way == SignInWay::Phone ? kPhoneSignedIn : kEmailSignedIn).pick(persian)),
                       MessageTone::Plain);
     // The notice tells what this sign-in did: the backup it wrote before the plan gave way, and
     // never one an earlier sign-in wrote.
@@ -270,8 +266,7 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     // The registration carried the style and the use case; the blocks go again as the
     // profile's schedule, and without blocks there is nothing more to send.
     if (way == SignInWay::Registration && !device_blocks.empty()) {
-      push_profile_settings(a, acx, email_settings.use_case, email_settings.theme_style,
-                            std::move(device_blocks));
+      push_profile_settings(a, acx, email_settings.use_case, email_settings.theme_style, std::move(device_blocks));
     }
     start_sync(a, acx, true);
     load_active_sessions(a, acx);
@@ -301,21 +296,22 @@ void request_phone_otp(VeltoApp& app, AppContext& cx) {
   app.auth_busy = true;
   app.auth_message.reset();
   cx.notify();
-  cx.spawn_background(
-      request_otp_job(app.api, digits_to_ascii(phone)),
-      [persian](VeltoApp& later, ApiResult<OtpRequestResponse> result, AppContext& later_cx) {
-        later.auth_busy = false;
-        if (result) {
-          later.otp_sent = true;
-          show_auth_message(later,
-                            result->dev_otp_code ? fill_text(kOtpSentWithDevCode, *result->dev_otp_code)
-                                                 : std::string(kOtpSent.pick(persian)),
-                            MessageTone::Plain);
-        } else {
-          show_auth_message(later, sign_in_error_text(result.error(), persian), MessageTone::Failure);
-        }
-        later_cx.notify();
-      });
+  cx.spawn_background(request_otp_job(app.api, digits_to_ascii(phone)),
+                      [persian](VeltoApp& later, ApiResult<OtpRequestResponse> result, AppContext& later_cx) {
+                        later.auth_busy = false;
+                        if (result) {
+                          later.otp_sent = true;
+                          show_auth_message(later,
+                                            result->dev_otp_code
+                                                ? fill_text(kOtpSentWithDevCode, *result->dev_otp_code)
+                                                : std::string(kOtpSent.pick(persian)),
+                                            MessageTone::Plain);
+                        } else {
+                          show_auth_message(later, sign_in_error_text(result.error(), persian),
+                                            MessageTone::Failure);
+                        }
+                        later_cx.notify();
+                      });
 }
 
 void verify_phone_otp(VeltoApp& app, AppContext& cx) {

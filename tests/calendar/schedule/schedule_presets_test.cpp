@@ -44,29 +44,29 @@ TEST(SchedulePresets, EveryRowInBothLanguages) {
     std::vector<Row> rows;
   } sets[] = {
       {UseCase::Work,
-       {{"Work Shift", "ساعت کاری ثابت", false, BlockKind::FixedWork, true, &kFiveEn, &kFiveFa, 540, 1020,
-         "mango"},
-        {"Side Project & Goal Sprint", "زمان پروژه و هدف شخصی", false, BlockKind::Goal, false, &kSixEn,
-         &kSixFa, 1140, 1230, "violet"}}},
+       {{"Work Shift", "ساعت کاری ثابت", false, BlockKind::FixedWork, true, &kFiveEn, &kFiveFa, 540,
+         1020, "mango"},
+        {"Side Project & Goal Sprint", "زمان پروژه و هدف شخصی", false, BlockKind::Goal, false,
+         &kSixEn, &kSixFa, 1140, 1230, "violet"}}},
       {UseCase::Study,
-       {{"School / University", "مدرسه / دانشگاه", false, BlockKind::FixedSchool, true, &kFiveEn, &kFiveFa,
-         480, 840, "mango"},
-        {"Daily Study Session", "مطالعه روزانه", false, BlockKind::Study, false, &kSixEn, &kSixFa, 960, 1080,
-         "mint"},
-        {"Goal Project Time", "زمان هدف و تمرین", false, BlockKind::Goal, false, &kFiveEn, &kFiveFa, 1170,
-         1260, "violet"}}},
-      {UseCase::Both,
-       {{"Work / School (Fixed)", "کار / دانشگاه (زمان ثابت)", false, BlockKind::FixedSchool, true, &kFiveEn,
+       {{"School / University", "مدرسه / دانشگاه", false, BlockKind::FixedSchool, true, &kFiveEn,
          &kFiveFa, 480, 840, "mango"},
-        {"Daily Study Block", "بازه مطالعه روزانه", false, BlockKind::Study, false, &kSixEn, &kSixFa, 960,
-         1080, "mint"},
-        {"Remaining Project Goal", "پروژه\u200cها و اهداف باقی\u200cمانده", true, BlockKind::Goal, false,
-         &kFiveEn, &kFiveFa, 1140, 1230, "violet"}}},
+        {"Daily Study Session", "مطالعه روزانه", false, BlockKind::Study, false, &kSixEn, &kSixFa,
+         960, 1080, "mint"},
+        {"Goal Project Time", "زمان هدف و تمرین", false, BlockKind::Goal, false, &kFiveEn, &kFiveFa,
+         1170, 1260, "violet"}}},
+      {UseCase::Both,
+       {{"Work / School (Fixed)", "کار / دانشگاه (زمان ثابت)", false, BlockKind::FixedSchool, true,
+         &kFiveEn, &kFiveFa, 480, 840, "mango"},
+        {"Daily Study Block", "بازه مطالعه روزانه", false, BlockKind::Study, false, &kSixEn,
+         &kSixFa, 960, 1080, "mint"},
+        {"Remaining Project Goal", "پروژه\u200cها و اهداف باقی\u200cمانده", true, BlockKind::Goal,
+         false, &kFiveEn, &kFiveFa, 1140, 1230, "violet"}}},
       {UseCase::GeneralGoals,
-       {{"Morning Planning Routine", "روتین صبحگاهی و برنامه\u200cریزی", true, BlockKind::Routine, false,
-         &kEvery, &kEvery, 540, 600, "sun"},
-        {"Personal Goal Focus", "زمان تمرکز روی اهداف", false, BlockKind::Goal, false, &kSixEn, &kSixFa, 1020,
-         1140, "rose"}}},
+       {{"Morning Planning Routine", "روتین صبحگاهی و برنامه\u200cریزی", true, BlockKind::Routine,
+         false, &kEvery, &kEvery, 540, 600, "sun"},
+        {"Personal Goal Focus", "زمان تمرکز روی اهداف", false, BlockKind::Goal, false, &kSixEn,
+         &kSixFa, 1020, 1140, "rose"}}},
   };
   FixedClock fixed(1'773'144'000'000);
   ScopedClock use(fixed);
@@ -108,8 +108,8 @@ TEST(SchedulePresets, EveryRowInBothLanguages) {
 }
 
 TEST(SchedulePresets, NewBlockFromTemplate) {
-  const DailyTimeBlock b = new_time_block_from_template(42, "Deep work", BlockKind::Focus, false, {3, 3, 9},
-                                                        1200, 600, "rose", -4);
+  const DailyTimeBlock b = new_time_block_from_template(
+      42, "Deep work", BlockKind::Focus, false, {3, 3, 9}, 1200, 600, "rose", -4);
   EXPECT_EQ(b.id.size(), 36u);
   EXPECT_EQ(b.title, "Deep work");
   EXPECT_EQ(b.kind, BlockKind::Focus);
@@ -175,10 +175,7 @@ TEST(SchedulePresets, LocalizingChangesOnlyUntouchedPresetBlocks) {
       {"edited later", [](DailyTimeBlock& b) { b.updated_at += 1; }},
       {"a later version", [](DailyTimeBlock& b) { b.version = 2; }},
       {"other hours", [](DailyTimeBlock& b) { b.end_minute += 15; }},
-      {"other days",
-       [](DailyTimeBlock& b) {
-         b.weekdays = {1, 2};
-       }},
+      {"other days", [](DailyTimeBlock& b) { b.weekdays = {1, 2}; }},
       {"other colour", [](DailyTimeBlock& b) { b.color_token = "rose"; }},
       {"tied to a goal", [](DailyTimeBlock& b) { b.goal_id = "goal-1"; }},
       {"switched off", [](DailyTimeBlock& b) { b.is_enabled = false; }},

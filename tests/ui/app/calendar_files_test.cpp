@@ -372,8 +372,7 @@ TEST_F(CalendarFiles, SavesMadeDuringAnImportShowWithItsItems) {
   EXPECT_EQ(app().notice, "Imported 3 events from .ics file ✓");
   EXPECT_EQ(imported(), 3u);
   for (const char* id : {"saved-before", "saved-after"}) {
-    EXPECT_EQ(std::count_if(app().items.begin(), app().items.end(),
-                            [&](const PlannerItem& i) { return i.id == id; }),
+    EXPECT_EQ(std::count_if(app().items.begin(), app().items.end(), [&](const PlannerItem& i) { return i.id == id; }),
               1)
         << id;
   }

@@ -541,8 +541,7 @@ TEST_F(SignIn, ASaveMadeWhileTheSignInIsStoredIsRefusedNotGivenToTheNewAccount) 
   build_guest_in(Locale::En);
   const auto account = sync_.add_account("sara@example.com");
   std::promise<void> gate = hold_lane();
-  fake_.script("POST", "/v1/auth/otp/verify",
-               FakeAnswer::json(200, session_answer(sync_.session_of(account.user_id), Json::object())));
+  fake_.script("POST", "/v1/auth/otp/verify", FakeAnswer::json(200, session_answer(sync_.session_of(account.user_id), Json::object())));
   type_into(app().phone_input, "09123456789");
   type_into(app().otp_input, "123456");
   with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::verify_phone_otp(a, cx); });

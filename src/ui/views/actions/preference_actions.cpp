@@ -54,14 +54,13 @@ MouseListener switching_auth_tab(WeakEntity<VeltoApp> self, AuthTab tab) {
 // Stored in order with every other preference save.
 template <class Write>
 MouseListener choosing_language(WeakEntity<VeltoApp> self, Write write) {
-  return acting_with_window(std::move(self),
-                            [write = std::move(write)](VeltoApp& app, AppContext& cx, Window&) {
-                              write(app.prefs);
-                              save_preferences(app, cx);
-                              apply_preferences_to_ui(app, cx);
-                              localize_preset_blocks(app, cx);
-                              cx.notify();
-                            });
+  return acting_with_window(std::move(self), [write = std::move(write)](VeltoApp& app, AppContext& cx, Window&) {
+    write(app.prefs);
+    save_preferences(app, cx);
+    apply_preferences_to_ui(app, cx);
+    localize_preset_blocks(app, cx);
+    cx.notify();
+  });
 }
 
 MouseListener on_choose_persian(WeakEntity<VeltoApp> self) {
