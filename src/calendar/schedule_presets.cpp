@@ -93,8 +93,8 @@ const PresetRow* untouched_row(const DailyTimeBlock& block) {
           row.end != block.end_minute || row.color != block.color_token) {
         continue;
       }
-      // The title and the weekdays of either language: a block retitled earlier keeps the days
-      // it was made with.
+      // The title and the weekdays of either language, also mixed: a block put into the other
+      // language by an earlier version kept the days it was made with.
       const bool titled = block.title == row.english || block.title == row.persian;
       const bool days = block.weekdays == weekdays_of(row.days, true) || block.weekdays == weekdays_of(row.days, false);
       if (titled && days) return &row;
@@ -105,14 +105,16 @@ const PresetRow* untouched_row(const DailyTimeBlock& block) {
 
 }  // namespace
 
-std::size_t retitle_preset_blocks(std::vector<DailyTimeBlock>& blocks, bool english) {
+std::size_t localize_preset_blocks(std::vector<DailyTimeBlock>& blocks, bool english) {
   std::size_t changed = 0;
   for (DailyTimeBlock& block : blocks) {
     const PresetRow* row = untouched_row(block);
     if (!row) continue;
     const std::string_view title = english ? row->english : row->persian;
-    if (block.title == title) continue;
+    std::vector<uint8_t> weekdays = weekdays_of(row->days, english);
+    if (block.title == title && block.weekdays == weekdays) continue;
     block.title = std::string(title);
+    block.weekdays = std::move(weekdays);
     ++changed;
   }
   return changed;

@@ -17,10 +17,12 @@ namespace velto {
 std::vector<DailyTimeBlock> preset_time_blocks(UseCase use_case, bool english);
 
 // Gives each block of `blocks` that is an untouched preset block (made by preset_time_blocks in
-// either language, perhaps retitled since: its title and weekdays those of one preset row in
-// either language, its kind, hours and colour those of the row, version 1, never updated) the title of its row in English (english true) or Persian. Every other
-// block, and everything but the title, stays. Returns how many titles changed.
-std::size_t retitle_preset_blocks(std::vector<DailyTimeBlock>& blocks, bool english);
+// either language, perhaps put into the other language since: its title and weekdays those of
+// one preset row in either language, its kind, hours and colour those of the row, version 1,
+// never updated) the title and the weekday list preset_time_blocks gives its row in English
+// (english true) or Persian. Every other block, and the rest of each block (id, order, times),
+// stays. Returns how many blocks changed.
+std::size_t localize_preset_blocks(std::vector<DailyTimeBlock>& blocks, bool english);
 
 // A new enabled block without a goal: a new version-7 id, version 1, createdAt = updatedAt =
 // `now_ms`, the other members as given.

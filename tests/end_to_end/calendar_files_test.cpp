@@ -29,7 +29,7 @@ struct MonthWords {
 MonthWords month_words(const Language& lang) {
   if (lang.persian()) {
     return {"تقویم میلادی", "تقویم شمسی (جلالی)",
-            "فایل تقویم (.ics) ذخیره شد: ", "3 رویداد از فایل .ics وارد برنامه شد ✓"};
+            "فایل تقویم (.ics) ذخیره شد: ", "۳ رویداد از فایل .ics وارد برنامه شد ✓"};
   }
   return {"Gregorian Calendar", "Solar Hijri (Jalali)",
           "Calendar exported (.ics): ", "Imported 3 events from .ics file ✓"};

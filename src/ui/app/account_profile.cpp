@@ -8,6 +8,7 @@
 #include "storage/session_file.hpp"
 #include "ui/app/account_texts.hpp"
 #include "ui/app/assistant_conversation.hpp"
+#include "ui/app/daily_hours.hpp"
 #include "ui/app/plan_saves.hpp"
 #include "ui/app/profile_tasks.hpp"
 #include "ui/app/sign_in.hpp"
@@ -74,10 +75,11 @@ void submit_email_auth(VeltoApp& app, AppContext& cx, bool register_account) {
   }
   app.auth_busy = true;
   app.auth_message.reset();
-  // A new account takes this device's daily blocks; a sign-in keeps the account's schedule.
-  submit_email_auth_task(app, cx, register_account, email, password, display_name, app.prefs.theme_style,
-                         app.prefs.use_case, register_account ? app.daily_blocks : std::vector<DailyTimeBlock>{},
-                         persian);
+  // A new account takes this device's daily blocks as onboarding leaves them (a registration
+  // ends it); a sign-in keeps the account's schedule.
+  submit_email_auth_task(
+      app, cx, register_account, email, password, display_name, app.prefs.theme_style, app.prefs.use_case,
+      register_account ? blocks_at_onboarding_end(app) : std::vector<DailyTimeBlock>{}, persian);
   cx.notify();
 }
 

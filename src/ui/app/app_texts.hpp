@@ -65,7 +65,7 @@ inline constexpr TextPair kGuestUserName = {"Guest User", "کاربر مهمان
 inline constexpr TextPair kVeltoUserName = {"Velto User", "کاربر ولتو"};
 
 // Calendar files and backups. Error texts are English in both languages; "{}" takes the path,
-// the count or the error text.
+// the count (by the digit rule) or the error text.
 inline constexpr TextPair kChooseIcsFileTitle = {"Choose iCalendar (.ics) file", "انتخاب فایل تقویم (.ics)"};
 inline constexpr TextPair kCalendarExportedNotice = {"Calendar exported (.ics): {}",
                                                      "فایل تقویم (.ics) ذخیره شد: {}"};

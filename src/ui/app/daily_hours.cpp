@@ -198,16 +198,22 @@ void apply_use_case_preset(VeltoApp& app, AppContext& cx, UseCase use_case) {
   cx.notify();
 }
 
-void retitle_preset_blocks(VeltoApp& app, AppContext& cx) {
+void localize_preset_blocks(VeltoApp& app, AppContext& cx) {
   std::vector<DailyTimeBlock> blocks = app.daily_blocks;
-  if (velto::retitle_preset_blocks(blocks, is_english(app)) == 0) return;
+  if (velto::localize_preset_blocks(blocks, is_english(app)) == 0) return;
   store_onboarding_blocks(app, cx, std::move(blocks));
   cx.notify();
 }
 
+std::vector<DailyTimeBlock> blocks_at_onboarding_end(const VeltoApp& app) {
+  std::vector<DailyTimeBlock> blocks = app.daily_blocks;
+  if (app.stage == AppStage::Onboarding) (void)velto::localize_preset_blocks(blocks, is_english(app));
+  return blocks;
+}
+
 void finish_onboarding(VeltoApp& app, AppContext& cx) {
   std::vector<DailyTimeBlock> blocks = app.daily_blocks;
-  (void)velto::retitle_preset_blocks(blocks, is_english(app));
+  (void)velto::localize_preset_blocks(blocks, is_english(app));
   const bool queued = plan_owner(app).has_value();
   app.prefs.onboarding_completed = true;
   app.stage = AppStage::Main;

@@ -38,11 +38,16 @@ void remove_daily_block(VeltoApp& app, AppContext& cx, std::string_view block_id
 // Onboarding: takes the use case and its preset schedule in the interface language.
 void apply_use_case_preset(VeltoApp& app, AppContext& cx, UseCase use_case);
 
-// Onboarding: the preset blocks nobody edited take their titles in the interface language; the
-// list is stored when a title changed. Blocks the user named or edited keep theirs.
-void retitle_preset_blocks(VeltoApp& app, AppContext& cx);
+// Onboarding: the preset blocks nobody edited take their titles and weekdays in the interface
+// language; the list is stored when a block changed. Blocks the user named or edited keep theirs.
+void localize_preset_blocks(VeltoApp& app, AppContext& cx);
 
-// Onboarding's end: the untouched preset blocks take the titles of the language in force, then
+// The daily blocks as onboarding leaves them: while it is shown, the untouched preset blocks
+// with the titles and weekdays of the language in force; elsewhere the blocks as they are.
+std::vector<DailyTimeBlock> blocks_at_onboarding_end(const VeltoApp& app);
+
+// Onboarding's end: the untouched preset blocks take the titles and weekdays of the language in
+// force, then
 // it marks onboarding completed, seeds the starter content once and keeps the blocks
 // chosen in onboarding over those the seeding writes, then shows the main stage.
 void finish_onboarding(VeltoApp& app, AppContext& cx);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "calendar/digits.hpp"
 #include "calendar/ics.hpp"
 #include "core/clock.hpp"
 #include "core/utf8.hpp"
@@ -117,6 +118,14 @@ struct ImportJob {
   }
 };
 
+// The import's count notice, in the language the import was started in; the count follows the
+// digit rule of that language and the numeral preference.
+std::string imported_notice(const VeltoApp& app, std::size_t count, bool persian) {
+  const bool latin = app.prefs.numeral_system == NumeralSystem::Latin;
+  return fill_text(kIcsImportedNotice.pick(persian),
+                   localized_number(static_cast<long long>(count), !persian, latin));
+}
+
 // The import has answered: counted off, so a close that waited for it goes on.
 void import_answered(VeltoApp& app, AppContext& cx) {
   --app.imports_running;
@@ -144,8 +153,7 @@ void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool qu
     // The window is about to go: the plan is not loaded into it for the imported items (a close
     // that ends with the window open loads it again), nor a sync started (the queued changes
     // wait in the store for the next one).
-    show_notice(app, fill_text(kIcsImportedNotice.pick(persian), std::to_string(outcome.count)),
-                NoticeKind::Done);
+    show_notice(app, imported_notice(app, outcome.count, persian), NoticeKind::Done);
     cx.notify();
     import_answered(app, cx);
     return;
@@ -155,8 +163,7 @@ void finish_import(VeltoApp& app, AppContext& cx, ImportOutcome outcome, bool qu
   save_plan_change(app, cx,
                    {.queued = queued && outcome.count > 0,
                     .answered = [count = outcome.count, persian](VeltoApp& a, AppContext&, bool) {
-                      show_notice(a, fill_text(kIcsImportedNotice.pick(persian), std::to_string(count)),
-                                  NoticeKind::Done);
+                      show_notice(a, imported_notice(a, count, persian), NoticeKind::Done);
                     }});
   import_answered(app, cx);
 }

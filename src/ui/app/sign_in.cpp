@@ -10,12 +10,14 @@
 #include "calendar/text_scan.hpp"
 #include "storage/backup.hpp"
 #include "storage/entity_rows.hpp"
+#include "storage/entity_savers.hpp"
 #include "storage/session_file.hpp"
 #include "storage/snapshot.hpp"
 #include "storage/whole_file.hpp"
 #include "ui/app/account_profile.hpp"
 #include "ui/app/account_texts.hpp"
 #include "ui/app/assistant_conversation.hpp"
+#include "ui/app/daily_hours.hpp"
 #include "ui/app/plan_saves.hpp"
 #include "ui/app/profile_tasks.hpp"
 #include "ui/app/sync_control.hpp"
@@ -89,17 +91,21 @@ struct EmailSettings {
 };
 
 // Empties the plan for an existing account, or hands it to a new one (queued for its first
-// upload), notes the account the plan now belongs to and starts the new session generation,
-// inside one store transaction. The window's saves need no guard here: they run on the writer
-// lane like this step, so those queued before it are in the backup and those queued after it
-// find the plan replaced. The generation is for the work that writes from a pool thread under
-// the old session (a sync run, a calendar import): its transaction lands before this one (and
-// is wiped or handed over with the rest) or sees the new generation and writes nothing. When
-// the transaction fails the bump is taken back, so the session that stays keeps its work.
+// upload, with the blocks onboarding leaves behind in place of the device's), notes the account the plan now
+// belongs to and starts the new session generation, inside one store transaction. The window's saves need no
+// guard here: they run on the writer lane like this step, so those queued before it are in the backup and
+// those queued after it find the plan replaced. The generation is for the work that writes from a pool thread
+// under the old session (a sync run, a calendar import): its transaction lands before this one (and is wiped
+// or handed over with the rest) or sees the new generation and writes nothing. When the transaction fails the
+// bump is taken back, so the session that stays keeps its work.
 Status prepare_store_for(const LocalStore& store, SessionGeneration& generation, bool keep_plan,
+                         const std::optional<std::vector<DailyTimeBlock>>& ending_blocks,
                          const std::string& new_owner) {
   std::optional<uint64_t> bumped;
   Status prepared = store.transaction([&]() -> Status {
+    if (ending_blocks) {
+      if (Status replaced = replace_daily_blocks(store, *ending_blocks, false); !replaced) return replaced;
+    }
     Status changed = keep_plan ? queue_plan_for_new_account(store, new_owner) : reset_local_data(store);
     if (!changed) return changed;
     if (Status noted = meta_set(store, kMetaPlanAccount, new_owner); !noted) return noted;
@@ -124,14 +130,21 @@ struct SignInStored {
 // plan that replaces it): the backup and the emptying or handing over for another account,
 // then the new session's file, then the plan as it now stands.
 SignInStored store_sign_in(StoreLane::Turn& turn, const LocalStore& store, bool same_account, bool keep_plan,
+                           const std::optional<std::vector<DailyTimeBlock>>& ending_blocks,
                            const StoredCredentials& session, const std::filesystem::path& data_dir,
                            const std::shared_ptr<const SessionProtection>& protection,
                            const std::shared_ptr<SessionGeneration>& generation, const std::string& today) {
   SignInStored out;
+  // The blocks onboarding leaves behind (none when it changed none) replace the device's ones
+  // in the plan that stays: queued for the same account, handed over with the rest to a new
+  // one. A plan about to be emptied does not need them.
   if (same_account) {
     // A store made before the plan's account was noted learns it here; the sign-in does not
     // depend on it.
-    (void)store.transaction_waiting(turn.busy_wait(), [&] { return meta_set(store, kMetaPlanAccount, session.user.id); });
+    (void)store.transaction_waiting(turn.busy_wait(), [&]() -> Status {
+      if (Status noted = meta_set(store, kMetaPlanAccount, session.user.id); !noted) return noted;
+      return ending_blocks ? replace_daily_blocks(store, *ending_blocks, true) : Status{};
+    });
   } else {
     auto written = write_sign_in_backup(store, data_dir, today);
     if (!written) {
@@ -139,7 +152,9 @@ SignInStored store_sign_in(StoreLane::Turn& turn, const LocalStore& store, bool 
       return out;
     }
     out.backup = std::move(*written);
-    if (Status prepared = prepare_store_for(store, *generation, keep_plan, session.user.id); !prepared) {
+    if (Status prepared = prepare_store_for(store, *generation, keep_plan,
+                                            keep_plan ? ending_blocks : std::nullopt, session.user.id);
+        !prepared) {
       out.failure = fill_text(kSignInResetError, prepared.error().full_text());
       return out;
     }
@@ -165,8 +180,11 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
       app.plan_account ? app.plan_account
                        : (app.credentials && app.user.id != kGuestUserId ? std::optional(app.user.id) : std::nullopt);
   const bool same_account = owner && *owner != kGuestUserId && *owner == response.user.id;
-  // The device's daily blocks, which a registration gives the new account as its schedule.
-  std::vector<DailyTimeBlock> device_blocks = app.daily_blocks;
+  // The device's daily blocks, which a registration gives the new account as its schedule. A
+  // sign-in from onboarding ends it: the untouched preset blocks take the language in force.
+  std::vector<DailyTimeBlock> device_blocks = blocks_at_onboarding_end(app);
+  std::optional<std::vector<DailyTimeBlock>> ending_blocks;
+  if (device_blocks != app.daily_blocks) ending_blocks = device_blocks;
 
   StoredCredentials session;
   session.access_token = std::move(response.access_token);
@@ -177,10 +195,12 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
   // The forms stay busy until the store answered.
   app.auth_busy = true;
   cx.notify();
-  auto work = [same_account, keep_plan = response.is_new_user, session, data_dir = app.data_dir,
-               protection = app.protection, generation = app.session_generation,
+  auto work = [same_account, keep_plan = response.is_new_user, ending_blocks = std::move(ending_blocks),
+               session, data_dir = app.data_dir, protection = app.protection,
+               generation = app.session_generation,
                today = app.today](StoreLane::Turn& turn, const LocalStore& store) {
-    return store_sign_in(turn, store, same_account, keep_plan, session, data_dir, protection, generation, today);
+    return store_sign_in(turn, store, same_account, keep_plan, ending_blocks, session, data_dir, protection,
+                         generation, today);
   };
   auto done = [session, way, persian, email_settings, same_account, emptied = !same_account && !response.is_new_user,
                device_blocks = std::move(device_blocks)](VeltoApp& a, AppContext& acx, SignInStored stored) mutable {

@@ -127,27 +127,41 @@ TEST(SchedulePresets, NewBlockFromTemplate) {
   EXPECT_NE(b.id, new_time_block_from_template(42, "", BlockKind::Goal, false, {}, 0, 0, "", 0).id);
 }
 
-// Untouched preset blocks take the other language's titles, in both directions and for every use
-// case; their weekdays, ids and everything else stay. Blocks anyone named or changed keep theirs.
-TEST(SchedulePresets, RetitlingRenamesOnlyUntouchedPresetBlocks) {
+// Untouched preset blocks take the other language's titles and weekday lists (the ones
+// preset_time_blocks makes in it), in both directions and for every use case; their ids and
+// everything else stay. Blocks anyone named or changed keep theirs.
+TEST(SchedulePresets, LocalizingChangesOnlyUntouchedPresetBlocks) {
   for (const UseCase use_case : {UseCase::Work, UseCase::Study, UseCase::Both, UseCase::GeneralGoals}) {
     for (const bool to_english : {true, false}) {
       SCOPED_TRACE(std::string(spelling(use_case)) + (to_english ? " to en" : " to fa"));
       const auto made = preset_time_blocks(use_case, !to_english);
       const auto wanted = preset_time_blocks(use_case, to_english);
       auto blocks = made;
-      EXPECT_EQ(retitle_preset_blocks(blocks, to_english), made.size());
+      EXPECT_EQ(localize_preset_blocks(blocks, to_english), made.size());
       ASSERT_EQ(blocks.size(), made.size());
       for (std::size_t i = 0; i < blocks.size(); ++i) {
         EXPECT_EQ(blocks[i].title, wanted[i].title);
+        EXPECT_EQ(blocks[i].weekdays, wanted[i].weekdays);
         DailyTimeBlock rest = blocks[i];
         rest.title = made[i].title;
+        rest.weekdays = made[i].weekdays;
         EXPECT_EQ(rest, made[i]);
       }
       // Already in that language: nothing to do; and back again.
-      EXPECT_EQ(retitle_preset_blocks(blocks, to_english), 0u);
-      EXPECT_EQ(retitle_preset_blocks(blocks, !to_english), made.size());
+      EXPECT_EQ(localize_preset_blocks(blocks, to_english), 0u);
+      EXPECT_EQ(localize_preset_blocks(blocks, !to_english), made.size());
       EXPECT_EQ(blocks, made);
+
+      // A block an earlier version retitled kept the days of the other language: it takes
+      // those of the language asked for too.
+      auto half_done = made;
+      std::size_t other_days = 0;
+      for (std::size_t i = 0; i < half_done.size(); ++i) {
+        half_done[i].title = wanted[i].title;
+        if (made[i].weekdays != wanted[i].weekdays) ++other_days;
+      }
+      EXPECT_EQ(localize_preset_blocks(half_done, to_english), other_days);
+      for (std::size_t i = 0; i < half_done.size(); ++i) EXPECT_EQ(half_done[i].weekdays, wanted[i].weekdays);
     }
   }
 
@@ -171,7 +185,7 @@ TEST(SchedulePresets, RetitlingRenamesOnlyUntouchedPresetBlocks) {
     std::vector<DailyTimeBlock> blocks{preset};
     k.change(blocks.front());
     const DailyTimeBlock before = blocks.front();
-    EXPECT_EQ(retitle_preset_blocks(blocks, true), 0u);
+    EXPECT_EQ(localize_preset_blocks(blocks, true), 0u);
     EXPECT_EQ(blocks.front(), before);
   }
 }

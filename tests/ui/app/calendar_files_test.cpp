@@ -202,7 +202,7 @@ TEST_F(CalendarFiles, SignedInImportOwnsAndQueuesEachItem) {
   write_file(path, ics_with_events(3));
   import_answer(chose(path));
   EXPECT_EQ(prompts_->requests()[0].title, "انتخاب فایل تقویم (.ics)");
-  EXPECT_EQ(app().notice, "3 رویداد از فایل .ics وارد برنامه شد ✓");
+  EXPECT_EQ(app().notice, "۳ رویداد از فایل .ics وارد برنامه شد ✓");
   ASSERT_EQ(imported(), 3u);
   for (const auto& item : app().items) {
     if (item.title.starts_with("Event ")) {
@@ -211,6 +211,34 @@ TEST_F(CalendarFiles, SignedInImportOwnsAndQueuesEachItem) {
   }
   EXPECT_EQ(outbox(), 3);
   EXPECT_FALSE(fake_.requests_to("POST", "/v1/sync/push").empty());  // a sync was started
+}
+
+// The count follows the digit rule: Persian digits only in Persian with Persian numerals. The
+// language is the one the import was started in.
+TEST_F(CalendarFiles, ImportCountFollowsTheDigitRule) {
+  build_as(false);
+  const auto path = dir_.path() / "fourteen.ics";
+  write_file(path, ics_with_events(14));
+  struct Case {
+    Locale locale;
+    NumeralSystem numerals;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {Locale::Fa, NumeralSystem::Persian, "۱۴ رویداد از فایل .ics وارد برنامه شد ✓"},
+      {Locale::Fa, NumeralSystem::Latin, "14 رویداد از فایل .ics وارد برنامه شد ✓"},
+      {Locale::En, NumeralSystem::Persian, "Imported 14 events from .ics file ✓"},
+      {Locale::En, NumeralSystem::Latin, "Imported 14 events from .ics file ✓"},
+  };
+  for (const Case& c : cases) {
+    entity_.update([&](ui::VeltoApp& a, ui::AppContext&) {
+      a.prefs.locale = c.locale;
+      a.prefs.numeral_system = c.numerals;
+    });
+    app_notice_reset();
+    import_answer(chose(path));
+    EXPECT_EQ(app().notice, c.notice) << static_cast<int>(c.locale) << "/" << static_cast<int>(c.numerals);
+  }
 }
 
 TEST_F(CalendarFiles, ImportWithoutEventsReportsZeroAndStartsNoSync) {
@@ -255,7 +283,7 @@ TEST_F(CalendarFiles, ImportFailuresShowAnErrorAndStoreNothing) {
       write_file(file, text);
       app_notice_reset();
       import_answer(chose(file));
-      EXPECT_EQ(app().notice, calendar ? (persian ? "0 رویداد از فایل .ics وارد برنامه شد ✓"
+      EXPECT_EQ(app().notice, calendar ? (persian ? "۰ رویداد از فایل .ics وارد برنامه شد ✓"
                                                   : "Imported 0 events from .ics file ✓")
                                        : "ICS import error: the file holds no calendar")
           << text;

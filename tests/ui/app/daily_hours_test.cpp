@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calendar/schedule_presets.hpp"
 #include "storage/entity_savers.hpp"
 #include "storage/snapshot.hpp"
 #include "ui/app/app_texts.hpp"
@@ -323,6 +324,49 @@ TEST_F(DailyHours, PresetAndFinishingOnboardingKeepTheChosenBlocks) {
   EXPECT_FALSE(app().items.empty());  // the starter content
   EXPECT_TRUE(outbox().empty());
 }
+
+// A first run makes the default preset blocks in the language it starts in. When onboarding
+// ends in the other language, without a use case picked, the untouched blocks are the ones the
+// preset gives in that language (titles and weekdays: an English week runs Monday to Friday), in
+// the window and in the store; a block the user added stays as it was made.
+class OnboardingLanguage : public DailyHours, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OnboardingLanguage, FinishingInTheOtherLanguageGivesItsPresetWeek) {
+  const bool to_english = GetParam();
+  if (!to_english) english();
+  start_.stage = "onboarding";
+  build();
+  settle();
+  const auto made = app().daily_blocks;
+  ASSERT_EQ(made.size(), preset_time_blocks(UseCase::Both, !to_english).size());
+  form(to_english ? "ویولن" : "Violin", "18:00", "19:00");
+  run(&ui::add_daily_block);
+  const DailyTimeBlock added = app().daily_blocks.back();
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = to_english ? Locale::En : Locale::Fa; });
+
+  run(&ui::finish_onboarding);
+  settle();
+  const auto wanted = preset_time_blocks(UseCase::Both, to_english);
+  for (const auto& blocks : {app().daily_blocks, stored_blocks()}) {
+    ASSERT_EQ(blocks.size(), wanted.size() + 1);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      const auto at = std::find_if(blocks.begin(), blocks.end(),
+                                   [&](const DailyTimeBlock& b) { return b.id == made[i].id; });
+      ASSERT_NE(at, blocks.end());
+      EXPECT_EQ(at->title, wanted[i].title);
+      EXPECT_EQ(at->weekdays, wanted[i].weekdays);
+    }
+    const auto kept =
+        std::find_if(blocks.begin(), blocks.end(), [&](const DailyTimeBlock& b) { return b.id == added.id; });
+    ASSERT_NE(kept, blocks.end());
+    EXPECT_EQ(*kept, added);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, OnboardingLanguage, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "PersianToEnglish" : "EnglishToPersian";
+                         });
 
 }  // namespace
 }  // namespace velto::test

@@ -5,15 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <thread>
 #include <tuple>
 #include <utility>
 
+#include "calendar/schedule_presets.hpp"
 #include "records/daily_time_block.hpp"
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
@@ -350,6 +351,55 @@ TEST_F(SignIn, NewAccountKeepsTheDevicesPlanAndUploadsItWithTheBlocks) {
   ASSERT_EQ(pushes.size(), 1u);
   EXPECT_EQ(Json::parse(pushes[0].body).at("dailyBlocks"), sent);
   EXPECT_EQ(app().daily_blocks, blocks);
+}
+
+// A registration from onboarding ends it: a first run made the default preset blocks in Persian,
+// the person chose English and registered without picking a use case. The registration, the
+// profile push, the records handed to the new account and the window all carry the English
+// preset week (Monday to Friday), never the Persian blocks they replace.
+TEST_F(SignIn, RegistrationFromOnboardingCarriesThePresetWeekOfTheLanguageInForce) {
+  start_.stage = "onboarding";
+  build();
+  settle_start();
+  const auto made = app().daily_blocks;
+  ASSERT_FALSE(made.empty());
+  ASSERT_EQ(made.front().weekdays, preset_time_blocks(UseCase::Both, false).front().weekdays);
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = Locale::En; });
+  type_into(app().email_input, "new@example.com");
+  type_into(app().password_input, "pw");
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_email_auth(a, cx, true); });
+  ASSERT_EQ(app().auth_message, "Signed in! Cloud sync started ✓");
+  EXPECT_EQ(app().stage, ui::AppStage::Main);
+
+  auto expected = made;
+  const auto wanted = preset_time_blocks(UseCase::Both, true);
+  ASSERT_EQ(expected.size(), wanted.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    expected[i].title = wanted[i].title;
+    expected[i].weekdays = wanted[i].weekdays;
+  }
+  const Json sent = daily_blocks_to_value(expected);
+  const auto registered = fake_.requests_to("POST", "/v1/auth/register");
+  ASSERT_EQ(registered.size(), 1u);
+  EXPECT_EQ(Json::parse(registered[0].body).at("dailyBlocks"), sent);
+  const auto pushes = fake_.requests_to("PATCH", "/v1/auth/me");
+  ASSERT_EQ(pushes.size(), 1u);
+  EXPECT_EQ(Json::parse(pushes[0].body).at("dailyBlocks"), sent);
+
+  const std::string user = app().user.id;
+  for (const DailyTimeBlock& block : expected) {
+    const auto at = std::find_if(app().daily_blocks.begin(), app().daily_blocks.end(),
+                                 [&](const DailyTimeBlock& b) { return b.id == block.id; });
+    ASSERT_NE(at, app().daily_blocks.end());
+    EXPECT_EQ(at->title, block.title);
+    EXPECT_EQ(at->weekdays, block.weekdays);
+    // The record the new account's other devices get.
+    const auto records = sync_.live_records(user);
+    const auto uploaded = records.find({"daily_blocks", block.id});
+    ASSERT_NE(uploaded, records.end());
+    EXPECT_EQ(uploaded->second.value("title", ""), block.title);
+    EXPECT_EQ(uploaded->second.at("weekdays"), Json(block.weekdays));
+  }
 }
 
 TEST_F(SignIn, PhoneCodeForANewNumberKeepsThePlanToo) {

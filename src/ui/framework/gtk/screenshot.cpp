@@ -29,7 +29,8 @@ Pixels read_pixels(GdkTexture* texture) {
       if (a == 0) return 0;
       return static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
     };
-    out.data[i] = {unpremultiply((word >> 16) & 0xFF), unpremultiply((word >> 8) & 0xFF), unpremultiply(word & 0xFF), a};
+    out.data[i] = {unpremultiply((word >> 16) & 0xFF), unpremultiply((word >> 8) & 0xFF),
+                   unpremultiply(word & 0xFF), a};
   }
   return out;
 }
@@ -82,22 +83,37 @@ Status save_png(GdkTexture* texture, const std::string& path) {
 
 OffscreenWindow::OffscreenWindow(App& app, Size viewport) : window_(app, text_, viewport) {}
 
-Result<GdkTexture*> OffscreenWindow::render() {
+GskRenderNode* OffscreenWindow::paint_one() {
   window_.draw();
-  GskRenderNode* node = frame_node(window_, text_, images_);
-  // As the window would: texts whose painting showed their heights otherwise are laid out again
-  // (a frame or two settles it).
-  for (int again = 0; again < 3 && window_.measures_changed(); ++again) {
-    if (node != nullptr) gsk_render_node_unref(node);
-    text_.end_frame();
-    images_.end_frame();
-    window_.draw();
-    node = frame_node(window_, text_, images_);
-  }
-  auto texture = render_node(node, window_.viewport());
-  if (node != nullptr) gsk_render_node_unref(node);
+  GtkSnapshot* snapshot = gtk_snapshot_new();
+  paint_frame(snapshot, window_, text_, images_, keep_ ? &paths_ : nullptr, keep_ ? &subtrees_ : nullptr);
+  return gtk_snapshot_free_to_node(snapshot);
+}
+
+void OffscreenWindow::end_frame() {
   text_.end_frame();
   images_.end_frame();
+  paths_.end_frame();
+  subtrees_.end_frame();
+}
+
+GskRenderNode* OffscreenWindow::paint(bool settle) {
+  GskRenderNode* node = paint_one();
+  // As the window would: texts whose painting showed their heights otherwise are laid out again
+  // (a frame or two settles it).
+  for (int again = 0; settle && again < 3 && window_.measures_changed(); ++again) {
+    if (node != nullptr) gsk_render_node_unref(node);
+    end_frame();
+    node = paint_one();
+  }
+  return node;
+}
+
+Result<GdkTexture*> OffscreenWindow::render() {
+  GskRenderNode* node = paint();
+  auto texture = render_node(node, window_.viewport());
+  if (node != nullptr) gsk_render_node_unref(node);
+  end_frame();
   return texture;
 }
 

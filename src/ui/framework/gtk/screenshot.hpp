@@ -11,6 +11,7 @@
 
 #include "core/error.hpp"
 #include "ui/framework/entity.hpp"
+#include "ui/framework/gtk/element_painter.hpp"
 #include "ui/framework/gtk/image_cache.hpp"
 #include "ui/framework/gtk/text_system.hpp"
 #include "ui/framework/window.hpp"
@@ -53,12 +54,26 @@ class OffscreenWindow {
   // Draws a new frame (and, as a window does, those that lay out again the texts whose painting
   // showed their heights otherwise) and renders it; the caller owns the texture.
   Result<GdkTexture*> render();
+  // Draws a new frame as render does and returns what it paints, without rendering it; the
+  // caller owns the node (null when nothing is painted). With `settle` false, one frame only,
+  // whatever its painting showed of the texts' heights.
+  GskRenderNode* paint(bool settle = true);
+  // While on, frames are painted as the program's window paints them: memo subtrees and drawn
+  // paths kept from frame to frame (see KeptSubtrees).
+  void keep_painted(bool keep) { keep_ = keep; }
+  // Ends a frame painted by paint(): the caches drop what no frame uses any more.
+  void end_frame();
   Result<Pixels> render_pixels();
   Status save_png(const std::string& path);
 
  private:
+  GskRenderNode* paint_one();
+
   PangoTextSystem text_;
   ImageCache images_;
+  KeptPaths paths_;
+  KeptSubtrees subtrees_;
+  bool keep_ = false;
   Window window_;
 };
 

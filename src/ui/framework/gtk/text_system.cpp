@@ -1212,6 +1212,11 @@ void PangoTextSystem::paint_line(GtkSnapshot* snapshot, const ShapedLine& line, 
 void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style,
                                  const Bounds& box, const Bounds& visible) {
   if (text.empty() || style.color.transparent()) return;
+  if (painted_ != nullptr) {
+    size_t head = std::min<size_t>(text.size(), 80);
+    while (head < text.size() && head > 0 && (static_cast<unsigned char>(text[head]) & 0xC0) == 0x80) --head;
+    painted_->push_back(PaintedText{std::string(text.substr(0, head)), text.size(), box, visible, style, {}});
+  }
   std::optional<float> width;
   // The box was sized from a measurement; half a pixel of slack keeps float rounding in the
   // layout from breaking or cutting a line that measured as fitting. A text that does not fit on
@@ -1281,6 +1286,27 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
   if (!lines.grown(style.size).overlaps(visible)) return;
   append_text_node(snapshot, layout, to_gdk(style.color), box.x + dx, box.y, style.line_height_px());
   note_drawn_lines(layout, box.x + dx, box.y, style.line_height_px());
+  if (painted_ != nullptr) note_painted_lines(layout, box.x + dx, box.y, style.line_height_px());
+}
+
+void PangoTextSystem::note_painted_lines(PangoLayout* layout, float x, float y, float line_height) {
+  if (painted_ == nullptr || painted_->empty()) return;
+  // Each line stands where append_layout_lines puts it: one line height below the one before,
+  // its ink moved with it.
+  const int pitch = to_pango(line_height);
+  auto rect = [&](const PangoRectangle& r, int shift) {
+    return Bounds{x + from_pango(r.x), y + from_pango(r.y + shift), from_pango(r.width), from_pango(r.height)};
+  };
+  PangoLayoutIter* it = pango_layout_get_iter(layout);
+  int k = 0;
+  do {
+    PangoRectangle ink, logical;
+    pango_layout_iter_get_line_extents(it, &ink, &logical);
+    const int shift = k * pitch - logical.y;
+    painted_->back().lines.push_back(PaintedLine{rect(ink, shift), rect(logical, shift)});
+    ++k;
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
 }
 
 void PangoTextSystem::append_text_node(GtkSnapshot* snapshot, PangoLayout* layout, const GdkRGBA& color,
@@ -1394,6 +1420,7 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
       append_text_node(snapshot, line, color, 0, 0, line_height);
       gtk_snapshot_restore(snapshot);
       note_drawn_lines(line, box.x, line_top, line_height);
+      if (painted_ != nullptr) note_painted_lines(line, box.x, line_top, line_height);
     }
     return;
   }
@@ -1415,6 +1442,7 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
   append_layout_lines(snapshot, layout, color, line_height);
   gtk_snapshot_restore(snapshot);
   note_drawn_lines(layout, box.x, lines_top, line_height);
+  if (painted_ != nullptr) note_painted_lines(layout, box.x, lines_top, line_height);
 }
 
 }  // namespace velto::ui::gtk

@@ -111,6 +111,24 @@ class PangoTextSystem final : public TextSystem {
   // Counts the recorded text nodes, and the layouts they were painted from, as used this frame.
   void keep(std::span<const NodeKey> nodes);
 
+  // What paint_text drew of one text, for checks of where texts land: the box it was laid out
+  // in, the clip it was painted under, and each drawn line's ink and logical extents (window
+  // coordinates). Lines left out because they lie out of sight are not listed.
+  struct PaintedLine {
+    Bounds ink;
+    Bounds logical;
+  };
+  struct PaintedText {
+    std::string head;  // the text's first characters (at most about 80 bytes)
+    size_t size = 0;   // the text's length in bytes
+    Bounds box;
+    Bounds visible;
+    TextStyle style;
+    std::vector<PaintedLine> lines;
+  };
+  // While `into` is set, every text paint_text draws is added to it.
+  void record_painted(std::vector<PaintedText>* into) { painted_ = into; }
+
   // The Pango context, made on first use (from the prepared fonts when there are some).
   PangoContext* context() const;
 
@@ -273,6 +291,10 @@ class PangoTextSystem final : public TextSystem {
   std::unordered_map<Key, Entry, KeyHash> cache_;
   std::unordered_map<NodeKey, NodeEntry, NodeKeyHash> nodes_;
   std::vector<NodeKey>* record_ = nullptr;
+  std::vector<PaintedText>* painted_ = nullptr;
+  // Adds the lines of `layout`, drawn with its top left at (x, y), to the painted text of the
+  // paint_text call under way (the last one in painted_).
+  void note_painted_lines(PangoLayout* layout, float x, float y, float line_height);
   size_t nodes_painted_ = 0;
   size_t layouts_made_ = 0;
   std::unordered_map<Key, float, KeyHash> min_widths_;

@@ -58,7 +58,7 @@ MouseListener choosing_language(WeakEntity<VeltoApp> self, Write write) {
     write(app.prefs);
     save_preferences(app, cx);
     apply_preferences_to_ui(app, cx);
-    retitle_preset_blocks(app, cx);
+    localize_preset_blocks(app, cx);
     cx.notify();
   });
 }

@@ -88,6 +88,28 @@ TEST_F(OnboardingSteps, SystemModeShowsLightAndNoUseCaseShowsWorkAndStudy) {
   EXPECT_EQ(titles(stored_blocks()), titles(preset_time_blocks(UseCase::Both, true)));
 }
 
+// The first run starts in Persian with the default preset blocks; choosing the other language
+// gives the untouched blocks the preset's titles and weekdays in it (an English week runs Monday
+// to Friday), in the window and in the store, and choosing back returns them.
+TEST_F(OnboardingSteps, ChoosingALanguageGivesThePresetBlocksItsTitlesAndWeek) {
+  open_wizard(0);
+  const auto made = app().daily_blocks;
+  ASSERT_EQ(made.size(), preset_time_blocks(UseCase::Both, false).size());
+  for (const bool english : {true, false, true}) {
+    SCOPED_TRACE(english ? "to English" : "to Persian");
+    press(english ? "ob-lang-en" : "ob-lang-fa");
+    const auto wanted = preset_time_blocks(UseCase::Both, english);
+    for (const auto& blocks : {app().daily_blocks, stored_blocks()}) {
+      ASSERT_EQ(blocks.size(), wanted.size());
+      for (std::size_t i = 0; i < wanted.size(); ++i) {
+        EXPECT_EQ(blocks[i].id, made[i].id);
+        EXPECT_EQ(blocks[i].title, wanted[i].title);
+        EXPECT_EQ(blocks[i].weekdays, wanted[i].weekdays);
+      }
+    }
+  }
+}
+
 TEST_F(OnboardingSteps, LookChoicesAreStoredAtOnceAndRecolourTheWizard) {
   english();
   open_wizard(0);
