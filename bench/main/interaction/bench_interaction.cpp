@@ -71,6 +71,13 @@ uint64_t painted(Program& p) {
   return answer ? answer->value("painted", uint64_t{0}) : 0;
 }
 
+// Velto's own work on its frames so far (built, laid out and painted into render nodes, not
+// rendered by the toolkit), in milliseconds.
+double frame_work_ms(Program& p) {
+  auto answer = p.request({{"op", "frame"}});
+  return answer ? answer->value("work_ms", 0.0) : 0.0;
+}
+
 // Milliseconds from `act` to the first answer of the channel from a frame painted after it in
 // which `shown` holds; none when none came in 5 s.
 std::optional<double> to_frame_showing(Program& p, const std::function<void()>& act,
@@ -111,6 +118,14 @@ struct Figures {
   // starter plan.
   std::vector<double> hours_open, hours_reopen;
   std::vector<double> starter_open, starter_reopen;
+  // Velto's own frame work in those spans.
+  std::vector<double> hours_open_work, hours_reopen_work;
+  std::vector<double> starter_open_work, starter_reopen_work;
+};
+
+// The figures of one plan's daily-hours rounds.
+struct HoursFigures {
+  std::vector<double>&open, &reopen, &open_work, &reopen_work;
 };
 
 // How the daily-hours dialog is saved into a refusal.
@@ -155,18 +170,22 @@ std::optional<double> longest_ping_interval(Program& p, const std::function<void
 // counted), each time saved while a second connection holds the file, so that the store refuses
 // the save and the dialog opens again by itself; false when something did not answer.
 bool measure_hours(Program& p, const velto::test::e2e::ProgramHome& home, int rounds, const HoursSetup& setup,
-                   std::vector<double>& open, std::vector<double>& reopen) {
+                   const HoursFigures& out) {
   if (!p.wait_for("wk-daily-hours")) return false;
   for (int r = -1; r < rounds; ++r) {
     // Phases spread evenly over the ping's period, round by round.
     const double phase = r < 0 ? 0 : 20.0 * r / rounds;
     auto opener = centre_of(p, "wk-daily-hours");
     if (!opener) return fail("no daily-hours button");
+    double work = frame_work_ms(p);
     auto t = longest_ping_interval(
         p, [&] { x11::click(opener->first, opener->second); }, [&] { return p.exists("sched-modal-card"); },
         5000, phase);
     if (!t) return fail("the daily-hours dialog did not open");
-    if (r >= 0) open.push_back(*t);  // the first round opens it for the first time
+    if (r >= 0) {  // the first round opens it for the first time
+      out.open.push_back(*t);
+      out.open_work.push_back(frame_work_ms(p) - work);
+    }
     p.settle();
     if (r < 0) {
       p.click("close-sched-modal");
@@ -204,6 +223,7 @@ bool measure_hours(Program& p, const velto::test::e2e::ProgramHome& home, int ro
     // from another thread, as another program would.
     std::thread release;
     bool closed = false;
+    work = frame_work_ms(p);
     t = longest_ping_interval(
         p,
         [&] {
@@ -227,7 +247,8 @@ bool measure_hours(Program& p, const velto::test::e2e::ProgramHome& home, int ro
       (void)holder->execute_batch("ROLLBACK");
     }
     if (!t) return fail("the refused dialog did not open again");
-    reopen.push_back(*t);
+    out.reopen.push_back(*t);
+    out.reopen_work.push_back(frame_work_ms(p) - work);
     p.settle();
     p.click("close-sched-modal");
     if (!p.wait_gone("sched-modal-card")) return false;
@@ -244,8 +265,9 @@ bool measure_starter_hours(const std::string& renderer, int rounds, Figures& out
   options.env = {{"VELTO_START_STAGE", "main"}, {"GSK_RENDERER", renderer}};
   Program p(home, options);
   if (!p.running()) return false;
-  return measure_hours(p, home, rounds, HoursSetup{.remove_last = true, .hold = 8000ms}, out.starter_open,
-                       out.starter_reopen);
+  return measure_hours(
+      p, home, rounds, HoursSetup{.remove_last = true, .hold = 8000ms},
+      {out.starter_open, out.starter_reopen, out.starter_open_work, out.starter_reopen_work});
 }
 
 // Runs the rounds in velto; false when something did not answer.
@@ -293,7 +315,10 @@ bool measure_velto(const velto::test::e2e::ProgramHome& home, const std::string&
 
   // The daily-hours dialog: opened from the week, then saved while a second connection holds
   // the file, so that the store refuses the save and the dialog opens again by itself.
-  if (!measure_hours(p, home, hours_rounds, HoursSetup{}, out.hours_open, out.hours_reopen)) return false;
+  if (!measure_hours(p, home, hours_rounds, HoursSetup{},
+                     {out.hours_open, out.hours_reopen, out.hours_open_work, out.hours_reopen_work})) {
+    return false;
+  }
   if (hours_only) return true;
 
   // Key presses in quick capture; the line is emptied every ten keys.
@@ -412,13 +437,19 @@ bool measure_entry(const std::string& renderer, int rounds, std::vector<double>&
 
 namespace {
 
-void print_hours(const char* plan, const std::vector<double>& open, const std::vector<double>& reopen) {
+void print_hours(const char* plan, const std::vector<double>& open, const std::vector<double>& reopen,
+                 const std::vector<double>& open_work, const std::vector<double>& reopen_work) {
   const double o = median(open), r = median(reopen);
   std::printf(
       "  daily-hours dialog, %s, longest ping interval (every 20 ms, %zu rounds): open %.1f ms (max %.1f), "
       "refused reopen %.1f ms (max %.1f) (goal: reopen within open: %s)\n",
       plan, reopen.size(), o, *std::max_element(open.begin(), open.end()), r,
       *std::max_element(reopen.begin(), reopen.end()), r <= o ? "met" : "missed");
+  std::printf(
+      "    velto's own frame work in those spans (built, laid out, painted; the rest is the toolkit's "
+      "rendering): open %.1f ms (max %.1f), refused reopen %.1f ms (max %.1f)\n",
+      median(open_work), *std::max_element(open_work.begin(), open_work.end()), median(reopen_work),
+      *std::max_element(reopen_work.begin(), reopen_work.end()));
 }
 
 }  // namespace
@@ -484,8 +515,10 @@ int main(int argc, char** argv) {
                           : "");
       }
     }
-    print_hours("benchmark plan, file held until the refusal", f.hours_open, f.hours_reopen);
-    print_hours("starter plan, last block removed, file held 8 s", f.starter_open, f.starter_reopen);
+    print_hours("benchmark plan, file held until the refusal", f.hours_open, f.hours_reopen,
+                f.hours_open_work, f.hours_reopen_work);
+    print_hours("starter plan, last block removed, file held 8 s", f.starter_open, f.starter_reopen,
+                f.starter_open_work, f.starter_reopen_work);
     std::fflush(stdout);
   }
   return status;
