@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calendar/texts.hpp"
+#include "ui/app/account_texts.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/profile_photo.hpp"
@@ -105,8 +106,8 @@ TEST_F(ShellGallery, SidebarAvatarWithAPhoto) {
     change([&](ui::VeltoApp& a) { a.avatar_image = photo; });
     ui::gtk::OffscreenWindow offscreen(harness_.app(), {1240, 800});
     ui::mount_velto_app(offscreen.window(), entity_);
-    EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path(persian ? "sidebar_photo_fa_dark.png"
-                                                                      : "sidebar_photo_en_light.png")));
+    EXPECT_TRUE(offscreen.save_png(
+        ui::gtk::test::output_path(persian ? "sidebar_photo_fa_dark.png" : "sidebar_photo_en_light.png")));
     auto px = offscreen.render_pixels();
     ASSERT_TRUE(px.has_value());
     const auto card = offscreen.window().bounds_of("sidebar-user-card");
@@ -160,10 +161,11 @@ TEST_F(ShellGallery, AccountNoticesInBothSizes) {
     build_signed_in();
     const std::string language = persian ? "_fa_dark" : "_en_light";
     change([&](ui::VeltoApp& a) {
-      ui::show_notice(a,
-                      persian ? "برنامهٔ محلی قبلی شما در velto-backup-2025-12-06-before-sign-in-12.json ذخیره شد"
-                              : "Your earlier local plan was saved to velto-backup-2025-12-06-before-sign-in-12.json",
-                      ui::NoticeKind::Done);
+      ui::show_notice(
+          a,
+          persian ? "برنامهٔ محلی قبلی شما در velto-backup-2025-12-06-before-sign-in-12.json ذخیره شد"
+                  : "Your earlier local plan was saved to velto-backup-2025-12-06-before-sign-in-12.json",
+          ui::NoticeKind::Done);
     });
     shoot("notice_backup" + language + ".png");
     shoot("notice_backup_960" + language + ".png", {960, 640});
@@ -201,6 +203,28 @@ TEST_F(ShellGallery, TheCouldNotSaveNoticeWithLinesWaiting) {
     const std::string language = persian ? "_fa_dark" : "_en_light";
     shoot("notice_lines_wait" + language + ".png");
     shoot("notice_lines_wait_960" + language + ".png", {960, 640});
+  }
+}
+
+// The notices of a sign-out's and a sign-in's store step that failed (with the store's error as it
+// reads when another program holds the file), on the week page in both window sizes.
+TEST_F(ShellGallery, StoreStepFailureNotices) {
+  for (const bool persian : {false, true}) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+    });
+    build_guest();
+    const std::string language = persian ? "_fa_dark" : "_en_light";
+    for (const auto& [name, text] : {std::pair{"signed_out", &ui::kSignedOutAccountNotNoted},
+                                     std::pair{"signed_in", &ui::kSignedInAccountNotNoted}}) {
+      change([&, text = text](ui::VeltoApp& a) {
+        ui::show_notice(a, ui::fill_text(text->pick(persian), "database is locked"), ui::NoticeKind::Failure);
+      });
+      shoot(std::string("notice_account_not_noted_") + name + language + ".png");
+      shoot(std::string("notice_account_not_noted_") + name + "_960" + language + ".png", {960, 640});
+    }
   }
 }
 
@@ -251,8 +275,8 @@ std::vector<std::string> cut_texts(ui::Window& w, std::string_view prefix) {
     if (!style.ellipsis) continue;
     const float natural = w.text_system().measure(n.shown_text(), style, std::nullopt).width;
     if (natural > n.bounds.width + 0.5f) {
-      out.push_back(n.shown_text() + " (" + std::to_string(natural) + " px in " + std::to_string(n.bounds.width) +
-                    ")");
+      out.push_back(n.shown_text() + " (" + std::to_string(natural) + " px in " +
+                    std::to_string(n.bounds.width) + ")");
     }
   }
   return out;
