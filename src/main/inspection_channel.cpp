@@ -137,6 +137,7 @@ struct Channel {
     if (op == "frame") {
       out["requested"] = window.app().frame_requested();
       out["painted"] = ui::gtk::frames_painted(*host);
+      out["work_ms"] = ui::gtk::frame_work_ms(*host);
       return out;
     }
     if (op == "window") {
@@ -201,9 +202,8 @@ struct Channel {
           const uint64_t after = (*request)["painted"].get<uint64_t>();
           if (ui::gtk::frames_painted(*host) <= after) {
             wait_after = after;
-            ui::gtk::after_frames_painted(*host, after, while_open(self, [](Channel& c, bool painted) {
-                                            c.frame_done(painted);
-                                          }));
+            ui::gtk::after_frames_painted(
+                *host, after, while_open(self, [](Channel& c, bool painted) { c.frame_done(painted); }));
             continue;
           }
           JsonValue frame = JsonValue::object();

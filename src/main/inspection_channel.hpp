@@ -12,7 +12,9 @@
 //   {"op":"screenshot","path":F}  {"ok":true} or {"error":"…"}: a PNG of the window as drawn
 //   {"op":"answer_open"|"answer_save","path":F}, {"op":"cancel"}   {"ok":true}: the next file
 //                             prompt (or the one open now) answers F, or is cancelled
-//   {"op":"frame"}            {"requested":bool,"painted":N}: a new frame is wanted; frames drawn so far
+//   {"op":"frame"}            {"requested":bool,"painted":N,"work_ms":W}: a new frame is wanted;
+//                             frames drawn so far; the window's own work on them (built, laid out
+//                             and painted into render nodes, not rendered) so far, in milliseconds
 //   {"op":"ping"}             {"ok":true}, once input that arrived before it has been handled
 // Anything else is answered with {"error":"…"}.
 

@@ -15,6 +15,8 @@ constexpr std::string_view kListOps =
 constexpr std::string_view kRecordOps =
     "SELECT op_id, entity_type, entity_id, operation, base_version FROM sync_outbox\n"
     "WHERE entity_type = ?1 AND entity_id = ?2";
+constexpr std::string_view kTypeOps =
+    "SELECT op_id, entity_type, entity_id, operation, base_version FROM sync_outbox WHERE entity_type = ?1";
 constexpr std::string_view kRecordText =
     "SELECT payload_json FROM entities WHERE entity_type = ?1 AND entity_id = ?2";
 constexpr std::string_view kMendPayload = "UPDATE sync_outbox SET payload_json = ?2 WHERE op_id = ?1";
@@ -157,6 +159,20 @@ Result<bool> has_queued_op(const LocalStore& store, std::string_view entity_type
     auto stmt = db.prepare(kRecordOps);
     if (!stmt) return std::unexpected(stmt.error());
     if (auto b = stmt->bind_all(entity_type, entity_id); !b) return std::unexpected(b.error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return std::unexpected(row.error());
+      if (!*row) return false;
+      if (read_op_head(*stmt)) return true;
+    }
+  });
+}
+
+Result<bool> has_queued_ops_of(const LocalStore& store, std::string_view entity_type) {
+  return store.with_connection([&](sqlite::Database& db) -> Result<bool> {
+    auto stmt = db.prepare(kTypeOps);
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto b = stmt->bind_all(entity_type); !b) return std::unexpected(b.error());
     for (;;) {
       auto row = stmt->step();
       if (!row) return std::unexpected(row.error());

@@ -42,6 +42,9 @@ Status delete_outbox_op(const LocalStore& store, std::string_view op_id);
 // Whether a readable operation is queued for the record.
 Result<bool> has_queued_op(const LocalStore& store, std::string_view entity_type, std::string_view entity_id);
 
+// Whether a readable operation is queued for any record of the type.
+Result<bool> has_queued_ops_of(const LocalStore& store, std::string_view entity_type);
+
 // The service accepted the operation `op_id`: removes it (no error when it is gone) and
 // records `version` as confirmed for the record it was made for. Pass the entity type and
 // id of the operation that was sent; when the operation is still queued its own stored

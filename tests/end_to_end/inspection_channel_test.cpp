@@ -26,7 +26,7 @@ TEST(InspectionChannel, BadRequestsGetAnErrorAndScriptedPromptsAnswerTheExport) 
   ASSERT_TRUE(p.wait_for("week-view", 60s));
 
   const JsonValue bad[] = {
-      {{"op", "no-such-op"}}, {{"op", "bounds"}},    {{"op", "screenshot"}},
+      {{"op", "no-such-op"}}, {{"op", "bounds"}}, {{"op", "screenshot"}},
       {{"id", "week-view"}},  JsonValue::array(), {{"op", "frame_after"}, {"painted", -1}},
   };
   for (const JsonValue& request : bad) {
@@ -60,6 +60,9 @@ TEST(InspectionChannel, BadRequestsGetAnErrorAndScriptedPromptsAnswerTheExport) 
   clicker.join();
   ASSERT_TRUE(later);
   EXPECT_GT(later->value("painted", uint64_t{0}), painted);
+  // The window's own work on its frames adds up with each frame it paints.
+  EXPECT_GT(now->value("work_ms", 0.0), 0.0);
+  EXPECT_GT(later->value("work_ms", 0.0), now->value("work_ms", 0.0));
   ASSERT_TRUE(p.wait_for("month-view"));
   p.click("nav-Week");
   ASSERT_TRUE(p.wait_for("week-view"));

@@ -14,13 +14,17 @@
 // - the daily-hours dialog opened from the week, and its reopening after the store refused its
 //   save (a second connection holds the file with BEGIN EXCLUSIVE until the refusal): the
 //   longest interval between answers to a ping every 20 ms, from the click until 300 ms after
-//   the dialog shows (goal: the reopening within the opening).
+//   the dialog shows (goal: the reopening within the opening); over the benchmark plan, and as
+//   a new guest meets it (a fresh home with the starter plan, the dialog's last block removed,
+//   the file held 8 s from the save).
 // Prints medians, the key press's ratio, the goals (key press at most 3 times the entry window;
 // week step at most 33 ms and every view switch at most 50 ms under cairo) and the load.
 // Needs a display with XTEST (run it under xvfb-run); pin it with taskset to measure on fixed
 // cores (the programs it starts inherit the cores).
 //
-//   bench_interaction [--rounds N] [--hours-rounds N] [--renderer default|cairo]
+//   bench_interaction [--rounds N] [--hours-rounds N] [--hours-only] [--renderer default|cairo]
+//
+// --hours-only measures the daily-hours dialog alone.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -67,6 +71,13 @@ uint64_t painted(Program& p) {
   return answer ? answer->value("painted", uint64_t{0}) : 0;
 }
 
+// Velto's own work on its frames so far (built, laid out and painted into render nodes, not
+// rendered by the toolkit), in milliseconds.
+double frame_work_ms(Program& p) {
+  auto answer = p.request({{"op", "frame"}});
+  return answer ? answer->value("work_ms", 0.0) : 0.0;
+}
+
 // Milliseconds from `act` to the first answer of the channel from a frame painted after it in
 // which `shown` holds; none when none came in 5 s.
 std::optional<double> to_frame_showing(Program& p, const std::function<void()>& act,
@@ -103,8 +114,25 @@ struct Figures {
   std::vector<double> key, week_step;
   std::map<std::string, std::vector<double>> views;
   // The longest wait for an answer to a ping every 20 ms: the daily-hours dialog opened, and
-  // its reopening after the store refused its save.
+  // its reopening after the store refused its save, over the benchmark plan and over the
+  // starter plan.
   std::vector<double> hours_open, hours_reopen;
+  std::vector<double> starter_open, starter_reopen;
+  // Velto's own frame work in those spans.
+  std::vector<double> hours_open_work, hours_reopen_work;
+  std::vector<double> starter_open_work, starter_reopen_work;
+};
+
+// The figures of one plan's daily-hours rounds.
+struct HoursFigures {
+  std::vector<double>&open, &reopen, &open_work, &reopen_work;
+};
+
+// How the daily-hours dialog is saved into a refusal.
+struct HoursSetup {
+  bool remove_last = false;  // the dialog's last block removed before the save
+  // How long the second connection holds the file from the save; none: until the refusal.
+  std::optional<std::chrono::milliseconds> hold;
 };
 
 // Pings velto every 20 ms, does `act` `phase_ms` after an answer and goes on until `done` holds
@@ -124,9 +152,12 @@ std::optional<double> longest_ping_interval(Program& p, const std::function<void
   for (;;) {
     next += 20;
     const double now = monotonic_ms();
-    if (next > now) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>((next - now) * 1000)));
-    if (done_at < 0 && done()) done_at = monotonic_ms();
-    else if (!p.request({{"op", "ping"}})) return std::nullopt;
+    if (next > now)
+      std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>((next - now) * 1000)));
+    if (done_at < 0 && done())
+      done_at = monotonic_ms();
+    else if (!p.request({{"op", "ping"}}))
+      return std::nullopt;
     const double t = monotonic_ms();
     longest = std::max(longest, t - last);
     last = t;
@@ -135,67 +166,42 @@ std::optional<double> longest_ping_interval(Program& p, const std::function<void
   }
 }
 
-// Runs the rounds in velto; false when something did not answer.
-bool measure_velto(const velto::test::e2e::ProgramHome& home, const std::string& renderer, int rounds,
-                   int hours_rounds, Figures& out) {
-  velto::test::e2e::LaunchOptions options;
-  options.env = {{"VELTO_START_STAGE", "main"}, {"GSK_RENDERER", renderer}};
-  Program p(home, options);
-  if (!p.running() || !p.wait_for("wk-next")) return false;
-
-  // Week steps: the pointer rests on the arrow (a first click), so each timed click is the
-  // press alone, with no hover change.
-  auto arrow = centre_of(p, "wk-next");
-  if (!arrow) return false;
-  x11::click(arrow->first, arrow->second);
-  p.settle();
-  for (int r = 0; r < rounds; ++r) {
-    const std::string title = p.text("wk-subtitle").value_or("");
-    auto t = to_frame_showing(p, [&] { x11::click(arrow->first, arrow->second); },
-                              [&] { return p.text("wk-subtitle").value_or(title) != title; });
-    if (!t) return fail("no frame showed the next week");
-    out.week_step.push_back(*t);
-    p.settle();
-  }
-  p.click("wk-today");
-
-  // View switches, round the views and back to the week.
-  const std::vector<std::pair<std::string, std::string>> views = {{"nav-Month", "month-view"},
-                                                                   {"nav-Goals", "goals-view"},
-                                                                   {"nav-Boards", "boards-view"},
-                                                                   {"nav-WrapUp", "wrapup-view"},
-                                                                   {"nav-Week", "week-view"}};
-  for (int r = -1; r < rounds; ++r) {
-    for (const auto& [view, page] : views) {
-      auto at = centre_of(p, view);
-      if (!at) return false;
-      auto t = to_frame_showing(p, [&] { x11::click(at->first, at->second); },
-                                [&, page = page] { return p.exists(page); });
-      if (!t) return fail("no frame showed " + page);
-      if (r >= 0) out.views[view].push_back(*t);  // the first round shows each view for the first time
-      p.settle();
-    }
-  }
-
-  // The daily-hours dialog: opened from the week, then saved while a second connection holds
-  // the file, so that the store refuses the save and the dialog opens again by itself.
+// The daily-hours dialog opened from the week `rounds` times (after a first opening that is not
+// counted), each time saved while a second connection holds the file, so that the store refuses
+// the save and the dialog opens again by itself; false when something did not answer.
+bool measure_hours(Program& p, const velto::test::e2e::ProgramHome& home, int rounds, const HoursSetup& setup,
+                   const HoursFigures& out) {
   if (!p.wait_for("wk-daily-hours")) return false;
-  for (int r = -1; r < hours_rounds; ++r) {
+  for (int r = -1; r < rounds; ++r) {
     // Phases spread evenly over the ping's period, round by round.
-    const double phase = r < 0 ? 0 : 20.0 * r / hours_rounds;
+    const double phase = r < 0 ? 0 : 20.0 * r / rounds;
     auto opener = centre_of(p, "wk-daily-hours");
     if (!opener) return fail("no daily-hours button");
+    double work = frame_work_ms(p);
     auto t = longest_ping_interval(
-        p, [&] { x11::click(opener->first, opener->second); }, [&] { return p.exists("sched-modal-card"); }, 5000,
-        phase);
+        p, [&] { x11::click(opener->first, opener->second); }, [&] { return p.exists("sched-modal-card"); },
+        5000, phase);
     if (!t) return fail("the daily-hours dialog did not open");
-    if (r >= 0) out.hours_open.push_back(*t);  // the first round opens it for the first time
+    if (r >= 0) {  // the first round opens it for the first time
+      out.open.push_back(*t);
+      out.open_work.push_back(frame_work_ms(p) - work);
+    }
     p.settle();
     if (r < 0) {
       p.click("close-sched-modal");
       if (!p.wait_gone("sched-modal-card")) return false;
       p.settle();
       continue;
+    }
+    if (setup.remove_last) {
+      int blocks = 0;
+      while (p.exists("rm-blk-" + std::to_string(blocks))) ++blocks;
+      if (blocks == 0) return fail("no block to remove");
+      const std::string last = "rm-blk-" + std::to_string(blocks - 1);
+      p.scroll_into_view(last);
+      p.click(last);
+      if (!p.wait_gone(last)) return fail("the last block was not removed");
+      p.settle();
     }
     auto holder = velto::sqlite::Database::open(home.database().string(), SQLITE_OPEN_READWRITE);
     if (!holder || !holder->execute_batch("BEGIN EXCLUSIVE")) return fail("could not hold the file");
@@ -213,24 +219,107 @@ bool measure_velto(const velto::test::e2e::ProgramHome& home, const std::string&
     auto save = centre_of(p, "save-sched");
     if (!save) return fail("no save button");
     // The save closes the dialog; the refusal opens it again at its top (its message by the
-    // footer, out of view).
+    // footer, out of view). A hold of its own length lets the file go that long after the save,
+    // from another thread, as another program would.
+    std::thread release;
     bool closed = false;
+    work = frame_work_ms(p);
     t = longest_ping_interval(
-        p, [&] { x11::click(save->first, save->second); },
+        p,
+        [&] {
+          x11::click(save->first, save->second);
+          if (setup.hold) {
+            release = std::thread([&holder, hold = *setup.hold] {
+              std::this_thread::sleep_for(hold);
+              (void)holder->execute_batch("ROLLBACK");
+            });
+          }
+        },
         [&] {
           const bool shown = p.exists("sched-modal-card");
           closed = closed || !shown;
           return closed && shown;
         },
         30000, 0);
-    (void)holder->execute_batch("ROLLBACK");
+    if (release.joinable()) {
+      release.join();
+    } else {
+      (void)holder->execute_batch("ROLLBACK");
+    }
     if (!t) return fail("the refused dialog did not open again");
-    out.hours_reopen.push_back(*t);
+    out.reopen.push_back(*t);
+    out.reopen_work.push_back(frame_work_ms(p) - work);
     p.settle();
     p.click("close-sched-modal");
     if (!p.wait_gone("sched-modal-card")) return false;
     p.settle();
   }
+  return true;
+}
+
+// The daily-hours dialog as a new guest meets it: velto started on a fresh home (the starter
+// plan), the dialog's last block removed and the save made while the file is held 8 s.
+bool measure_starter_hours(const std::string& renderer, int rounds, Figures& out) {
+  velto::test::e2e::ProgramHome home;
+  velto::test::e2e::LaunchOptions options;
+  options.env = {{"VELTO_START_STAGE", "main"}, {"GSK_RENDERER", renderer}};
+  Program p(home, options);
+  if (!p.running()) return false;
+  return measure_hours(
+      p, home, rounds, HoursSetup{.remove_last = true, .hold = 8000ms},
+      {out.starter_open, out.starter_reopen, out.starter_open_work, out.starter_reopen_work});
+}
+
+// Runs the rounds in velto; false when something did not answer.
+bool measure_velto(const velto::test::e2e::ProgramHome& home, const std::string& renderer, int rounds,
+                   int hours_rounds, bool hours_only, Figures& out) {
+  velto::test::e2e::LaunchOptions options;
+  options.env = {{"VELTO_START_STAGE", "main"}, {"GSK_RENDERER", renderer}};
+  Program p(home, options);
+  if (!p.running() || !p.wait_for("wk-next")) return false;
+
+  // Week steps: the pointer rests on the arrow (a first click), so each timed click is the
+  // press alone, with no hover change.
+  auto arrow = centre_of(p, "wk-next");
+  if (!arrow) return false;
+  x11::click(arrow->first, arrow->second);
+  p.settle();
+  for (int r = 0; r < (hours_only ? 0 : rounds); ++r) {
+    const std::string title = p.text("wk-subtitle").value_or("");
+    auto t = to_frame_showing(
+        p, [&] { x11::click(arrow->first, arrow->second); },
+        [&] { return p.text("wk-subtitle").value_or(title) != title; });
+    if (!t) return fail("no frame showed the next week");
+    out.week_step.push_back(*t);
+    p.settle();
+  }
+  p.click("wk-today");
+
+  // View switches, round the views and back to the week.
+  const std::vector<std::pair<std::string, std::string>> views = {{"nav-Month", "month-view"},
+                                                                  {"nav-Goals", "goals-view"},
+                                                                  {"nav-Boards", "boards-view"},
+                                                                  {"nav-WrapUp", "wrapup-view"},
+                                                                  {"nav-Week", "week-view"}};
+  for (int r = -1; r < (hours_only ? -1 : rounds); ++r) {
+    for (const auto& [view, page] : views) {
+      auto at = centre_of(p, view);
+      if (!at) return false;
+      auto t = to_frame_showing(
+          p, [&] { x11::click(at->first, at->second); }, [&, page = page] { return p.exists(page); });
+      if (!t) return fail("no frame showed " + page);
+      if (r >= 0) out.views[view].push_back(*t);  // the first round shows each view for the first time
+      p.settle();
+    }
+  }
+
+  // The daily-hours dialog: opened from the week, then saved while a second connection holds
+  // the file, so that the store refuses the save and the dialog opens again by itself.
+  if (!measure_hours(p, home, hours_rounds, HoursSetup{},
+                     {out.hours_open, out.hours_reopen, out.hours_open_work, out.hours_reopen_work})) {
+    return false;
+  }
+  if (hours_only) return true;
 
   // Key presses in quick capture; the line is emptied every ten keys.
   if (!p.wait_for("wk-next")) return false;
@@ -243,7 +332,8 @@ bool measure_velto(const velto::test::e2e::ProgramHome& home, const std::string&
     }
     // The line's text is painted by the text field itself, out of the channel's sight; with no
     // pointer move and no blinking cursor, the frame after the press is the one it asked for.
-    auto t = to_frame_showing(p, [] { x11::key("a"); }, [] { return true; });
+    auto t = to_frame_showing(
+        p, [] { x11::key("a"); }, [] { return true; });
     if (!t) return fail("no frame showed the typed letter");
     out.key.push_back(*t);
     p.settle();
@@ -345,9 +435,29 @@ bool measure_entry(const std::string& renderer, int rounds, std::vector<double>&
 
 }  // namespace
 
+namespace {
+
+void print_hours(const char* plan, const std::vector<double>& open, const std::vector<double>& reopen,
+                 const std::vector<double>& open_work, const std::vector<double>& reopen_work) {
+  const double o = median(open), r = median(reopen);
+  std::printf(
+      "  daily-hours dialog, %s, longest ping interval (every 20 ms, %zu rounds): open %.1f ms (max %.1f), "
+      "refused reopen %.1f ms (max %.1f) (goal: reopen within open: %s)\n",
+      plan, reopen.size(), o, *std::max_element(open.begin(), open.end()), r,
+      *std::max_element(reopen.begin(), reopen.end()), r <= o ? "met" : "missed");
+  std::printf(
+      "    velto's own frame work in those spans (built, laid out, painted; the rest is the toolkit's "
+      "rendering): open %.1f ms (max %.1f), refused reopen %.1f ms (max %.1f)\n",
+      median(open_work), *std::max_element(open_work.begin(), open_work.end()), median(reopen_work),
+      *std::max_element(reopen_work.begin(), reopen_work.end()));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   int rounds = 15;
   int hours_rounds = 8;
+  bool hours_only = false;
   std::vector<std::string> renderers = {"", "cairo"};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -355,11 +465,15 @@ int main(int argc, char** argv) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--hours-rounds" && i + 1 < argc) {
       hours_rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--hours-only") {
+      hours_only = true;
     } else if (a == "--renderer" && i + 1 < argc) {
       const std::string r = argv[++i];
       renderers = {r == "default" ? "" : r};
     } else {
-      std::fprintf(stderr, "usage: %s [--rounds N] [--hours-rounds N] [--renderer default|cairo]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--rounds N] [--hours-rounds N] [--hours-only] [--renderer default|cairo]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -374,7 +488,9 @@ int main(int argc, char** argv) {
     const char* name = renderer.empty() ? "default" : renderer.c_str();
     Figures f;
     std::vector<double> entry;
-    if (!measure_velto(home, renderer, rounds, hours_rounds, f) || !measure_entry(renderer, rounds, entry)) {
+    if (!measure_velto(home, renderer, rounds, hours_rounds, hours_only, f) ||
+        !measure_starter_hours(renderer, hours_rounds, f) ||
+        (!hours_only && !measure_entry(renderer, rounds, entry))) {
       std::fprintf(stderr, "renderer %s: a program did not answer\n", name);
       status = 1;
       continue;
@@ -382,23 +498,27 @@ int main(int argc, char** argv) {
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
     const bool cairo = renderer == "cairo";
-    const double key_ratio = median(f.key) / median(entry);
     std::printf("renderer %-7s rounds %d  load %.2f %.2f %.2f\n", name, rounds, load[0], load[1], load[2]);
-    std::printf("  key press: velto %.1f ms, entry window %.1f ms, ratio %.2f (goal <= %.0f: %s)\n", median(f.key),
-                median(entry), key_ratio, kKeyRatioGoal, key_ratio <= kKeyRatioGoal ? "met" : "missed");
-    std::printf("  week step: %.1f ms%s\n", median(f.week_step),
-                cairo ? (median(f.week_step) <= kWeekStepGoalMs ? " (goal <= 33 ms: met)" : " (goal <= 33 ms: missed)")
-                      : "");
-    for (const auto& [view, times] : f.views) {
-      std::printf("  switch to %-10s %.1f ms%s\n", view.c_str() + 4, median(times),
-                  cairo ? (median(times) <= kViewSwitchGoalMs ? " (goal <= 50 ms: met)" : " (goal <= 50 ms: missed)")
+    if (!hours_only) {
+      const double key_ratio = median(f.key) / median(entry);
+      std::printf("  key press: velto %.1f ms, entry window %.1f ms, ratio %.2f (goal <= %.0f: %s)\n",
+                  median(f.key), median(entry), key_ratio, kKeyRatioGoal,
+                  key_ratio <= kKeyRatioGoal ? "met" : "missed");
+      std::printf("  week step: %.1f ms%s\n", median(f.week_step),
+                  cairo ? (median(f.week_step) <= kWeekStepGoalMs ? " (goal <= 33 ms: met)"
+                                                                  : " (goal <= 33 ms: missed)")
                         : "");
+      for (const auto& [view, times] : f.views) {
+        std::printf("  switch to %-10s %.1f ms%s\n", view.c_str() + 4, median(times),
+                    cairo ? (median(times) <= kViewSwitchGoalMs ? " (goal <= 50 ms: met)"
+                                                                : " (goal <= 50 ms: missed)")
+                          : "");
+      }
     }
-    const double open = median(f.hours_open), reopen = median(f.hours_reopen);
-    std::printf("  daily-hours dialog, longest ping interval (every 20 ms, %zu rounds): open %.1f ms (max %.1f), "
-                "refused reopen %.1f ms (max %.1f) (goal: reopen within open: %s)\n",
-                f.hours_reopen.size(), open, *std::max_element(f.hours_open.begin(), f.hours_open.end()), reopen,
-                *std::max_element(f.hours_reopen.begin(), f.hours_reopen.end()), reopen <= open ? "met" : "missed");
+    print_hours("benchmark plan, file held until the refusal", f.hours_open, f.hours_reopen,
+                f.hours_open_work, f.hours_reopen_work);
+    print_hours("starter plan, last block removed, file held 8 s", f.starter_open, f.starter_reopen,
+                f.starter_open_work, f.starter_reopen_work);
     std::fflush(stdout);
   }
   return status;

@@ -17,6 +17,6 @@ using SyncJob = ApiJob<SyncResult>;
 // `guard` is the session generation the run starts under: once sign-in or sign-out has begun a
 // new one, the run writes nothing more to the store or the session file.
 SyncJob sync_job(ApiClient client, LocalStore store, StoredCredentials credentials, bool full,
-                 SessionGuard guard, SessionFileWriter write_session = {});
+                 SessionGuard guard, SessionFileWriter write_session = {}, bool send_schedule = false);
 
 }  // namespace velto

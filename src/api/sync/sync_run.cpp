@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "api/client/auth_calls.hpp"
+#include "api/client/profile_calls.hpp"
 #include "api/sync/remote_change.hpp"
 #include "core/clock.hpp"
 #include "storage/entity_savers.hpp"
@@ -137,7 +138,8 @@ ApiResult<ScheduleResponse> fetch_daily_schedule(const ApiClient& api, std::stri
 }
 
 ApiResult<SyncCounts> run_sync_cycle(const ApiClient& api, const LocalStore& store,
-                                     std::string_view access_token, bool full, const SessionGuard& guard) {
+                                     std::string_view access_token, bool full, const SessionGuard& guard,
+                                     bool send_schedule) {
   if (!guard.is_current())
     return std::unexpected(local_error(kSyncSessionChangedCode, std::string(kSessionChangedText)));
   auto device = guard.write(store, [&] { return get_or_create_device_id(store); });
@@ -173,6 +175,17 @@ ApiResult<SyncCounts> run_sync_cycle(const ApiClient& api, const LocalStore& sto
   }
   counts.cursor = cursor;
 
+  if (full && send_schedule) {
+    // The blocks as they stand after the pull: the device's own changes with whatever the
+    // account's other devices changed beside them.
+    auto blocks = load_daily_blocks(store);
+    if (!blocks) return std::unexpected(store_failure(blocks.error()));
+    ProfileChanges changes;
+    changes.daily_blocks = std::move(*blocks);
+    if (auto sent = update_profile(api, access_token, device_id, changes); !sent) {
+      return std::unexpected(std::move(sent.error()));
+    }
+  }
   if (full) {
     // Best effort: the run has done its work whatever this step gives.
     auto schedule = fetch_daily_schedule(api, access_token);
@@ -185,8 +198,8 @@ ApiResult<SyncCounts> run_sync_cycle(const ApiClient& api, const LocalStore& sto
 
 SyncResult sync_with_refresh(const ApiClient& api, const LocalStore& store,
                              const StoredCredentials& credentials, bool full, const SessionGuard& guard,
-                             const SessionFileWriter& write_session) {
-  auto first = run_sync_cycle(api, store, credentials.access_token, full, guard);
+                             const SessionFileWriter& write_session, bool send_schedule) {
+  auto first = run_sync_cycle(api, store, credentials.access_token, full, guard, send_schedule);
   if (first) return SyncOutcome{*first, std::nullopt};
   if (first.error().status() != 401 || !guard.is_current()) {
     return std::unexpected(SyncFailure{std::move(first.error()), std::nullopt});
@@ -204,7 +217,7 @@ SyncResult sync_with_refresh(const ApiClient& api, const LocalStore& store,
     (void)save_credentials_if(renewed, still_wanted);
   }
 
-  auto second = run_sync_cycle(api, store, renewed.access_token, full, guard);
+  auto second = run_sync_cycle(api, store, renewed.access_token, full, guard, send_schedule);
   if (second) return SyncOutcome{*second, std::move(renewed)};
   // The refresh spent the old refresh token: the caller must keep the new one.
   return std::unexpected(SyncFailure{std::move(second.error()), std::move(renewed)});

@@ -1,6 +1,7 @@
 #pragma once
 // One sync run: push the outbox in batches, pull the account's changes since the stored
-// cursor, and for a full sync take the account's daily schedule.
+// cursor, and for a full sync take the account's daily schedule (after sending this device's
+// daily blocks as that schedule, when asked to).
 //
 // Guards of a run:
 // - the push starts another round only when an operation of the batch left the outbox,
@@ -79,14 +80,19 @@ ApiResult<SyncPullResponse> sync_pull(const ApiClient& api, std::string_view acc
 ApiResult<ScheduleResponse> fetch_daily_schedule(const ApiClient& api, std::string_view access_token);
 
 // One cycle with one access token: push, pull, and the schedule for a full sync.
+// `send_schedule` (a full sync only): the device's daily blocks changed where the account did
+// not see them (while signed out). After the pull, the blocks the store then holds go to the
+// account as its schedule (PATCH /v1/auth/me), so the schedule read back is theirs; a failed
+// send fails the cycle before the account's schedule can replace them.
 ApiResult<SyncCounts> run_sync_cycle(const ApiClient& api, const LocalStore& store,
-                                     std::string_view access_token, bool full, const SessionGuard& guard);
+                                     std::string_view access_token, bool full, const SessionGuard& guard,
+                                     bool send_schedule = false);
 
 // The run: a cycle, and when the service answers a push or pull with 401, one session
 // refresh (shared with any refresh of the same token in flight) and the cycle again.
 // `guard` holds the session-generation counter and the generation the run started under.
 SyncResult sync_with_refresh(const ApiClient& api, const LocalStore& store,
                              const StoredCredentials& credentials, bool full, const SessionGuard& guard,
-                             const SessionFileWriter& write_session = {});
+                             const SessionFileWriter& write_session = {}, bool send_schedule = false);
 
 }  // namespace velto

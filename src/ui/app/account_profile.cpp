@@ -130,15 +130,25 @@ void load_user_profile(VeltoApp& app, AppContext& cx) {
 void sign_out(VeltoApp& app, AppContext& cx) {
   // The plan and its queued changes stay the account's: a later sign-in into it keeps them and
   // sends the changes. A store that never noted the plan's account learns it here.
+  // A failure of that step is told: the plan stays the account's in this run, but the store
+  // does not know it.
   if (is_signed_in(app) && app.plan_account != app.user.id) {
     app.plan_account = app.user.id;
     queue_store_job<Status>(
         app, cx,
         [account = app.user.id](StoreLane::Turn& turn, const LocalStore& store) {
-          return store.transaction_waiting(turn.busy_wait(), [&] { return meta_set(store, kMetaPlanAccount, account); });
+          return store.transaction_waiting(turn.busy_wait(),
+                                           [&] { return meta_set(store, kMetaPlanAccount, account); });
         },
-        {});
+        [](VeltoApp& a, AppContext& acx, Status noted) {
+          if (noted) return;
+          show_notice(a, fill_text(kSignedOutAccountNotNoted.pick(is_persian(a)), noted.error().full_text()),
+                      NoticeKind::Failure);
+          keep_window_open(a, acx);
+          acx.notify();
+        });
   }
+  app.schedule_to_send = false;
   begin_new_session(app);
   if (auto session = std::exchange(app.credentials, std::nullopt)) {
     cx.app().spawn_detached(logout_job(app.api, session->refresh_token));

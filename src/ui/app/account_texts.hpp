@@ -26,6 +26,14 @@ inline constexpr std::string_view kNetworkErrorPrefix = "Network error: ";
 // A sign-in that stopped before replacing the device's data (English in both languages).
 inline constexpr std::string_view kSignInBackupError = "Backup error: {}";
 inline constexpr std::string_view kSignInResetError = "Could not clear local data: {}";
+// The notice when a sign-in or a sign-out went on but its store step could not note which
+// account the plan belongs to; "{}" is the store's error.
+inline constexpr TextPair kSignedInAccountNotNoted = {
+    "Signed in, but the local data could not note that this plan belongs to your account: {}",
+    "وارد شدید، اما ثبت اینکه این برنامه متعلق به حساب شماست در داده\u200cهای محلی ممکن نشد: {}"};
+inline constexpr TextPair kSignedOutAccountNotNoted = {
+    "Signed out, but the local data could not note that this plan belongs to your account: {}",
+    "از حساب خارج شدید، اما ثبت اینکه این برنامه متعلق به حساب شماست در داده\u200cهای محلی ممکن نشد: {}"};
 // The notice after a sign-in replaced a plan holding records; "{}" is the backup's file name.
 inline constexpr TextPair kEarlierPlanSaved = {"Your earlier local plan was saved to {}",
                                                "برنامهٔ محلی قبلی شما در {} ذخیره شد"};

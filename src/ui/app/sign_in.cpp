@@ -11,6 +11,7 @@
 #include "storage/backup.hpp"
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
+#include "storage/outbox.hpp"
 #include "storage/session_file.hpp"
 #include "storage/snapshot.hpp"
 #include "storage/whole_file.hpp"
@@ -123,6 +124,10 @@ struct SignInStored {
   SignInBackup backup;
   std::optional<uint64_t> plan;  // the plan that replaced the old one
   std::optional<LocalSnapshot> loaded;
+  // The same account's sign-in: the store's error when it could not note the plan's account,
+  // and whether daily-block changes wait to be sent (made while signed out).
+  std::optional<std::string> account_not_noted;
+  bool blocks_queued = false;
 };
 
 // The sign-in's work on the store, run on the writer lane after every store job queued before
@@ -140,11 +145,14 @@ SignInStored store_sign_in(StoreLane::Turn& turn, const LocalStore& store, bool 
   // one. A plan about to be emptied does not need them.
   if (same_account) {
     // A store made before the plan's account was noted learns it here; the sign-in does not
-    // depend on it.
-    (void)store.transaction_waiting(turn.busy_wait(), [&]() -> Status {
-      if (Status noted = meta_set(store, kMetaPlanAccount, session.user.id); !noted) return noted;
+    // depend on it, but a failure is told.
+    Status noted = store.transaction_waiting(turn.busy_wait(), [&]() -> Status {
+      if (Status set = meta_set(store, kMetaPlanAccount, session.user.id); !set) return set;
       return ending_blocks ? replace_daily_blocks(store, *ending_blocks, true) : Status{};
     });
+    if (!noted) out.account_not_noted = noted.error().full_text();
+    auto queued = has_queued_ops_of(store, kDailyBlocksEntity);
+    out.blocks_queued = queued && *queued;
   } else {
     auto written = write_sign_in_backup(store, data_dir, today);
     if (!written) {
@@ -177,8 +185,9 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
   // sync below sends the queued changes before it takes the account's records. Any other
   // account: backup, then emptied or handed over.
   const std::optional<std::string> owner =
-      app.plan_account ? app.plan_account
-                       : (app.credentials && app.user.id != kGuestUserId ? std::optional(app.user.id) : std::nullopt);
+      app.plan_account
+          ? app.plan_account
+          : (app.credentials && app.user.id != kGuestUserId ? std::optional(app.user.id) : std::nullopt);
   const bool same_account = owner && *owner != kGuestUserId && *owner == response.user.id;
   // The device's daily blocks, which a registration gives the new account as its schedule. A
   // sign-in from onboarding ends it: the untouched preset blocks take the language in force.
@@ -202,8 +211,9 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     return store_sign_in(turn, store, same_account, keep_plan, ending_blocks, session, data_dir, protection,
                          generation, today);
   };
-  auto done = [session, way, persian, email_settings, same_account, emptied = !same_account && !response.is_new_user,
-               device_blocks = std::move(device_blocks)](VeltoApp& a, AppContext& acx, SignInStored stored) mutable {
+  auto done = [session, way, persian, email_settings, same_account,
+               emptied = !same_account && !response.is_new_user, device_blocks = std::move(device_blocks)](
+                  VeltoApp& a, AppContext& acx, SignInStored stored) mutable {
     a.auth_busy = false;
     follow_today(a, acx.app().clock());
     if (stored.failure) {
@@ -215,11 +225,15 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     }
     if (same_account) {
       // A session the service still takes is not left open beside the new one.
-      if (a.credentials && !a.session_ended) acx.app().spawn_detached(logout_job(a.api, a.credentials->refresh_token));
+      if (a.credentials && !a.session_ended)
+        acx.app().spawn_detached(logout_job(a.api, a.credentials->refresh_token));
       begin_new_session(a);
     } else {
       clear_session_work(a);
     }
+    // Daily hours changed while signed out go to the account as its schedule before the full
+    // sync below reads the schedule back; otherwise the account's schedule holds.
+    a.schedule_to_send = stored.blocks_queued;
     if (stored.plan) a.plan = *stored.plan;
     if (stored.loaded) {
       take_saved_plan(a, *stored.loaded);
@@ -245,7 +259,8 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     a.prefs.onboarding_completed = true;
     save_preferences(a, acx);
     a.stage = AppStage::Main;
-    show_auth_message(a, std::string((way == SignInWay::Phone ? kPhoneSignedIn : kEmailSignedIn).pick(persian)),
+    show_auth_message(a,
+                      std::string((way == SignInWay::Phone ? kPhoneSignedIn : kEmailSignedIn).pick(persian)),
                       MessageTone::Plain);
     // The notice tells what this sign-in did: the backup it wrote before the plan gave way, and
     // never one an earlier sign-in wrote.
@@ -254,6 +269,11 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
                   NoticeKind::SignInBackup);
     } else if (a.notice && a.notice_kind == NoticeKind::SignInBackup) {
       a.notice.reset();
+    }
+    if (stored.account_not_noted) {
+      show_notice(a, fill_text(kSignedInAccountNotNoted.pick(persian), *stored.account_not_noted),
+                  NoticeKind::Failure);
+      keep_window_open(a, acx);
     }
     clear_input(way == SignInWay::Phone ? a.otp_input : a.password_input);
 
@@ -266,7 +286,8 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     // The registration carried the style and the use case; the blocks go again as the
     // profile's schedule, and without blocks there is nothing more to send.
     if (way == SignInWay::Registration && !device_blocks.empty()) {
-      push_profile_settings(a, acx, email_settings.use_case, email_settings.theme_style, std::move(device_blocks));
+      push_profile_settings(a, acx, email_settings.use_case, email_settings.theme_style,
+                            std::move(device_blocks));
     }
     start_sync(a, acx, true);
     load_active_sessions(a, acx);
@@ -296,22 +317,21 @@ void request_phone_otp(VeltoApp& app, AppContext& cx) {
   app.auth_busy = true;
   app.auth_message.reset();
   cx.notify();
-  cx.spawn_background(request_otp_job(app.api, digits_to_ascii(phone)),
-                      [persian](VeltoApp& later, ApiResult<OtpRequestResponse> result, AppContext& later_cx) {
-                        later.auth_busy = false;
-                        if (result) {
-                          later.otp_sent = true;
-                          show_auth_message(later,
-                                            result->dev_otp_code
-                                                ? fill_text(kOtpSentWithDevCode, *result->dev_otp_code)
-                                                : std::string(kOtpSent.pick(persian)),
-                                            MessageTone::Plain);
-                        } else {
-                          show_auth_message(later, sign_in_error_text(result.error(), persian),
-                                            MessageTone::Failure);
-                        }
-                        later_cx.notify();
-                      });
+  cx.spawn_background(
+      request_otp_job(app.api, digits_to_ascii(phone)),
+      [persian](VeltoApp& later, ApiResult<OtpRequestResponse> result, AppContext& later_cx) {
+        later.auth_busy = false;
+        if (result) {
+          later.otp_sent = true;
+          show_auth_message(later,
+                            result->dev_otp_code ? fill_text(kOtpSentWithDevCode, *result->dev_otp_code)
+                                                 : std::string(kOtpSent.pick(persian)),
+                            MessageTone::Plain);
+        } else {
+          show_auth_message(later, sign_in_error_text(result.error(), persian), MessageTone::Failure);
+        }
+        later_cx.notify();
+      });
 }
 
 void verify_phone_otp(VeltoApp& app, AppContext& cx) {

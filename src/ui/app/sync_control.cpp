@@ -89,12 +89,13 @@ void finish_sync(VeltoApp& app, AppContext& cx, const SessionGuard& guard, bool 
       // The plan the run pulled comes in from the writer lane, with the settings a pull may
       // have written (the rest of the preferences are this window's), unless a preference was
       // saved since, whose write follows that load.
-      reload_plan(app, cx, [prefs_saves = app.prefs_saves](VeltoApp& a, AppContext&, const LocalSnapshot* loaded) {
-        if (loaded == nullptr || a.prefs_saves != prefs_saves) return;
-        a.prefs.calendar_system = loaded->prefs.calendar_system;
-        a.prefs.daily_capacity_minutes = loaded->prefs.daily_capacity_minutes;
-        a.prefs.week_start_day = loaded->prefs.week_start_day;
-      });
+      reload_plan(app, cx,
+                  [prefs_saves = app.prefs_saves](VeltoApp& a, AppContext&, const LocalSnapshot* loaded) {
+                    if (loaded == nullptr || a.prefs_saves != prefs_saves) return;
+                    a.prefs.calendar_system = loaded->prefs.calendar_system;
+                    a.prefs.daily_capacity_minutes = loaded->prefs.daily_capacity_minutes;
+                    a.prefs.week_start_day = loaded->prefs.week_start_day;
+                  });
       app.sync_status = SyncStatus::synced();
       app.last_sync_time = local_time_hhmm(cx.app().clock());
     } else {
@@ -102,7 +103,8 @@ void finish_sync(VeltoApp& app, AppContext& cx, const SessionGuard& guard, bool 
       if (session_refused(error)) {
         note_session_ended(app, error, persian);
       } else if (!app.session_ended) {  // ended meanwhile by another call: nothing to retry
-        app.sync_status = SyncStatus::failed(api_error_message(api_error_display_text(error, persian), persian));
+        app.sync_status =
+            SyncStatus::failed(api_error_message(api_error_display_text(error, persian), persian));
       }
     }
     cx.notify();
@@ -153,11 +155,14 @@ void start_sync(VeltoApp& app, AppContext& cx, bool full) {
 
   const SessionGuard guard(app.session_generation, app.session_generation->current());
   const bool persian = app.prefs.locale != Locale::En;
+  const bool send_schedule = full && app.schedule_to_send;
   // One whole run on a pool thread: push, pull, and for a full sync the schedule.
-  cx.spawn_background(sync_job(app.api, app.store, *app.credentials, full, guard, session_file_writer(app)),
-                      [guard, persian](VeltoApp& later, SyncResult result, AppContext& later_cx) {
-                        finish_sync(later, later_cx, guard, persian, std::move(result));
-                      });
+  cx.spawn_background(
+      sync_job(app.api, app.store, *app.credentials, full, guard, session_file_writer(app), send_schedule),
+      [guard, persian, send_schedule](VeltoApp& later, SyncResult result, AppContext& later_cx) {
+        if (send_schedule && result && guard.is_current()) later.schedule_to_send = false;
+        finish_sync(later, later_cx, guard, persian, std::move(result));
+      });
 }
 
 }  // namespace velto::ui

@@ -11,6 +11,7 @@
 #include "api/test_pictures.hpp"
 #include "storage/session_file.hpp"
 #include "support/test_files.hpp"
+#include "ui/app/account_texts.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/daily_hours.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
@@ -406,6 +407,39 @@ TEST_F(AccountProfile, SignOutLeavesTheLocalGuestWithTheData) {
   EXPECT_FALSE(std::filesystem::exists(cache()));
   EXPECT_TRUE(fake_.requests_to("POST", "/v1/auth/logout").empty());
 }
+
+// Sign Out notes in the store which account the plan belongs to. When the store cannot take it
+// (its file held by another program past the busy time, or the write refused), the sign-out
+// stands and the notice says so, in the interface language.
+struct SignOutStoreFailure {
+  Locale locale;
+  bool file_held;  // else the write is refused
+};
+
+class SignOutStoreStep : public AccountProfile, public ::testing::WithParamInterface<SignOutStoreFailure> {};
+
+TEST_P(SignOutStoreStep, FailureSaysSo) {
+  const auto [locale, file_held] = GetParam();
+  signed_in_settled();
+  with_app([locale](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = locale; });
+  if (file_held) {
+    hold_store_elsewhere();
+  } else {
+    refuse_plan_account_notes();
+  }
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
+  EXPECT_EQ(app().user.id, "guest-local");
+  ASSERT_TRUE(run_foreground_until([&] { return app().store_jobs == 0; }));
+  if (file_held) release_store();
+  ASSERT_TRUE(app().notice.has_value());
+  const std::string_view text = ui::kSignedOutAccountNotNoted.pick(locale != Locale::En);
+  EXPECT_TRUE(app().notice->starts_with(text.substr(0, text.find("{}")))) << *app().notice;
+  EXPECT_TRUE(ui::notice_reports_failure(app()));
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldOrRefused, SignOutStoreStep,
+                         ::testing::Values(SignOutStoreFailure{Locale::En, true},
+                                           SignOutStoreFailure{Locale::Fa, false}));
 
 TEST_F(AccountProfile, CompletionsAfterSignOutChangeNothingAndWriteNoCache) {
   signed_in_settled();

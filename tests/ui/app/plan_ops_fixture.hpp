@@ -19,8 +19,8 @@
 #include "storage/prefs_store.hpp"
 #include "storage/sqlite_db.hpp"
 #include "support/fake_sync_service.hpp"
-#include "ui/app/store_lane.hpp"
 #include "ui/app/app_fixture.hpp"
+#include "ui/app/store_lane.hpp"
 
 namespace velto::test {
 
@@ -82,6 +82,16 @@ class PlanOpsFixture : public AppFixture {
     ASSERT_TRUE(made.has_value());
   }
 
+  // From now on the store refuses to note which account the plan belongs to.
+  void refuse_plan_account_notes() {
+    const Status made = store_->with_connection([](sqlite::Database& db) -> Status {
+      return db.execute_batch(
+          "CREATE TEMP TRIGGER refuse_plan_account BEFORE INSERT ON meta_kv WHEN NEW.key = 'plan_account' "
+          "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    });
+    ASSERT_TRUE(made.has_value());
+  }
+
   // A second connection to the store's file that holds its write lock until released, as
   // another program would.
   void hold_store_elsewhere() {
@@ -102,10 +112,11 @@ class PlanOpsFixture : public AppFixture {
 
   // The store gives up on a held file sooner than its usual wait, so a refusal comes quickly.
   void give_up_quickly() {
-    ASSERT_TRUE(store_->with_connection([](sqlite::Database& db) -> Status {
-                        sqlite3_busy_timeout(db.handle(), 20);
-                        return {};
-                      })
+    ASSERT_TRUE(store_
+                    ->with_connection([](sqlite::Database& db) -> Status {
+                      sqlite3_busy_timeout(db.handle(), 20);
+                      return {};
+                    })
                     .has_value());
   }
 

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <utility>
 
+#include "api/sync/sync_run.hpp"
 #include "calendar/schedule_presets.hpp"
 #include "records/daily_time_block.hpp"
 #include "storage/entity_rows.hpp"
@@ -22,7 +23,9 @@
 #include "storage/session_file.hpp"
 #include "support/test_files.hpp"
 #include "ui/app/account_profile.hpp"
+#include "ui/app/account_texts.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/daily_hours.hpp"
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/item_editing.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
@@ -541,7 +544,8 @@ TEST_F(SignIn, ASaveMadeWhileTheSignInIsStoredIsRefusedNotGivenToTheNewAccount) 
   build_guest_in(Locale::En);
   const auto account = sync_.add_account("sara@example.com");
   std::promise<void> gate = hold_lane();
-  fake_.script("POST", "/v1/auth/otp/verify", FakeAnswer::json(200, session_answer(sync_.session_of(account.user_id), Json::object())));
+  fake_.script("POST", "/v1/auth/otp/verify",
+               FakeAnswer::json(200, session_answer(sync_.session_of(account.user_id), Json::object())));
   type_into(app().phone_input, "09123456789");
   type_into(app().otp_input, "123456");
   with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::verify_phone_otp(a, cx); });
@@ -826,6 +830,161 @@ TEST_F(SignedOutWork, SigningInToTheSameAccountAfterARestartSendsIt) {
   ASSERT_EQ(app().plan_account, account_.user_id);
   expect_sent_to_the_same_account();
 }
+
+// Signed in with the account's two daily blocks on the device, then signed out. Daily hours
+// changed from here on are the account's too: the same-account sign-in sends them as the
+// account's schedule before its full sync reads the schedule back,
+// so they stay on this device and reach the account's other one. Hours left alone give way to
+// the account's schedule, whatever another device made of it meanwhile.
+class SignedOutDailyHours : public SignIn {
+ protected:
+  using Hours = std::set<std::tuple<std::string, std::string, int32_t, int32_t>>;
+
+  void SetUp() override {
+    SignIn::SetUp();
+    build_signed_in();
+    settle_start();
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = Locale::En; });
+    // The account's blocks, as its records and as its schedule (as a registration leaves them).
+    const std::vector<DailyTimeBlock> blocks = {
+        new_daily_block(BlockKind::Study, "Morning study", {1, 2, 3}, 8 * 60, 10 * 60, 0),
+        new_daily_block(BlockKind::Routine, "Evening walk", {4, 5}, 19 * 60, 20 * 60, 1)};
+    for (const auto& b : blocks)
+      sync_.put_record(account_.user_id, "daily_blocks", b.id, daily_block_to_value(b));
+    sync_.set_schedule(account_.user_id, schedule_json(blocks));
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::start_sync(a, cx, true); });
+    ASSERT_EQ(app().daily_blocks.size(), 2u);
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
+    ASSERT_EQ(app().user.id, "guest-local");
+    fake_.clear_log();
+  }
+
+  static Json schedule_json(const std::vector<DailyTimeBlock>& blocks) {
+    return daily_blocks_to_value(blocks);
+  }
+  // What a person reads of the blocks: id, title and hours.
+  static Hours hours(const std::vector<DailyTimeBlock>& blocks) {
+    Hours out;
+    for (const auto& b : blocks) out.emplace(b.id, b.title, b.start_minute, b.end_minute);
+    return out;
+  }
+  static Hours hours(const Json& schedule) {
+    auto blocks = daily_blocks_from_text(schedule.dump());
+    EXPECT_TRUE(blocks.has_value());
+    return blocks ? hours(*blocks) : Hours{};
+  }
+
+  // In the daily-hours dialog: the last block removed and a block "Gym" added, then saved.
+  Hours change_the_hours() {
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::open_daily_hours_modal(a, cx); });
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.daily_hours->blocks.pop_back(); });
+    type_into(app().block_title_input, "Gym");
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_daily_hours_block(a, cx); });
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::save_daily_hours_modal(a, cx); });
+    return hours(app().daily_blocks);
+  }
+
+  // The account's other device signs in on a store of its own and runs its full sync.
+  Hours other_device_hours() {
+    TempDir other("velto-other-device");
+    auto store = open_store(other.path() / "velto.db");
+    EXPECT_TRUE(store.has_value());
+    if (!store) return {};
+    const auto session = sync_.add_session(account_.user_id);
+    StoredCredentials credentials;
+    credentials.access_token = session.access_token;
+    credentials.refresh_token = session.refresh_token;
+    credentials.session_id = session.session_id;
+    credentials.user.id = session.user_id;
+    auto run = sync_with_refresh(api(), *store, credentials, true, SessionGuard());
+    EXPECT_TRUE(run.has_value());
+    auto blocks = load_daily_blocks(*store);
+    EXPECT_TRUE(blocks.has_value());
+    return blocks ? hours(*blocks) : Hours{};
+  }
+};
+
+TEST_F(SignedOutDailyHours, ChangedHoursReachTheAccountAndItsOtherDevice) {
+  const Hours before = hours(app().daily_blocks);
+  const Hours changed = change_the_hours();
+  ASSERT_EQ(changed.size(), 2u);
+  ASSERT_NE(changed, before);
+
+  sign_in_by_phone(sync_.add_session(account_.user_id));
+  EXPECT_EQ(app().user.id, account_.user_id);
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Synced>());
+  EXPECT_EQ(hours(app().daily_blocks), changed);
+  auto stored = load_daily_blocks(*store_);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(hours(*stored), changed);
+  EXPECT_EQ(hours(sync_.schedule(account_.user_id)), changed);
+  // The schedule went out before the full sync read it back.
+  const auto log = fake_.requests();
+  std::optional<std::size_t> sent_at, read_at;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i].method == "PATCH" && log[i].path == "/v1/auth/me" && !sent_at) sent_at = i;
+    if (log[i].path == "/v1/auth/me/schedule" && !read_at) read_at = i;
+  }
+  ASSERT_TRUE(sent_at && read_at);
+  EXPECT_LT(*sent_at, *read_at);
+  EXPECT_EQ(other_device_hours(), changed);
+  EXPECT_EQ(app().pending_outbox, 0);
+}
+
+TEST_F(SignedOutDailyHours, ASendThatFailsKeepsTheHoursForTheNextFullSync) {
+  const Hours before = hours(app().daily_blocks);
+  const Hours changed = change_the_hours();
+  fake_.script("PATCH", "/v1/auth/me", FakeAnswer::json(500, R"({"error":"boom"})"));
+  sign_in_by_phone(sync_.add_session(account_.user_id));
+  EXPECT_EQ(app().user.id, account_.user_id);
+  // The run failed before it read the schedule: the hours typed here stay.
+  EXPECT_NE(app().sync_status.failure(), nullptr);
+  EXPECT_TRUE(fake_.requests_to("GET", "/v1/auth/me/schedule").empty());
+  EXPECT_EQ(hours(app().daily_blocks), changed);
+  EXPECT_EQ(hours(sync_.schedule(account_.user_id)), before);
+
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::start_sync(a, cx, true); });
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Synced>());
+  EXPECT_EQ(hours(app().daily_blocks), changed);
+  EXPECT_EQ(hours(sync_.schedule(account_.user_id)), changed);
+}
+
+TEST_F(SignedOutDailyHours, HoursLeftAloneTakeTheAccountsSchedule) {
+  // Meanwhile the account's other device changed the schedule.
+  const Json elsewhere =
+      schedule_json({new_daily_block(BlockKind::Focus, "Deep work", {1, 2}, 9 * 60, 11 * 60, 0)});
+  sync_.set_schedule(account_.user_id, elsewhere);
+  sign_in_by_phone(sync_.add_session(account_.user_id));
+  EXPECT_EQ(app().user.id, account_.user_id);
+  EXPECT_EQ(hours(app().daily_blocks), hours(elsewhere));
+  EXPECT_EQ(hours(sync_.schedule(account_.user_id)), hours(elsewhere));
+  EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
+}
+
+// A sign-in into the plan's own account notes the account in the store again. When the store
+// refuses that, the sign-in goes on and the notice says so, in the interface language.
+class SameAccountStoreStep : public SignIn, public ::testing::WithParamInterface<Locale> {};
+
+TEST_P(SameAccountStoreStep, FailureSaysSo) {
+  const Locale locale = GetParam();
+  build_signed_in();
+  settle_start();
+  with_app([locale](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = locale; });
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
+  ASSERT_EQ(app().plan_account, account_.user_id);
+  ASSERT_FALSE(app().notice.has_value());
+  refuse_plan_account_notes();
+  sign_in_by_phone(sync_.add_session(account_.user_id));
+  EXPECT_EQ(app().user.id, account_.user_id);
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Synced>());
+  ASSERT_TRUE(app().notice.has_value());
+  const std::string_view text = ui::kSignedInAccountNotNoted.pick(locale != Locale::En);
+  EXPECT_TRUE(app().notice->starts_with(text.substr(0, text.find("{}")))) << *app().notice;
+  EXPECT_NE(app().notice->find("disk full"), std::string::npos) << *app().notice;
+  EXPECT_TRUE(ui::notice_reports_failure(app()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SameAccountStoreStep, ::testing::Values(Locale::En, Locale::Fa));
 
 // The notice tells what the sign-in in hand did: the backup of the first sign-in goes with Sign
 // Out, and signing in again to the same account (which writes none) names none.

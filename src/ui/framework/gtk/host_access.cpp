@@ -15,6 +15,10 @@ Window& framework_window(HostWindow& host) { return host.window(); }
 
 uint64_t frames_painted(const HostWindow& host) { return host.frames_painted(); }
 
+double frame_work_ms(const HostWindow& host) {
+  return std::chrono::duration<double, std::milli>(host.frame_work()).count();
+}
+
 Status save_screenshot(HostWindow& host, const std::string& path) { return host.save_screenshot(path); }
 
 std::optional<ScreenFrame> frame_on_screen(HostWindow& host) {

@@ -23,6 +23,9 @@ class HostWindow;
 Window& framework_window(HostWindow& host);
 // Frames the host window has painted so far.
 uint64_t frames_painted(const HostWindow& host);
+// The window's own work on them so far (building, laying out and painting them into render
+// nodes, not the toolkit's rendering), in milliseconds.
+double frame_work_ms(const HostWindow& host);
 // Renders the current frame through the window's own renderer to a PNG file.
 Status save_screenshot(HostWindow& host, const std::string& path);
 

@@ -103,7 +103,8 @@ void free_shared(gpointer data) { delete static_cast<std::shared_ptr<MainLoopBri
 
 void schedule_pump(const std::shared_ptr<MainLoopBridge::Shared>& shared) {
   if (shared->scheduled.exchange(true)) return;
-  g_idle_add_full(G_PRIORITY_DEFAULT, pump_idle, new std::shared_ptr<MainLoopBridge::Shared>(shared), free_shared);
+  g_idle_add_full(G_PRIORITY_DEFAULT, pump_idle, new std::shared_ptr<MainLoopBridge::Shared>(shared),
+                  free_shared);
 }
 
 }  // namespace
@@ -182,31 +183,45 @@ class HostControls final : public WindowControls {
 
 std::optional<MouseButton> mouse_button(guint button) {
   switch (button) {
-    case 1: return MouseButton::Left;
-    case 2: return MouseButton::Middle;
-    case 3: return MouseButton::Right;
-    case 8: return MouseButton::Back;
-    case 9: return MouseButton::Forward;
-    default: return std::nullopt;
+    case 1:
+      return MouseButton::Left;
+    case 2:
+      return MouseButton::Middle;
+    case 3:
+      return MouseButton::Right;
+    case 8:
+      return MouseButton::Back;
+    case 9:
+      return MouseButton::Forward;
+    default:
+      return std::nullopt;
   }
 }
 
 Modifiers modifiers_of(GdkEvent* event) {
   GdkModifierType state = gdk_event_get_modifier_state(event);
-  return Modifiers{(state & GDK_CONTROL_MASK) != 0, (state & GDK_SHIFT_MASK) != 0, (state & GDK_ALT_MASK) != 0,
-                   (state & GDK_SUPER_MASK) != 0};
+  return Modifiers{(state & GDK_CONTROL_MASK) != 0, (state & GDK_SHIFT_MASK) != 0,
+                   (state & GDK_ALT_MASK) != 0, (state & GDK_SUPER_MASK) != 0};
 }
 
 const char* edge_cursor(GdkSurfaceEdge edge) {
   switch (edge) {
-    case GDK_SURFACE_EDGE_NORTH_WEST: return "nw-resize";
-    case GDK_SURFACE_EDGE_NORTH: return "n-resize";
-    case GDK_SURFACE_EDGE_NORTH_EAST: return "ne-resize";
-    case GDK_SURFACE_EDGE_WEST: return "w-resize";
-    case GDK_SURFACE_EDGE_EAST: return "e-resize";
-    case GDK_SURFACE_EDGE_SOUTH_WEST: return "sw-resize";
-    case GDK_SURFACE_EDGE_SOUTH: return "s-resize";
-    case GDK_SURFACE_EDGE_SOUTH_EAST: return "se-resize";
+    case GDK_SURFACE_EDGE_NORTH_WEST:
+      return "nw-resize";
+    case GDK_SURFACE_EDGE_NORTH:
+      return "n-resize";
+    case GDK_SURFACE_EDGE_NORTH_EAST:
+      return "ne-resize";
+    case GDK_SURFACE_EDGE_WEST:
+      return "w-resize";
+    case GDK_SURFACE_EDGE_EAST:
+      return "e-resize";
+    case GDK_SURFACE_EDGE_SOUTH_WEST:
+      return "sw-resize";
+    case GDK_SURFACE_EDGE_SOUTH:
+      return "s-resize";
+    case GDK_SURFACE_EDGE_SOUTH_EAST:
+      return "se-resize";
   }
   return "default";
 }
@@ -228,7 +243,8 @@ HostWindow::~HostWindow() {
   }
 }
 
-Result<HostWindow*> HostWindow::open(MainLoopBridge& bridge, GtkApplication* application, const WindowOptions& options,
+Result<HostWindow*> HostWindow::open(MainLoopBridge& bridge, GtkApplication* application,
+                                     const WindowOptions& options,
                                      const std::function<void(Window&)>& build_root) {
   if (gdk_display_get_default() == nullptr) return fail("no display to open the window on");
   auto* host = new HostWindow(bridge, options);
@@ -294,7 +310,8 @@ bool HostWindow::is_maximized() const { return gtk_window_is_maximized(gtk_windo
 void HostWindow::close() {
   if (closing_) return;
   closing_ = true;
-  g_idle_add_full(G_PRIORITY_HIGH_IDLE, HostCallbacks::destroy_later, g_object_ref(gtk_window_), g_object_unref);
+  g_idle_add_full(G_PRIORITY_HIGH_IDLE, HostCallbacks::destroy_later, g_object_ref(gtk_window_),
+                  g_object_unref);
 }
 
 void HostWindow::begin_move() {
@@ -321,7 +338,9 @@ Status HostWindow::save_screenshot(const std::string& path) {
 }
 
 void HostWindow::snapshot(GtkSnapshot* s) {
-  Size viewport{static_cast<float>(gtk_widget_get_width(canvas_)), static_cast<float>(gtk_widget_get_height(canvas_))};
+  Size viewport{static_cast<float>(gtk_widget_get_width(canvas_)),
+                static_cast<float>(gtk_widget_get_height(canvas_))};
+  const auto began = std::chrono::steady_clock::now();
   if (viewport != window_->viewport()) window_->resize(viewport);
   auto end_frame = [&] {
     text_.end_frame();
@@ -350,6 +369,7 @@ void HostWindow::snapshot(GtkSnapshot* s) {
   }
   end_frame();
   ++frames_painted_;
+  frame_work_ += std::chrono::steady_clock::now() - began;
   update_cursor(std::nullopt);
   if (window_->measures_changed()) window_->request_redraw();
   // A frame asked for while this one was being built (a view that changed state as it rendered)
@@ -424,8 +444,8 @@ bool HostWindow::on_event(GdkEvent* event) {
         if (auto edge = edge_at(p)) {
           GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(gtk_window_));
           if (surface != nullptr && GDK_IS_TOPLEVEL(surface))
-            gdk_toplevel_begin_resize(GDK_TOPLEVEL(surface), *edge, gdk_event_get_device(event), static_cast<int>(button),
-                                      sx, sy, time);
+            gdk_toplevel_begin_resize(GDK_TOPLEVEL(surface), *edge, gdk_event_get_device(event),
+                                      static_cast<int>(button), sx, sy, time);
           return true;
         }
       }
@@ -433,8 +453,8 @@ bool HostWindow::on_event(GdkEvent* event) {
       if (!mb) return true;
       GtkSettings* settings = gtk_widget_get_settings(canvas_);
       int double_time = 400, double_distance = 5;
-      g_object_get(settings, "gtk-double-click-time", &double_time, "gtk-double-click-distance", &double_distance,
-                   nullptr);
+      g_object_get(settings, "gtk-double-click-time", &double_time, "gtk-double-click-distance",
+                   &double_distance, nullptr);
       bool again = click_count_ > 0 && static_cast<int>(button) == last_press_button_ &&
                    time - last_press_time_ <= static_cast<guint32>(double_time) &&
                    std::abs(p.x - last_press_point_.x) <= static_cast<float>(double_distance) &&
@@ -464,10 +484,22 @@ bool HostWindow::on_event(GdkEvent* event) {
       GdkScrollDirection dir = gdk_scroll_event_get_direction(event);
       float step = 1;
       switch (dir) {
-        case GDK_SCROLL_UP: dy = -1; step = kWheelStep; break;
-        case GDK_SCROLL_DOWN: dy = 1; step = kWheelStep; break;
-        case GDK_SCROLL_LEFT: dx = -1; step = kWheelStep; break;
-        case GDK_SCROLL_RIGHT: dx = 1; step = kWheelStep; break;
+        case GDK_SCROLL_UP:
+          dy = -1;
+          step = kWheelStep;
+          break;
+        case GDK_SCROLL_DOWN:
+          dy = 1;
+          step = kWheelStep;
+          break;
+        case GDK_SCROLL_LEFT:
+          dx = -1;
+          step = kWheelStep;
+          break;
+        case GDK_SCROLL_RIGHT:
+          dx = 1;
+          step = kWheelStep;
+          break;
         case GDK_SCROLL_SMOOTH:
           gdk_scroll_event_get_deltas(event, &dx, &dy);
           // Wheels report notches (fractions of one for high-resolution wheels); touchpads pixels.
@@ -480,7 +512,8 @@ bool HostWindow::on_event(GdkEvent* event) {
         double x = 0, y = 0;
         GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(gtk_window_));
         GdkDevice* device = gdk_event_get_device(event);
-        if (surface == nullptr || device == nullptr || !gdk_surface_get_device_position(surface, device, &x, &y, nullptr))
+        if (surface == nullptr || device == nullptr ||
+            !gdk_surface_get_device_position(surface, device, &x, &y, nullptr))
           return true;
         double nx = 0, ny = 0;
         gtk_native_get_surface_transform(GTK_NATIVE(gtk_window_), &nx, &ny);
@@ -491,7 +524,8 @@ bool HostWindow::on_event(GdkEvent* event) {
       window_->scroll(*last_pointer_, static_cast<float>(dx) * step, static_cast<float>(dy) * step, mods);
       return true;
     }
-    default: break;
+    default:
+      break;
   }
   return false;
 }

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,7 +58,8 @@ class HostWindow {
  public:
   // Opens and shows a window. `build_root` runs once the framework Window exists and sets its
   // root (set_root or set_root_view). `application` may be null (tests).
-  static Result<HostWindow*> open(MainLoopBridge& bridge, GtkApplication* application, const WindowOptions& options,
+  static Result<HostWindow*> open(MainLoopBridge& bridge, GtkApplication* application,
+                                  const WindowOptions& options,
                                   const std::function<void(Window&)>& build_root);
 
   Window& window() { return *window_; }
@@ -82,6 +84,9 @@ class HostWindow {
   void queue_draw();
   // Frames painted so far.
   uint64_t frames_painted() const { return frames_painted_; }
+  // The time the window's own work on those frames took so far: building, laying out and
+  // painting them into render nodes (not the toolkit's rendering of the nodes).
+  std::chrono::nanoseconds frame_work() const { return frame_work_; }
   // Renders the current frame through the window's own renderer to a PNG file.
   Status save_screenshot(const std::string& path);
 
@@ -120,6 +125,7 @@ class HostWindow {
   std::optional<Point> last_pointer_;  // where the pointer last moved inside the window
   std::string cursor_;
   uint64_t frames_painted_ = 0;
+  std::chrono::nanoseconds frame_work_{0};
   bool closing_ = false;
   // Double-click detection.
   guint32 last_press_time_ = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calendar/texts.hpp"
+#include "ui/app/account_texts.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/profile_photo.hpp"
@@ -245,6 +246,28 @@ TEST_F(ShellGallery, APasteRefusedForItsLength) {
     const std::string language = persian ? "_fa_dark" : "_en_light";
     shoot("notice_paste_too_long" + language + ".png");
     shoot("notice_paste_too_long_960" + language + ".png", {960, 640});
+  }
+}
+
+// The notices of a sign-out's and a sign-in's store step that failed (with the store's error as it
+// reads when another program holds the file), on the week page in both window sizes.
+TEST_F(ShellGallery, StoreStepFailureNotices) {
+  for (const bool persian : {false, true}) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+    });
+    build_guest();
+    const std::string language = persian ? "_fa_dark" : "_en_light";
+    for (const auto& [name, text] : {std::pair{"signed_out", &ui::kSignedOutAccountNotNoted},
+                                     std::pair{"signed_in", &ui::kSignedInAccountNotNoted}}) {
+      change([&, text = text](ui::VeltoApp& a) {
+        ui::show_notice(a, ui::fill_text(text->pick(persian), "database is locked"), ui::NoticeKind::Failure);
+      });
+      shoot(std::string("notice_account_not_noted_") + name + language + ".png");
+      shoot(std::string("notice_account_not_noted_") + name + "_960" + language + ".png", {960, 640});
+    }
   }
 }
 
