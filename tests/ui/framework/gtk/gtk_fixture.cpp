@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "ui/framework/gtk/bidi_isolation.hpp"
 #include "ui/framework/gtk/fonts.hpp"
@@ -46,54 +47,59 @@ std::vector<ShapedGlyph> drawn_glyphs(PangoTextSystem& text, std::string_view so
   return line.glyphs;
 }
 
-namespace {
-
-void collect_runs(GskRenderNode* node, float dx, float dy, std::vector<PaintedLine>& runs) {
+void for_each_text_node(GskRenderNode* node, const std::function<void(GskRenderNode*, float, float)>& visit,
+                        float dx, float dy) {
   if (node == nullptr) return;
   switch (gsk_render_node_get_node_type(node)) {
     case GSK_CONTAINER_NODE:
       for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
-        collect_runs(gsk_container_node_get_child(node, i), dx, dy, runs);
+        for_each_text_node(gsk_container_node_get_child(node, i), visit, dx, dy);
       break;
     case GSK_TRANSFORM_NODE: {
       float tx = 0, ty = 0;
       GskTransform* t = gsk_transform_node_get_transform(node);
       if (gsk_transform_get_category(t) >= GSK_TRANSFORM_CATEGORY_2D_TRANSLATE)
         gsk_transform_to_translate(t, &tx, &ty);
-      collect_runs(gsk_transform_node_get_child(node), dx + tx, dy + ty, runs);
+      for_each_text_node(gsk_transform_node_get_child(node), visit, dx + tx, dy + ty);
       break;
     }
     case GSK_CLIP_NODE:
-      collect_runs(gsk_clip_node_get_child(node), dx, dy, runs);
+      for_each_text_node(gsk_clip_node_get_child(node), visit, dx, dy);
       break;
     case GSK_ROUNDED_CLIP_NODE:
-      collect_runs(gsk_rounded_clip_node_get_child(node), dx, dy, runs);
+      for_each_text_node(gsk_rounded_clip_node_get_child(node), visit, dx, dy);
       break;
     case GSK_OPACITY_NODE:
-      collect_runs(gsk_opacity_node_get_child(node), dx, dy, runs);
+      for_each_text_node(gsk_opacity_node_get_child(node), visit, dx, dy);
+      break;
+    case GSK_SHADOW_NODE:
+      for_each_text_node(gsk_shadow_node_get_child(node), visit, dx, dy);
       break;
     case GSK_DEBUG_NODE:
-      collect_runs(gsk_debug_node_get_child(node), dx, dy, runs);
+      for_each_text_node(gsk_debug_node_get_child(node), visit, dx, dy);
       break;
-    case GSK_TEXT_NODE: {
-      const graphene_point_t* at = gsk_text_node_get_offset(node);
-      const guint n = gsk_text_node_get_num_glyphs(node);
-      const PangoGlyphInfo* glyphs = gsk_text_node_get_glyphs(node, nullptr);
-      float width = 0;
-      for (guint i = 0; i < n; ++i) width += static_cast<float>(glyphs[i].geometry.width) / PANGO_SCALE;
-      runs.push_back({dy + at->y, dx + at->x, dx + at->x + width});
+    case GSK_TEXT_NODE:
+      visit(node, dx, dy);
       break;
-    }
     default:
       break;
   }
 }
 
+namespace {
+
 }  // namespace
 
 std::vector<PaintedLine> painted_lines(GskRenderNode* node) {
   std::vector<PaintedLine> runs;
-  collect_runs(node, 0, 0, runs);
+  for_each_text_node(node, [&](GskRenderNode* text, float dx, float dy) {
+    const graphene_point_t* at = gsk_text_node_get_offset(text);
+    const guint n = gsk_text_node_get_num_glyphs(text);
+    const PangoGlyphInfo* glyphs = gsk_text_node_get_glyphs(text, nullptr);
+    float width = 0;
+    for (guint i = 0; i < n; ++i) width += static_cast<float>(glyphs[i].geometry.width) / PANGO_SCALE;
+    runs.push_back({dy + at->y, dx + at->x, dx + at->x + width});
+  });
   std::sort(runs.begin(), runs.end(),
             [](const PaintedLine& a, const PaintedLine& b) { return a.baseline < b.baseline; });
   std::vector<PaintedLine> lines;

@@ -52,6 +52,9 @@ struct PaintedLine {
   float left = 0, right = 0;
 };
 std::vector<PaintedLine> painted_lines(GskRenderNode* node);
+// Calls `visit` with every text node under `node` and the offset of the translations above it.
+void for_each_text_node(GskRenderNode* node, const std::function<void(GskRenderNode*, float, float)>& visit,
+                        float dx = 0, float dy = 0);
 // The lines paint_text draws of `text` in `box` (with everything in sight).
 std::vector<PaintedLine> painted_lines(PangoTextSystem& text, std::string_view source, const TextStyle& style,
                                        const Bounds& box);

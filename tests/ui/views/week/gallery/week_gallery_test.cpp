@@ -300,57 +300,24 @@ struct PaintedGlyph {
   bool ellipsis = false;
 };
 
-void painted_glyphs(GskRenderNode* node, float dx, float dy, std::vector<PaintedGlyph>& out) {
-  if (node == nullptr) return;
-  switch (gsk_render_node_get_node_type(node)) {
-    case GSK_CONTAINER_NODE:
-      for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
-        painted_glyphs(gsk_container_node_get_child(node, i), dx, dy, out);
-      break;
-    case GSK_TRANSFORM_NODE: {
-      float tx = 0, ty = 0;
-      GskTransform* t = gsk_transform_node_get_transform(node);
-      if (gsk_transform_get_category(t) >= GSK_TRANSFORM_CATEGORY_2D_TRANSLATE)
-        gsk_transform_to_translate(t, &tx, &ty);
-      painted_glyphs(gsk_transform_node_get_child(node), dx + tx, dy + ty, out);
-      break;
+void painted_glyphs(GskRenderNode* root, std::vector<PaintedGlyph>& out) {
+  ui::gtk::test::for_each_text_node(root, [&](GskRenderNode* node, float dx, float dy) {
+    hb_codepoint_t ellipsis = 0;
+    const bool has_ellipsis =
+        hb_font_get_nominal_glyph(pango_font_get_hb_font(gsk_text_node_get_font(node)), 0x2026, &ellipsis);
+    const graphene_point_t* at = gsk_text_node_get_offset(node);
+    // The count comes apart: GTK declares the getter of the glyphs pure, so what it writes
+    // through its pointer may never be read.
+    const guint n = gsk_text_node_get_num_glyphs(node);
+    const PangoGlyphInfo* glyphs = gsk_text_node_get_glyphs(node, nullptr);
+    float x = dx + at->x;
+    for (guint i = 0; i < n; ++i) {
+      const float advance = static_cast<float>(glyphs[i].geometry.width) / PANGO_SCALE;
+      out.push_back({x + static_cast<float>(glyphs[i].geometry.x_offset) / PANGO_SCALE, advance, dy + at->y,
+                     has_ellipsis && glyphs[i].glyph == ellipsis});
+      x += advance;
     }
-    case GSK_CLIP_NODE:
-      painted_glyphs(gsk_clip_node_get_child(node), dx, dy, out);
-      break;
-    case GSK_ROUNDED_CLIP_NODE:
-      painted_glyphs(gsk_rounded_clip_node_get_child(node), dx, dy, out);
-      break;
-    case GSK_OPACITY_NODE:
-      painted_glyphs(gsk_opacity_node_get_child(node), dx, dy, out);
-      break;
-    case GSK_SHADOW_NODE:
-      painted_glyphs(gsk_shadow_node_get_child(node), dx, dy, out);
-      break;
-    case GSK_DEBUG_NODE:
-      painted_glyphs(gsk_debug_node_get_child(node), dx, dy, out);
-      break;
-    case GSK_TEXT_NODE: {
-      hb_codepoint_t ellipsis = 0;
-      const bool has_ellipsis =
-          hb_font_get_nominal_glyph(pango_font_get_hb_font(gsk_text_node_get_font(node)), 0x2026, &ellipsis);
-      const graphene_point_t* at = gsk_text_node_get_offset(node);
-      // The count comes apart: GTK declares the getter of the glyphs pure, so what it writes
-      // through its pointer may never be read.
-      const guint n = gsk_text_node_get_num_glyphs(node);
-      const PangoGlyphInfo* glyphs = gsk_text_node_get_glyphs(node, nullptr);
-      float x = dx + at->x;
-      for (guint i = 0; i < n; ++i) {
-        const float advance = static_cast<float>(glyphs[i].geometry.width) / PANGO_SCALE;
-        out.push_back({x + static_cast<float>(glyphs[i].geometry.x_offset) / PANGO_SCALE, advance, dy + at->y,
-                       has_ellipsis && glyphs[i].glyph == ellipsis});
-        x += advance;
-      }
-      break;
-    }
-    default:
-      break;
-  }
+  });
 }
 
 // Block chips whose titles are cut end each title in "…" where it is cut, whatever the title's
@@ -408,7 +375,7 @@ TEST_F(WeekViewFixture, CutChipTitlesEndInAnEllipsisWhereTheyAreCut) {
       w.draw();
       GskRenderNode* frame = ui::gtk::frame_node(w, offscreen.text_system(), offscreen.images());
       std::vector<PaintedGlyph> glyphs;
-      painted_glyphs(frame, 0, 0, glyphs);
+      painted_glyphs(frame, glyphs);
       gsk_render_node_unref(frame);
 
       const auto& nodes = w.layout().nodes;
