@@ -421,6 +421,26 @@ class RefusedEditorDraft : public EditorSave {
     });
   }
   std::string open_editor_item() const { return app().item_editor ? app().item_editor->item.id : "none"; }
+  // With the file held: A's editor saved with typed_for_a_, the week's wrap-up saved with its
+  // wins "shipped" and `mood`, then B's editor opened, so both refused drafts wait.
+  void refuse_a_draft_and_a_wrapup(int mood) {
+    store_item("a");
+    store_item("b");
+    build_guest();
+    give_up_quickly();
+    hold_store_elsewhere();
+    open("a");
+    type_editor(typed_for_a_);
+    run(&ui::save_item_editor);
+    with_app([mood](ui::VeltoApp& a, ui::AppContext&) {
+      a.view = ui::MainView::WrapUp;
+      a.wrapup_mood = mood;
+    });
+    type_into(app().wins_input, "shipped");
+    run(&ui::save_weekly_wrapup);
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.view = ui::MainView::Week; });
+    open("b");
+  }
   PlannerItem stored(const std::string& id) const {
     const auto items = load_planner_items(*store_);
     EXPECT_TRUE(items.has_value());
@@ -560,22 +580,7 @@ TEST_F(RefusedEditorDraft, WaitsWhileAnotherEditorIsOpenAndOpensWhenItCloses) {
 // of a view not shown) is stored as its Save would store it, once; what came back into its
 // form is the person's again and is not submitted.
 TEST_F(RefusedEditorDraft, WaitingDraftsAreSubmittedAsTheirSaveWould) {
-  store_item("a");
-  store_item("b");
-  build_guest();
-  give_up_quickly();
-  hold_store_elsewhere();
-  open("a");
-  type_editor(typed_for_a_);
-  run(&ui::save_item_editor);
-  with_app([](ui::VeltoApp& a, ui::AppContext&) {
-    a.view = ui::MainView::WrapUp;
-    a.wrapup_mood = 2;
-  });
-  type_into(app().wins_input, "shipped");
-  run(&ui::save_weekly_wrapup);
-  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.view = ui::MainView::Week; });
-  open("b");
+  refuse_a_draft_and_a_wrapup(2);
   type_into(app().item_title_input, "B typing");
   settle();
   ASSERT_EQ(open_editor_item(), "b");
@@ -618,19 +623,7 @@ TEST_F(RefusedEditorDraft, WaitingDraftsAreSubmittedAsTheirSaveWould) {
 // Closing the window stores the drafts that wait as Save would, then closes once the store
 // took them.
 TEST_F(RefusedEditorDraft, TheCloseStoresTheDraftsThatWaitThenCloses) {
-  store_item("a");
-  store_item("b");
-  build_guest();
-  give_up_quickly();
-  hold_store_elsewhere();
-  open("a");
-  type_editor(typed_for_a_);
-  run(&ui::save_item_editor);
-  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.view = ui::MainView::WrapUp; });
-  type_into(app().wins_input, "shipped");
-  run(&ui::save_weekly_wrapup);
-  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.view = ui::MainView::Week; });
-  open("b");
+  refuse_a_draft_and_a_wrapup(4);
   settle();
   ASSERT_EQ(open_editor_item(), "b");
   release_store();
@@ -653,19 +646,7 @@ TEST_F(RefusedEditorDraft, TheCloseStoresTheDraftsThatWaitThenCloses) {
 // A draft typed in a plan that a sign-in has since replaced is not written into the new plan by
 // the submit; it stays for the person, whose next editor close brings it back.
 TEST_F(RefusedEditorDraft, DraftsOfAReplacedPlanAreNotSubmitted) {
-  store_item("a");
-  store_item("b");
-  build_guest();
-  give_up_quickly();
-  hold_store_elsewhere();
-  open("a");
-  type_editor(typed_for_a_);
-  run(&ui::save_item_editor);
-  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.view = ui::MainView::WrapUp; });
-  type_into(app().wins_input, "shipped");
-  run(&ui::save_weekly_wrapup);
-  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.view = ui::MainView::Week; });
-  open("b");
+  refuse_a_draft_and_a_wrapup(4);
   settle();
   release_store();
   // What a sign-in that replaces the plan counts.
