@@ -55,6 +55,7 @@ void paint_content(GtkSnapshot* snapshot, const LayoutTree& tree, const LayoutNo
         ts.ellipsis = true;
         ts.wrap = false;
       }
+      if (const auto& shared = e.shared_text()) text.share_text(shared);
       text.paint_text(snapshot, n.shown_text(), ts, content_box(n, s), n.clip);
       break;
     }

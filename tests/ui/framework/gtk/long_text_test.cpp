@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ const Kind kKinds[] = {
     {"Latin words", "plan the week ", "Inter"},
     {"Persian words", "برنامه‌ریزی هفته ", "Vazirmatn"},
 };
+
+// How often the digest put in by a test was taken.
+size_t colliding_digests = 0;
 
 class GtkLongText : public ::testing::Test {
  protected:
@@ -625,6 +629,61 @@ TEST_F(GtkLongText, TextsShownWholeAreKnownByAllOfTheirLetters) {
       ASSERT_EQ(end.size(), 3u);
       EXPECT_TRUE(end.back().ends_with(std::string(word) + " end")) << end.back();
       EXPECT_NE(end.front().find(word), std::string::npos) << end.front();
+    }
+  }
+}
+
+// Texts shown whole whose digests are the same (made to collide here; a 64-bit hash's can be
+// built) are still told apart by their letters: each measures and draws its own lines, at
+// widths measured once or again, from a copy or from a shared buffer. A shared buffer is hashed
+// once, however often it is measured and drawn.
+size_t colliding_digest(std::string_view) {
+  ++colliding_digests;
+  return 42;
+}
+
+TEST_F(GtkLongText, TextsShownWholeWithCollidingDigestsDrawTheirOwnLines) {
+  struct Digest {
+    Digest() { PangoTextSystem::set_whole_digest(&colliding_digest); }
+    ~Digest() { PangoTextSystem::set_whole_digest(nullptr); }
+  } colliding;
+  const std::string common = repeated("plan the week before lunch ", 4 * 1024);
+  struct Case {
+    const char* name;
+    size_t tail;  // characters after the common start
+  } cases[] = {{"short", 300}, {"past a first window", 40 * 1024}};
+  for (const Case& c : cases) {
+    for (bool shared : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (shared ? " shared" : " copied"));
+      PangoTextSystem text;
+      TextStyle s = style("Inter");
+      s.whole = true;
+      std::vector<std::shared_ptr<const std::string>> answers;
+      for (const char* word : {"apple", "mango"}) {
+        answers.push_back(
+            std::make_shared<const std::string>(common + repeated(std::string(" ") + word, c.tail) + " end"));
+      }
+      ASSERT_EQ(answers[0]->size(), answers[1]->size());
+      colliding_digests = 0;
+      for (int round = 0; round < 3; ++round) {
+        for (float width : {400.0f, 311.0f}) {
+          for (size_t k = 0; k < answers.size(); ++k) {
+            SCOPED_TRACE("answer " + std::to_string(k) + " at " + std::to_string(width) + " in round " +
+                         std::to_string(round));
+            const std::string& answer = *answers[k];
+            if (shared) text.share_text(answers[k]);
+            const auto n = static_cast<size_t>(text.measure(answer, s, width).lines);
+            // Its last lines are its own: the other's tail ends in another word.
+            const std::vector<std::string> end = text.whole_lines_in_sight(answer, s, width, n - 2, n, n);
+            ASSERT_EQ(end.size(), 2u);
+            ASSERT_FALSE(end.back().empty());
+            EXPECT_TRUE(answer.ends_with(end.back())) << end.back();
+            EXPECT_NE(answer.find(end.front()), std::string::npos) << end.front();
+          }
+          text.end_frame();
+        }
+      }
+      if (shared) EXPECT_EQ(colliding_digests, answers.size());
     }
   }
 }
