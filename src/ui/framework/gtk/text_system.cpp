@@ -426,9 +426,12 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
 }
 
 BreakLines PangoTextSystem::line_breaker(std::string_view text, bool rtl, const TextStyle& style, float width) const {
-  return [this, text, rtl, &style, width](const LineStart& from, size_t count, std::vector<std::string>& out) {
-    const size_t budget = bytes_for_lines(text, rtl, style, std::max(width, 1.0f) * static_cast<float>(count + 3));
-    BrokenLines broken = broken_lines(text, rtl, style, width, from, count, budget, text.size());
+  return [this, text, rtl, &style, width](const LineStart& from, size_t count, size_t end,
+                                          std::vector<std::string>& out) {
+    const std::string_view upto = text.substr(0, end);
+    const size_t budget =
+        bytes_for_lines(upto, rtl, style, std::max(width, 1.0f) * static_cast<float>(count + 3));
+    BrokenLines broken = broken_lines(upto, rtl, style, width, from, count, budget, upto.size());
     whole_lines_broken_ += broken.lines.size();
     out.insert(out.end(), std::make_move_iterator(broken.lines.begin()), std::make_move_iterator(broken.lines.end()));
     return broken.next;
