@@ -350,6 +350,9 @@ bool measure_resizing(const velto::test::e2e::ProgramHome& home, const std::stri
   for (int k = static_cast<int>(widths.size()) - 1; k-- > 0 && static_cast<int>(widths.size()) < steps;) {
     widths.push_back(widths[static_cast<size_t>(k)] + kStep / 2);
   }
+  // Widths held at the window's narrowest are a step once: a resize to the width it has asks
+  // for no frame.
+  widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
   std::vector<double> times;
   const double cpu = cpu_ms(p.pid());
   bool ok = true;
