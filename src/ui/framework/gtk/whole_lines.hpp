@@ -2,8 +2,9 @@
 // A long text shown whole (TextStyle::whole) is broken into lines lazily, as far as the lines in
 // sight need: its height is that of the lines broken from its start and an estimate for the rest
 // (from the bytes left and the bytes a line took so far). Lines in sight far past those are
-// broken from a line start near where the estimate puts them; the text's last lines are broken
-// to its end and end on the last line of the box it is shown in. The height stays what it was
+// broken from a line start near where the estimate puts them, and lines scrolled back to before
+// those are broken up to where they begin, to meet them; the text's last lines are broken to its
+// end and end on the last line of the box it is shown in. The height stays what it was
 // first estimated at until the lines show it wrong: once the lines from the text's start reach
 // its end it is theirs, and where lines run on past it the estimate is made again.
 
