@@ -2,6 +2,8 @@
 // change, with the proposed time slots as small cards of their own.
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "calendar/labels.hpp"
@@ -104,7 +106,12 @@ Element bubble(const ChatEntry& entry, bool persian, const Palette& palette) {
       ++lines;
     }
     if (lines <= kLinesOneByOne) end = rest.find('\n');
-    Element shown = text(std::string(rest.substr(0, end))).shown_whole();
+    // A long text is held in a buffer of its own, which the text system knows by its address
+    // from frame to frame instead of reading it again.
+    const std::string_view piece = rest.substr(0, end);
+    Element shown = (piece.size() > 1024 ? text_shared(std::make_shared<const std::string>(piece))
+                                         : text(std::string(piece)))
+                        .shown_whole();
     shown = lines <= kLinesOneByOne ? std::move(shown).self_align(rtl ? Align::End : Align::Start)
                                     : std::move(shown).self_align(Align::Stretch);
     message = std::move(message).child(std::move(shown).text_align(rtl ? TextAlign::Right : TextAlign::Left));
