@@ -1,5 +1,6 @@
 // Scrolling over a long assistant answer and typing beside a long conversation, in the real
-// program: velto started on its main shell over the benchmark plan, in English, its assistant
+// program: velto started on its main shell over the benchmark plan, in English (or Persian:
+// --language fa), its assistant
 // answered by the fake service, driven with real X input (XTEST) at elements found through its
 // inspection channel.
 //
@@ -30,8 +31,8 @@
 // Needs a display with XTEST (run it under xvfb-run); pin it with taskset to measure on fixed
 // cores (the program it starts inherits them).
 //
-//   bench_assistant [--part scroll|resize|typing|switch|all] [--rate N] [--paragraph N]
-//                   [--rounds N] [--steps N] [--renderer default|cairo]
+//   bench_assistant [--part scroll|resize|typing|switch|lines|all] [--rate N] [--paragraph N]
+//                   [--rounds N] [--steps N] [--language en|fa] [--renderer default|cairo]
 
 #include <unistd.h>
 
@@ -61,6 +62,7 @@
 #include "support/measure.hpp"
 #include "support/plan_store/plan_store.hpp"
 #include "support/program_x11.hpp"
+#include "ui/views/assistant/assistant_texts.hpp"
 
 namespace {
 
@@ -72,6 +74,8 @@ using velto::test::e2e::Program;
 namespace x11 = velto::test::x11;
 
 constexpr const char* kChatPath = "/v1/ai/assistant/chat";
+// The interface's language (--language), which ask() reads the send button's label in.
+bool persian_ui = false;
 constexpr float kNotch = 48;  // pixels a wheel notch scrolls
 
 using velto::bench::median;
@@ -226,7 +230,8 @@ bool ask(Program& p, const FakeService& fake, const std::string& question, size_
     std::this_thread::sleep_for(10ms);
   }
   if (fake.requests_to("POST", kChatPath).size() <= asked_before) return false;
-  return p.wait_text("ai-send-btn", "Ask Quoli", 300s) && painted_after_input(p);
+  return p.wait_text("ai-send-btn", std::string(velto::ui::assistant_texts::kSend.pick(persian_ui)), 300s) &&
+         painted_after_input(p);
 }
 
 bool scroll_to_end(Program& p) {
@@ -345,6 +350,9 @@ bool measure_resizing(const velto::test::e2e::ProgramHome& home, const std::stri
   for (int k = static_cast<int>(widths.size()) - 1; k-- > 0 && static_cast<int>(widths.size()) < steps;) {
     widths.push_back(widths[static_cast<size_t>(k)] + kStep / 2);
   }
+  // Widths held at the window's narrowest are a step once: a resize to the width it has asks
+  // for no frame.
+  widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
   std::vector<double> times;
   const double cpu = cpu_ms(p.pid());
   bool ok = true;
@@ -424,6 +432,185 @@ bool measure_typing(const velto::test::e2e::ProgramHome& home, const std::string
     std::fflush(stdout);
     p.key("ctrl+a");
     p.key("BackSpace");
+  }
+  return true;
+}
+
+// --- Actions beside an answer of many short lines ---
+//
+// An answer of 1 MB in ~69,000 lines of one or two words (each its own line of the message), and
+// the control: 1 MB as one paragraph. For each, in the interface's language (--language): the
+// answer's arrival (Return to the painted answer), the return to the assistant from the week,
+// a language switch and a theme switch (on the settings page, the assistant then returned to),
+// and a resize of the window by 23 px; each --rounds times (the arrival once). Printed for each
+// action: the longest time the window took to answer a ping sent every 20 ms during it (its
+// longest freeze; the most of the rounds and their median) and the time to its painted frame.
+
+// 1 MB of lines of one or two words.
+std::string short_lines_text(size_t bytes) {
+  static const char* const kWords[] = {"plan",   "the",  "morning", "focus",    "block",  "lunch",
+                                       "review", "rest", "errands", "thursday", "gently", "hour"};
+  std::string out;
+  out.reserve(bytes + 32);
+  unsigned k = 7;
+  while (out.size() < bytes) {
+    k = k * 1103515245u + 12345u;
+    out += kWords[(k >> 16) % std::size(kWords)];
+    if ((k >> 8) % 2 == 0) {
+      out += ' ';
+      out += kWords[(k >> 20) % std::size(kWords)];
+    }
+    out += '\n';
+  }
+  out.pop_back();
+  return out;
+}
+
+struct Freeze {
+  double longest = 0;  // ms between a ping and its answer, at most
+  double took = 0;     // ms from the action to its painted frame
+};
+
+// Sends `input` (real input, which returns at once), then pings the program every 20 ms until
+// `done` says the action showed and the frames it asked for are painted; every request's time
+// to its answer counts.
+std::optional<Freeze> frozen_for(Program& p, const std::function<bool()>& input,
+                                 const std::function<bool()>& done) {
+  Freeze f;
+  const double start = monotonic_ms();
+  if (!input()) return std::nullopt;
+  for (;;) {
+    const double t0 = monotonic_ms();
+    if (!p.request({{"op", "ping"}}, 300s)) return std::nullopt;
+    const bool shown = done();
+    auto frame = p.request({{"op", "frame"}}, 300s);
+    if (!frame) return std::nullopt;
+    const double t = monotonic_ms();
+    f.longest = std::max(f.longest, t - t0);
+    if (shown && !frame->value("requested", false)) break;
+    if (t - start > 60000) return std::nullopt;
+    if (t - t0 < 20)
+      std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>((20 - (t - t0)) * 1000)));
+  }
+  f.took = monotonic_ms() - start;
+  return f;
+}
+
+// Clicks `id` with the real pointer.
+bool click_at(Program& p, const std::string& id) {
+  auto at = screen_centre(p, id);
+  if (!at) return false;
+  x11::click(at->first, at->second);
+  return true;
+}
+
+bool measure_lines(const velto::test::e2e::ProgramHome& home, const std::string& renderer, int rounds) {
+  const struct {
+    const char* name;
+    std::string text;
+  } answers[] = {{"one paragraph of 1 MB", answer_text(1024 * 1024, 0, 1)},
+                 {"1 MB of short lines", short_lines_text(1024 * 1024)}};
+  for (const auto& a : answers) {
+    // Each program starts in the language and theme the benchmark set (the last one switched
+    // them).
+    velto::AppPreferences prefs;
+    prefs.locale = persian_ui ? velto::Locale::Fa : velto::Locale::En;
+    prefs.calendar_system = persian_ui ? velto::CalendarSystem::Jalali : velto::CalendarSystem::Gregorian;
+    prefs.onboarding_completed = true;
+    velto::test::e2e::store_prefs(home, prefs);
+    FakeService fake;
+    fake.script("POST", kChatPath, FakeAnswer::json(200, reply_body(a.text)));
+    Session s(home, fake, renderer);
+    Program& p = s.program;
+    auto failed = [&](const char* what) {
+      std::fprintf(stderr, "lines, %s: %s did not come\n%s\n", a.name, what, p.stderr_text().c_str());
+      p.screenshot("bench_lines_failed");
+      return false;
+    };
+    if (!p.running() || !p.wait_for("ai-prompt")) return failed("the assistant");
+    p.click("ai-prompt");
+    p.settle();
+    std::vector<std::pair<std::string, std::vector<Freeze>>> actions;
+    auto add = [&](const std::string& action, const std::optional<Freeze>& f) {
+      if (!f) return false;
+      auto it =
+          std::find_if(actions.begin(), actions.end(), [&](const auto& e) { return e.first == action; });
+      if (it == actions.end()) it = actions.insert(actions.end(), {action, {}});
+      it->second.push_back(*f);
+      return true;
+    };
+    p.type("Plan my week in detail");
+    const std::string send(velto::ui::assistant_texts::kSend.pick(persian_ui));
+    if (!add("arrival", frozen_for(
+                            p,
+                            [&] {
+                              p.key("Return");
+                              return true;
+                            },
+                            [&] {
+                              return !fake.requests_to("POST", kChatPath).empty() &&
+                                     p.bounds("name-row").has_value() &&
+                                     p.text("ai-send-btn").value_or("").find(send) != std::string::npos;
+                            }))) {
+      return failed("the answer");
+    }
+    const auto top = x11::window_of(p.pid());
+    if (!top) return failed("the window");
+    bool persian = persian_ui;
+    bool dark = false;
+    for (int r = 0; r < rounds; ++r) {
+      auto back_to_assistant = [&] {
+        return frozen_for(
+            p, [&] { return click_at(p, "nav-Assistant"); }, [&] { return p.exists("assistant-view"); });
+      };
+      if (!click_at(p, "nav-Week") || !p.wait_for("week-view") || !settled(p)) return failed("the week");
+      if (!add("return to the assistant", back_to_assistant())) return failed("the assistant again");
+      for (const char* what : {"language switch", "theme switch"}) {
+        if (!click_at(p, "nav-Settings") || !p.wait_for("settings-page") || !settled(p)) {
+          return failed("the settings");
+        }
+        const bool language = std::string(what) == "language switch";
+        const std::string chip = language ? (persian ? "st-en" : "st-fa") : (dark ? "st-light" : "st-dark");
+        p.scroll_into_view(chip);
+        if (!settled(p) ||
+            !frozen_for(
+                p, [&] { return click_at(p, chip); }, [&] { return p.exists("settings-page"); })) {
+          return failed(what);
+        }
+        (language ? persian : dark) = !(language ? persian : dark);
+        // The switch costs the assistant when it is shown again in the new language or theme.
+        if (!add(what, back_to_assistant())) return failed("the assistant after a switch");
+      }
+      // Narrower and wider again by turns, until the area is laid out at the new width.
+      const int width = top->width - (r % 2 == 0 ? 23 : 0);
+      auto area_width = [&] {
+        auto area = p.request({{"op", "bounds"}, {"id", "main-scroll-viewport"}}, 300s);
+        return area && !(*area)["visible"].is_null() ? (*area)["visible"].value("width", 0.0) : 0.0;
+      };
+      const double before = area_width();
+      if (!add("resize", frozen_for(
+                             p,
+                             [&] {
+                               x11::resize(top->window, width, top->height);
+                               return true;
+                             },
+                             [&] { return area_width() != before; }))) {
+        return failed("a resized frame");
+      }
+    }
+    std::printf("  %s (%s):\n", a.name, persian_ui ? "Persian" : "English");
+    for (const auto& [action, figures] : actions) {
+      std::vector<double> longest, took;
+      for (const Freeze& f : figures) {
+        longest.push_back(f.longest);
+        took.push_back(f.took);
+      }
+      std::printf(
+          "    %-24s longest unanswered %4.0f ms (median %4.0f of %zu), to painted %5.0f ms (median %5.0f)\n",
+          action.c_str(), *std::max_element(longest.begin(), longest.end()), median(longest), longest.size(),
+          *std::max_element(took.begin(), took.end()), median(took));
+    }
+    std::fflush(stdout);
   }
   return true;
 }
@@ -546,13 +733,15 @@ int main(int argc, char** argv) {
       steps = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--paragraph" && i + 1 < argc) {
       paragraph = static_cast<size_t>(std::max(0, std::atoi(argv[++i])));
+    } else if (a == "--language" && i + 1 < argc) {
+      persian_ui = std::string(argv[++i]) == "fa";
     } else if (a == "--renderer" && i + 1 < argc) {
       const std::string r = argv[++i];
       renderer = r == "default" ? "" : r;
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--part scroll|resize|typing|switch|all] [--rate N] [--paragraph N] "
-                   "[--rounds N] [--steps N] [--renderer default|cairo]\n",
+                   "usage: %s [--part scroll|resize|typing|switch|lines|all] [--rate N] [--paragraph N] "
+                   "[--rounds N] [--steps N] [--language en|fa] [--renderer default|cairo]\n",
                    argv[0]);
       return 2;
     }
@@ -564,8 +753,8 @@ int main(int argc, char** argv) {
   velto::test::e2e::ProgramHome home;
   if (!velto::bench::write_bench_plan_file(home.database())) return 1;
   velto::AppPreferences prefs;
-  prefs.locale = velto::Locale::En;
-  prefs.calendar_system = velto::CalendarSystem::Gregorian;
+  prefs.locale = persian_ui ? velto::Locale::Fa : velto::Locale::En;
+  prefs.calendar_system = persian_ui ? velto::CalendarSystem::Jalali : velto::CalendarSystem::Gregorian;
   prefs.onboarding_completed = true;
   velto::test::e2e::store_prefs(home, prefs);
 
@@ -584,6 +773,10 @@ int main(int argc, char** argv) {
   }
   if ((part == "all" || part == "typing") && !measure_typing(home, renderer, rounds)) {
     std::fprintf(stderr, "typing: the program did not answer\n");
+    status = 1;
+  }
+  if ((part == "all" || part == "lines") && !measure_lines(home, renderer, std::min(rounds, 5))) {
+    std::fprintf(stderr, "lines: the program did not answer\n");
     status = 1;
   }
   if ((part == "all" || part == "switch") && !measure_switching(renderer, rounds)) {

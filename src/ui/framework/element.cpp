@@ -226,6 +226,11 @@ const std::vector<std::vector<std::string>>* Element::text_form_peers() const {
   return extras_ ? extras_->form_peers.get() : nullptr;
 }
 
+const std::shared_ptr<const std::string>& Element::shared_text() const {
+  static const std::shared_ptr<const std::string> none;
+  return extras_ ? extras_->held_text : none;
+}
+
 size_t Element::text_forms() const { return 1 + (extras_ ? extras_->shorter_texts.size() : 0); }
 
 const std::string& Element::text_form(size_t i) const {

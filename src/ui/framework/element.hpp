@@ -369,6 +369,8 @@ class Element {
   const std::string& text_content() const {
     return extras_ && extras_->held_text ? *extras_->held_text : text_;
   }
+  // The shared buffer a text leaf's text is held by (text_shared), or null.
+  const std::shared_ptr<const std::string>& shared_text() const;
   // A text leaf's forms, longest first: its text, then the shorter forms it may take where the
   // text does not fit (see text_fitting()); form `i` past the last is the last.
   size_t text_forms() const;

@@ -12,6 +12,12 @@ namespace {
 bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
 bool is_reverse(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
 
+// A text leaf's text; one held by a shared buffer is handed to the text system with it.
+const std::string& leaf_text(TextSystem& system, const Element& e) {
+  if (const auto& shared = e.shared_text()) system.share_text(shared);
+  return e.text_content();
+}
+
 }  // namespace
 
 float FlexLayout::clamp_w(int i, float w, std::optional<float> base) const {
@@ -43,7 +49,7 @@ float FlexLayout::content_max_width(int i) {
   float inner = 0;
   if (n.kind == ElementKind::Text) {
     const TextStyle& ts = text_styles_[static_cast<size_t>(n.text_style)];
-    inner = text_.measure(n.element->text_content(), ts, std::nullopt).width;
+    inner = text_.measure(leaf_text(text_, *n.element), ts, std::nullopt).width;
     // Labels that change form together ask for the width of the widest of them.
     if (const auto* peers = n.element->text_form_peers()) {
       for (const auto& peer : *peers) {
@@ -75,9 +81,9 @@ float FlexLayout::content_min_width(int i) {
     if (ts.ellipsis || n.element->text_forms() > 1) {
       inner = 0;
     } else if (ts.wrap) {
-      inner = text_.min_content_width(n.element->text_content(), ts);
+      inner = text_.min_content_width(leaf_text(text_, *n.element), ts);
     } else {
-      inner = text_.measure(n.element->text_content(), ts, std::nullopt).width;
+      inner = text_.measure(leaf_text(text_, *n.element), ts, std::nullopt).width;
     }
   } else if (!n.leaf) {
     const Style& s = style(i);
@@ -184,7 +190,7 @@ float FlexLayout::content_height(int i, float width) {
     const TextStyle& ts = text_styles_[static_cast<size_t>(n.text_style)];
     const bool one_line = ts.ellipsis || !ts.wrap || n.element->text_forms() > 1;
     std::optional<float> wrap = one_line ? std::nullopt : std::optional<float>(inner_w);
-    inner = text_.measure(n.element->text_content(), ts, wrap).height;
+    inner = text_.measure(leaf_text(text_, *n.element), ts, wrap).height;
   } else if (!n.leaf) {
     inner = lay_children(i, inner_w, std::nullopt, false);
   }

@@ -114,6 +114,9 @@ class TextSystem {
   virtual float min_content_width(std::string_view text, const TextStyle& style) = 0;
   // Shapes one line from runs whose lengths add up to the text's length.
   virtual ShapedLine shape_line(std::string_view text, float font_size, std::span<const TextRun> runs) = 0;
+  // `text` is held by a shared buffer that nothing changes while it is held (text_shared): a
+  // text system may keep it and know the text at its address without reading it again.
+  virtual void share_text(const std::shared_ptr<const std::string>& text) { (void)text; }
   // Goes up whenever a measure handed out earlier no longer holds (a text first measured from an
   // estimate of its lines, whose lines have since been broken): a layout made before must measure
   // its texts again.

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <string>
 
 #include "ui/framework/gtk/element_painter.hpp"
@@ -140,6 +141,33 @@ BENCHMARK(BM_UnbrokenRunFirstLayout)
     ->ArgsProduct({{1'000, 100'000, 1'000'000}, {72, 600}, {0, 1}})
     ->ArgNames({"letters", "width", "persian"})
     ->Unit(benchmark::kMillisecond);
+
+// A 50 MB text shown whole measured again once known, as every frame that lays it out does: held
+// by a shared buffer handed to the text system (a view's text_shared), it is known by its
+// address; given only as its letters, it is hashed and compared with the copy kept of it.
+void BM_MeasureKnownWholeText(benchmark::State& state) {
+  static Fixture fixture;
+  static const auto known = [] {
+    auto text = std::make_shared<std::string>();
+    const std::string sentence = "Plan the morning focus block before lunch and keep an hour free. ";
+    while (text->size() < 50u * 1024 * 1024) *text += sentence;
+    return std::shared_ptr<const std::string>(std::move(text));
+  }();
+  const bool shared = state.range(0) == 1;
+  PangoTextSystem text;
+  TextStyle style;
+  style.family = "Inter";
+  style.size = 13;
+  style.line_height = line_height_px(19.5f);
+  style.whole = true;
+  if (shared) text.share_text(known);
+  benchmark::DoNotOptimize(text.measure(*known, style, 600.0f));
+  for (auto _ : state) {
+    if (shared) text.share_text(known);
+    benchmark::DoNotOptimize(text.measure(*known, style, 600.0f));
+  }
+}
+BENCHMARK(BM_MeasureKnownWholeText)->Arg(0)->Arg(1)->ArgName("shared")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace velto::ui::gtk

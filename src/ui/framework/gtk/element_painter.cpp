@@ -60,6 +60,7 @@ void paint_content(GtkSnapshot* snapshot, const LayoutTree& tree, const LayoutNo
   const Element& e = *n.element;
   switch (e.kind()) {
     case ElementKind::Text: {
+      if (const auto& shared = e.shared_text()) text.share_text(shared);
       text.paint_text(snapshot, n.shown_text(), text_style_to_paint(tree, n), content_box(n, s), n.clip);
       break;
     }
@@ -136,6 +137,7 @@ std::vector<DrawnText> drawn_texts(const Window& window, PangoTextSystem& text) 
     d.node = static_cast<int>(i);
     d.box = content_box(n, painted_style(n));
     d.clip = n.clip;
+    if (const auto& shared = n.element->shared_text()) text.share_text(shared);
     d.lines = text.drawn_lines(n.shown_text(), text_style_to_paint(tree, n), d.box, n.clip);
     out.push_back(std::move(d));
   }

@@ -289,12 +289,69 @@ void append_layout_lines(GtkSnapshot* snapshot, PangoLayout* layout, const GdkRG
 
 }  // namespace
 
-PangoTextSystem::Key PangoTextSystem::key_of(std::string_view text, const TextStyle& style, int32_t width) {
+namespace {
+
+size_t hash_of_bytes(std::string_view text) { return std::hash<std::string_view>{}(text); }
+PangoTextSystem::WholeDigest whole_digest = &hash_of_bytes;
+
+}  // namespace
+
+void PangoTextSystem::set_whole_digest(WholeDigest digest) {
+  whole_digest = digest ? digest : &hash_of_bytes;
+}
+
+bool PangoTextSystem::Key::operator==(const Key& o) const {
+  if (length != o.length || digest != o.digest || width != o.width || from != o.from || to != o.to ||
+      box_lines != o.box_lines || text != o.text || !(style == o.style)) {
+    return false;
+  }
+  // Two texts may share a digest: the letters decide.
+  return all == o.all || (all && o.all && *all == *o.all);
+}
+
+std::shared_ptr<const std::string> PangoTextSystem::whole_text(std::string_view text, size_t& digest) const {
+  if (auto held = shared_.find(text.data());
+      held != shared_.end() && held->second.text->size() == text.size()) {
+    // The buffer is held here, unchanged: the text at its address is it.
+    held->second.used = frame_;
+    digest = held->second.digest;
+    return held->second.text;
+  }
+  digest = whole_digest(text);
+  auto [at, end] = copies_.equal_range(digest);
+  for (; at != end; ++at) {
+    if (*at->second == text) return at->second;
+  }
+  return copies_.emplace(digest, std::make_shared<const std::string>(text))->second;
+}
+
+void PangoTextSystem::share_text(const std::shared_ptr<const std::string>& text) {
+  if (!text || text->size() <= kShortText) return;
+  auto [held, added] = shared_.try_emplace(text->data());
+  if (!added && held->second.text->size() == text->size()) {
+    held->second.used = frame_;
+    return;
+  }
+  held->second = Shared{text, whole_digest(*text), frame_};
+}
+
+void PangoTextSystem::drop_whole_texts() {
+  for (auto it = shared_.begin(); it != shared_.end();) {
+    // While a key holds the buffer it stays, and so does what its address says.
+    it = it->second.used + 2 < frame_ && it->second.text.use_count() == 1 ? shared_.erase(it) : std::next(it);
+  }
+  for (auto it = copies_.begin(); it != copies_.end();) {
+    it = it->second.use_count() == 1 ? copies_.erase(it) : std::next(it);
+  }
+}
+
+PangoTextSystem::Key PangoTextSystem::key_of(std::string_view text, const TextStyle& style,
+                                             int32_t width) const {
   Key key{std::string(text.substr(0, kShortText)), style, width, text.size(), 0};
   if (text.size() > kShortText && shown_whole(style)) {
-    // A text shown whole draws every line: it is known by all of its letters (one pass over
-    // it, about as fast as reading it).
-    key.digest = std::hash<std::string_view>{}(text);
+    // A text shown whole draws every line: it is known by all of its letters, which confirm
+    // a key found by its digest.
+    key.all = whole_text(text, key.digest);
   } else if (text.size() > kShortText) {
     key.digest = std::hash<std::string_view>{}(text.substr(0, kKnownSpan));
     hash_mix(key.digest, first_paragraph_break(text.substr(0, kKnownBreakSpan)));
@@ -514,9 +571,12 @@ PangoLayout* PangoTextSystem::wrapped_long_layout(std::string_view text, const T
 }
 
 BreakLines PangoTextSystem::line_breaker(std::string_view text, bool rtl, const TextStyle& style, float width) const {
-  return [this, text, rtl, &style, width](const LineStart& from, size_t count, std::vector<std::string>& out) {
-    const size_t budget = bytes_for_lines(text, rtl, style, std::max(width, 1.0f) * static_cast<float>(count + 3));
-    BrokenLines broken = broken_lines(text, rtl, style, width, from, count, budget, text.size());
+  return [this, text, rtl, &style, width](const LineStart& from, size_t count, size_t end,
+                                          std::vector<std::string>& out) {
+    const std::string_view upto = text.substr(0, end);
+    const size_t budget =
+        bytes_for_lines(upto, rtl, style, std::max(width, 1.0f) * static_cast<float>(count + 3));
+    BrokenLines broken = broken_lines(upto, rtl, style, width, from, count, budget, upto.size());
     whole_lines_broken_ += broken.lines.size();
     out.insert(out.end(), std::make_move_iterator(broken.lines.begin()), std::make_move_iterator(broken.lines.end()));
     return broken.next;
@@ -839,6 +899,7 @@ void PangoTextSystem::end_frame() {
     drop_layouts_used_before(frame_ - 1);
   }
   drop_whole_lines();
+  drop_whole_texts();
   if (min_widths_.size() > 8192) min_widths_.clear();
   if (piece_widths_.size() > 8192) piece_widths_.clear();
   room_ = kMostLayouts;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +38,14 @@ class PangoTextSystem final : public TextSystem {
   // otherwise: then this goes up.
   uint64_t measure_generation() const override { return measure_generation_; }
   bool measure_changed_since(std::string_view text, uint64_t generation) const override;
+  // A long text in a shared buffer is hashed once, when it is first given, and known by its
+  // address while the text system holds it (a frame or two past its last use).
+  void share_text(const std::shared_ptr<const std::string>& text) override;
+
+  // What a long text shown whole is known by besides its letters: std::hash of all of them.
+  // Tests put in one whose digests collide.
+  using WholeDigest = size_t (*)(std::string_view);
+  static void set_whole_digest(WholeDigest digest);
 
   // Paints a text block laid out in `box` (width is the wrap and ellipsis width), its lines a
   // line height apart, aligned as the style says: left and right are literal edges for a text
@@ -156,9 +165,17 @@ class PangoTextSystem final : public TextSystem {
     // kWholeLines: a line of a text shown whole, drawn as it stands (`to` 1 in a text that reads
     // right to left).
     size_t from = 0, to = 0, box_lines = 0;
-    bool operator==(const Key&) const = default;
+    // A long text shown whole: all of its letters (see whole_text), so that a key found by its
+    // digest is confirmed by the text itself. Keys of one text mostly hold one buffer and
+    // compare by its address.
+    std::shared_ptr<const std::string> all;
+    bool operator==(const Key& o) const;
   };
-  static Key key_of(std::string_view text, const TextStyle& style, int32_t width);
+  Key key_of(std::string_view text, const TextStyle& style, int32_t width) const;
+  // The buffer a key of `text`, a long text shown whole, holds, with the text's digest: a
+  // shared buffer the text is (see share_text), without reading it; else the copy kept of a text
+  // with its letters (compared with them), or a new copy.
+  std::shared_ptr<const std::string> whole_text(std::string_view text, size_t& digest) const;
   struct KeyHash {
     size_t operator()(const Key& k) const;
   };
@@ -289,6 +306,17 @@ class PangoTextSystem final : public TextSystem {
 
   mutable PangoContext* context_ = nullptr;
   std::unordered_map<Key, Entry, KeyHash> cache_;
+  // Shared buffers by their address, with their digest (see share_text), and the copies keys of
+  // other long texts shown whole hold, by their digest; dropped at a frame's end once only
+  // these tables hold them (a shared buffer unused for two frames).
+  struct Shared {
+    std::shared_ptr<const std::string> text;
+    size_t digest = 0;
+    uint64_t used = 0;
+  };
+  mutable std::unordered_map<const char*, Shared> shared_;
+  mutable std::unordered_multimap<size_t, std::shared_ptr<const std::string>> copies_;
+  void drop_whole_texts();
   std::unordered_map<NodeKey, NodeEntry, NodeKeyHash> nodes_;
   std::vector<NodeKey>* record_ = nullptr;
   std::vector<PaintedText>* painted_ = nullptr;

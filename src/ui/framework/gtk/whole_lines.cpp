@@ -21,7 +21,7 @@ WholeLines::WholeLines(std::string_view text, bool right_to_left, const BreakLin
 
 void WholeLines::break_on(Stretch& s, const BreakLines& breaker, size_t count) {
   const size_t before = s.lines.size();
-  s.next = breaker(s.next, count, s.lines);
+  s.next = breaker(s.next, count, text_size_, s.lines);
   for (size_t k = before; k < s.lines.size(); ++k) bytes_ += s.lines[k].size() + sizeof(std::string);
   if (height_ == 0 || s.total != 0) return;  // not measured yet; the text's last lines end the box
   const Stretch& start = stretches_.front();
@@ -106,13 +106,85 @@ LineStart WholeLines::line_start_near(std::string_view text, size_t byte) const 
   return start;
 }
 
+WholeLines::Stretch& WholeLines::met_stretch(std::string_view text, const BreakLines& breaker, size_t index,
+                                             size_t before) {
+  Stretch below = std::move(stretches_[index]);
+  stretches_.erase(stretches_.begin() + static_cast<std::ptrdiff_t>(index));
+  const size_t end = below.start.byte;
+  const size_t from =
+      end - std::min(end, static_cast<size_t>(static_cast<double>(before) * bytes_per_line()));
+  auto add_bytes = [&](const std::vector<std::string>& lines, size_t k) {
+    for (; k < lines.size(); ++k) bytes_ += lines[k].size() + sizeof(std::string);
+  };
+  Stretch& start = stretches_.front();
+  Stretch s;
+  s.start = s.next = line_start_near(text, from);
+  // The text taken to end where the lines below begin: its last line ends there, as theirs
+  // begins (a line start is a break opportunity or a paragraph's start).
+  if (s.next.byte > start.next.byte && s.next.byte < end) s.next = breaker(s.next, kMostLines, end, s.lines);
+  if (!start.next.done && (s.next.byte <= start.next.byte || s.lines.size() >= below.first)) {
+    // Back to the lines broken from the text's start (or further than the box has lines for):
+    // those are broken on to where the lines below begin and take them in. Where the estimate
+    // put those otherwise, they and what follows them move to follow on (the text's height
+    // changes by as much).
+    const size_t had = start.lines.size();
+    if (start.next.byte < end) start.next = breaker(start.next, kMostLines, end, start.lines);
+    add_bytes(start.lines, had);
+    const auto moved = static_cast<std::ptrdiff_t>(start.first + start.lines.size()) -
+                       static_cast<std::ptrdiff_t>(below.first);
+    start.lines.insert(start.lines.end(), std::make_move_iterator(below.lines.begin()),
+                       std::make_move_iterator(below.lines.end()));
+    start.next = below.next;
+    if (start.next.done) {
+      height_ = start.lines.size();
+    } else {
+      height_ =
+          static_cast<size_t>(std::max<std::ptrdiff_t>(1, static_cast<std::ptrdiff_t>(height_) + moved));
+      for (Stretch& o : stretches_) {
+        if (&o != &start && o.total == 0 && o.first > below.first) {
+          o.first =
+              static_cast<size_t>(std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>(o.first) + moved));
+        }
+      }
+    }
+    return start;
+  }
+  add_bytes(s.lines, 0);
+  s.first = below.first - s.lines.size();
+  s.lines.insert(s.lines.end(), std::make_move_iterator(below.lines.begin()),
+                 std::make_move_iterator(below.lines.end()));
+  s.next = below.next;
+  s.total = below.total;
+  stretches_.push_back(std::move(s));
+  return stretches_.back();
+}
+
 const WholeLines::Stretch& WholeLines::stretch_for(std::string_view text, const BreakLines& breaker,
                                                    size_t first, size_t last, size_t total) {
-  // A stretch that reaches the lines, or ends a little before them, is broken on to them and
-  // kLinesAhead more: as a scroll nears its end, its next lines are broken in one go.
+  // A stretch that holds the first line serves; else one that ends a little before it is broken
+  // on to the lines and kLinesAhead more (as a scroll nears its end, its next lines are broken in
+  // one go), unless another begins between them: the lines before that one meet it (below).
+  auto reaches = [&](const Stretch& s) {
+    return first >= s.first && first <= s.first + s.lines.size() + kLinesFar &&
+           (s.total == 0 || s.total == total);
+  };
+  auto runs_into_another = [&](const Stretch& s) {
+    return std::any_of(stretches_.begin(), stretches_.end(), [&](const Stretch& o) {
+      return &o != &s && o.first > first && o.first <= last + kLinesAhead && !o.lines.empty();
+    });
+  };
+  Stretch* serving = nullptr;
   for (Stretch& s : stretches_) {
-    if (first < s.first || first > s.first + s.lines.size() + kLinesFar) continue;
-    if (s.total != 0 && s.total != total) continue;
+    if (reaches(s) && first < s.first + s.lines.size()) {
+      serving = &s;
+      break;
+    }
+  }
+  for (auto o = stretches_.begin(); serving == nullptr && o != stretches_.end(); ++o) {
+    if (reaches(*o) && !runs_into_another(*o)) serving = &*o;
+  }
+  if (serving != nullptr) {
+    Stretch& s = *serving;
     if (!s.next.done && s.first + s.lines.size() < last + kLinesAhead / 2) {
       break_on(s, breaker, last + kLinesAhead - s.first - s.lines.size());
     }
@@ -136,14 +208,33 @@ const WholeLines::Stretch& WholeLines::stretch_for(std::string_view text, const 
     const auto lines = static_cast<double>(total - first + 2 * kLinesAhead);
     s.next = line_start_near(
         text, text.size() - std::min<size_t>(text.size(), static_cast<size_t>(lines * per_line)));
+    s.start = s.next;
     break_on(s, breaker, kMostLines);
     s.first = total > s.lines.size() ? total - s.lines.size() : 0;
     s.total = total;
   } else {
     const Stretch& known = stretches_.front();
     // Lines in sight just before lines broken were scrolled back to: begun half the distance of
-    // a far line before them, so that scrolling back on finds them broken. Lines jumped to (a
-    // scrollbar dragged, a width new to the text) are begun a few lines before.
+    // a far line before them, so that scrolling back on finds them broken, and broken up to
+    // where those begin, so that the lines meet as they are in the text (from an estimated
+    // start, they would be drawn a line or two off the lines below, and the view hop as it
+    // crosses them). Lines jumped to (a scrollbar dragged, a width new to the text) are begun
+    // a few lines before.
+    auto below = stretches_.end();
+    for (auto o = stretches_.begin() + 1; o != stretches_.end(); ++o) {
+      if (o->first >= first && o->first <= last + kLinesFar && !o->lines.empty() &&
+          (below == stretches_.end() || o->first < below->first)) {
+        below = o;
+      }
+    }
+    if (below != stretches_.end()) {
+      Stretch& met = met_stretch(text, breaker, static_cast<size_t>(below - stretches_.begin()),
+                                 below->first - first + kLinesFar / 2);
+      if (!met.next.done && met.first + met.lines.size() < last + kLinesAhead / 2) {
+        break_on(met, breaker, last + kLinesAhead - met.first - met.lines.size());
+      }
+      return met;
+    }
     const bool scrolled_back = std::any_of(stretches_.begin(), stretches_.end(), [&](const Stretch& o) {
       return o.first >= first && o.first <= last + kLinesFar && (!o.lines.empty() || o.next.done);
     });
@@ -152,6 +243,7 @@ const WholeLines::Stretch& WholeLines::stretch_for(std::string_view text, const 
     const size_t beyond = s.first > known.lines.size() ? s.first - known.lines.size() : 0;
     s.next =
         line_start_near(text, known.next.byte + static_cast<size_t>(static_cast<double>(beyond) * per_line));
+    s.start = s.next;
     break_on(s, breaker, last + kLinesAhead - s.first);
   }
   stretches_.push_back(std::move(s));

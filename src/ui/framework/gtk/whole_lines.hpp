@@ -2,8 +2,9 @@
 // A long text shown whole (TextStyle::whole) is broken into lines lazily, as far as the lines in
 // sight need: its height is that of the lines broken from its start and an estimate for the rest
 // (from the bytes left and the bytes a line took so far). Lines in sight far past those are
-// broken from a line start near where the estimate puts them; the text's last lines are broken
-// to its end and end on the last line of the box it is shown in. The height stays what it was
+// broken from a line start near where the estimate puts them, and lines scrolled back to before
+// those are broken up to where they begin, to meet them; the text's last lines are broken to its
+// end and end on the last line of the box it is shown in. The height stays what it was
 // first estimated at until the lines show it wrong: once the lines from the text's start reach
 // its end it is theirs, and where lines run on past it the estimate is made again.
 
@@ -18,9 +19,9 @@
 namespace velto::ui::gtk {
 
 // Breaks `count` more lines of one text (fewer at its end) from `from` into `out`, each as it is
-// drawn; returns where the next one starts.
+// drawn, the text taken to end at byte `end`; returns where the next one starts.
 using BreakLines =
-    std::function<LineStart(const LineStart& from, size_t count, std::vector<std::string>& out)>;
+    std::function<LineStart(const LineStart& from, size_t count, size_t end, std::vector<std::string>& out)>;
 
 class WholeLines {
  public:
@@ -65,7 +66,8 @@ class WholeLines {
     size_t first = 0;  // the line of the box its first line is drawn on
     size_t total = 0;  // for the text's last lines: the lines of the box they end
     std::vector<std::string> lines;
-    LineStart next;  // where the line after them starts
+    LineStart start;  // where its first line starts
+    LineStart next;   // where the line after them starts
   };
   // Breaks `count` more lines of `s`, and makes the height again where they show it wrong.
   void break_on(Stretch& s, const BreakLines& breaker, size_t count);
@@ -74,6 +76,10 @@ class WholeLines {
   double bytes_per_line() const;
   // A line start at or shortly before `byte`: a paragraph's start, else a break opportunity.
   LineStart line_start_near(std::string_view text, size_t byte) const;
+  // Lines scrolled back to just before stretch `index`: broken from about `before` lines before
+  // it to where it starts, placed to end where it begins, and its lines taken in. Where that
+  // reaches back to the lines broken from the text's start, those are broken on to it instead.
+  Stretch& met_stretch(std::string_view text, const BreakLines& breaker, size_t index, size_t before);
   // The stretch that holds lines [first, last) of a box of `total` lines, broken as far as they
   // need.
   const Stretch& stretch_for(std::string_view text, const BreakLines& breaker, size_t first, size_t last,

@@ -2,6 +2,8 @@
 // change, with the proposed time slots as small cards of their own.
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "calendar/labels.hpp"
@@ -79,20 +81,42 @@ Element bubble(const ChatEntry& entry, bool persian, const Palette& palette) {
                         .min_w(px(0))
                         .text_size(13)
                         .text_color(ink);
+  // Shown whole, a line reads as its first letter however far into it that comes, as the text
+  // system lays it out.
+  auto reads_right_to_left = [&](std::string_view line) {
+    const TextDirection direction = text_direction(line, line.size());
+    return direction == TextDirection::None ? persian : direction == TextDirection::RightToLeft;
+  };
+  // A run of more than kLinesOneByOne lines that read one way (a long list) is one text across
+  // the bubble, each line a paragraph of it at the run's reading side: it costs what a paragraph
+  // as long costs, broken only as far as it is seen, where as many texts would each be laid out.
+  constexpr size_t kLinesOneByOne = 16;
   std::string_view rest = entry.content;
   while (true) {
-    const auto feed = rest.find('\n');
-    const std::string_view line = rest.substr(0, feed);
-    // Shown whole, a line reads as its first letter however far into it that comes, as the
-    // text system lays it out.
-    const TextDirection direction = text_direction(line, line.size());
-    const bool rtl = direction == TextDirection::None ? persian : direction == TextDirection::RightToLeft;
-    message = std::move(message).child(text(std::string(line))
-                                           .shown_whole()
-                                           .self_align(rtl ? Align::End : Align::Start)
-                                           .text_align(rtl ? TextAlign::Right : TextAlign::Left));
-    if (feed == std::string_view::npos) break;
-    rest.remove_prefix(feed + 1);
+    size_t end = rest.find('\n');
+    const bool rtl = reads_right_to_left(rest.substr(0, end));
+    size_t lines = 1;
+    while (end != std::string_view::npos) {
+      const size_t next = rest.find('\n', end + 1);
+      if (reads_right_to_left(rest.substr(end + 1, next == std::string_view::npos ? next : next - end - 1)) !=
+          rtl) {
+        break;
+      }
+      end = next;
+      ++lines;
+    }
+    if (lines <= kLinesOneByOne) end = rest.find('\n');
+    // A long text is held in a buffer of its own, which the text system knows by its address
+    // from frame to frame instead of reading it again.
+    const std::string_view piece = rest.substr(0, end);
+    Element shown = (piece.size() > 1024 ? text_shared(std::make_shared<const std::string>(piece))
+                                         : text(std::string(piece)))
+                        .shown_whole();
+    shown = lines <= kLinesOneByOne ? std::move(shown).self_align(rtl ? Align::End : Align::Start)
+                                    : std::move(shown).self_align(Align::Stretch);
+    message = std::move(message).child(std::move(shown).text_align(rtl ? TextAlign::Right : TextAlign::Left));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
   }
   return std::move(box).child(std::move(message));
 }

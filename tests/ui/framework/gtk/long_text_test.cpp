@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ const Kind kKinds[] = {
     {"Latin words", "plan the week ", "Inter"},
     {"Persian words", "برنامه‌ریزی هفته ", "Vazirmatn"},
 };
+
+// How often the digest put in by a test was taken.
+size_t colliding_digests = 0;
 
 class GtkLongText : public ::testing::Test {
  protected:
@@ -519,6 +523,79 @@ TEST_F(GtkLongText, AWidthNewToALongTextBreaksWhatComesIntoSight) {
   EXPECT_EQ(system.whole_lines_broken(), broken);
 }
 
+// Jumped into the middle of a long paragraph (a scrollbar dragged), then scrolled back up a few
+// lines at a time past where the lines jumped to begin, at a width measured from its start and
+// at one new to it: every line keeps its place from one view to the next (the lines above meet
+// those below without a hop), and the lines in sight follow each other in the text.
+TEST_F(GtkLongText, LinesScrolledBackToMeetTheLinesJumpedTo) {
+  const char* words[] = {"morning", "focus", "block", "rest", "read", "chapter", "walk", "review"};
+  const char* persian[] = {"صبح", "تمرکز", "بلوک", "استراحت", "خواندن", "فصل", "پیاده‌روی", "مرور"};
+  struct Case {
+    const char* name;
+    const char* family;
+    bool persian;
+    bool new_width;
+  } cases[] = {{"English", "Inter", false, false},
+               {"English at a new width", "Inter", false, true},
+               {"Persian", "Vazirmatn", true, false},
+               {"Persian at a new width", "Vazirmatn", true, true}};
+  constexpr size_t kSight = 40;
+  constexpr size_t kStep = 5;  // lines a wheel notch of 96 px moves at 19.5 px a line
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i) {
+      const char* const* w = c.persian ? persian : words;
+      text += (c.persian ? "گام " : "Step ") + std::to_string(i) + (c.persian ? ": برنامهٔ " : ": plan the ") +
+              w[i % 8] + (c.persian ? " و " : " and ") + w[(i * 3 + 1) % 8] + ". ";
+    }
+    TextStyle s = style(c.family);
+    s.whole = true;
+    PangoTextSystem system;
+    if (c.new_width) {
+      ASSERT_GT(system.measure(text, s, 600).lines, 1000);
+      system.end_frame();
+    }
+    std::string plain = text;
+    std::erase(plain, ' ');
+    const auto box = static_cast<size_t>(system.measure(text, s, 560).lines);
+    const size_t middle = box / 2;
+    std::vector<std::string> before = system.whole_lines_in_sight(text, s, 560, middle, middle + kSight, box);
+    for (size_t top = middle - kStep; top + 30 * kStep >= middle; top -= kStep) {
+      SCOPED_TRACE("view from line " + std::to_string(top));
+      const std::vector<std::string> shown =
+          system.whole_lines_in_sight(text, s, 560, top, top + kSight, box);
+      ASSERT_EQ(shown.size(), kSight);
+      // What was in sight before is where it was: kStep lines further down.
+      for (size_t k = kStep; k < kSight; ++k) {
+        ASSERT_EQ(shown[k], before[k - kStep]) << "line " << top + k;
+      }
+      std::string joined;
+      for (const std::string& line : shown) {
+        ASSERT_FALSE(line.empty());
+        joined += shown_characters(line);
+      }
+      std::erase(joined, ' ');
+      EXPECT_NE(plain.find(joined), std::string::npos) << joined;
+      before = shown;
+      system.end_frame();
+    }
+    // Scrolled on back to the text's start, where the lines from its start take the ones met in:
+    // the lines in sight still follow each other, and the first is the text's first.
+    std::vector<std::string> shown;
+    for (size_t top = middle - 30 * kStep;; top -= std::min(top, kStep)) {
+      shown = system.whole_lines_in_sight(text, s, 560, top, top + kSight, box);
+      std::string joined;
+      for (const std::string& line : shown) joined += shown_characters(line);
+      std::erase(joined, ' ');
+      ASSERT_NE(plain.find(joined), std::string::npos) << "view from line " << top << ": " << joined;
+      system.end_frame();
+      if (top == 0) break;
+    }
+    EXPECT_TRUE(text.starts_with(shown.front())) << shown.front();
+  }
+}
+
 // Texts shown whole keep their broken lines while frames use them, however many they are: a
 // conversation of seventy answers of two kilobytes, each measured and drawn every frame, is
 // broken once; scrolled so that five are in sight for a while, and then measured again whole
@@ -625,6 +702,61 @@ TEST_F(GtkLongText, TextsShownWholeAreKnownByAllOfTheirLetters) {
       ASSERT_EQ(end.size(), 3u);
       EXPECT_TRUE(end.back().ends_with(std::string(word) + " end")) << end.back();
       EXPECT_NE(end.front().find(word), std::string::npos) << end.front();
+    }
+  }
+}
+
+// Texts shown whole whose digests are the same (made to collide here; a 64-bit hash's can be
+// built) are still told apart by their letters: each measures and draws its own lines, at
+// widths measured once or again, from a copy or from a shared buffer. A shared buffer is hashed
+// once, however often it is measured and drawn.
+size_t colliding_digest(std::string_view) {
+  ++colliding_digests;
+  return 42;
+}
+
+TEST_F(GtkLongText, TextsShownWholeWithCollidingDigestsDrawTheirOwnLines) {
+  struct Digest {
+    Digest() { PangoTextSystem::set_whole_digest(&colliding_digest); }
+    ~Digest() { PangoTextSystem::set_whole_digest(nullptr); }
+  } colliding;
+  const std::string common = repeated("plan the week before lunch ", 4 * 1024);
+  struct Case {
+    const char* name;
+    size_t tail;  // characters after the common start
+  } cases[] = {{"short", 300}, {"past a first window", 40 * 1024}};
+  for (const Case& c : cases) {
+    for (bool shared : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (shared ? " shared" : " copied"));
+      PangoTextSystem text;
+      TextStyle s = style("Inter");
+      s.whole = true;
+      std::vector<std::shared_ptr<const std::string>> answers;
+      for (const char* word : {"apple", "mango"}) {
+        answers.push_back(
+            std::make_shared<const std::string>(common + repeated(std::string(" ") + word, c.tail) + " end"));
+      }
+      ASSERT_EQ(answers[0]->size(), answers[1]->size());
+      colliding_digests = 0;
+      for (int round = 0; round < 3; ++round) {
+        for (float width : {400.0f, 311.0f}) {
+          for (size_t k = 0; k < answers.size(); ++k) {
+            SCOPED_TRACE("answer " + std::to_string(k) + " at " + std::to_string(width) + " in round " +
+                         std::to_string(round));
+            const std::string& answer = *answers[k];
+            if (shared) text.share_text(answers[k]);
+            const auto n = static_cast<size_t>(text.measure(answer, s, width).lines);
+            // Its last lines are its own: the other's tail ends in another word.
+            const std::vector<std::string> end = text.whole_lines_in_sight(answer, s, width, n - 2, n, n);
+            ASSERT_EQ(end.size(), 2u);
+            ASSERT_FALSE(end.back().empty());
+            EXPECT_TRUE(answer.ends_with(end.back())) << end.back();
+            EXPECT_NE(answer.find(end.front()), std::string::npos) << end.front();
+          }
+          text.end_frame();
+        }
+      }
+      if (shared) EXPECT_EQ(colliding_digests, answers.size());
     }
   }
 }

@@ -490,6 +490,46 @@ TEST_F(AssistantView, MessageLinesStartAtTheirOwnReadingSide) {
   }
 }
 
+// A long list of short lines (an answer of thousands of one-word lines) is laid out as one text
+// shown whole across the bubble, each line a paragraph of it, rather than a text a line: the
+// lines of a run that reads one way go into it, at that run's reading side; a few lines that read
+// the other way keep a text each, at their own side.
+TEST_F(AssistantView, ALongListOfShortLinesIsOneTextAtItsReadingSide) {
+  for (Locale locale : {Locale::En, Locale::Fa}) {
+    SCOPED_TRACE(locale == Locale::En ? "English" : "Persian");
+    build_in(locale);
+    std::string list;
+    for (int i = 0; i < 3000; ++i) list += (i % 2 == 0 ? "plan\n" : "review lunch\n");
+    const std::string content = list + "برنامه\nمرور\n" + list + "end";
+    with_app([&](ui::VeltoApp& a, ui::AppContext&) {
+      a.chat.push_back(ui::ChatEntry{"a1", "assistant", content, {}, false});
+    });
+    mount();
+    const ui::LayoutTree& tree = window_->layout();
+    const ui::LayoutNode* message = window_->find("message");
+    ASSERT_NE(message, nullptr);
+    std::vector<const ui::LayoutNode*> texts;
+    for (auto i = static_cast<size_t>(message - tree.nodes.data()) + 1; i < static_cast<size_t>(message->end);
+         ++i) {
+      if (tree.nodes[i].element->kind() == ui::ElementKind::Text) texts.push_back(&tree.nodes[i]);
+    }
+    ASSERT_EQ(texts.size(), 4u);
+    std::string shown;
+    for (const ui::LayoutNode* t : texts) shown += (shown.empty() ? "" : "\n") + t->shown_text();
+    EXPECT_EQ(shown, content);
+    for (size_t k : {size_t{0}, size_t{3}}) {
+      SCOPED_TRACE(k);
+      EXPECT_NEAR(texts[k]->bounds.x, message->bounds.x, 0.5);
+      EXPECT_NEAR(texts[k]->bounds.width, message->bounds.width, 0.5);
+      EXPECT_EQ(tree.text_styles[static_cast<size_t>(texts[k]->text_style)].align, ui::TextAlign::Left);
+    }
+    for (size_t k : {size_t{1}, size_t{2}}) {
+      EXPECT_NEAR(texts[k]->bounds.right(), message->bounds.right(), 0.5);
+      EXPECT_LT(texts[k]->bounds.width, message->bounds.width / 2);
+    }
+  }
+}
+
 // A line shown whole reads as its first letter, however far into it that comes: a line of
 // times and numbers longer than a direction is usually looked for in, then a Persian word, starts
 // at the bubble's right edge in the English interface; an English word there, at its left in the
