@@ -292,12 +292,12 @@ void append_layout_lines(GtkSnapshot* snapshot, PangoLayout* layout, const GdkRG
 namespace {
 
 size_t hash_of_bytes(std::string_view text) { return std::hash<std::string_view>{}(text); }
-PangoTextSystem::WholeDigest whole_digest = &hash_of_bytes;
+PangoTextSystem::TextDigest text_digest = &hash_of_bytes;
 
 }  // namespace
 
-void PangoTextSystem::set_whole_digest(WholeDigest digest) {
-  whole_digest = digest ? digest : &hash_of_bytes;
+void PangoTextSystem::set_text_digest(TextDigest digest) {
+  text_digest = digest ? digest : &hash_of_bytes;
 }
 
 bool PangoTextSystem::Key::operator==(const Key& o) const {
@@ -317,7 +317,7 @@ std::shared_ptr<const std::string> PangoTextSystem::whole_text(std::string_view 
     digest = held->second.digest;
     return held->second.text;
   }
-  digest = whole_digest(text);
+  digest = text_digest(text);
   auto [at, end] = copies_.equal_range(digest);
   for (; at != end; ++at) {
     if (*at->second == text) return at->second;
@@ -332,7 +332,7 @@ void PangoTextSystem::share_text(const std::shared_ptr<const std::string>& text)
     held->second.used = frame_;
     return;
   }
-  held->second = Shared{text, whole_digest(*text), frame_};
+  held->second = Shared{text, text_digest(*text), frame_};
 }
 
 void PangoTextSystem::drop_whole_texts() {
@@ -353,7 +353,10 @@ PangoTextSystem::Key PangoTextSystem::key_of(std::string_view text, const TextSt
     // a key found by its digest.
     key.all = whole_text(text, key.digest);
   } else if (text.size() > kShortText) {
-    key.digest = std::hash<std::string_view>{}(text.substr(0, kKnownSpan));
+    // What it shows follows from its start: the key holds those letters, which confirm a key
+    // found by its digest.
+    key.text = std::string(text.substr(0, kKnownSpan));
+    key.digest = text_digest(key.text);
     hash_mix(key.digest, first_paragraph_break(text.substr(0, kKnownBreakSpan)));
   } else {
     // Hashed once, however many tables the key is looked for in.

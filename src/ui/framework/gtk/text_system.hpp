@@ -42,10 +42,10 @@ class PangoTextSystem final : public TextSystem {
   // address while the text system holds it (a frame or two past its last use).
   void share_text(const std::shared_ptr<const std::string>& text) override;
 
-  // What a long text shown whole is known by besides its letters: std::hash of all of them.
-  // Tests put in one whose digests collide.
-  using WholeDigest = size_t (*)(std::string_view);
-  static void set_whole_digest(WholeDigest digest);
+  // What a long text is known by besides its letters: std::hash of all of them (shown whole) or
+  // of the start that decides what it shows. Tests put in one whose digests collide.
+  using TextDigest = size_t (*)(std::string_view);
+  static void set_text_digest(TextDigest digest);
 
   // Paints a text block laid out in `box` (width is the wrap and ellipsis width), its lines a
   // line height apart, aligned as the style says: left and right are literal edges for a text

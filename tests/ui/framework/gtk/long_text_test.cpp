@@ -717,8 +717,8 @@ size_t colliding_digest(std::string_view) {
 
 TEST_F(GtkLongText, TextsShownWholeWithCollidingDigestsDrawTheirOwnLines) {
   struct Digest {
-    Digest() { PangoTextSystem::set_whole_digest(&colliding_digest); }
-    ~Digest() { PangoTextSystem::set_whole_digest(nullptr); }
+    Digest() { PangoTextSystem::set_text_digest(&colliding_digest); }
+    ~Digest() { PangoTextSystem::set_text_digest(nullptr); }
   } colliding;
   const std::string common = repeated("plan the week before lunch ", 4 * 1024);
   struct Case {
@@ -759,6 +759,31 @@ TEST_F(GtkLongText, TextsShownWholeWithCollidingDigestsDrawTheirOwnLines) {
       if (shared) EXPECT_EQ(colliding_digests, answers.size());
     }
   }
+}
+
+// Two long texts not shown whole that share their length and their first kilobyte, and whose
+// digests collide, each draw their own lines: narrow letters after the common start in one,
+// wide ones in the other.
+TEST_F(GtkLongText, CutTextsWithCollidingDigestsDrawTheirOwnLines) {
+  struct Digest {
+    Digest() { PangoTextSystem::set_text_digest(&colliding_digest); }
+    ~Digest() { PangoTextSystem::set_text_digest(nullptr); }
+  } colliding;
+  const std::string common = repeated("plan the week before lunch ", 2 * 1024);
+  const std::string narrow = common + repeated(" i", 4 * 1024);
+  const std::string wide = common + repeated(" W", 4 * 1024);
+  ASSERT_EQ(narrow.size(), wide.size());
+  TextStyle s = style("Inter");
+  s.wrap = true;
+  const Bounds box{0, 0, 300, 4000};
+  colliding_digests = 0;
+  PangoTextSystem text;
+  const std::vector<Bounds> narrow_lines = text.drawn_lines(narrow, s, box, box);
+  const std::vector<Bounds> wide_lines = text.drawn_lines(wide, s, box, box);
+  PangoTextSystem fresh;
+  EXPECT_EQ(wide_lines, fresh.drawn_lines(wide, s, box, box));
+  EXPECT_NE(narrow_lines, wide_lines);
+  EXPECT_GT(colliding_digests, 0u);
 }
 
 // A text shown whole reads in the direction of its first strong letter wherever that is: 70 KB
