@@ -43,6 +43,16 @@ class ShellGallery : public PlanOpsFixture {
     return pixels.value_or(Pixels{});
   }
 
+  // English light or Persian dark, each with its calendar, and with its digits when `digits`.
+  void in_look(bool persian, bool digits) {
+    change_prefs([&](AppPreferences& p) {
+      p.locale = persian ? Locale::Fa : Locale::En;
+      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
+      if (digits) p.numeral_system = persian ? NumeralSystem::Persian : NumeralSystem::Latin;
+      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
+    });
+  }
+
   template <class F>
   void change(F&& f) {
     entity_.update([&](ui::VeltoApp& a, ui::AppContext&) { f(a); });
@@ -137,12 +147,7 @@ TEST_F(ShellGallery, EveryViewAtTheMinimumSize) {
                         {ui::MainView::Boards, "boards"},       {ui::MainView::WrapUp, "wrapup"},
                         {ui::MainView::Settings, "settings"}};
   for (const bool persian : {false, true}) {
-    change_prefs([&](AppPreferences& p) {
-      p.locale = persian ? Locale::Fa : Locale::En;
-      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
-      p.numeral_system = persian ? NumeralSystem::Persian : NumeralSystem::Latin;
-      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
-    });
+    in_look(persian, true);
     build_guest();
     for (const Page& page : pages) {
       change([&](ui::VeltoApp& a) { a.view = page.view; });
@@ -156,11 +161,7 @@ TEST_F(ShellGallery, EveryViewAtTheMinimumSize) {
 // that offers the sign-in again, in both window sizes.
 TEST_F(ShellGallery, AccountNoticesInBothSizes) {
   for (const bool persian : {false, true}) {
-    change_prefs([&](AppPreferences& p) {
-      p.locale = persian ? Locale::Fa : Locale::En;
-      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
-      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
-    });
+    in_look(persian, false);
     build_signed_in();
     const std::string language = persian ? "_fa_dark" : "_en_light";
     change([&](ui::VeltoApp& a) {
@@ -193,11 +194,7 @@ TEST_F(ShellGallery, AccountNoticesInBothSizes) {
 // notice quoting lines whose record is gone, on the week page in both window sizes.
 TEST_F(ShellGallery, TheCouldNotSaveNoticeWithLinesWaiting) {
   for (const bool persian : {false, true}) {
-    change_prefs([&](AppPreferences& p) {
-      p.locale = persian ? Locale::Fa : Locale::En;
-      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
-      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
-    });
+    in_look(persian, false);
     build_guest();
     change([&](ui::VeltoApp& a) {
       ui::show_notice(a, std::string(ui::kCouldNotSaveLinesWaitNotice.pick(persian)),
@@ -227,12 +224,7 @@ TEST_F(ShellGallery, TheCouldNotSaveNoticeWithLinesWaiting) {
 // with the numbers in the interface's digits, in both window sizes.
 TEST_F(ShellGallery, APasteRefusedForItsLength) {
   for (const bool persian : {false, true}) {
-    change_prefs([&](AppPreferences& p) {
-      p.locale = persian ? Locale::Fa : Locale::En;
-      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
-      p.numeral_system = persian ? NumeralSystem::Persian : NumeralSystem::Latin;
-      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
-    });
+    in_look(persian, true);
     build_guest();
     auto clipboard = std::make_shared<ui::FakeClipboard>(harness_.app().foreground());
     clipboard->set_contents(std::string(2'000'000, 'x'));
@@ -253,11 +245,7 @@ TEST_F(ShellGallery, APasteRefusedForItsLength) {
 // reads when another program holds the file), on the week page in both window sizes.
 TEST_F(ShellGallery, StoreStepFailureNotices) {
   for (const bool persian : {false, true}) {
-    change_prefs([&](AppPreferences& p) {
-      p.locale = persian ? Locale::Fa : Locale::En;
-      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
-      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
-    });
+    in_look(persian, false);
     build_guest();
     const std::string language = persian ? "_fa_dark" : "_en_light";
     for (const auto& [name, text] : {std::pair{"signed_out", &ui::kSignedOutAccountNotNoted},
@@ -275,11 +263,7 @@ TEST_F(ShellGallery, StoreStepFailureNotices) {
 // notice of a close called off, in both window sizes.
 TEST_F(ShellGallery, ClosingNoticesInBothSizes) {
   for (const bool persian : {false, true}) {
-    change_prefs([&](AppPreferences& p) {
-      p.locale = persian ? Locale::Fa : Locale::En;
-      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
-      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
-    });
+    in_look(persian, false);
     build_guest();
     const std::string language = persian ? "_fa_dark" : "_en_light";
     change([](ui::VeltoApp& a) { a.close = ui::WindowClose::ForPerson; });
@@ -331,12 +315,7 @@ std::vector<std::string> cut_texts(ui::Window& w, std::string_view prefix) {
 TEST_F(ShellGallery, MonthAndWeekLabelsTakeTheirShortFormsBeforeTheyAreCut) {
   for (const bool persian : {false, true}) {
     SCOPED_TRACE(persian ? "Persian" : "English");
-    change_prefs([&](AppPreferences& p) {
-      p.locale = persian ? Locale::Fa : Locale::En;
-      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
-      p.numeral_system = persian ? NumeralSystem::Persian : NumeralSystem::Latin;
-      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
-    });
+    in_look(persian, true);
     build_guest();
     std::string busy_day;
     change([&](ui::VeltoApp& a) {
@@ -497,12 +476,7 @@ TEST_F(ShellGallery, ALongBoardNameAndAReducedDay) {
 // wrap-up saved from the bottom of its page, in both looks and both window sizes.
 TEST_F(ShellGallery, NoticesOverAScrolledColumn) {
   for (const bool persian : {false, true}) {
-    change_prefs([&](AppPreferences& p) {
-      p.locale = persian ? Locale::Fa : Locale::En;
-      p.calendar_system = persian ? CalendarSystem::Jalali : CalendarSystem::Gregorian;
-      p.numeral_system = persian ? NumeralSystem::Persian : NumeralSystem::Latin;
-      p.theme_mode = persian ? ThemeMode::Dark : ThemeMode::Light;
-    });
+    in_look(persian, true);
     build_guest();
     const std::string look = persian ? "_fa_dark.png" : "_en_light.png";
     for (const ui::Size size : {ui::Size{1240, 800}, ui::Size{960, 640}}) {
