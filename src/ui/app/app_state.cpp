@@ -168,10 +168,7 @@ std::string local_time_hhmm(const Clock& clock) {
   return out;
 }
 
-void note_plan_change(VeltoApp& app) {
-  ++app.plan_changes;
-  app.kept_plan_texts.reset();
-}
+void note_plan_change(VeltoApp& app) { ++app.plan_changes; }
 
 void plan_lists_edited(VeltoApp& app) {
   app.plan_link = {};

@@ -467,8 +467,8 @@ void show_notice(VeltoApp& app, std::string text, NoticeKind kind);
 // Whether the banner's notice is drawn as a failure.
 bool notice_reports_failure(const VeltoApp& app);
 
-// Counts a change of the plan lists and drops what was worked out from them (loads and
-// reloads call it).
+// Counts a change of the plan lists, so that what was worked out from them is worked out again
+// (loads and reloads call it).
 void note_plan_change(VeltoApp& app);
 
 // To be called after editing the plan lists in place, outside a load or reload: counts the

@@ -4,8 +4,10 @@
 // A view that shows a record's title or description whole (it wraps) hands the text system a
 // shared buffer (`text_shared`) instead of a copy, so that a build of the screen costs what it
 // shows whatever the length of the text. The lists themselves hold their texts by value, so a
-// long text gets one shared copy, made when a view first shows it and kept in `VeltoApp` until
-// the lists change (`note_plan_change` drops them all); every build in between shares it.
+// long text gets one shared copy, made when a view first shows it and kept in `VeltoApp` while
+// the lists stay as they are; every build in between shares it. When the lists change, a text
+// whose letters are the same as one shown before gets that copy back (compared, not copied
+// again), so a change of one record costs the others' lengths no copy.
 // A short text is simply copied: that costs no more than the lookup.
 
 #include <cstddef>

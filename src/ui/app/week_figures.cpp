@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "calendar/dates.hpp"
+#include "ui/app/plan_texts.hpp"
 
 namespace velto::ui {
 
@@ -58,47 +59,9 @@ PlannerItem without_title(const PlannerItem& item) {
   return out;
 }
 
-// The long titles of the figures kept before, by item id, with where each was read from, and
-// whether the lists are as they were when those were worked out.
-struct EarlierTitle {
-  const std::shared_ptr<const std::string>* title;
-  const std::string* source;
-};
-struct EarlierTitles {
-  std::unordered_map<std::string_view, EarlierTitle> by_id;
-  bool lists_unchanged = false;
-};
-
-EarlierTitles earlier_titles(const VeltoApp& app) {
-  EarlierTitles out;
-  const WeekFigures* before = app.kept_week_figures.get();
-  if (before == nullptr) return out;
-  out.lists_unchanged = before->basis.plan_changes == app.plan_changes;
-  for (size_t i = 0; i < before->held_items.size(); ++i) {
-    if (before->held_titles[i]) {
-      out.by_id.emplace(before->held_items[i].id,
-                        EarlierTitle{&before->held_titles[i], before->held_title_sources[i]});
-    }
-  }
-  return out;
-}
-
-// The shared buffer of `title`, the long title of the item `id` in the lists: the earlier
-// figures' one when it was read from this very text of lists unchanged since, or its letters are
-// the same; else a new copy.
-std::shared_ptr<const std::string> shared_title(const EarlierTitles& earlier, std::string_view id,
-                                                const std::string& title) {
-  auto it = earlier.by_id.find(id);
-  if (it != earlier.by_id.end()) {
-    const std::shared_ptr<const std::string>& kept = *it->second.title;
-    if ((earlier.lists_unchanged && it->second.source == &title) || *kept == title) return kept;
-  }
-  return std::make_shared<const std::string>(title);
-}
-
-// Puts each day's items in row order, copies them (their long titles shared) and the days' busy
-// records into the figures and points the day lists at the copies.
-void hold_items_and_busy_days(WeekFigures& f, const EarlierTitles& earlier) {
+// Puts each day's items in row order, copies them (their long titles shared, see plan_texts.hpp)
+// and the days' busy records into the figures and points the day lists at the copies.
+void hold_items_and_busy_days(WeekFigures& f, const VeltoApp& app) {
   size_t items = 0, busy_days = 0;
   for (WeekDayFigures& day : f.figures) {
     std::stable_sort(day.items.begin(), day.items.end(),
@@ -109,17 +72,14 @@ void hold_items_and_busy_days(WeekFigures& f, const EarlierTitles& earlier) {
   // Reserved whole, so that no copy moves once pointed to.
   f.held_items.reserve(items);
   f.held_titles.reserve(items);
-  f.held_title_sources.reserve(items);
   f.held_busy_days.reserve(busy_days);
   for (WeekDayFigures& day : f.figures) {
     for (const PlannerItem*& item : day.items) {
-      if (item->title.size() < kSharedTitleBytes) {
+      if (item->title.size() < kKeptPlanTextBytes) {
         f.held_titles.emplace_back();
-        f.held_title_sources.push_back(nullptr);
         item = &f.held_items.emplace_back(*item);
       } else {
-        f.held_titles.push_back(shared_title(earlier, item->id, item->title));
-        f.held_title_sources.push_back(&item->title);
+        f.held_titles.push_back(shared_plan_text(app, item->title));
         item = &f.held_items.emplace_back(without_title(*item));
       }
     }
@@ -199,7 +159,7 @@ WeekFigures compute_week_figures(const VeltoApp& app) {
     if (i >= 0) f.figures[static_cast<size_t>(i)].busy = &busy;
   }
 
-  hold_items_and_busy_days(f, earlier_titles(app));
+  hold_items_and_busy_days(f, app);
 
   for (size_t d = 0; d < f.days.size() && d < f.figures.size(); ++d) {
     WeekDayFigures& day = f.figures[d];

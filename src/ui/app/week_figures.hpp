@@ -8,10 +8,10 @@
 // subtasks and busy records, and the day lists point into these copies: whatever the plan lists
 // do later, what the figures point to lives as long as the figures.
 //
-// A long title is not copied: its item is held without it and the title is shared, one buffer
-// handed on from the figures before to the next ones while its letters stay the same (the lists
-// unchanged since, or the same letters found again), so that a change of the plan or of the
-// language costs what the week's short records do, not the length of its titles.
+// A long title is not copied: its item is held without it and the title is the plan's shared
+// buffer of it (plan_texts.hpp), handed on across changes of the lists while its letters stay
+// the same, so that a change of the plan or of the language costs what the week's short records
+// do, not the length of its titles.
 
 #include <array>
 #include <cstdint>
@@ -92,8 +92,6 @@ struct WeekFigures {
   // item's title through title_of.
   std::vector<PlannerItem> held_items;
   std::vector<std::shared_ptr<const std::string>> held_titles;
-  // Where each shared title was read from in the plan lists (compared, never read through).
-  std::vector<const std::string*> held_title_sources;
   std::vector<ItemSubtask> held_subtasks;
   std::vector<BusyDay> held_busy_days;
 
@@ -120,11 +118,7 @@ struct WeekFigures {
 // What the figures of `app` are worked out from now.
 WeekFiguresBasis week_figures_basis(const VeltoApp& app);
 
-// Titles of at least this many bytes are shared rather than copied into the figures.
-inline constexpr size_t kSharedTitleBytes = 4096;
-
-// The figures worked out afresh. Long titles are taken over from the figures kept in `app`
-// where their letters are the same.
+// The figures worked out afresh.
 WeekFigures compute_week_figures(const VeltoApp& app);
 
 // Whether two held items (of these figures or others) are the same record with the same title:
