@@ -1349,7 +1349,6 @@ void PangoTextSystem::paint_text(GtkSnapshot* snapshot, std::string_view text, c
                      from_pango(logical.height)};
   if (!lines.grown(style.size).overlaps(visible)) return;
   append_text_node(snapshot, layout, to_gdk(style.color), box.x + dx, box.y, style.line_height_px());
-  note_drawn_lines(layout, box.x + dx, box.y, style.line_height_px());
   if (painted_ != nullptr) note_painted_lines(layout, box.x + dx, box.y, style.line_height_px());
 }
 
@@ -1392,22 +1391,21 @@ void PangoTextSystem::append_text_node(GtkSnapshot* snapshot, PangoLayout* layou
   if (record_ != nullptr) record_->push_back(key);
 }
 
-void PangoTextSystem::note_drawn_lines(PangoLayout* layout, float x, float y, float line_height) {
-  if (drawn_ == nullptr) return;
-  for (const LinePlace& p : line_places(layout, line_height, nullptr)) {
-    drawn_->push_back(Bounds{x + from_pango(p.x), y + from_pango(p.top), from_pango(p.width), line_height});
-  }
-}
-
 std::vector<Bounds> PangoTextSystem::drawn_lines(std::string_view text, const TextStyle& style,
                                                  const Bounds& box, const Bounds& visible) {
-  std::vector<Bounds> lines;
-  drawn_ = &lines;
+  std::vector<PaintedText> painted;
+  std::vector<PaintedText>* outer = std::exchange(painted_, &painted);
   GtkSnapshot* scratch = gtk_snapshot_new();
   paint_text(scratch, text, style, box, visible);
   GskRenderNode* node = gtk_snapshot_free_to_node(scratch);
   if (node != nullptr) gsk_render_node_unref(node);
-  drawn_ = nullptr;
+  painted_ = outer;
+  // Each line a line height tall from the top of its band.
+  const float line_height = std::max(style.line_height_px(), 1.0f);
+  std::vector<Bounds> lines;
+  for (const PaintedText& t : painted) {
+    for (const PaintedLine& l : t.lines) lines.push_back({l.logical.x, l.logical.y, l.logical.width, line_height});
+  }
   return lines;
 }
 
@@ -1483,7 +1481,6 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
       PangoLayout* line = whole_line_layout(lines[k], rtl, neutral, style, box.width);
       append_text_node(snapshot, line, color, 0, 0, line_height);
       gtk_snapshot_restore(snapshot);
-      note_drawn_lines(line, box.x, line_top, line_height);
       if (painted_ != nullptr) note_painted_lines(line, box.x, line_top, line_height);
     }
     return;
@@ -1505,7 +1502,6 @@ void PangoTextSystem::paint_long_wrapped(GtkSnapshot* snapshot, std::string_view
   GdkRGBA color = to_gdk(style.color);
   append_layout_lines(snapshot, layout, color, line_height);
   gtk_snapshot_restore(snapshot);
-  note_drawn_lines(layout, box.x, lines_top, line_height);
   if (painted_ != nullptr) note_painted_lines(layout, box.x, lines_top, line_height);
 }
 

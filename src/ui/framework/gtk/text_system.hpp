@@ -274,9 +274,6 @@ class PangoTextSystem final : public TextSystem {
   // Its lines are drawn `line_height` apart.
   void append_text_node(GtkSnapshot* snapshot, PangoLayout* layout, const GdkRGBA& color, float x, float y,
                         float line_height);
-  // While drawn_lines asks, adds the lines of `layout` drawn with its top left at (x, y) to them.
-  void note_drawn_lines(PangoLayout* layout, float x, float y, float line_height);
-  std::vector<Bounds>* drawn_ = nullptr;
   // Paints a long wrapped text laid out only as far as the lines in `visible`; one shown whole,
   // line by line.
   void paint_long_wrapped(GtkSnapshot* snapshot, std::string_view text, const TextStyle& style, const Bounds& box,
