@@ -14,15 +14,7 @@
 namespace velto::test::e2e {
 namespace {
 
-class CloseSignals : public ::testing::TestWithParam<Language> {
- protected:
-  void SetUp() override {
-    if (!display_available()) GTEST_SKIP() << "needs an X display with XTEST";
-    store_start_preferences(home_, GetParam().locale);
-  }
-
-  ProgramHome home_;
-};
+class CloseSignals : public InEachLanguage {};
 
 TEST_P(CloseSignals, ATermSignalWhileACaptureWaitsStoresItAndEndsWithStatusZero) {
   const bool persian = GetParam().persian();

@@ -44,15 +44,7 @@ PlanWords plan_words(const Language& lang) {
           "Weekly wrap-up saved ✓"};
 }
 
-class PlanningViews : public ::testing::TestWithParam<Language> {
- protected:
-  void SetUp() override {
-    if (!display_available()) GTEST_SKIP() << "needs an X display with XTEST";
-    store_start_preferences(home_, GetParam().locale);
-  }
-
-  ProgramHome home_;
-};
+class PlanningViews : public InEachLanguage {};
 
 TEST_P(PlanningViews, GoalWithAStepTakenIntoTodayAndPinnedToTheWeek) {
   const Language lang = GetParam();

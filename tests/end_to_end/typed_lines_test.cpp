@@ -23,15 +23,7 @@ LineWords line_words(const Language& lang) {
   return {"Goal two", "Step under goal two", "Pay the rent", "Typing now"};
 }
 
-class TypedLinesInTheWindow : public ::testing::TestWithParam<Language> {
- protected:
-  void SetUp() override {
-    if (!display_available()) GTEST_SKIP() << "needs an X display with XTEST";
-    store_start_preferences(home_, GetParam().locale);
-  }
-
-  ProgramHome home_;
-};
+class TypedLinesInTheWindow : public InEachLanguage {};
 
 // A step typed under the second goal is refused after the person opened the first goal's step
 // form: it does not come back there (Add there stores nothing), and comes back when the second

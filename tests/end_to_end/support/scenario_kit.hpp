@@ -41,6 +41,18 @@ inline std::string language_name(const ::testing::TestParamInfo<Language>& info)
 void store_start_preferences(const ProgramHome& home, Locale locale,
                              std::optional<CalendarSystem> calendar = std::nullopt);
 
+// A scenario run in each language, in a home whose earlier run left that language (onboarding
+// done); skipped without a display the program can be driven on.
+class InEachLanguage : public ::testing::TestWithParam<Language> {
+ protected:
+  void SetUp() override {
+    if (!display_available()) GTEST_SKIP() << "needs an X display with XTEST";
+    store_start_preferences(home_, GetParam().locale);
+  }
+
+  ProgramHome home_;
+};
+
 // Launch options for a finished profile: the main stage at once, the pinned zone.
 LaunchOptions main_stage(std::string api_url = "http://127.0.0.1:9");
 
