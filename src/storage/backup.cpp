@@ -7,7 +7,9 @@
 
 namespace velto {
 
-std::string snapshot_to_backup_text(const LocalSnapshot& s) {
+std::string snapshot_to_backup_text(const LocalSnapshot& s) { return snapshot_to_backup_text(s, {}); }
+
+std::string snapshot_to_backup_text(const LocalSnapshot& s, const std::vector<UnsavedDraft>& drafts) {
   JsonTextWriter w(JsonLayout::Pretty);
   w.begin_object();
   auto member = [&](std::string_view key, const auto& value) {
@@ -19,6 +21,26 @@ std::string snapshot_to_backup_text(const LocalSnapshot& s) {
   member("pendingOutbox", s.pending_outbox);
   member("deviceId", s.device_id);
   member("prefs", s.prefs);
+  if (!drafts.empty()) {
+    w.key("unsavedDrafts");
+    w.begin_array();
+    for (const UnsavedDraft& draft : drafts) {
+      w.begin_object();
+      w.key("form");
+      w.string(draft.form);
+      w.key("record");
+      w.string(draft.record);
+      w.key("fields");
+      w.begin_object();
+      for (const auto& [name, text] : draft.fields) {
+        w.key(name);
+        w.string(text);
+      }
+      w.end_object();
+      w.end_object();
+    }
+    w.end_array();
+  }
   w.end_object();
   return w.take();
 }

@@ -2,6 +2,8 @@
 // The JSON backup: a freshly loaded snapshot written as one pretty-printed JSON object.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/error.hpp"
 #include "storage/snapshot.hpp"
@@ -14,6 +16,19 @@ namespace velto {
 // prefs in this order; two spaces per level; each record in its own JSON form; non-ASCII
 // text as UTF-8; no line end after the final "}".
 std::string snapshot_to_backup_text(const LocalSnapshot& snapshot);
+
+// Typed text the window kept for a change the store had refused: the form it came from, the
+// record that form was shown for, and each field's name and text.
+struct UnsavedDraft {
+  std::string form;
+  std::string record;
+  std::vector<std::pair<std::string, std::string>> fields;
+};
+
+// The backup text with the member "unsavedDrafts" after "prefs": one object a draft, its
+// "form", "record" and "fields" (an object of the field names and texts). Without drafts, the
+// text of snapshot_to_backup_text.
+std::string snapshot_to_backup_text(const LocalSnapshot& snapshot, const std::vector<UnsavedDraft>& drafts);
 
 // Loads the snapshot from `store` (creating the device id when none is stored) and gives
 // its backup text. Writes no file.

@@ -128,7 +128,8 @@ void show_notice(VeltoApp& app, std::string text, NoticeKind kind) {
 }
 
 bool notice_reports_failure(const VeltoApp& app) {
-  return app.notice_kind == NoticeKind::Failure || app.notice_kind == NoticeKind::SessionEnded;
+  return app.notice_kind == NoticeKind::Failure || app.notice_kind == NoticeKind::SessionEnded ||
+         app.notice_kind == NoticeKind::Drafts || app.notice_kind == NoticeKind::DraftsAtClose;
 }
 
 bool is_persian(const VeltoApp& app) { return app.prefs.locale != Locale::En; }

@@ -128,6 +128,9 @@ struct EditorTexts {
 // The working copy behind a task editor: the item it edits and everything typed for it.
 struct ItemEditor {
   PlannerItem item;
+  // The item as the lists showed it when the editor opened; none for a new one. A refused
+  // draft compares it with the item as it stands when it comes back.
+  std::optional<PlannerItem> opened_from;
   EditorTexts typed;
   uint64_t plan = 0;  // the plan it was opened in (`VeltoApp::plan`)
   std::vector<ItemSubtask> subtasks;
@@ -160,6 +163,8 @@ struct WrapUpDraft {
   std::string next_focus;
   int32_t mood = 4;
   uint64_t plan = 0;  // the plan it was typed in (`VeltoApp::plan`)
+  // The week's review as it stood when the form was filled; none when the week had none.
+  std::optional<WrapUp> loaded_from;
   bool operator==(const WrapUpDraft&) const = default;
 };
 
@@ -208,7 +213,10 @@ inline constexpr std::string_view kAvatarCacheFileName = "avatar_cache.bin";
 // by a later failure of the profile card, and by sign-out), or the backup a sign-in wrote
 // before the plan gave way (news of that sign-in only: taken away by sign-out, and by a
 // later sign-in that wrote none).
-enum class NoticeKind : uint8_t { Done, Failure, SessionEnded, Profile, SignInBackup };
+// Drafts: a failure that tells of refused typed text still kept (see drafts.hpp), worked out
+// from the drafts whenever they change; DraftsAtClose: the same after a close that stayed for
+// them, offering to close without them.
+enum class NoticeKind : uint8_t { Done, Failure, SessionEnded, Profile, SignInBackup, Drafts, DraftsAtClose };
 
 // Whether the window is closing, and who asked: the person (its ✕, the desktop's close), whose
 // close new work calls off, or the system (an end signal), whose close nothing calls off.
@@ -219,7 +227,7 @@ enum class WindowClose : uint8_t { Open, ForPerson, ForSystem };
 struct WeekFigures;
 struct KeptPlanTexts;
 struct PendingPlanChange;
-struct RefusedLines;
+struct Drafts;
 class StoreLane;
 
 struct VeltoApp : PlanLists {
@@ -292,8 +300,8 @@ struct VeltoApp : PlanLists {
   std::vector<std::shared_ptr<PendingPlanChange>> pending_changes;
   // Numbers the saves in the order they were made.
   uint64_t last_change_id = 0;
-  // The typed text of refused saves waiting for its fields (see refused_lines.hpp).
-  std::shared_ptr<RefusedLines> refused_lines;
+  // The typed text of refused saves, kept until it is stored (see drafts.hpp).
+  std::shared_ptr<Drafts> drafts;
   // Counts the sign-ins that replaced the plan (emptied it, or handed it to a new account): a
   // save belongs to the plan it was made in and is never written into a later one.
   uint64_t plan = 0;
@@ -337,9 +345,6 @@ struct VeltoApp : PlanLists {
 
   // Dialogs and forms
   std::optional<ItemEditor> item_editor;
-  // Drafts of refused editor saves that came back while another editor was open, oldest first:
-  // the first opens again when the open editor closes.
-  std::vector<ItemEditor> waiting_editors;
   std::optional<DailyHoursDraft> daily_hours;
   bool busy_days_open = false;
   std::set<std::string> expanded_subtasks;
@@ -350,13 +355,11 @@ struct VeltoApp : PlanLists {
   std::optional<std::string> card_form_column;
   BlockKind new_block_kind = BlockKind::Study;
   int32_t wrapup_mood = 4;
-  // The week the wrap-up's form (its three inputs and `wrapup_mood`) holds, and whether what it
-  // holds is a refused save's draft, not stored: showing that week's wrap-up again keeps it.
+  // The week the wrap-up's form (its three inputs and `wrapup_mood`) holds, and that week's
+  // review as it stood when the form was filled or last saved (a refused draft of the form
+  // compares it with what stands when it comes back).
   std::string wrapup_form_week;
-  bool wrapup_form_refused = false;
-  // Refused wrap-up saves not in the form (it held another week at the refusal, or moved on to
-  // one), one per week; showing that week's wrap-up fills the form from its draft.
-  std::vector<WrapUpDraft> waiting_wrapups;
+  std::optional<WrapUp> wrapup_form_review;
 
   // Sync
   SyncStatus sync_status = SyncStatus::signed_out();

@@ -26,11 +26,24 @@ extern const TextPair kCouldNotSaveNotice;
 extern const TextPair kEditorDraftWaitsNotice;
 // The same notice while typed lines of refused changes wait to come back into their field.
 extern const TextPair kCouldNotSaveLinesWaitNotice;
+// The task editor's message over a refused draft of an item that was saved since it was typed.
+extern const TextPair kEditorSavedSinceMessage;
+// The notice over a refused wrap-up draft of a week whose wrap-up was saved since it was typed.
+extern const TextPair kWrapUpSavedSinceNotice;
+// A close that stayed because refused typed changes are still kept: "{}" takes how many (by the
+// digit rule); the banner offers to close without them.
+extern const TextPair kDraftsKeptAtCloseNotice;
 // A refused line whose goal, board or column is gone cannot come back: the notice quotes it,
 // each line in quotes, "{}" taking them all.
 inline constexpr TextPair kLinesRecordGoneNotice = {
     "Could not save {}: what it was typed under is gone. Copy it from here to keep it.",
     "{} ذخیره نشد: چیزی که زیرش نوشته شده بود دیگر نیست. "
+    "برای نگه‌داشتنش آن را از همین‌جا کپی کنید."};
+// A refused change typed in the plan a sign-in has since replaced: it cannot come back into this
+// plan, so the notice quotes it.
+inline constexpr TextPair kDraftOfReplacedPlanNotice = {
+    "Could not save {}: it was typed in the plan this sign-in replaced. Copy it from here to keep it.",
+    "{} ذخیره نشد: در برنامه‌ای نوشته شده بود که این ورود جایش را گرفت. "
     "برای نگه‌داشتنش آن را از همین‌جا کپی کنید."};
 inline constexpr TextPair kQuoteOpen = {"\u201C", "\u00AB"};
 inline constexpr TextPair kQuoteClose = {"\u201D", "\u00BB"};

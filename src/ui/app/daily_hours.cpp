@@ -14,7 +14,7 @@
 #include "ui/app/account_profile.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/plan_saves.hpp"
-#include "ui/app/refused_lines.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/app/sync_control.hpp"
 
 namespace velto::ui {
@@ -47,7 +47,7 @@ DailyTimeBlock new_block(std::string title, BlockKind kind, std::vector<uint8_t>
 // the changes of a plan that belongs to an account are queued and sent. The list shows at once.
 void store_onboarding_blocks(VeltoApp& app, AppContext& cx, std::vector<DailyTimeBlock> blocks,
                              std::optional<AppPreferences> prefs = std::nullopt,
-                             std::optional<FormLine> typed = std::nullopt, bool from_fields = true,
+                             std::optional<Draft> typed = std::nullopt, bool from_fields = true,
                              std::function<void(VeltoApp&, AppContext&, bool)> answered = {}) {
   const bool queued = plan_owner(app).has_value();
   auto write = [blocks, prefs, queued](const LocalStore& store) -> Status {
@@ -147,7 +147,7 @@ void add_daily_block(VeltoApp& app, AppContext& cx) {
   add_daily_block_line(app, cx, read_form(app, TypedForm::DailyBlock, {}), true);
 }
 
-void add_daily_block_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
+void add_daily_block_line(VeltoApp& app, AppContext& cx, Draft line, bool from_fields) {
   const std::string typed = line.texts.empty() ? std::string() : line.texts[0].second;
   const std::string_view title = trim_white_space(typed);
   if (title.empty()) {
@@ -155,31 +155,27 @@ void add_daily_block_line(VeltoApp& app, AppContext& cx, FormLine line, bool fro
     cx.notify();
     return;
   }
-  const int32_t start = parse_hhmm(input_text(app.block_start_input), kDefaultBlockStartMinute);
-  const int32_t end = std::min(
-      std::max(parse_hhmm(input_text(app.block_end_input), kDefaultEndMinute), start + kMinBlockMinutes),
-      kDayMinutes);
+  // The line holds the block's times and kind as they were when it was typed.
+  const auto field = [&](std::size_t index, const Entity<TextInput>& input) {
+    return index < line.texts.size() ? line.texts[index].second : input_text(input);
+  };
+  const int32_t start = parse_hhmm(field(1, app.block_start_input), kDefaultBlockStartMinute);
+  const int32_t end =
+      std::min(std::max(parse_hhmm(field(2, app.block_end_input), kDefaultEndMinute), start + kMinBlockMinutes),
+               kDayMinutes);
   // A start of 24:00 leaves no room before the end of the day.
   if (start >= end) {
     cx.notify();
     return;
   }
-  const BlockKind kind = app.new_block_kind;
+  const BlockKind kind = line.block_kind;
   std::vector<DailyTimeBlock> blocks = app.daily_blocks;
   blocks.push_back(new_block(std::string(title), kind, locale_work_days(is_english(app)), start, end,
                              std::string(block_kind_color_token(kind)), blocks.size(),
                              cx.app().clock().now_unix_ms()));
-  // The title field is the form's line: emptied by the add, given back on a refusal. When it
-  // comes back, the block's times and kind come back with it.
-  auto answered = [typed, kind, start_text = input_text(app.block_start_input),
-                   end_text = input_text(app.block_end_input)](VeltoApp& a, AppContext&, bool stored) {
-    if (stored || input_text(a.block_title_input) != typed) return;
-    set_input(a.block_start_input, start_text);
-    set_input(a.block_end_input, end_text);
-    a.new_block_kind = kind;
-  };
-  store_onboarding_blocks(app, cx, std::move(blocks), std::nullopt, std::move(line), from_fields,
-                          std::move(answered));
+  // The title field is the form's line: emptied by the add, given back on a refusal with the
+  // block's times and kind.
+  store_onboarding_blocks(app, cx, std::move(blocks), std::nullopt, std::move(line), from_fields);
   cx.notify();
 }
 

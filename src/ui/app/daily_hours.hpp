@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "ui/app/app_state.hpp"
-#include "ui/app/refused_lines.hpp"
+#include "ui/app/drafts.hpp"
 
 namespace velto::ui {
 
@@ -30,7 +30,7 @@ void add_daily_hours_block(VeltoApp& app, AppContext& cx);
 void add_daily_block(VeltoApp& app, AppContext& cx);
 // Adds the block `line` holds (the title field's text) with the form's times and kind; a line
 // submitted again by a close comes without its field (`from_fields` false).
-void add_daily_block_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields);
+void add_daily_block_line(VeltoApp& app, AppContext& cx, Draft line, bool from_fields);
 
 // Onboarding: removes every block with that id and stores the list.
 void remove_daily_block(VeltoApp& app, AppContext& cx, std::string_view block_id);

@@ -14,6 +14,7 @@
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/app/item_editing.hpp"
 #include "ui/app/plan_saves.hpp"
@@ -41,11 +42,11 @@ void save_item_editor(VeltoApp& app, AppContext& cx) {
   }
   ItemEditor editor = std::move(*app.item_editor);
   app.item_editor.reset();
-  store_editor_draft(app, cx, std::move(editor));
+  store_editor_draft(app, cx, std::move(editor), true);
   editor_closed(app, cx);
 }
 
-void store_editor_draft(VeltoApp& app, AppContext& cx, ItemEditor editor) {
+void store_editor_draft(VeltoApp& app, AppContext& cx, ItemEditor editor, bool from_editor) {
   follow_today(app, cx.app().clock());
   const EditorTexts& typed = editor.typed;
   const std::string title(trim_white_space(typed.title));
@@ -102,7 +103,7 @@ void store_editor_draft(VeltoApp& app, AppContext& cx, ItemEditor editor) {
   }
 
   // The item, its removed steps and its kept steps are one change. The item shows at once; a
-  // refused save gives the draft back to this item's editor (see open_refused_editor).
+  // refused save keeps the draft for this item's editor (see drafts.hpp).
   auto write = [item, removed, steps, queued](const LocalStore& store) -> Status {
     if (auto saved = save_planner_item(store, item.id, item, item.version, queued); !saved) return saved;
     for (const std::string& step_id : removed) {
@@ -131,16 +132,17 @@ void store_editor_draft(VeltoApp& app, AppContext& cx, ItemEditor editor) {
       erase_shown(a.items, id);
     }
   };
-  auto answered = [draft = std::move(editor)](VeltoApp& a, AppContext& acx, bool stored) mutable {
-    if (!stored) open_refused_editor(a, acx, std::move(draft));
-  };
+  Draft typed_draft{.form = TypedForm::TaskEditor, .record = item.id, .plan = editor.plan};
+  typed_draft.editor = std::move(editor);
+  // The editor's own message tells of a refusal; a draft that has to wait says so in the notice.
   save_plan_change(app, cx,
                    {.write = write,
                     .show = show,
                     .take_back = take_back,
+                    .typed = std::move(typed_draft),
+                    .from_fields = from_editor,
                     .queued = queued,
-                    .notice_on_refusal = false,
-                    .answered = answered});
+                    .notice_on_refusal = false});
 }
 
 void toggle_item_pinned(VeltoApp& app, AppContext& cx, std::string_view item_id) {
@@ -196,14 +198,12 @@ void save_weekly_wrapup(VeltoApp& app, AppContext& cx) {
   draft.next_focus = input_text(app.next_focus_input);
   draft.mood = app.wrapup_mood;
   draft.plan = app.plan;
-  store_wrapup_draft(app, cx, std::move(draft));
+  draft.loaded_from = draft.week_start == app.wrapup_form_week ? app.wrapup_form_review : std::nullopt;
+  store_wrapup_draft(app, cx, std::move(draft), true);
 }
 
-void store_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft) {
+void store_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft, bool from_form) {
   follow_today(app, cx.app().clock());
-  // The save takes what waited for its week; a refusal gives its own draft back.
-  if (draft.week_start == app.wrapup_form_week) app.wrapup_form_refused = false;
-  std::erase_if(app.waiting_wrapups, [&](const WrapUpDraft& d) { return d.week_start == draft.week_start; });
   const std::string first = draft.week_start;
   const std::string last = wrapup_week_end(app, first);
   int64_t planned = 0;
@@ -246,8 +246,12 @@ void store_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft) {
   for (const WrapUp& w : app.wrap_ups) {
     if (w.id == review.id) before = w;
   }
-  // The saved message waits for the store's answer; a refusal gives the draft back to the
-  // wrap-up of its week.
+  // The form stands for this review now: a later save of it builds on this one.
+  if (from_form) app.wrapup_form_review = review;
+  Draft typed{.form = TypedForm::WrapUp, .record = first, .plan = draft.plan};
+  typed.wrapup = std::move(draft);
+  // The saved message waits for the store's answer; a refusal keeps the draft for the wrap-up
+  // of its week.
   save_plan_change(
       app, cx,
       {.write = [review, queued](
@@ -261,34 +265,13 @@ void store_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft) {
                erase_shown(a.wrap_ups, id);
              }
            },
+       .typed = std::move(typed),
+       .from_fields = from_form,
        .queued = queued,
        .answered =
-           [draft = std::move(draft)](VeltoApp& a, AppContext& acx, bool stored) mutable {
-             if (stored) {
-               show_notice(a, std::string(kWrapUpSavedNotice.pick(is_persian(a))), NoticeKind::Done);
-             } else {
-               give_back_wrapup_draft(a, acx, std::move(draft));
-             }
+           [](VeltoApp& a, AppContext&, bool stored) {
+             if (stored) show_notice(a, std::string(kWrapUpSavedNotice.pick(is_persian(a))), NoticeKind::Done);
            }});
-}
-
-std::size_t submit_waiting_drafts(VeltoApp& app, AppContext& cx) {
-  // A draft typed in a plan a sign-in has since replaced is never written into the new one: it
-  // stays for the person to see.
-  const auto of_other_plan = [&](const auto& draft) { return draft.plan != app.plan; };
-  std::vector<ItemEditor> editors;
-  std::vector<WrapUpDraft> wrapups;
-  std::vector<ItemEditor> kept_editors;
-  std::vector<WrapUpDraft> kept_wrapups;
-  for (ItemEditor& editor : app.waiting_editors)
-    (of_other_plan(editor) ? kept_editors : editors).push_back(std::move(editor));
-  for (WrapUpDraft& draft : app.waiting_wrapups)
-    (of_other_plan(draft) ? kept_wrapups : wrapups).push_back(std::move(draft));
-  app.waiting_editors = std::move(kept_editors);
-  app.waiting_wrapups = std::move(kept_wrapups);
-  for (ItemEditor& editor : editors) store_editor_draft(app, cx, std::move(editor));
-  for (WrapUpDraft& draft : wrapups) store_wrapup_draft(app, cx, std::move(draft));
-  return editors.size() + wrapups.size();
 }
 
 }  // namespace velto::ui

@@ -13,12 +13,13 @@ namespace velto::ui {
 // does nothing), notes, date and start time, a typed step not yet added, steps removed in the
 // editor deleted. A date that is not a real "YYYY-MM-DD" day keeps the editor open with its
 // message. Otherwise the editor closes and the item shows at once, and the change is stored
-// beside the window; a store that refuses it takes the change back out and gives the draft
-// back to its own item's editor (see open_refused_editor). A refused draft waiting for this
-// editor to close opens next.
+// beside the window; a store that refuses it takes the change back out and keeps the draft
+// for its own item's editor (see drafts.hpp). A refused draft waiting for this editor to close
+// opens next.
 void save_item_editor(VeltoApp& app, AppContext& cx);
-// Stores an editor's draft as Save does (its typed texts, not the inputs').
-void store_editor_draft(VeltoApp& app, AppContext& cx, ItemEditor draft);
+// Stores an editor's draft as Save does (its typed texts, not the inputs'); `from_editor`: the
+// open editor's Save, false for a draft stored again without it (by a close).
+void store_editor_draft(VeltoApp& app, AppContext& cx, ItemEditor draft, bool from_editor = false);
 
 // Flips the pin of a listed item; an unknown id changes nothing.
 void toggle_item_pinned(VeltoApp& app, AppContext& cx, std::string_view item_id);
@@ -29,15 +30,9 @@ void cycle_busy_day(VeltoApp& app, AppContext& cx, std::string_view date);
 
 // Stores the review of the wrap-up week (its notes, mood and the week's figures) beside the
 // window and, once the store answered, tells in the notice whether it was stored. A refusal
-// gives the notes and mood back to that week's wrap-up (see give_back_wrapup_draft).
+// keeps the notes and mood for that week's wrap-up (see drafts.hpp).
 void save_weekly_wrapup(VeltoApp& app, AppContext& cx);
-// Stores a wrap-up draft as Save does, for its own week.
-void store_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft);
-
-// Saves what refused saves left waiting, as their Save would: the editor drafts waiting for an
-// open editor to close and the wrap-up drafts not yet back in their form, those of the plan in
-// force (a draft of a plan a sign-in replaced stays). Returns how many saves it queued (a close
-// waits for them like for any save).
-std::size_t submit_waiting_drafts(VeltoApp& app, AppContext& cx);
+// Stores a wrap-up draft as Save does, for its own week; `from_form`: the form's Save.
+void store_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft, bool from_form = false);
 
 }  // namespace velto::ui

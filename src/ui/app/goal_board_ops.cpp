@@ -33,7 +33,7 @@ int64_t goal_period_days(GoalPeriod period) {
 }
 
 // A line's field `index` without surrounding white space; none when nothing is left.
-std::optional<std::string> line_text(const FormLine& line, std::size_t index) {
+std::optional<std::string> line_text(const Draft& line, std::size_t index) {
   if (index >= line.texts.size()) return std::nullopt;
   const std::string_view trimmed = trim_white_space(line.texts[index].second);
   if (trimmed.empty()) return std::nullopt;
@@ -60,7 +60,7 @@ void add_goal(VeltoApp& app, AppContext& cx) {
   add_goal_line(app, cx, read_form(app, TypedForm::Goal, {}), true);
 }
 
-void add_goal_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
+void add_goal_line(VeltoApp& app, AppContext& cx, Draft line, bool from_fields) {
   const std::optional<std::string> title = line_text(line, 0);
   if (!title) return blank_submit(app, cx, TypedForm::Goal, from_fields);
   follow_today(app, cx.app().clock());
@@ -136,7 +136,7 @@ void add_goal_step(VeltoApp& app, AppContext& cx, std::string_view goal_id) {
   add_goal_step_line(app, cx, read_form(app, TypedForm::GoalStep, std::string(goal_id)), true);
 }
 
-void add_goal_step_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
+void add_goal_step_line(VeltoApp& app, AppContext& cx, Draft line, bool from_fields) {
   const std::optional<std::string> title = line_text(line, 0);
   if (!title) return blank_submit(app, cx, TypedForm::GoalStep, from_fields);
   const std::string goal_id = line.record;
@@ -186,7 +186,7 @@ void add_board(VeltoApp& app, AppContext& cx) {
   add_board_line(app, cx, read_form(app, TypedForm::Board, {}), true);
 }
 
-void add_board_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
+void add_board_line(VeltoApp& app, AppContext& cx, Draft line, bool from_fields) {
   const std::optional<std::string> title = line_text(line, 0);
   if (!title) return blank_submit(app, cx, TypedForm::Board, from_fields);
   follow_today(app, cx.app().clock());
@@ -252,7 +252,7 @@ void add_board_column(VeltoApp& app, AppContext& cx) {
   add_board_column_line(app, cx, read_form(app, TypedForm::BoardColumn, *app.selected_board), true);
 }
 
-void add_board_column_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
+void add_board_column_line(VeltoApp& app, AppContext& cx, Draft line, bool from_fields) {
   const std::optional<std::string> title = line_text(line, 0);
   if (!title) return blank_submit(app, cx, TypedForm::BoardColumn, from_fields);
   follow_today(app, cx.app().clock());
@@ -282,7 +282,7 @@ void add_board_column_line(VeltoApp& app, AppContext& cx, FormLine line, bool fr
 
 namespace {
 
-void add_card(VeltoApp& app, AppContext& cx, std::string board_id, FormLine line, bool from_fields) {
+void add_card(VeltoApp& app, AppContext& cx, std::string board_id, Draft line, bool from_fields) {
   const std::optional<std::string> title = line_text(line, 0);
   if (!title) return blank_submit(app, cx, TypedForm::BoardCard, from_fields);
   const std::string column_id = line.record;
@@ -326,7 +326,7 @@ void add_board_card(VeltoApp& app, AppContext& cx, std::string_view board_id, st
            true);
 }
 
-void add_board_card_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
+void add_board_card_line(VeltoApp& app, AppContext& cx, Draft line, bool from_fields) {
   const auto column = std::find_if(app.board_columns.begin(), app.board_columns.end(),
                                    [&](const BoardColumn& c) { return c.id == line.record; });
   if (column == app.board_columns.end()) return;

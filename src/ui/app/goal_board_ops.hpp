@@ -7,14 +7,14 @@
 // bringing back a refused line waiting for the empty form), shows its records at once, empties
 // the form and saves the records in one transaction beside the window (see plan_saves.hpp);
 // once they are stored a signed-in account starts a sync. A write the store refuses takes the
-// records back out, gives the typed line back to its form and record (see refused_lines.hpp)
+// records back out, gives the typed line back to its form and record (see drafts.hpp)
 // and shows the could-not-save notice. A step, card or column added under a record whose own
 // save is still pending waits for it and is refused with it.
 
 #include <string_view>
 
 #include "ui/app/app_state.hpp"
-#include "ui/app/refused_lines.hpp"
+#include "ui/app/drafts.hpp"
 
 namespace velto::ui {
 
@@ -38,11 +38,11 @@ void add_board_card(VeltoApp& app, AppContext& cx, std::string_view board_id, st
 // The adds above from a form line already read: from the form's fields (`from_fields`, which
 // are emptied) or, for a line submitted again by a close, without them. The step's goal, the
 // column's board and the card's column are the line's record.
-void add_goal_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields);
-void add_goal_step_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields);
-void add_board_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields);
-void add_board_column_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields);
-void add_board_card_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields);
+void add_goal_line(VeltoApp& app, AppContext& cx, Draft line, bool from_fields);
+void add_goal_step_line(VeltoApp& app, AppContext& cx, Draft line, bool from_fields);
+void add_board_line(VeltoApp& app, AppContext& cx, Draft line, bool from_fields);
+void add_board_column_line(VeltoApp& app, AppContext& cx, Draft line, bool from_fields);
+void add_board_card_line(VeltoApp& app, AppContext& cx, Draft line, bool from_fields);
 
 // Opening a form for a record: the step form of a goal, a board (with its column form), the
 // card form of a column. A refused line typed there for that record comes back into it.

@@ -134,6 +134,7 @@ void show_wrapup_form(VeltoApp& app, const WrapUpDraft& draft) {
   set_input(app.blockers_input, draft.blockers);
   set_input(app.next_focus_input, draft.next_focus);
   app.wrapup_mood = draft.mood;
+  app.wrapup_form_review = draft.loaded_from;
 }
 
 }  // namespace
@@ -141,34 +142,14 @@ void show_wrapup_form(VeltoApp& app, const WrapUpDraft& draft) {
 void load_wrapup_draft(VeltoApp& app, AppContext& cx) {
   follow_today(app, cx.app().clock());
   const std::string first = wrapup_week_range(app).first;
-  if (app.wrapup_form_refused) {
-    // The form holds a refused save's notes: shown again on their week they stay as typed;
-    // another week's form sets them aside until their week shows again.
-    if (app.wrapup_form_week == first) {
-      cx.notify();
-      return;
-    }
-    std::erase_if(app.waiting_wrapups,
-                  [&](const WrapUpDraft& d) { return d.week_start == app.wrapup_form_week; });
-    app.waiting_wrapups.push_back({.week_start = app.wrapup_form_week,
-                                   .wins = input_text(app.wins_input),
-                                   .blockers = input_text(app.blockers_input),
-                                   .next_focus = input_text(app.next_focus_input),
-                                   .mood = app.wrapup_mood,
-                                   .plan = app.plan});
-  }
-  app.wrapup_form_week = first;
-  app.wrapup_form_refused = false;
-  const auto waiting = std::find_if(app.waiting_wrapups.begin(), app.waiting_wrapups.end(),
-                                    [&](const WrapUpDraft& d) { return d.week_start == first; });
-  if (waiting != app.waiting_wrapups.end()) {
-    // A refused save of this week comes back before what the store holds.
-    show_wrapup_form(app, *waiting);
-    app.waiting_wrapups.erase(waiting);
-    app.wrapup_form_refused = true;
+  // A refused save of this week (kept, or still in the form) comes back before what the store
+  // holds; the draft the form held for another week is kept for that week.
+  if (wrapup_form_shows(app, first)) {
+    app.wrapup_form_week = first;
     cx.notify();
     return;
   }
+  app.wrapup_form_week = first;
   const auto review = std::find_if(app.wrap_ups.begin(), app.wrap_ups.end(), [&](const WrapUp& w) {
     return w.period_type == WrapUpPeriod::Week && w.period_start_date == first;
   });
@@ -180,27 +161,9 @@ void load_wrapup_draft(VeltoApp& app, AppContext& cx) {
     draft.blockers = review->blockers_note.value_or("");
     draft.next_focus = review->next_focus_note.value_or("");
     draft.mood = review->mood_score.value_or(kMoodWithoutReview);
+    draft.loaded_from = *review;
   }
   show_wrapup_form(app, draft);
-  cx.notify();
-}
-
-void give_back_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft) {
-  // Holding its week, the form still holds the draft, or what was typed over it since: shown,
-  // it is back; out of sight, that is what waits for the week to show again.
-  if (app.wrapup_form_week == draft.week_start) {
-    if (app.stage == AppStage::Main && app.view == MainView::WrapUp) {
-      app.wrapup_form_refused = true;
-      return;
-    }
-    draft.wins = input_text(app.wins_input);
-    draft.blockers = input_text(app.blockers_input);
-    draft.next_focus = input_text(app.next_focus_input);
-    draft.mood = app.wrapup_mood;
-    app.wrapup_form_refused = false;
-  }
-  std::erase_if(app.waiting_wrapups, [&](const WrapUpDraft& d) { return d.week_start == draft.week_start; });
-  app.waiting_wrapups.push_back(std::move(draft));
   cx.notify();
 }
 

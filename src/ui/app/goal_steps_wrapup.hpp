@@ -32,13 +32,6 @@ std::string wrapup_week_end(const VeltoApp& app, const std::string& week_start);
 // notes the form holds for another week are set aside for that week.
 void load_wrapup_draft(VeltoApp& app, AppContext& cx);
 
-// Gives a refused wrap-up save's draft back to the wrap-up of its week. Where the view shows the
-// form on that week, the form still holds the draft (or what was typed over it since) and keeps
-// it until it is saved. Otherwise the draft (taken from the form when it holds the week: the
-// draft or newer typing) waits, in place of an earlier one of the same week, until that week's
-// wrap-up is shown.
-void give_back_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft);
-
 // Moves every open (to do or in progress) item dated within the shown week to the first day of
 // the next week. They show moved at once and are stored beside the window, all or none; once
 // the store answered the notice tells which (a refusal moves them back). Nothing to move:

@@ -10,14 +10,20 @@
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/app/plan_saves.hpp"
 
 namespace velto::ui {
 
 namespace {
 
-// Stores a new editor in place of any open one; the five inputs show its draft.
+// Stores a new editor in place of any open one (a refused draft it showed waits again, as
+// typed); the five inputs show its draft.
 void show_editor(VeltoApp& app, AppContext& cx, ItemEditor editor) {
+  if (app.item_editor) {
+    take_editor_texts(app);
+    editor_cancelled(app, *app.item_editor);
+  }
   app.item_editor.reset();
   app.item_editor = std::move(editor);
   show_editor_texts(app);
@@ -76,8 +82,20 @@ void open_new_item_editor(VeltoApp& app, AppContext& cx, std::string_view date,
 
 void open_item_editor(VeltoApp& app, AppContext& cx, const PlannerItem& item) {
   follow_today(app, cx.app().clock());
+  if (app.item_editor) {
+    // The editor it replaces gives back the refused draft it showed before this one is looked for.
+    take_editor_texts(app);
+    editor_cancelled(app, *app.item_editor);
+    app.item_editor.reset();
+  }
+  // A refused draft of this item comes back in its editor, before what the lists hold.
+  if (std::optional<ItemEditor> refused = editor_draft_for(app, item.id)) {
+    show_editor(app, cx, std::move(*refused));
+    return;
+  }
   ItemEditor editor;
   editor.item = item;
+  editor.opened_from = item;
   for (const ItemSubtask& step : app.subtasks) {
     if (step.item_id == item.id) editor.subtasks.push_back(step);
   }
@@ -112,30 +130,10 @@ void take_editor_texts(VeltoApp& app) {
   typed.time = input_text(app.item_time_input);
 }
 
-void open_refused_editor(VeltoApp& app, AppContext& cx, ItemEditor draft) {
-  if (app.item_editor) {
-    app.waiting_editors.push_back(std::move(draft));
-    show_notice(app, std::string(kEditorDraftWaitsNotice.pick(is_persian(app))), NoticeKind::Failure);
-    cx.notify();
-    return;
-  }
-  draft.message = std::string(kCouldNotSaveNotice.pick(is_persian(app)));
-  show_editor(app, cx, std::move(draft));
-}
-
-void editor_closed(VeltoApp& app, AppContext& cx) {
-  if (app.item_editor || app.waiting_editors.empty()) return;
-  ItemEditor next = std::move(app.waiting_editors.front());
-  app.waiting_editors.erase(app.waiting_editors.begin());
-  // The banner's word that it waits is done with once the last waiting draft is back.
-  if (app.waiting_editors.empty() && app.notice == kEditorDraftWaitsNotice.pick(is_persian(app)))
-    app.notice.reset();
-  next.message = std::string(kCouldNotSaveNotice.pick(is_persian(app)));
-  show_editor(app, cx, std::move(next));
-}
-
 void close_item_editor(VeltoApp& app, AppContext& cx) {
   if (!app.item_editor) return;
+  take_editor_texts(app);
+  editor_cancelled(app, *app.item_editor);
   app.item_editor.reset();
   editor_closed(app, cx);
   cx.notify();
@@ -263,6 +261,7 @@ void delete_item(VeltoApp& app, AppContext& cx) {
   if (!app.item_editor) return;
   const ItemEditor editor = std::move(*app.item_editor);
   app.item_editor.reset();
+  editor_deleted(app, editor);
   editor_closed(app, cx);
   follow_today(app, cx.app().clock());
   const bool queued = plan_owner(app).has_value();

@@ -26,10 +26,11 @@ std::string editor_time_text(std::optional<int32_t> start_minute);
 // open is dropped.
 void open_new_item_editor(VeltoApp& app, AppContext& cx, std::string_view date,
                           std::optional<int32_t> start_minute, std::optional<int32_t> duration_minutes);
-// Opens the editor on a copy of a listed item with copies of its stored steps.
+// Opens the editor on a copy of a listed item with copies of its stored steps; a refused draft
+// of the item kept (see drafts.hpp) comes back in its place.
 void open_item_editor(VeltoApp& app, AppContext& cx, const PlannerItem& item);
-// Closes the editor without storing anything; the inputs keep their text. A refused draft
-// waiting for it to close opens next.
+// Closes the editor without storing anything; the inputs keep their text. A refused draft it
+// showed is kept, as typed, for the item's editor; one waiting for it to close opens next.
 void close_item_editor(VeltoApp& app, AppContext& cx);
 
 // The five inputs are views of the open editor's draft: `show_editor_texts` sets them from
@@ -38,13 +39,6 @@ void close_item_editor(VeltoApp& app, AppContext& cx);
 void show_editor_texts(VeltoApp& app);
 void take_editor_texts(VeltoApp& app);
 
-// Gives a refused save's draft back to its own item: the editor opens on it with the
-// could-not-save message, or, while another editor is open, it waits (the notice says so) and
-// opens when that one closes. Its typed values are never shown in another item's editor.
-void open_refused_editor(VeltoApp& app, AppContext& cx, ItemEditor draft);
-// After the open editor closed (cancelled, saved, deleted): the oldest waiting refused draft
-// opens. Nothing happens while an editor is open or none waits.
-void editor_closed(VeltoApp& app, AppContext& cx);
 
 // Appends the typed step (trimmed) to the open editor's checklist and clears the step input.
 // A blank step changes nothing; with no editor open the input is only cleared.

@@ -6,7 +6,7 @@
 #include "storage/change_time.hpp"
 #include "storage/prefs_store.hpp"
 #include "ui/app/app_texts.hpp"
-#include "ui/app/refused_lines.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/app/sync_control.hpp"
 
 namespace velto::ui {
@@ -47,13 +47,25 @@ std::optional<LocalSnapshot> plan_beside(const LocalStore& store) {
   return std::move(*loaded);
 }
 
-bool meets(const std::vector<ShownKey>& a, const std::vector<ShownKey>& b) {
+// Whether a record `a` puts is among those `b` names (put or taken out).
+bool puts_any_of(const std::vector<ShownKey>& a, const std::vector<ShownKey>& b, bool b_erased_too) {
   for (const ShownKey& x : a) {
+    if (x.erased) continue;
     for (const ShownKey& y : b) {
+      if (y.erased && !b_erased_too) continue;
       if (x.list == y.list && (x.id.empty() || y.id.empty() || x.id == y.id)) return true;
     }
   }
   return false;
+}
+
+// A change builds on an earlier pending one when it puts a record the earlier one put (its
+// write carries what that one showed) or is made under a record the earlier one creates. One
+// that only takes records out (a delete) builds on none: its write does not depend on theirs,
+// and it gets its own whole busy time.
+bool builds_on(const PendingPlanChange& earlier, const std::vector<ShownKey>& keys,
+               const std::vector<ShownKey>& under) {
+  return puts_any_of(earlier.keys, keys, false) || puts_any_of(earlier.keys, under, true);
 }
 
 // The pending changes a refusal of `refused` takes down with it: those made on top of it, and
@@ -97,11 +109,14 @@ void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome&
     keep_board_selection(app);
   }
   if (!stored) {
-    if (change->typed) give_back_line(app, change->id, std::move(*change->typed), !change->from_fields);
+    bool told = false;
+    if (change->typed) {
+      Draft draft = std::move(*change->typed);
+      draft.plan = change->plan;
+      told = draft_refused(app, cx, change->id, std::move(draft));
+    }
     offer_lines_after_refusal(app, cx);
-    if (change->notice_on_refusal) show_notice(app, could_not_save_notice(app), NoticeKind::Failure);
-  } else {
-    typed_change_stored(app, change->id);
+    if (change->notice_on_refusal && !told) show_drafts_notice(app, NoticeKind::Drafts);
   }
   // A line waiting under a record this change (or the store's plan) took away is quoted.
   quote_lines_of_gone_records(app);
@@ -146,8 +161,7 @@ void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
   }
   for (const auto& earlier : app.pending_changes) {
     if (earlier->plan != pending->plan) continue;
-    if (meets(earlier->keys, pending->keys) || meets(earlier->keys, change.under))
-      pending->after.push_back(earlier->id);
+    if (builds_on(*earlier, pending->keys, change.under)) pending->after.push_back(earlier->id);
   }
   app.pending_changes.push_back(pending);
   if (change.typed) form_submitted(app, cx, pending->id, *change.typed, change.from_fields);

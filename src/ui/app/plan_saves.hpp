@@ -8,7 +8,7 @@
 // store holds, closing the window waits for it, and a sign-in that replaces the plan runs
 // after it. When the store refuses it, the window shows what the store holds (loaded beside
 // the window), with the saves still pending shown over it, gives the line the change was typed
-// in back to its form and record (see refused_lines.hpp) and shows the could-not-save notice;
+// in back to its form and record (see drafts.hpp) and shows the could-not-save notice;
 // a later change of the same record, made on top of the refused one, is refused with it, and so
 // is a change made under a record whose own creation is refused. Nothing is reported as done
 // before the store took it.
@@ -24,7 +24,7 @@
 
 #include "storage/snapshot.hpp"
 #include "ui/app/app_state.hpp"
-#include "ui/app/refused_lines.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/app/store_lane.hpp"
 #include "ui/app/window_close.hpp"
 
@@ -34,6 +34,7 @@ namespace velto::ui {
 struct ShownKey {
   const std::type_info* list = nullptr;
   std::string id;
+  bool erased = false;  // taken out, not put
   bool operator==(const ShownKey&) const = default;
 };
 
@@ -56,9 +57,9 @@ struct PlanChange {
   // (a selection, an open form). The lists then become what the store holds; they keep what
   // this gives them only when the store's plan cannot be read either.
   std::function<void(VeltoApp&)> take_back;
-  // The form line the change was made from, with the record its form was shown for: after a
-  // refusal it comes back into that form shown for that record (see refused_lines.hpp).
-  std::optional<FormLine> typed;
+  // The draft the change was typed from, with the record its form was shown for: after a
+  // refusal it is kept and comes back into that form shown for that record (see drafts.hpp).
+  std::optional<Draft> typed;
   // The person submitted `typed` from its fields, which are emptied at once; false for a line
   // submitted again without them (by a close).
   bool from_fields = true;
@@ -82,11 +83,11 @@ struct PendingPlanChange {
   uint64_t id = 0;
   uint64_t plan = 0;                  // the plan it was made in (`VeltoApp::plan`)
   std::vector<ShownKey> keys;         // what it shows
-  std::vector<uint64_t> after;        // pending changes of the same records made before it
+  std::vector<uint64_t> after;        // pending changes made before it that it builds on
   bool refused_with_earlier = false;  // one of those was refused: it will be too, and is not shown
   std::function<void(VeltoApp&)> show;
   std::function<void(VeltoApp&)> take_back;
-  std::optional<FormLine> typed;
+  std::optional<Draft> typed;
   bool from_fields = true;
   bool queued = false;
   bool notice_on_refusal = true;
@@ -128,8 +129,8 @@ bool store_jobs_waiting(const VeltoApp& app);
 inline thread_local std::vector<ShownKey>* t_shown_keys = nullptr;
 
 template <class T>
-void note_shown(std::string_view id) {
-  if (t_shown_keys != nullptr) t_shown_keys->push_back({&typeid(T), std::string(id)});
+void note_shown(std::string_view id, bool erased = false) {
+  if (t_shown_keys != nullptr) t_shown_keys->push_back({&typeid(T), std::string(id), erased});
 }
 
 // Puts `record` into a list in display order, in place of the record with its id.
@@ -154,7 +155,7 @@ void put_shown(std::vector<T>& list, const T& record) {
 // Removes the record with `id` from a list; none there changes nothing.
 template <class T>
 void erase_shown(std::vector<T>& list, std::string_view id) {
-  note_shown<T>(id);
+  note_shown<T>(id, true);
   std::erase_if(list, [&](const T& r) { return r.id == id; });
 }
 

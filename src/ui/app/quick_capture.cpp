@@ -15,7 +15,7 @@ void quick_capture_submit(VeltoApp& app, AppContext& cx) {
   quick_capture_line(app, cx, read_form(app, TypedForm::QuickCapture, {}), true);
 }
 
-void quick_capture_line(VeltoApp& app, AppContext& cx, FormLine line, bool from_fields) {
+void quick_capture_line(VeltoApp& app, AppContext& cx, Draft line, bool from_fields) {
   const std::string_view text =
       line.texts.empty() ? std::string_view() : trim_white_space(line.texts[0].second);
   if (text.empty()) {

@@ -19,6 +19,7 @@
 #include "ui/app/account_texts.hpp"
 #include "ui/app/assistant_conversation.hpp"
 #include "ui/app/daily_hours.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/app/plan_saves.hpp"
 #include "ui/app/profile_tasks.hpp"
 #include "ui/app/sync_control.hpp"
@@ -63,13 +64,13 @@ struct SignInBackup {
 // Writes the backup of everything the store holds under the first free pre-sign-in name; a
 // store holding nothing needs none.
 Result<SignInBackup> write_sign_in_backup(const LocalStore& store, const std::filesystem::path& data_dir,
-                                          const std::string& today) {
+                                          const std::string& today, const std::vector<UnsavedDraft>& drafts) {
   auto snapshot = load_snapshot(store);
   if (!snapshot) return std::unexpected(std::move(snapshot.error()));
   SignInBackup backup;
   backup.held_records = holds_records(*snapshot);
-  if (!backup.held_records && snapshot->pending_outbox <= 0) return backup;
-  const std::string text = snapshot_to_backup_text(*snapshot);
+  if (!backup.held_records && snapshot->pending_outbox <= 0 && drafts.empty()) return backup;
+  const std::string text = snapshot_to_backup_text(*snapshot, drafts);
   std::error_code ignored;
   std::filesystem::create_directories(data_dir, ignored);
   for (int n = 1; n <= kMaxBackupsPerDay; ++n) {
@@ -117,6 +118,32 @@ Status prepare_store_for(const LocalStore& store, SessionGeneration& generation,
   return prepared;
 }
 
+// The typed text of refused changes the plan keeps when a sign-in replaces it: the drafts
+// kept, and those of the saves still pending that the lane refuses before the sign-in's turn.
+struct DraftsToBack {
+  std::vector<UnsavedDraft> kept;
+  std::vector<std::pair<uint64_t, UnsavedDraft>> pending;
+
+  std::vector<UnsavedDraft> as_of(const StoreLane::Turn& turn) const {
+    std::vector<UnsavedDraft> all = kept;
+    for (const auto& [change, draft] : pending) {
+      const uint64_t ids[] = {change};
+      if (turn.any_refused(ids)) all.push_back(draft);
+    }
+    return all;
+  }
+};
+
+DraftsToBack drafts_to_back(const VeltoApp& app) {
+  DraftsToBack out;
+  out.kept = drafts_for_backup(drafts_of_plan(app));
+  for (auto& [change, draft] : drafts_of_pending_saves(app)) {
+    auto backed = drafts_for_backup({draft});
+    if (!backed.empty()) out.pending.emplace_back(change, std::move(backed.front()));
+  }
+  return out;
+}
+
 // What a sign-in's store step hands back to the UI thread.
 struct SignInStored {
   // The auth message of a step that failed (nothing changed then).
@@ -135,6 +162,7 @@ struct SignInStored {
 // plan that replaces it): the backup and the emptying or handing over for another account,
 // then the new session's file, then the plan as it now stands.
 SignInStored store_sign_in(StoreLane::Turn& turn, const LocalStore& store, bool same_account, bool keep_plan,
+                           const DraftsToBack& drafts,
                            const std::optional<std::vector<DailyTimeBlock>>& ending_blocks,
                            const StoredCredentials& session, const std::filesystem::path& data_dir,
                            const std::shared_ptr<const SessionProtection>& protection,
@@ -154,7 +182,7 @@ SignInStored store_sign_in(StoreLane::Turn& turn, const LocalStore& store, bool 
     auto queued = has_queued_ops_of(store, kDailyBlocksEntity);
     out.blocks_queued = queued && *queued;
   } else {
-    auto written = write_sign_in_backup(store, data_dir, today);
+    auto written = write_sign_in_backup(store, data_dir, today, drafts.as_of(turn));
     if (!written) {
       out.failure = fill_text(kSignInBackupError, written.error().full_text());
       return out;
@@ -204,12 +232,14 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
   // The forms stay busy until the store answered.
   app.auth_busy = true;
   cx.notify();
-  auto work = [same_account, keep_plan = response.is_new_user, ending_blocks = std::move(ending_blocks),
-               session, data_dir = app.data_dir, protection = app.protection,
-               generation = app.session_generation,
+  // The typed text of refused changes goes into the backup with the plan it belongs to.
+  DraftsToBack drafts = same_account ? DraftsToBack{} : drafts_to_back(app);
+  auto work = [same_account, keep_plan = response.is_new_user, drafts = std::move(drafts),
+               ending_blocks = std::move(ending_blocks), session, data_dir = app.data_dir,
+               protection = app.protection, generation = app.session_generation,
                today = app.today](StoreLane::Turn& turn, const LocalStore& store) {
-    return store_sign_in(turn, store, same_account, keep_plan, ending_blocks, session, data_dir, protection,
-                         generation, today);
+    return store_sign_in(turn, store, same_account, keep_plan, drafts, ending_blocks, session, data_dir,
+                         protection, generation, today);
   };
   auto done = [session, way, persian, email_settings, same_account,
                emptied = !same_account && !response.is_new_user, device_blocks = std::move(device_blocks)](
@@ -243,6 +273,8 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
       a.plan_account = session.user.id;
       reload_plan(a, acx);
     }
+    // The old plan's drafts are in the backup; none of them shows in, or is stored into, this one.
+    if (stored.plan) plan_replaced(a, acx);
     if (session.user.display_name) {
       const std::string name(trim_white_space(*session.user.display_name));
       if (!name.empty()) {

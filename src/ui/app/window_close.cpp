@@ -5,9 +5,8 @@
 #include <string>
 
 #include "ui/app/app_texts.hpp"
-#include "ui/app/editor_pins_busy.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/app/plan_saves.hpp"
-#include "ui/app/refused_lines.hpp"
 
 namespace velto::ui {
 
@@ -40,12 +39,11 @@ bool close_waits_for_work(const VeltoApp& app) { return app.store_jobs > 0 || ap
 
 void request_close(VeltoApp& app, AppContext& cx) {
   if (is_closing(app)) return;
-  // What the person submitted and still waits is stored first (refused lines, an editor's or the
-  // wrap-up's refused draft); a line that can no longer be stored (its record is gone) is quoted
-  // in the notice, and the window stays for it.
-  const bool lines_stored = submit_waiting_texts(app, cx);
-  submit_waiting_drafts(app, cx);
-  if (!lines_stored) {
+  // What the person submitted and is still kept is stored first (every draft of a refused
+  // change, waiting or back in its form); a draft that can no longer be stored (its record is
+  // gone) is quoted in the notice, and the window stays for it.
+  const bool drafts_stored = submit_drafts_for_close(app, cx);
+  if (!drafts_stored) {
     app.close_kept_open = true;
     cx.notify();
     return;
@@ -59,10 +57,7 @@ void request_close(VeltoApp& app, AppContext& cx) {
 
 void request_close_by_signal(VeltoApp& app, AppContext& cx) {
   // The program ends whatever is met: nothing can be left to wait for the person.
-  if (!is_closing(app)) {
-    (void)submit_waiting_texts(app, cx);
-    submit_waiting_drafts(app, cx);
-  }
+  if (!is_closing(app)) (void)submit_drafts_for_close(app, cx);
   if (!close_waits_for_work(app)) {
     app.close = WindowClose::Open;
     close_now(app);
@@ -87,6 +82,14 @@ void keep_window_open(VeltoApp& app, AppContext& cx) {
   if (app.close != WindowClose::ForPerson) return;
   app.close_kept_open = true;
   stop_waiting(app, cx);
+  // Refused typed changes kept: the notice counts them and offers to close without them.
+  if (drafts_kept(app) > 0) show_drafts_notice(app, NoticeKind::DraftsAtClose);
+}
+
+void close_without_drafts(VeltoApp& app, AppContext& cx) {
+  drop_drafts(app);
+  if (app.notice && app.notice_kind == NoticeKind::DraftsAtClose) app.notice.reset();
+  request_close(app, cx);
 }
 
 bool input_while_closing(VeltoApp& app, AppContext& cx) {

@@ -3,13 +3,15 @@
 // (saves, preference writes, a sign-in's store step, a backup), the calendar imports, and the
 // typed text of refused changes still waiting for its form.
 //
-// A close first stores what the person typed and submitted but that still waits (a refused
-// line, see refused_lines.hpp), as its form would. It goes at once when nothing runs then.
+// A close first stores what the person typed and submitted but that is still kept (the drafts
+// of refused changes, waiting or back in their forms, see drafts.hpp), as its form would. It
+// goes at once when nothing runs then.
 // Otherwise it waits, and the shell's banner says so (`VeltoApp::close`); meanwhile:
 // - each store job and import answers as it ends; once none is left the window closes;
 // - a refusal, or a failure the window must tell (a backup that could not be written, a
 //   sign-in whose store step failed), ends the wait at once and keeps the window open with its
-//   notice, so the next close is the person's own choice;
+//   notice; where refused drafts are kept, the notice counts them and offers to close without
+//   them (that press is the person's choice: another close tries to store them again);
 // - an import still reading is told to stop, storing nothing; one in its commit is waited for;
 // - anything the person gives the window (a press, a key, typed text) calls the close off with
 //   a notice that says so, so the window never goes away under work begun after the close was
@@ -24,6 +26,10 @@ namespace velto::ui {
 
 // The window's ✕ or the desktop's close (see above).
 void request_close(VeltoApp& app, AppContext& cx);
+
+// The person chose to close without the refused drafts kept (the notice's offer): they are
+// dropped, and the window closes as request_close does.
+void close_without_drafts(VeltoApp& app, AppContext& cx);
 
 // The system asked the program to end (see above). A close already waiting becomes one.
 void request_close_by_signal(VeltoApp& app, AppContext& cx);

@@ -35,6 +35,20 @@ std::optional<Element> render_notice_banner(const VeltoApp& app, const Palette& 
   const Hsla background = failed ? palette.danger_soft : palette.mint.soft;
   const Hsla border = failed ? palette.danger.with_alpha(0.42f) : palette.mint.solid;
   const Hsla ink = failed ? palette.danger : palette.mint.ink;
+  std::optional<Element> close_anyway;
+  if (app.notice_kind == NoticeKind::DraftsAtClose) {
+    // The person's own choice to let the kept drafts go.
+    close_anyway = div()
+                       .id("close-without-drafts")
+                       .no_shrink()
+                       .padding({rem(0.25), rem(0.625), rem(0.25), rem(0.625)})
+                       .rounded(10)
+                       .border(1)
+                       .border_color(border)
+                       .cursor_pointer()
+                       .on_press(on_close_without_drafts(self))
+                       .child(text(std::string(kCloseWithoutDraftsButton.pick(persian))));
+  }
   return div()
       .id("notice-banner")
       .direction(persian ? FlexDirection::RowReverse : FlexDirection::Row)
@@ -50,6 +64,7 @@ std::optional<Element> render_notice_banner(const VeltoApp& app, const Palette& 
       .text_size(12.5f)
       .font_weight(700)
       .child(div().shrink().min_w(px(0)).child(text(*app.notice)))
+      .child(std::move(close_anyway))
       .child(div()
                  .id("dismiss-banner")
                  .padding_x(rem(0.5))

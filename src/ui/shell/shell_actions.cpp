@@ -66,6 +66,12 @@ MouseListener on_dismiss_banner(WeakEntity<VeltoApp> self) {
   };
 }
 
+MouseListener on_close_without_drafts(WeakEntity<VeltoApp> self) {
+  return [self = std::move(self)](const MouseEvent&, EventContext&) {
+    self.update([](VeltoApp& app, AppContext& cx) { close_without_drafts(app, cx); });
+  };
+}
+
 MouseListener on_toggle_theme(WeakEntity<VeltoApp> self) {
   return [self = std::move(self)](const MouseEvent&, EventContext&) {
     self.update([](VeltoApp& app, AppContext& cx) {

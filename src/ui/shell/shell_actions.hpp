@@ -16,6 +16,8 @@ MouseListener on_open_account_settings(WeakEntity<VeltoApp> self);
 // Asks for an incremental sync; start_sync decides whether one may run.
 MouseListener on_sidebar_sync_click(WeakEntity<VeltoApp> self);
 MouseListener on_dismiss_banner(WeakEntity<VeltoApp> self);
+// The notice's offer after a close that stayed for refused typed changes: close without them.
+MouseListener on_close_without_drafts(WeakEntity<VeltoApp> self);
 // Dark becomes light; light and system become dark. Stored (a failure is ignored) and applied.
 MouseListener on_toggle_theme(WeakEntity<VeltoApp> self);
 // Persian becomes English with the Gregorian calendar and Latin digits, and back with the

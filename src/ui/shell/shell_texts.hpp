@@ -39,6 +39,8 @@ inline constexpr std::string_view kMaximizeGlyph = "□";
 inline constexpr std::string_view kRestoreGlyph = "❐";
 inline constexpr std::string_view kCloseGlyph = "✕";
 inline constexpr std::string_view kDismissGlyph = "×";
+// The notice's offer after a close that stayed for refused typed changes.
+inline constexpr TextPair kCloseWithoutDraftsButton = {"Close without them", "بستن بدون آن‌ها"};
 
 // One sidebar entry: its view, id, glyph (empty for the owl) and label.
 struct NavEntry {

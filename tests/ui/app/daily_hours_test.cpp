@@ -10,7 +10,7 @@
 #include "ui/app/app_texts.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/plan_saves.hpp"
-#include "ui/app/refused_lines.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/app/sync_control.hpp"
 
 namespace velto::test {

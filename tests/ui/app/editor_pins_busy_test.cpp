@@ -12,6 +12,7 @@
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/app/item_editing.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
@@ -576,10 +577,10 @@ TEST_F(RefusedEditorDraft, WaitsWhileAnotherEditorIsOpenAndOpensWhenItCloses) {
   }
 }
 
-// What refused saves left waiting (an editor draft behind another open editor, a wrap-up draft
-// of a view not shown) is stored as its Save would store it, once; what came back into its
-// form is the person's again and is not submitted.
-TEST_F(RefusedEditorDraft, WaitingDraftsAreSubmittedAsTheirSaveWould) {
+// What refused saves left kept (an editor draft behind another open editor, a wrap-up draft of
+// a view not shown) is stored by a close as its Save would store it, once; a draft back in its
+// editor is stored from what the editor holds; a fresh editor's typing is not a draft.
+TEST_F(RefusedEditorDraft, KeptDraftsAreStoredByACloseAsTheirSaveWould) {
   refuse_a_draft_and_a_wrapup(2);
   type_into(app().item_title_input, "B typing");
   settle();
@@ -588,7 +589,7 @@ TEST_F(RefusedEditorDraft, WaitingDraftsAreSubmittedAsTheirSaveWould) {
   release_store();
 
   std::size_t queued = 0;
-  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { queued = ui::submit_waiting_drafts(a, cx); });
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_drafts_for_close(a, cx, &queued); });
   EXPECT_EQ(queued, 2u);
   settle();
   EXPECT_EQ(stored("a").title, "A renamed");
@@ -597,27 +598,29 @@ TEST_F(RefusedEditorDraft, WaitingDraftsAreSubmittedAsTheirSaveWould) {
   ASSERT_EQ(app().wrap_ups.size(), 1u);
   EXPECT_EQ(app().wrap_ups.front().wins_note, "shipped");
   EXPECT_EQ(app().wrap_ups.front().mood_score, 2);
-  // B's editor stays as the person left it, and nothing waits any more.
+  // B's editor stays as the person left it, and nothing is kept any more.
   EXPECT_EQ(open_editor_item(), "b");
   EXPECT_EQ(text_of(app().item_title_input), "B typing");
   EXPECT_EQ(stored("b").title, "b");
-  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { queued = ui::submit_waiting_drafts(a, cx); });
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_drafts_for_close(a, cx, &queued); });
   EXPECT_EQ(queued, 0u);
+  EXPECT_EQ(ui::drafts_kept(app()), 0u);
   run(&ui::close_item_editor);
   EXPECT_FALSE(app().item_editor.has_value());
 
-  // A draft given back into its editor is not submitted.
+  // A draft given back into its editor is stored from what the editor holds now.
   hold_store_elsewhere();
   open("a");
   type_into(app().item_title_input, "A again");
   run(&ui::save_item_editor);
   settle();
   ASSERT_EQ(open_editor_item(), "a");
+  type_into(app().item_title_input, "A again, edited");
   release_store();
-  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { queued = ui::submit_waiting_drafts(a, cx); });
-  EXPECT_EQ(queued, 0u);
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_drafts_for_close(a, cx, &queued); });
+  EXPECT_EQ(queued, 1u);
   settle();
-  EXPECT_EQ(stored("a").title, "A renamed");
+  EXPECT_EQ(stored("a").title, "A again, edited");
 }
 
 // Closing the window stores the drafts that wait as Save would, then closes once the store
@@ -643,8 +646,8 @@ TEST_F(RefusedEditorDraft, TheCloseStoresTheDraftsThatWaitThenCloses) {
   EXPECT_EQ(app().wrap_ups.front().wins_note, "shipped");
 }
 
-// A draft typed in a plan that a sign-in has since replaced is not written into the new plan by
-// the submit; it stays for the person, whose next editor close brings it back.
+// A draft typed in a plan that a sign-in has since replaced is never written into the new plan
+// by a close, nor shown there: closing the open editor brings none of it back.
 TEST_F(RefusedEditorDraft, DraftsOfAReplacedPlanAreNotSubmitted) {
   refuse_a_draft_and_a_wrapup(4);
   settle();
@@ -653,14 +656,15 @@ TEST_F(RefusedEditorDraft, DraftsOfAReplacedPlanAreNotSubmitted) {
   with_app([](ui::VeltoApp& a, ui::AppContext&) { ++a.plan; });
 
   std::size_t queued = 1;
-  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { queued = ui::submit_waiting_drafts(a, cx); });
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_drafts_for_close(a, cx, &queued); });
   EXPECT_EQ(queued, 0u);
   settle();
   EXPECT_EQ(stored("a").title, "a");
   EXPECT_TRUE(app().wrap_ups.empty());
   run(&ui::close_item_editor);
-  EXPECT_EQ(open_editor_item(), "a");
-  EXPECT_EQ(shown_inputs(), typed_for_a_);
+  EXPECT_EQ(open_editor_item(), "none");
+  open("a");
+  EXPECT_EQ(text_of(app().item_title_input), "a");
 }
 
 class WrapUpSave : public PlanOpsFixture {

@@ -26,7 +26,7 @@
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/plan_saves.hpp"
 #include "ui/app/quick_capture.hpp"
-#include "ui/app/refused_lines.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/app/store_lane.hpp"
 #include "ui/app/sync_control.hpp"
 #include "ui/framework/text.hpp"
@@ -506,8 +506,8 @@ TEST_F(SavesBesideWindow, AReloadWhileSavesWaitKeepsThemShown) {
 }
 
 // Closing the window while a save waits on a held file keeps the program until the save is
-// stored; a refusal meanwhile keeps the window open with its notice, and the next close is
-// the person's own choice.
+// stored; a refusal meanwhile keeps the window open with a notice that counts what is kept, and
+// the next close stores it.
 TEST_F(SavesBesideWindow, ClosingWaitsForTheSavesAndARefusalKeepsTheWindowOpen) {
   build_guest();
   settle_start();
@@ -539,13 +539,18 @@ TEST_F(SavesBesideWindow, ClosingWaitsForTheSavesAndARefusalKeepsTheWindowOpen) 
   settle();
   EXPECT_EQ(closes_, 1);
   EXPECT_FALSE(ui::is_closing(app()));
-  EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(true)));
+  EXPECT_EQ(app().notice_kind, ui::NoticeKind::DraftsAtClose);
+  EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftsKeptAtCloseNotice.fa, "۱"));
   EXPECT_EQ(text_of(app().quick_capture_input), "Refused at closing");
   EXPECT_EQ(titled(app().items, "Refused at closing"), nullptr);
-  // Nothing waits now: the next close is at once.
-  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
-  EXPECT_EQ(closes_, 2);
+  // The file free, the next close stores the line that came back, then closes.
   release_store();
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
+  settle();
+  EXPECT_EQ(closes_, 2);
+  const auto after = load_planner_items(*store_);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_NE(titled(*after, "Refused at closing"), nullptr);
 }
 
 // Once the window's state is gone no job it queued touches the store: the save waiting behind

@@ -538,8 +538,8 @@ TEST_F(SignIn, ASaveWaitingAcrossASignInIsBackedUpAndNeverReachesTheNewAccount) 
 }
 
 // A save made while the sign-in's own store work waits (the old plan still shows) is made in the
-// plan that is being replaced: it is refused, with its line back in the field, rather than
-// written into the new account's plan.
+// plan that is being replaced: it is refused rather than written into the new account's plan,
+// and since it cannot come back into that plan the notice quotes it.
 TEST_F(SignIn, ASaveMadeWhileTheSignInIsStoredIsRefusedNotGivenToTheNewAccount) {
   build_guest_in(Locale::En);
   const auto account = sync_.add_account("sara@example.com");
@@ -560,8 +560,9 @@ TEST_F(SignIn, ASaveMadeWhileTheSignInIsStoredIsRefusedNotGivenToTheNewAccount) 
   EXPECT_EQ(app().user.id, account.user_id);
   EXPECT_FALSE(app().auth_busy);
   for (const auto& i : app().items) EXPECT_NE(i.title, "Captured while signing in");
-  EXPECT_EQ(text_of(app().quick_capture_input), "Captured while signing in");
-  EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(false)));
+  EXPECT_EQ(text_of(app().quick_capture_input), "");
+  EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftOfReplacedPlanNotice.en,
+                                        "\u201CCaptured while signing in\u201D"));
   const auto stored = load_planner_items(*store_);
   ASSERT_TRUE(stored.has_value());
   for (const auto& i : *stored) EXPECT_NE(i.title, "Captured while signing in");

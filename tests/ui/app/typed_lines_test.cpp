@@ -17,7 +17,7 @@
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/quick_capture.hpp"
-#include "ui/app/refused_lines.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/app/window_close.hpp"
 
 namespace velto::test {
@@ -247,10 +247,6 @@ TEST_F(TypedLines, AStepOfANewGoalIsRefusedWithItAndComesBackUnderItsNextSave) {
   EXPECT_EQ(count_titled<Goal>(load_goals(*store_), "Learn to sail"), 0);
   EXPECT_EQ(text_of(app().goal_title_input), "Learn to sail");
   EXPECT_EQ(text_of(app().goal_step_input), "");
-  // A close meanwhile leaves the step with its goal's line, which stands in the goal form.
-  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
-  settle();
-  EXPECT_EQ(stored_steps("Buy a life vest", first_goal), 0);
   EXPECT_TRUE(ui::lines_waiting(app()));
 
   with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal(a, cx); });
@@ -391,8 +387,9 @@ TEST_F(TypedLines, TheLinesWaitingNoticeGoesOnceEveryLineIsStored) {
 
 // Closing the window while lines wait stores them as their forms would, each under its own
 // record, and the window closes once they are stored; what the person is typing now is not
-// theirs to store. Refused at the close, they keep the window open, and the next close is the
-// person's choice. A close the system asks for stores them too.
+// theirs to store. Refused at the close, they keep the window open with a notice that counts
+// them; the next close tries them again, and only the notice's "close without them" lets them
+// go. A close the system asks for stores them too.
 TEST_F(TypedLines, AClosingWindowStoresTheLinesThatWait) {
   start_with_records();
   count_closes();
@@ -422,15 +419,23 @@ TEST_F(TypedLines, AClosingWindowStoresTheLinesThatWait) {
   EXPECT_FALSE(ui::is_closing(app()));
   EXPECT_TRUE(app().close_kept_open);
   EXPECT_TRUE(ui::lines_waiting(app()));
-  // The next close goes without them.
+  EXPECT_EQ(app().notice_kind, ui::NoticeKind::DraftsAtClose);
+  const bool persian = ui::is_persian(app());
+  EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftsKeptAtCloseNotice.pick(persian), persian ? "۲" : "2"));
+  // The next close tries them again: still refused, the window stays.
   with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
+  settle();
+  EXPECT_EQ(closes_, 0);
+  EXPECT_EQ(ui::drafts_kept(app()), 2u);
+  // Closing without them is the person's choice.
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::close_without_drafts(a, cx); });
   EXPECT_EQ(closes_, 1);
   release_store();
   EXPECT_EQ(stored_steps("Step kept by the close", "goal-a"), 0);
 
   for (const bool by_signal : {false, true}) {
     SCOPED_TRACE(by_signal ? "signal" : "window");
-    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.refused_lines.reset(); });
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.drafts.reset(); });
     set_input(app().quick_capture_input, "");
     refuse_lines();
     release_store();
