@@ -9,6 +9,7 @@
 #include "core/case_map.hpp"
 #include "core/utf8.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/plan_texts.hpp"
 #include "ui/app/store_lane.hpp"
 #include "ui/app/week_figures.hpp"
 
@@ -130,6 +131,19 @@ void show_notice(VeltoApp& app, std::string text, NoticeKind kind) {
 bool notice_reports_failure(const VeltoApp& app) {
   return app.notice_kind == NoticeKind::Failure || app.notice_kind == NoticeKind::SessionEnded ||
          app.notice_kind == NoticeKind::Drafts || app.notice_kind == NoticeKind::DraftsAtClose;
+}
+
+std::shared_ptr<const std::string> shared_notice_text(const VeltoApp& app) {
+  if (!app.notice) {
+    app.kept_notice.reset();
+    return nullptr;
+  }
+  if (app.notice->size() < kKeptPlanTextBytes) return std::make_shared<const std::string>(*app.notice);
+  // Compared, not trusted by its length: the notice may have been set anew with another text.
+  if (!app.kept_notice || *app.kept_notice != *app.notice) {
+    app.kept_notice = std::make_shared<const std::string>(*app.notice);
+  }
+  return app.kept_notice;
 }
 
 bool is_persian(const VeltoApp& app) { return app.prefs.locale != Locale::En; }

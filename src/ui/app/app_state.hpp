@@ -419,6 +419,7 @@ struct VeltoApp : PlanLists {
   // their long titles).
   mutable std::shared_ptr<const WeekFigures> kept_week_figures;  // see week_figures.hpp
   mutable std::shared_ptr<KeptPlanTexts> kept_plan_texts;        // see plan_texts.hpp
+  mutable std::shared_ptr<const std::string> kept_notice;        // see shared_notice_text()
 };
 
 using AppContext = Context<VeltoApp>;
@@ -469,6 +470,10 @@ void show_profile_message(VeltoApp& app, std::string text, MessageTone tone);
 void show_notice(VeltoApp& app, std::string text, NoticeKind kind);
 // Whether the banner's notice is drawn as a failure.
 bool notice_reports_failure(const VeltoApp& app);
+// The banner's notice as a shared buffer for text_shared() (null without a notice): a long one
+// (a notice quoting a long typed line) is copied once and kept while it stays the notice, so a
+// frame that shows it copies none of it.
+std::shared_ptr<const std::string> shared_notice_text(const VeltoApp& app);
 
 // Counts a change of the plan lists, so that what was worked out from them is worked out again
 // (loads and reloads call it).

@@ -49,13 +49,21 @@ std::optional<Element> render_notice_banner(const VeltoApp& app, const Palette& 
                        .on_press(on_close_without_drafts(self))
                        .child(text(std::string(kCloseWithoutDraftsButton.pick(persian))));
   }
+  // The banner takes the height its holder leaves it (see root_render.cpp): a notice taller
+  // than that (one quoting a long typed line) scrolls inside it, shown whole, while the dismiss
+  // control beside it stays in sight. The text's clip stands `clip_room` outside the text, so
+  // that letters reaching past their line's box are not cut; the banner's padding and the
+  // dismiss control's margin give that room back, so a notice that fits looks as it would
+  // without a clip.
+  constexpr float clip_room = 2;
+  const Length padding_y = px(0.5f * kRemPx - clip_room);
   return div()
       .id("notice-banner")
       .direction(persian ? FlexDirection::RowReverse : FlexDirection::Row)
-      .no_shrink()
+      .min_h(px(0))
       .items_center()
       .justify_between()
-      .padding({rem(0.5), rem(0.875), rem(0.5), rem(0.875)})
+      .padding({padding_y, rem(0.875), padding_y, rem(0.875)})
       .rounded(14)
       .bg(background)
       .border(1)
@@ -63,10 +71,19 @@ std::optional<Element> render_notice_banner(const VeltoApp& app, const Palette& 
       .text_color(ink)
       .text_size(12.5f)
       .font_weight(700)
-      .child(div().shrink().min_w(px(0)).child(text(*app.notice)))
+      .child(div()
+                 .id("notice-text")
+                 .shrink()
+                 .min_w(px(0))
+                 .max_h(full())
+                 .overflow_y_scroll()
+                 .padding(px(clip_room))
+                 .margin_x(px(-clip_room))
+                 .child(text_shared(shared_notice_text(app)).shown_whole()))
       .child(std::move(close_anyway))
       .child(div()
                  .id("dismiss-banner")
+                 .margin_y(px(clip_room))
                  .padding_x(rem(0.5))
                  .cursor_pointer()
                  .on_press(on_dismiss_banner(self))

@@ -78,12 +78,17 @@ Element velto_app_render(const VeltoApp& app, Window& window, const WeakEntity<V
   // The notice stands above the view and stays at the top of the column while the view scrolls
   // under it, so it is always seen: it comes last, to paint over the view, and is laid out
   // first. Its holder reaches over the column's padding and the gap below the notice in the
-  // column's own colour, so nothing of the view shows around the notice.
+  // column's own colour, so nothing of the view shows around the notice. The holder takes at
+  // most 40% of the column's room, which leaves the banner about a third of the window's height
+  // (30% of the smallest window, 32% of the default one); a longer notice scrolls inside it.
   if (std::optional<Element> banner = render_notice_banner(app, palette, self)) {
     main_column.child(div()
                           .id("notice-holder")
                           .pinned_top()
                           .top(px(0))
+                          .no_shrink()
+                          .min_h(px(0))
+                          .max_h(percent(40))
                           .margin({rem(-1), rem(-1), rem(-0.875), rem(-1)})
                           .padding({rem(1), rem(1), rem(0.875), rem(1)})
                           .bg(palette.content_bg)

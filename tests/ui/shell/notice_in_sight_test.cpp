@@ -196,5 +196,76 @@ TEST_F(NoticeInSight, TheBannerStaysAtTheTopWhileTheColumnScrolls) {
   }
 }
 
+// A notice that quotes a typed line of thousands of letters (here 6,000 and 15,000) takes at
+// most a third of the window: the quoted line scrolls inside the banner to its last line while
+// the banner's ✕ stays whole in sight, and the ✕ takes the press.
+TEST_F(NoticeInSight, ALongNoticeScrollsInsideABannerAThirdOfTheWindowTall) {
+  const auto inside = [](const Bounds& inner, const Bounds& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() &&
+           inner.bottom() <= outer.bottom() && !inner.empty();
+  };
+  for (const size_t chars : {6000u, 15000u}) {
+    for (const ShellLook& look : kShellLooks) {
+      const bool persian = look.locale == Locale::Fa;
+      SCOPED_TRACE(std::to_string(chars) + " letters, " + look.name());
+      start(look, ui::MainView::Week);
+      // A typed line of words, as long as asked, quoted whole by the notice.
+      std::string line;
+      size_t letters = 0;
+      for (size_t k = 0; letters < chars; ++k) {
+        const std::string word =
+            persian ? (k % 2 == 0 ? "تمرین " : "مسابقه ") : (k % 2 == 0 ? "train " : "race ");
+        line += word;
+        letters += persian ? (word.size() + 1) / 2 : word.size();
+      }
+      const std::string quoted =
+          std::string(ui::kQuoteOpen.pick(persian)) + line + std::string(ui::kQuoteClose.pick(persian));
+      change([&](ui::VeltoApp& a) {
+        ui::show_notice(a, ui::fill_text(ui::kLinesRecordGoneNotice.pick(persian), quoted),
+                        ui::NoticeKind::Failure);
+      });
+      const Bounds window_box{0, 0, look.size.width, look.size.height};
+      const Bounds banner = bounds("notice-banner");
+      EXPECT_LE(banner.height, look.size.height / 3);
+      EXPECT_EQ(window().find("notice-banner")->visible(), banner);
+      // The view still shows under it.
+      EXPECT_LT(view_bounds().y, bounds("main-scroll-viewport").bottom() - 100);
+
+      const auto expect_dismiss_in_sight = [&] {
+        const ui::LayoutNode* dismiss = window().find("dismiss-banner");
+        ASSERT_NE(dismiss, nullptr);
+        EXPECT_EQ(dismiss->visible(), dismiss->bounds);
+        EXPECT_TRUE(inside(dismiss->bounds, window_box));
+        EXPECT_TRUE(inside(dismiss->bounds, window().find("notice-banner")->visible()));
+      };
+      expect_dismiss_in_sight();
+
+      // The notice is shown whole, and scrolls inside the banner to its last line; the column
+      // stays where it was.
+      EXPECT_TRUE(text("notice-text") == *app().notice);
+      window().scroll(bounds("notice-text").center(), 0, 1e6f);
+      window().draw();
+      const ui::LayoutNode* box = window().find("notice-text");
+      ASSERT_NE(box, nullptr);
+      EXPECT_GT(box->scroll_offset.y, 0);
+      EXPECT_EQ(column_offset(), 0);
+      const Bounds shown_part = box->visible();
+      const ui::LayoutNode& words = box[1];
+      ASSERT_EQ(words.element->kind(), ui::ElementKind::Text);
+      // Drawn whole to its last line, not cut where a box that does not scroll would cut it.
+      EXPECT_TRUE(window().layout().text_style(words).whole);
+      const float padding = box->style().padding.bottom.resolve(std::nullopt).value_or(0);
+      EXPECT_NEAR(words.bounds.bottom(), shown_part.bottom() - padding, 0.5f);
+      EXPECT_EQ(bounds("notice-banner"), banner);
+      expect_dismiss_in_sight();
+
+      EXPECT_TRUE(press("dismiss-banner"));
+      EXPECT_FALSE(shown("notice-banner"));
+      EXPECT_FALSE(app().notice.has_value());
+      entity_ = {};
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velto::test

@@ -13,6 +13,7 @@
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/profile_photo.hpp"
 #include "ui/framework/clipboard.hpp"
+#include "ui/framework/gtk/element_painter.hpp"
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
 #include "ui/shell/root_render.hpp"
@@ -191,7 +192,8 @@ TEST_F(ShellGallery, AccountNoticesInBothSizes) {
 }
 
 // The could-not-save notice while typed lines wait for their field, its longest form, and the
-// notice quoting lines whose record is gone, on the week page in both window sizes.
+// notice quoting lines whose record is gone (two short ones, and one of thousands of letters
+// that scrolls inside the banner), on the week page in both window sizes.
 TEST_F(ShellGallery, TheCouldNotSaveNoticeWithLinesWaiting) {
   for (const bool persian : {false, true}) {
     in_look(persian, false);
@@ -217,6 +219,59 @@ TEST_F(ShellGallery, TheCouldNotSaveNoticeWithLinesWaiting) {
     });
     shoot("notice_lines_gone" + language + ".png");
     shoot("notice_lines_gone_960" + language + ".png", {960, 640});
+    // A typed line of 15,000 letters, quoted: the banner keeps to a third of the window and its
+    // ✕ in sight, at the line's start and scrolled to its end.
+    change([&](ui::VeltoApp& a) {
+      std::string line;
+      while (line.size() < (persian ? 30'000u : 15'000u))
+        line += persian ? "تمرین سه بار در هفته " : "Train three times a week ";
+      ui::show_notice(a,
+                      ui::fill_text(ui::kLinesRecordGoneNotice.pick(persian),
+                                    std::string(ui::kQuoteOpen.pick(persian)) + line +
+                                        std::string(ui::kQuoteClose.pick(persian))),
+                      ui::NoticeKind::Failure);
+    });
+    for (const ui::Size size : {ui::Size{1240, 800}, ui::Size{960, 640}}) {
+      const std::string width = std::to_string(static_cast<int>(size.width));
+      ui::gtk::OffscreenWindow offscreen(harness_.app(), size);
+      ui::Window& w = offscreen.window();
+      ui::mount_velto_app(w, entity_);
+      w.draw();
+      for (const std::string at : {"_start_", "_end_"}) {
+        SCOPED_TRACE(width + at + language);
+        const ui::Bounds banner = *w.bounds_of("notice-banner");
+        const ui::Bounds dismiss = *w.bounds_of("dismiss-banner");
+        EXPECT_LE(banner.height, size.height / 3);
+        EXPECT_EQ(dismiss.intersect(banner), dismiss);
+        EXPECT_EQ(w.find("dismiss-banner")->visible(), dismiss);
+        if (at == "_end_") {
+          // The notice's last line is drawn, at the bottom of the part in sight.
+          const ui::LayoutNode* box = w.find("notice-text");
+          ASSERT_NE(box, nullptr);
+          const auto leaf = static_cast<int>(box + 1 - w.layout().nodes.data());
+          const float padding = box->style().padding.bottom.resolve(std::nullopt).value_or(0);
+          bool drawn = false;
+          for (const ui::gtk::DrawnText& d : ui::gtk::drawn_texts(w, offscreen.text_system())) {
+            if (d.node != leaf) continue;
+            drawn = !d.lines.empty();
+            ASSERT_TRUE(drawn);
+            EXPECT_NEAR(d.lines.back().bottom(), d.box.bottom(), 0.5f);
+            EXPECT_NEAR(d.box.bottom(), box->visible().bottom() - padding, 0.5f);
+          }
+          EXPECT_TRUE(drawn);
+        }
+        EXPECT_TRUE(offscreen.save_png(
+            ui::gtk::test::output_path("notice_long_line" + at + width + language + ".png")));
+        // To the end, as far as the lines known after each frame reach.
+        for (int frame = 0; frame < 8; ++frame) {
+          const ui::LayoutNode* box = w.find("notice-text");
+          ASSERT_NE(box, nullptr);
+          if (box->scroll_offset.y + box->bounds.height >= box->content_size.height - 0.5f) break;
+          w.scroll(box->bounds.center(), 0, 100000);
+          EXPECT_TRUE(offscreen.render_pixels().has_value());
+        }
+      }
+    }
   }
 }
 
