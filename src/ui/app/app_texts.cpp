@@ -70,6 +70,12 @@ const TextPair kCouldNotSaveLinesWaitNotice = {
     "کادرشان برمی‌گردند.",
 };
 
+const TextPair kEditorDraftSetAsideNotice = {
+    "Your unsaved change to a task is kept: open the task again to see it and save it.",
+    "تغییر ذخیره‌نشده‌ی شما در یک کار نگه داشته شده است: "
+    "برای دیدن و ذخیره‌کردنش، آن کار را دوباره باز کنید.",
+};
+
 const TextPair kEditorSavedSinceMessage = {
     "This task was saved since you typed this. Nothing was lost — Save replaces the saved task with what you "
     "see here.",

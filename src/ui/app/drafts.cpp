@@ -564,7 +564,7 @@ void editor_cancelled(VeltoApp& app, const ItemEditor& editor) {
   shown->draft.editor->message.reset();
   shown->place = DraftPlace::Waiting;
   shown->set_aside = true;
-  refresh_drafts_notice(app);
+  show_drafts_notice(app, NoticeKind::Drafts);
 }
 
 void editor_deleted(VeltoApp& app, const ItemEditor& editor) {
@@ -623,9 +623,14 @@ void quote_lines_of_gone_records(VeltoApp& app) {
   Drafts& drafts = *app.drafts;
   std::vector<Kept> gone;
   for (auto kept = drafts.list.begin(); kept != drafts.list.end();) {
-    if (kept->place != DraftPlace::Waiting || !of_plan(app, *kept) || record_kept(app, kept->draft)) {
+    // The open editor shows its own draft; a line back in the form of a gone record leaves it.
+    const bool shown_in_editor = kept->place == DraftPlace::InForm && !line_kept(*kept);
+    if (shown_in_editor || !of_plan(app, *kept) || record_kept(app, kept->draft)) {
       ++kept;
       continue;
+    }
+    if (kept->place == DraftPlace::InForm) {
+      for (const auto& field : form_fields(app, kept->draft.form)) empty_field(drafts, field);
     }
     gone.push_back(std::move(*kept));
     kept = drafts.list.erase(kept);
@@ -788,8 +793,12 @@ std::optional<std::string> drafts_notice_text(const VeltoApp& app, NoticeKind ki
     return std::string(kWrapUpSavedSinceNotice.pick(persian));
   const std::string lines_wait(kCouldNotSaveLinesWaitNotice.pick(persian));
   if (lines_waiting(app)) return lines_wait;
-  if (any([](const Kept& k) { return k.draft.form == TypedForm::TaskEditor && k.place == DraftPlace::Waiting; }))
+  if (any([](const Kept& k) {
+        return k.draft.form == TypedForm::TaskEditor && k.place == DraftPlace::Waiting && !k.set_aside;
+      }))
     return std::string(kEditorDraftWaitsNotice.pick(persian));
+  if (any([](const Kept& k) { return k.draft.form == TypedForm::TaskEditor && k.place == DraftPlace::Waiting; }))
+    return std::string(kEditorDraftSetAsideNotice.pick(persian));
   // Lines that came back one by one: the notice that they wait holds until they are stored.
   if (app.notice == lines_wait && app.notice_kind == NoticeKind::Drafts && any(line_kept)) return lines_wait;
   // The rest stand in their forms, which tell of them.

@@ -262,15 +262,37 @@ TEST_F(DailyHours, OnboardingGivesARefusedBlockBackToTheForm) {
   }
 
   // Typing in the title field before the refusal: the field keeps it, the refused title waits.
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.new_block_kind = BlockKind::Routine; });
   form("Gym", "18:00", "19:00");
   hold_store_elsewhere();
   run(&ui::add_daily_block);
   form("Reading", "20:00", "21:00");
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { a.new_block_kind = BlockKind::Focus; });
   settle();
   release_store();
   EXPECT_EQ(text_of(app().block_title_input), "Reading");
   EXPECT_EQ(text_of(app().block_start_input), "20:00");
   EXPECT_TRUE(ui::lines_waiting(app()));
+  // Once "Reading" is added, the waiting block comes back with its own times and kind, and is
+  // stored with them.
+  run(&ui::add_daily_block);
+  EXPECT_EQ(text_of(app().block_title_input), "Gym");
+  EXPECT_EQ(text_of(app().block_start_input), "18:00");
+  EXPECT_EQ(text_of(app().block_end_input), "19:00");
+  EXPECT_EQ(app().new_block_kind, BlockKind::Routine);
+  run(&ui::add_daily_block);
+  settle();
+  const auto blocks = stored_blocks();
+  const auto titled = [&](const std::string& title) {
+    return std::find_if(blocks.begin(), blocks.end(), [&](const DailyTimeBlock& b) { return b.title == title; });
+  };
+  ASSERT_NE(titled("Gym"), blocks.end());
+  EXPECT_EQ(titled("Gym")->start_minute, 18 * 60);
+  EXPECT_EQ(titled("Gym")->end_minute, 19 * 60);
+  EXPECT_EQ(titled("Gym")->kind, BlockKind::Routine);
+  ASSERT_NE(titled("Reading"), blocks.end());
+  EXPECT_EQ(titled("Reading")->start_minute, 20 * 60);
+  EXPECT_EQ(titled("Reading")->kind, BlockKind::Focus);
 }
 
 TEST_F(DailyHours, OnboardingChangesOfASignedInAccountAreQueued) {

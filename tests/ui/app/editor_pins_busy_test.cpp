@@ -623,6 +623,116 @@ TEST_F(RefusedEditorDraft, KeptDraftsAreStoredByACloseAsTheirSaveWould) {
   EXPECT_EQ(stored("a").title, "A again, edited");
 }
 
+// A refused draft of an item saved since it was typed is never written over that save unseen:
+// different from what is stored, it comes back with the message that the task was saved since
+// (and Cancel leaves the newer save stored); equal to it, it is dropped without a word.
+TEST_F(RefusedEditorDraft, AnOlderDraftNeverReplacesANewerSaveUnseen) {
+  struct Case {
+    const char* name;
+    bool persian;
+    const char* second_title;  // what the editor opened again saves once the file is free
+  };
+  const Case cases[] = {
+      {"newer en", false, "T2"}, {"newer fa", true, "T2"}, {"same en", false, "T1"}, {"same fa", true, "T1"}};
+  for (const Case& c : cases) store_item(c.name);
+  build_guest();
+  give_up_quickly();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string a = c.name;
+    language(c.persian);
+    hold_store_elsewhere();
+    open(a);
+    type_into(app().item_title_input, "T1");
+    run(&ui::save_item_editor);
+    // Before the refusal the person opens the item again (it shows T1) and types on.
+    open(a);
+    EXPECT_EQ(text_of(app().item_title_input), "T1");
+    type_into(app().item_title_input, c.second_title);
+    settle();
+    EXPECT_EQ(open_editor_item(), a);
+    EXPECT_EQ(text_of(app().item_title_input), c.second_title);
+    release_store();
+    run(&ui::save_item_editor);
+    settle();
+    EXPECT_EQ(stored(a).title, c.second_title);
+    if (std::string(c.second_title) == "T1") {
+      EXPECT_EQ(open_editor_item(), "none");
+      EXPECT_EQ(ui::drafts_kept(app()), 0u);
+      EXPECT_NE(app().notice, std::string(ui::kEditorDraftWaitsNotice.pick(c.persian)));
+      continue;
+    }
+    ASSERT_EQ(open_editor_item(), a);
+    EXPECT_EQ(text_of(app().item_title_input), "T1");
+    EXPECT_EQ(app().item_editor->message, std::string(ui::kEditorSavedSinceMessage.pick(c.persian)));
+    run(&ui::close_item_editor);
+    settle();
+    EXPECT_EQ(stored(a).title, "T2");
+    EXPECT_EQ(open_editor_item(), "none");
+    // Set aside by the person, it waits for the item's editor, and comes back there.
+    open(a);
+    EXPECT_EQ(text_of(app().item_title_input), "T1");
+    EXPECT_EQ(app().item_editor->message, std::string(ui::kEditorSavedSinceMessage.pick(c.persian)));
+    run(&ui::close_item_editor);
+    with_app([](ui::VeltoApp& app_state, ui::AppContext&) { ui::drop_drafts(app_state); });
+  }
+}
+
+// A refused draft that came back into its editor is kept when the person closes the editor
+// (never dropped without a word), and a close of the window stores it; a draft of an item
+// deleted meanwhile goes with the item.
+TEST_F(RefusedEditorDraft, ADraftClosedInItsEditorIsKeptAndStoredByTheClose) {
+  store_item("a");
+  store_item("b");
+  build_guest();
+  give_up_quickly();
+  hold_store_elsewhere();
+  open("a");
+  type_editor(typed_for_a_);
+  run(&ui::save_item_editor);
+  open("b");
+  settle();
+  release_store();
+  // B's editor closed: A's draft opens; closed again by the person, it is kept, and said so.
+  run(&ui::close_item_editor);
+  ASSERT_EQ(open_editor_item(), "a");
+  run(&ui::close_item_editor);
+  EXPECT_EQ(open_editor_item(), "none");
+  EXPECT_EQ(ui::drafts_kept(app()), 1u);
+  EXPECT_EQ(app().notice, std::string(ui::kEditorDraftSetAsideNotice.pick(ui::is_persian(app()))));
+  int closes = 0;
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+    a.close_window = [&closes] { ++closes; };
+    ui::request_close(a, cx);
+  });
+  settle();
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(stored("a").title, "A renamed");
+  EXPECT_EQ(stored_step_titles("a"), std::vector<std::string>{"A's step"});
+}
+
+// With the file held, a close tries every kept draft again and stays; the notice counts them
+// and its "close without them" is what lets the window go without them.
+TEST_F(RefusedEditorDraft, ACloseThatCannotStoreTheDraftsOffersToCloseWithoutThem) {
+  refuse_a_draft_and_a_wrapup(4);
+  settle();
+  int closes = 0;
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.close_window = [&closes] { ++closes; }; });
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    run(&ui::request_close);
+    settle();
+    EXPECT_EQ(closes, 0);
+    EXPECT_FALSE(ui::is_closing(app()));
+    EXPECT_EQ(app().notice_kind, ui::NoticeKind::DraftsAtClose);
+    EXPECT_EQ(ui::drafts_kept(app()), 2u);
+  }
+  run(&ui::close_without_drafts);
+  settle();
+  EXPECT_EQ(closes, 1);
+  release_store();
+  EXPECT_EQ(stored("a").title, "a");
+}
+
 // Closing the window stores the drafts that wait as Save would, then closes once the store
 // took them.
 TEST_F(RefusedEditorDraft, TheCloseStoresTheDraftsThatWaitThenCloses) {

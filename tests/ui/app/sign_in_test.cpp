@@ -26,6 +26,10 @@
 #include "ui/app/account_texts.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/daily_hours.hpp"
+#include "ui/app/drafts.hpp"
+#include "ui/app/editor_pins_busy.hpp"
+#include "ui/app/goal_steps_wrapup.hpp"
+#include "ui/app/window_close.hpp"
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/item_editing.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
@@ -536,6 +540,80 @@ TEST_F(SignIn, ASaveWaitingAcrossASignInIsBackedUpAndNeverReachesTheNewAccount) 
     EXPECT_NE(payload.value("title", ""), "Captured before signing in");
   }
 }
+
+// Typed text refused in the guest's plan belongs to that plan: a sign-in into another account
+// writes it into its backup, and none of it shows in, comes back into or is stored into the
+// account's plan, whether by its form or by a close. The account's wrap-up shows its own notes.
+class SignInWithDrafts : public SignIn, public ::testing::WithParamInterface<Locale> {};
+
+TEST_P(SignInWithDrafts, TheReplacedPlansDraftsGoIntoItsBackupOnly) {
+  build_guest_in(GetParam());
+  const auto account = sync_.add_account("sara@example.com");
+  const std::string week = ui::wrapup_week_range(app()).first;
+  WrapUp own;
+  own.id = weekly_wrap_up_id(week);
+  own.period_start_date = week;
+  own.period_end_date = ui::wrapup_week_end(app(), week);
+  own.wins_note = "Sara's wins";
+  own.mood_score = 5;
+  sync_.put_record(account.user_id, "wrap_ups", own.id, write_value(own));
+
+  give_up_quickly();
+  hold_store_elsewhere();
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
+    a.view = ui::MainView::WrapUp;
+    ui::load_wrapup_draft(a, cx);
+    set_input(a.wins_input, "Guest wins");
+    a.wrapup_mood = 2;
+    ui::save_weekly_wrapup(a, cx);
+    set_input(a.quick_capture_input, "Guest line");
+    ui::quick_capture_submit(a, cx);
+  });
+  harness_.run_until_parked();
+  release_store();
+  ASSERT_EQ(text_of(app().wins_input), "Guest wins");
+  ASSERT_EQ(text_of(app().quick_capture_input), "Guest line");
+  ASSERT_EQ(ui::drafts_kept(app()), 2u);
+
+  sign_in_by_phone(sync_.session_of(account.user_id));
+  ASSERT_EQ(app().user.id, account.user_id);
+  EXPECT_EQ(ui::drafts_kept(app()), 0u);
+  EXPECT_EQ(text_of(app().quick_capture_input), "");
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::load_wrapup_draft(a, cx); });
+  EXPECT_EQ(text_of(app().wins_input), "Sara's wins");
+  EXPECT_EQ(app().wrapup_mood, 5);
+  const std::string saved = read_file(backup(1));
+  const auto drafts = Json::parse(saved).at("unsavedDrafts");
+  ASSERT_EQ(drafts.size(), 2u);
+  EXPECT_EQ(drafts[0].at("form"), "wrapUp");
+  EXPECT_EQ(drafts[0].at("fields").at("wins"), "Guest wins");
+  EXPECT_EQ(drafts[0].at("fields").at("mood"), "2");
+  EXPECT_EQ(drafts[1].at("form"), "quickCapture");
+  EXPECT_EQ(drafts[1].at("fields").at("title"), "Guest line");
+
+  // A close stores nothing of them, and nothing of them reached the store or the service.
+  int closes = 0;
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+    a.close_window = [&closes] { ++closes; };
+    ui::request_close(a, cx);
+  });
+  harness_.run_until_parked();
+  EXPECT_EQ(closes, 1);
+  const auto items = load_planner_items(*store_);
+  ASSERT_TRUE(items.has_value());
+  for (const auto& i : *items) EXPECT_NE(i.title, "Guest line");
+  const auto reviews = load_wrap_ups(*store_);
+  ASSERT_TRUE(reviews.has_value());
+  ASSERT_EQ(reviews->size(), 1u);
+  EXPECT_EQ(reviews->front().wins_note, "Sara's wins");
+  for (const auto& [key, payload] : sync_.live_records(account.user_id)) {
+    EXPECT_NE(payload.value("title", ""), "Guest line");
+    EXPECT_NE(payload.value("winsNote", ""), "Guest wins");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, SignInWithDrafts, ::testing::Values(Locale::En, Locale::Fa),
+                         [](const auto& info) { return info.param == Locale::En ? "En" : "Fa"; });
 
 // A save made while the sign-in's own store work waits (the old plan still shows) is made in the
 // plan that is being replaced: it is refused rather than written into the new account's plan,

@@ -89,6 +89,11 @@ class TypedLines : public PlanOpsFixture {
     return count_titled<GoalStep>(load_goal_steps(*store_), title,
                                   [&](const GoalStep& s) { return s.goal_id == goal; });
   }
+  template <class T>
+  static const T* find_listed(const std::vector<T>& list, const std::string& id) {
+    const auto found = std::find_if(list.begin(), list.end(), [&](const T& r) { return r.id == id; });
+    return found == list.end() ? nullptr : &*found;
+  }
   long stored_items(const std::string& title,
                     const std::function<bool(const PlannerItem&)>& also = {}) const {
     return count_titled<PlannerItem>(load_planner_items(*store_), title, also);
@@ -455,6 +460,127 @@ TEST_F(TypedLines, AClosingWindowStoresTheLinesThatWait) {
     EXPECT_EQ(stored_items("Capture kept by the close"), by_signal ? 2 : 1);
     EXPECT_EQ(stored_items("Typing now"), 0);
   }
+}
+
+
+// A close stores every draft kept, those back in their form too: a new goal's title given back
+// into the goal form and the step waiting under it are both stored, the step under the goal
+// the close makes, and the window closes.
+TEST_F(TypedLines, ACloseStoresAGoalBackInItsFormAndTheStepWaitingUnderIt) {
+  start_with_records();
+  count_closes();
+  std::promise<void> goal_turn = hold_lane();
+  type_into(app().goal_title_input, "Learn to sail");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal(a, cx); });
+  const std::string first_goal = *app().goal_step_form;
+  type_into(app().goal_step_input, "Buy a life vest");
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal_step(a, cx, first_goal); });
+  give_up_quickly();
+  hold_store_elsewhere();
+  goal_turn.set_value();
+  settle();
+  release_store();
+  ASSERT_EQ(text_of(app().goal_title_input), "Learn to sail");
+  ASSERT_TRUE(ui::lines_waiting(app()));
+
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
+  settle();
+  EXPECT_EQ(closes_, 1);
+  const auto goals = load_goals(*store_);
+  ASSERT_EQ(count_titled<Goal>(goals, "Learn to sail"), 1);
+  const auto goal = std::find_if(goals->begin(), goals->end(), [](const Goal& g) { return g.title == "Learn to sail"; });
+  EXPECT_NE(goal->id, first_goal);
+  EXPECT_EQ(stored_steps("Buy a life vest", goal->id), 1);
+  EXPECT_EQ(text_of(app().goal_title_input), "");
+}
+
+// The close that stayed for a refused line does not let the next close drop it: with the file
+// free the next close stores it (and not what is merely typed), then the window closes.
+TEST_F(TypedLines, TheNextCloseStoresTheLineTheFirstCouldNot) {
+  start_with_records();
+  count_closes();
+  for (const bool persian : {false, true}) {
+    SCOPED_TRACE(persian ? "fa" : "en");
+    set_locale(persian);
+    const std::string line = persian ? "خط منتظر" : "Waiting line";
+    const std::string typing = persian ? "در حال نوشتن" : "Typing";
+    give_up_quickly();
+    hold_store_elsewhere();
+    type_into(app().quick_capture_input, line);
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+    person_types(app().quick_capture_input, typing);
+    settle();
+    const int before = closes_;
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
+    settle();
+    EXPECT_EQ(closes_, before);
+    EXPECT_EQ(app().notice,
+              ui::fill_text(ui::kDraftsKeptAtCloseNotice.pick(persian), persian ? "۱" : "1"));
+    release_store();
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
+    settle();
+    EXPECT_EQ(closes_, before + 1);
+    EXPECT_EQ(stored_items(line), 1);
+    EXPECT_EQ(stored_items(typing), 0);
+    EXPECT_EQ(ui::drafts_kept(app()), 0u);
+    set_input(app().quick_capture_input, "");
+  }
+}
+
+// A line refused twice and then stored leaves no notice saying that lines wait.
+TEST_F(TypedLines, TheLinesWaitNoticeGoesAfterALineRefusedTwiceIsStored) {
+  start_with_records();
+  give_up_quickly();
+  hold_store_elsewhere();
+  type_into(app().quick_capture_input, "Twice refused");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+  person_types(app().quick_capture_input, "Other");
+  settle();
+  ASSERT_EQ(app().notice, lines_wait_notice(ui::is_persian(app())));
+  // "Other" is refused too; the first line comes back and is refused again.
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+  ASSERT_EQ(text_of(app().quick_capture_input), "Twice refused");
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+  settle();
+  release_store();
+  for (int i = 0; i < 3 && !text_of(app().quick_capture_input).empty(); ++i) {
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+    settle();
+  }
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
+  settle();
+  EXPECT_EQ(stored_items("Twice refused"), 1);
+  EXPECT_EQ(stored_items("Other"), 1);
+  EXPECT_EQ(ui::drafts_kept(app()), 0u);
+  EXPECT_EQ(app().notice, std::nullopt);
+}
+
+// A goal deleted after a step was added to it does not wait on the step: the step refused, the
+// delete is still stored in its own turn, and the step's line is quoted as having lost its goal.
+TEST_F(TypedLines, ADeleteMadeAfterARefusedStepIsStored) {
+  start_with_records();
+  const Status refused = store_->with_connection([](sqlite::Database& db) -> Status {
+    return db.execute_batch(
+        "CREATE TEMP TRIGGER refuse_steps BEFORE INSERT ON entities WHEN NEW.entity_type = 'goal_steps' "
+        "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  });
+  ASSERT_TRUE(refused.has_value());
+  std::promise<void> turn = hold_lane();
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
+    ui::open_goal_step_form(a, cx, "goal-a");
+    set_input(a.goal_step_input, "Step of a deleted goal");
+    ui::add_goal_step(a, cx, "goal-a");
+    ui::delete_goal(a, cx, "goal-a");
+  });
+  turn.set_value();
+  settle();
+  EXPECT_EQ(count_titled<Goal>(load_goals(*store_), "goal-a"), 0);
+  EXPECT_EQ(find_listed(app().goals, "goal-a"), nullptr);
+  const bool persian = ui::is_persian(app());
+  const std::string quoted = std::string(ui::kQuoteOpen.pick(persian)) + "Step of a deleted goal" +
+                             std::string(ui::kQuoteClose.pick(persian));
+  EXPECT_EQ(app().notice, ui::fill_text(ui::kLinesRecordGoneNotice.pick(persian), quoted));
+  EXPECT_EQ(ui::drafts_kept(app()), 0u);
 }
 
 }  // namespace
