@@ -486,7 +486,7 @@ bool draft_refused(VeltoApp& app, AppContext& cx, uint64_t change, Draft draft) 
   auto mine = std::find_if(drafts.list.begin(), drafts.list.end(), [&](const Kept& k) { return k.change == change; });
   if (form == TypedForm::TaskEditor) {
     // Back in its own item's editor at once; another editor open, it waits for that one.
-    if (!app.item_editor) {
+    if (!app.item_editor && record_kept(app, mine->draft)) {
       open_editor_on(app, cx, *mine);
     } else {
       show_drafts_notice(app, NoticeKind::Drafts);
@@ -588,6 +588,11 @@ void editor_closed(VeltoApp& app, AppContext& cx) {
       kept = drafts.list.erase(kept);
       continue;
     }
+    // One whose item is gone is quoted in the notice instead (see quote_lines_of_gone_records).
+    if (!record_kept(app, kept->draft)) {
+      ++kept;
+      continue;
+    }
     open_editor_on(app, cx, *kept);
     break;
   }
@@ -650,6 +655,8 @@ std::vector<Draft> drafts_of_plan(const VeltoApp& app) {
     Kept now = kept;
     if (now.place == DraftPlace::InForm) {
       if (is_line_form(now.draft.form)) {
+        // Emptied by hand, it is the person's to drop.
+        if (fields_empty(form_fields(app, now.draft.form))) continue;
         take_line_from_form(app, now);
       } else if (now.draft.form == TypedForm::TaskEditor && app.item_editor) {
         now.draft.editor = *app.item_editor;
