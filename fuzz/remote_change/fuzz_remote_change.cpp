@@ -224,7 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!pushed) return 0;
     for (const SyncConflictOp& conflict : pushed->conflicts) {
       if (changes.size() == kMaxChanges) break;
-      changes.push_back(change_from_conflict(conflict, 1736899200000));
+      // A conflict without a copy writes nothing.
+      if (auto change = change_from_conflict(conflict, 1736899200000)) changes.push_back(std::move(*change));
     }
     conflicts = true;
   } else if (mode & 1) {

@@ -22,6 +22,10 @@ constexpr std::string_view kRecordText =
 constexpr std::string_view kMendPayload = "UPDATE sync_outbox SET payload_json = ?2 WHERE op_id = ?1";
 constexpr std::string_view kRemoveOp = "DELETE FROM sync_outbox WHERE op_id = ?1";
 constexpr std::string_view kOpRecord = "SELECT entity_type, entity_id FROM sync_outbox WHERE op_id = ?1";
+constexpr std::string_view kOpKind = "SELECT operation, base_version FROM sync_outbox WHERE op_id = ?1";
+constexpr std::string_view kRenewOp = "UPDATE sync_outbox SET op_id = ?2, base_version = 0 WHERE op_id = ?1";
+constexpr std::string_view kRecordFromZero =
+    "UPDATE sync_outbox SET base_version = 0 WHERE entity_type = ?1 AND entity_id = ?2";
 constexpr std::string_view kRebase =
     "UPDATE sync_outbox SET base_version = ?3 WHERE entity_type = ?1 AND entity_id = ?2 AND base_version < "
     "?3";
@@ -179,6 +183,41 @@ Result<bool> has_queued_ops_of(const LocalStore& store, std::string_view entity_
       if (!*row) return false;
       if (read_op_head(*stmt)) return true;
     }
+  });
+}
+
+Result<bool> settle_conflict_without_copy(const LocalStore& store, std::string_view op_id,
+                                          std::string_view entity_type, std::string_view entity_id,
+                                          int64_t server_version) {
+  return store.with_connection([&](sqlite::Database& db) -> Result<bool> {
+    std::optional<std::pair<std::string, int64_t>> queued;  // operation and base version
+    {
+      auto stmt = db.prepare(kOpKind);
+      if (!stmt) return std::unexpected(stmt.error());
+      if (auto b = stmt->bind_all(op_id); !b) return std::unexpected(b.error());
+      auto row = stmt->step();
+      if (!row) return std::unexpected(row.error());
+      if (*row) {
+        auto operation = text_column(*stmt, 0);
+        queued.emplace(operation.value_or(""), stmt->column_int64(1));
+      }
+    }
+    if (server_version != 0) {
+      if (auto r = db.execute(kRemoveOp, op_id); !r) return std::unexpected(r.error());
+      return true;
+    }
+    if (auto w = db.execute(kWriteConfirmed, entity_type, entity_id, int64_t{0}); !w) {
+      return std::unexpected(w.error());
+    }
+    if (auto r = db.execute(kRecordFromZero, entity_type, entity_id); !r) return std::unexpected(r.error());
+    if (!queued) return true;  // replaced by a later change, which now goes as new
+    if (queued->first != kOpUpsert) {
+      if (auto r = db.execute(kRemoveOp, op_id); !r) return std::unexpected(r.error());
+      return true;
+    }
+    if (queued->second == 0) return false;
+    if (auto r = db.execute(kRenewOp, op_id, new_uuid_string()); !r) return std::unexpected(r.error());
+    return true;
   });
 }
 

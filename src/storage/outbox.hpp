@@ -45,6 +45,19 @@ Result<bool> has_queued_op(const LocalStore& store, std::string_view entity_type
 // Whether a readable operation is queued for any record of the type.
 Result<bool> has_queued_ops_of(const LocalStore& store, std::string_view entity_type);
 
+// The service answered the operation `op_id`, made for the record (`entity_type`,
+// `entity_id`), with a conflict that holds no copy of the record: the local record stays as it
+// is. When the service never had it (`server_version` 0) every operation queued for it is made
+// against version 0, the version 0 is recorded as confirmed, and a queued "UPSERT" goes out
+// again as a new operation (a new op id); a "DELETE" of it has nothing to delete there and is
+// dropped. Otherwise the operation is dropped: a deletion on the service comes with the pull.
+// Returns whether the operation `op_id` left the outbox (dropped, renewed, or gone already).
+// An "UPSERT" made against version 0 that the service refuses this way stays queued as it is,
+// for the next run: sending it again at once would be refused again. One transaction.
+Result<bool> settle_conflict_without_copy(const LocalStore& store, std::string_view op_id,
+                                          std::string_view entity_type, std::string_view entity_id,
+                                          int64_t server_version);
+
 // The service accepted the operation `op_id`: removes it (no error when it is gone) and
 // records `version` as confirmed for the record it was made for. Pass the entity type and
 // id of the operation that was sent; when the operation is still queued its own stored

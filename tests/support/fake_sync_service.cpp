@@ -121,6 +121,13 @@ void FakeSyncService::set_schedule(const std::string& user_id, Json daily_blocks
   accounts_.at(user_id).schedule = std::move(daily_blocks);
 }
 
+void FakeSyncService::set_schedule_only(const std::string& user_id, Json daily_blocks) {
+  std::lock_guard lock(mutex_);
+  Account& account = accounts_.at(user_id);
+  account.schedule = std::move(daily_blocks);
+  std::erase_if(account.records, [](const auto& entry) { return entry.first.first == "daily_blocks"; });
+}
+
 FakeSyncService::Json FakeSyncService::schedule(const std::string& user_id) const {
   std::lock_guard lock(mutex_);
   return accounts_.at(user_id).schedule;

@@ -18,7 +18,8 @@
 //   DELETE /v1/auth/sessions/<id>            ends a session of the caller's account
 //   POST /v1/sync/push                       accepts an operation whose baseVersion equals
 //                                            the record's version, else answers a conflict
-//                                            with the current copy (null when deleted)
+//                                            with the current copy (null when deleted, and
+//                                            serverVersion 0 with null for a record it lacks)
 //   GET  /v1/sync/pull?cursor=&limit=        changes after the cursor, oldest first, one per
 //                                            record (its latest), nextCursor as decimal text
 //
@@ -86,6 +87,12 @@ class FakeSyncService {
   void set_reachable(bool reachable);
   // The daily blocks the schedule answer holds.
   void set_schedule(const std::string& user_id, Json daily_blocks);
+  // The account's daily blocks live only in its profile schedule, as a registration or a
+  // profile update leaves them on a service that keeps no records of them: the account holds
+  // no daily-block record. A device that took them from the schedule (at the versions the
+  // blocks carry) and pushes one of them against that version meets a record the service
+  // lacks: a conflict with serverVersion 0 and a null serverPayload.
+  void set_schedule_only(const std::string& user_id, Json daily_blocks);
   Json schedule(const std::string& user_id) const;
 
   // The payload of a plain half-hour task on `date`, as another device would write it.

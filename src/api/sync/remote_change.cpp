@@ -335,7 +335,10 @@ Status apply_remote_change(const LocalStore& store, const SyncChangeItem& change
   });
 }
 
-SyncChangeItem change_from_conflict(const SyncConflictOp& conflict, int64_t now_ms) {
+std::optional<SyncChangeItem> change_from_conflict(const SyncConflictOp& conflict, int64_t now_ms) {
+  // The service has no copy to give: nothing of it is written, and ours is not deleted for it
+  // (a deletion on the service arrives with the pull).
+  if (conflict.server_payload.is_null()) return std::nullopt;
   SyncChangeItem change;
   change.entity_type = conflict.entity_type;
   change.entity_id = conflict.entity_id;
@@ -343,8 +346,6 @@ SyncChangeItem change_from_conflict(const SyncConflictOp& conflict, int64_t now_
   change.server_seq = 0;
   change.payload = conflict.server_payload;
   change.updated_at = now_ms;
-  // The service holds no record: remove ours rather than write placeholder content.
-  if (conflict.server_payload.is_null()) change.deleted_at = now_ms;
   return change;
 }
 

@@ -41,7 +41,8 @@ int32_t pulled_busy_level_minutes(BusyLevel level);
 Status apply_remote_change(const LocalStore& store, const SyncChangeItem& change);
 
 // The change that writes the service's side of a push conflict: its payload and version,
-// stamped `now_ms`. A null payload (the record is gone on the service) deletes the record.
-SyncChangeItem change_from_conflict(const SyncConflictOp& conflict, int64_t now_ms);
+// stamped `now_ms`. None for a null payload: the service has no copy to give, and the local
+// record stays (the run settles the queued operation, see settle_conflict_without_copy).
+std::optional<SyncChangeItem> change_from_conflict(const SyncConflictOp& conflict, int64_t now_ms);
 
 }  // namespace velto

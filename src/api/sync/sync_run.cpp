@@ -66,10 +66,19 @@ ApiResult<void> push_outbox(const ApiClient& api, const LocalStore& store, std::
         SyncConflictOp own = entry;
         own.entity_type = sent->entity_type;
         own.entity_id = sent->entity_id;
-        const SyncChangeItem change = change_from_conflict(own, now_unix_ms());
+        const std::optional<SyncChangeItem> change = change_from_conflict(own, now_unix_ms());
+        if (!change) {
+          // No copy to take: ours stays, and goes again as new where the service never had it.
+          // An operation that stays as it was does not count as progress, so a service that
+          // keeps refusing it ends the push rather than turning it round.
+          auto left = settle_conflict_without_copy(store, sent->op_id, sent->entity_type, sent->entity_id,
+                                                   entry.server_version);
+          if (left && *left) any_left = true;
+          continue;
+        }
         Status resolved = store.transaction([&]() -> Status {
           if (auto d = delete_outbox_op(store, sent->op_id); !d) return d;
-          return apply_remote_change(store, change);
+          return apply_remote_change(store, *change);
         });
         if (resolved) any_left = true;
       }
@@ -137,9 +146,22 @@ ApiResult<ScheduleResponse> fetch_daily_schedule(const ApiClient& api, std::stri
                                                &schedule_response_from_text);
 }
 
-ApiResult<SyncCounts> run_sync_cycle(const ApiClient& api, const LocalStore& store,
-                                     std::string_view access_token, bool full, const SessionGuard& guard,
-                                     bool send_schedule) {
+namespace {
+
+// The schedule a full sync sends when asked to: the daily blocks as the person left them, read
+// before the run's first push, whose conflicts may write the service's side of a block over
+// them. None when there is none to send.
+ApiResult<std::optional<std::vector<DailyTimeBlock>>> schedule_to_send(const LocalStore& store, bool full,
+                                                                       bool send_schedule) {
+  if (!full || !send_schedule) return std::nullopt;
+  auto blocks = load_daily_blocks(store);
+  if (!blocks) return std::unexpected(store_failure(blocks.error()));
+  return std::optional(std::move(*blocks));
+}
+
+ApiResult<SyncCounts> sync_cycle(const ApiClient& api, const LocalStore& store, std::string_view access_token,
+                                 bool full, const SessionGuard& guard,
+                                 std::optional<std::vector<DailyTimeBlock>> schedule) {
   if (!guard.is_current())
     return std::unexpected(local_error(kSyncSessionChangedCode, std::string(kSessionChangedText)));
   auto device = guard.write(store, [&] { return get_or_create_device_id(store); });
@@ -175,31 +197,47 @@ ApiResult<SyncCounts> run_sync_cycle(const ApiClient& api, const LocalStore& sto
   }
   counts.cursor = cursor;
 
-  if (full && send_schedule) {
-    // The blocks as they stand after the pull: the device's own changes with whatever the
-    // account's other devices changed beside them.
-    auto blocks = load_daily_blocks(store);
-    if (!blocks) return std::unexpected(store_failure(blocks.error()));
+  if (full && schedule) {
+    // Each block with the version the service now confirms for it (its push was acknowledged
+    // meanwhile), which the schedule read back below records.
+    for (DailyTimeBlock& block : *schedule) {
+      if (auto version = get_sync_version(store, entity_type::kDailyBlocks, block.id))
+        block.version = *version;
+    }
     ProfileChanges changes;
-    changes.daily_blocks = std::move(*blocks);
+    changes.daily_blocks = std::move(*schedule);
     if (auto sent = update_profile(api, access_token, device_id, changes); !sent) {
       return std::unexpected(std::move(sent.error()));
     }
   }
   if (full) {
     // Best effort: the run has done its work whatever this step gives.
-    auto schedule = fetch_daily_schedule(api, access_token);
-    if (schedule && !schedule->daily_blocks.empty()) {
-      (void)guard.write(store, [&] { return replace_daily_blocks(store, schedule->daily_blocks, false); });
+    auto account_schedule = fetch_daily_schedule(api, access_token);
+    if (account_schedule && !account_schedule->daily_blocks.empty()) {
+      (void)guard.write(store,
+                        [&] { return replace_daily_blocks(store, account_schedule->daily_blocks, false); });
     }
   }
   return counts;
 }
 
+}  // namespace
+
+ApiResult<SyncCounts> run_sync_cycle(const ApiClient& api, const LocalStore& store,
+                                     std::string_view access_token, bool full, const SessionGuard& guard,
+                                     bool send_schedule) {
+  auto schedule = schedule_to_send(store, full, send_schedule);
+  if (!schedule) return std::unexpected(std::move(schedule.error()));
+  return sync_cycle(api, store, access_token, full, guard, std::move(*schedule));
+}
+
 SyncResult sync_with_refresh(const ApiClient& api, const LocalStore& store,
                              const StoredCredentials& credentials, bool full, const SessionGuard& guard,
                              const SessionFileWriter& write_session, bool send_schedule) {
-  auto first = run_sync_cycle(api, store, credentials.access_token, full, guard, send_schedule);
+  // Read once for the run: a cycle repeated after a refresh sends the same list.
+  auto schedule = schedule_to_send(store, full, send_schedule);
+  if (!schedule) return std::unexpected(SyncFailure{std::move(schedule.error()), std::nullopt});
+  auto first = sync_cycle(api, store, credentials.access_token, full, guard, *schedule);
   if (first) return SyncOutcome{*first, std::nullopt};
   if (first.error().status() != 401 || !guard.is_current()) {
     return std::unexpected(SyncFailure{std::move(first.error()), std::nullopt});
@@ -217,7 +255,7 @@ SyncResult sync_with_refresh(const ApiClient& api, const LocalStore& store,
     (void)save_credentials_if(renewed, still_wanted);
   }
 
-  auto second = run_sync_cycle(api, store, renewed.access_token, full, guard, send_schedule);
+  auto second = sync_cycle(api, store, renewed.access_token, full, guard, std::move(*schedule));
   if (second) return SyncOutcome{*second, std::move(renewed)};
   // The refresh spent the old refresh token: the caller must keep the new one.
   return std::unexpected(SyncFailure{std::move(second.error()), std::move(renewed)});

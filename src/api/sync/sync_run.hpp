@@ -81,9 +81,11 @@ ApiResult<ScheduleResponse> fetch_daily_schedule(const ApiClient& api, std::stri
 
 // One cycle with one access token: push, pull, and the schedule for a full sync.
 // `send_schedule` (a full sync only): the device's daily blocks changed where the account did
-// not see them (while signed out). After the pull, the blocks the store then holds go to the
-// account as its schedule (PATCH /v1/auth/me), so the schedule read back is theirs; a failed
-// send fails the cycle before the account's schedule can replace them.
+// not see them (while signed out). The blocks as the store holds them before the push (as the
+// person left them, before any conflict of the run is written) go to the account as its
+// schedule after the pull (PATCH /v1/auth/me), so the schedule read back is theirs; a failed
+// send fails the cycle before the account's schedule can replace them. A run repeated after
+// a refresh sends the list its first cycle read.
 ApiResult<SyncCounts> run_sync_cycle(const ApiClient& api, const LocalStore& store,
                                      std::string_view access_token, bool full, const SessionGuard& guard,
                                      bool send_schedule = false);

@@ -10,6 +10,7 @@
 
 #include "ui/app/app_state.hpp"
 #include "ui/framework/element.hpp"
+#include "ui/framework/text.hpp"
 #include "ui/text_input/text_input.hpp"
 
 namespace velto::ui {
@@ -17,6 +18,21 @@ namespace velto::ui {
 // A row whose children run right to left in Persian.
 inline Element mirrored_row(bool persian) {
   return div().direction(persian ? FlexDirection::RowReverse : FlexDirection::Row);
+}
+
+// The edge a one-line label of a person's text starts from: the edge of the text's own
+// direction (a Persian title at the right in the English interface, an English one at the left
+// in the Persian interface), or the interface's where the text has no strong letter. A wrapped
+// text finds its edge itself; a line cut with "…" keeps to the edge it is given.
+inline TextAlign own_start(std::string_view text, bool persian) {
+  switch (text_direction(text)) {
+    case TextDirection::RightToLeft:
+      return TextAlign::Right;
+    case TextDirection::LeftToRight:
+      return TextAlign::Left;
+    default:
+      return persian ? TextAlign::Right : TextAlign::Left;
+  }
 }
 
 // The weekday names as fitting texts change form together (text_fitting_alike()): by ISO

@@ -340,21 +340,24 @@ TEST_F(ApplyRemoteChangeTest, StoreFailuresWriteNothingAndAreReturned) {
   EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM sync_versions"), "0");
 }
 
-TEST_F(ApplyRemoteChangeTest, ConflictWritesTheServiceCopyOrDeletesWhenItHasNone) {
+TEST_F(ApplyRemoteChangeTest, ConflictWritesTheServiceCopyAndNothingWhenItHasNone) {
   ASSERT_TRUE(apply(change("goals", "g", R"({"title": "mine"})", 1)));
   SyncConflictOp conflict{"op", "goals", "g", 7, parsed(R"({"title": "theirs"})")};
-  SyncChangeItem c = change_from_conflict(conflict, 42);
-  EXPECT_FALSE(c.is_deletion());
-  EXPECT_EQ(c.updated_at, 42);
-  ASSERT_TRUE(apply(c));
+  std::optional<SyncChangeItem> c = change_from_conflict(conflict, 42);
+  ASSERT_TRUE(c.has_value());
+  EXPECT_FALSE(c->is_deletion());
+  EXPECT_EQ(c->updated_at, 42);
+  ASSERT_TRUE(apply(*c));
   EXPECT_EQ(goal_from_text(row("goals", "g"))->title, "theirs");
   EXPECT_EQ(confirmed("goals", "g"), "7");
 
+  // No copy to give, whatever the version: no change, neither a deletion nor placeholder content.
   conflict.server_payload = nullptr;
-  conflict.server_version = 8;
-  ASSERT_TRUE(apply(change_from_conflict(conflict, 43)));
-  EXPECT_EQ(row("goals", "g"), "<0 rows>");
-  EXPECT_EQ(confirmed("goals", "g"), "8");
+  for (const int64_t version : {int64_t{0}, int64_t{8}}) {
+    conflict.server_version = version;
+    EXPECT_EQ(change_from_conflict(conflict, 43), std::nullopt);
+  }
+  EXPECT_EQ(goal_from_text(row("goals", "g"))->title, "theirs");
 }
 
 }  // namespace

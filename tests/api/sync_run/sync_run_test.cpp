@@ -192,7 +192,7 @@ TEST_F(SyncRunTest, TransportFailureIsNeverRefreshed) {
   EXPECT_EQ(sync_.refresh_count(), 0);
 }
 
-TEST_F(SyncRunTest, ConflictTakesTheServiceCopyAndANullCopyDeletes) {
+TEST_F(SyncRunTest, ConflictTakesTheServiceCopyAndADeletedRecordGoesWithThePull) {
   queue_items(store(), 2);
   sync_.put_record(session_.user_id, "planner_items", "item-0", Json{{"title", "theirs"}});
   sync_.put_record(session_.user_id, "planner_items", "item-1", Json{{"title", "gone soon"}});
@@ -206,6 +206,131 @@ TEST_F(SyncRunTest, ConflictTakesTheServiceCopyAndANullCopyDeletes) {
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].title, "theirs");
   EXPECT_EQ(get_sync_version(store(), "planner_items", "item-1").value(), 2);
+}
+
+// A service without a copy of a record answers its push with a conflict and a null payload.
+// The local record stays, whatever its type; where the service never had it (version 0) it goes
+// again as a new operation in the next round, which the service takes.
+TEST_F(SyncRunTest, AConflictWithoutACopyKeepsTheRecordAndSendsItAgainAsNew) {
+  const std::string types[] = {"planner_items", "goals",      "boards",        "daily_blocks", "busy_days",
+                               "item_subtasks", "goal_steps", "board_columns", "wrap_ups"};
+  for (const std::string& type : types) {
+    // Synced once at version 1 (the service lost it since, or never kept it), then edited here.
+    const Json mine{{"id", type + "-1"}, {"title", "mine"}};
+    ASSERT_TRUE(upsert_entity(store(), type, type + "-1", mine, 1, 1, false));
+    tick();
+    ASSERT_TRUE(upsert_entity(store(), type, type + "-1", mine, 1, 2, true));
+  }
+  ASSERT_EQ(list_outbox(store(), -1).value()[0].base_version, 1);
+  auto r = run();
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(r->counts.conflicts, 9u);
+  EXPECT_EQ(r->counts.accepted, 9u);
+  EXPECT_EQ(pending(store()), 0);
+  const auto pushes = fake_.requests_to("POST", "/v1/sync/push");
+  ASSERT_EQ(pushes.size(), 2u);
+  const Json first = Json::parse(pushes[0].body)["ops"];
+  const Json again = Json::parse(pushes[1].body)["ops"];
+  ASSERT_EQ(again.size(), 9u);
+  const auto live = sync_.live_records(session_.user_id);
+  for (std::size_t i = 0; i < 9; ++i) {
+    const std::string type = again[i]["entityType"];
+    SCOPED_TRACE(type);
+    EXPECT_EQ(again[i]["entityId"], first[i]["entityId"]);
+    EXPECT_NE(again[i]["opId"], first[i]["opId"]);
+    EXPECT_EQ(again[i]["baseVersion"], 0);
+    EXPECT_EQ(again[i]["payload"]["title"], "mine");
+    EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM entities WHERE entity_type = '" + type + "'"), "1");
+    EXPECT_EQ(get_sync_version(store(), type, type + "-1").value(), 1);
+    ASSERT_TRUE(live.contains({type, type + "-1"}));
+    EXPECT_EQ(live.at({type, type + "-1"}).value("title", ""), "mine");
+  }
+}
+
+// A service that refuses the record again when it comes as new does not turn the push round:
+// the operation waits, as it was, for the next run, and the record stays.
+TEST_F(SyncRunTest, ARecordRefusedAgainAsNewWaitsForTheNextRun) {
+  ASSERT_TRUE(upsert_entity(store(), "goals", "g1", Json{{"title", "mine"}}, 1, 1, false));
+  ASSERT_TRUE(upsert_entity(store(), "goals", "g1", Json{{"title", "mine"}}, 1, 2, true));
+  fake_.on("POST", "/v1/sync/push", [](const test::RecordedRequest& req) {
+    Json conflicts = Json::array();
+    const Json sent = Json::parse(req.body);
+    for (const Json& op : sent["ops"]) {
+      conflicts.push_back(Json{{"opId", op["opId"]},
+                               {"entityType", op["entityType"]},
+                               {"entityId", op["entityId"]},
+                               {"serverVersion", 0},
+                               {"serverPayload", nullptr}});
+    }
+    return FakeAnswer::json(200, Json{{"conflicts", conflicts}}.dump());
+  });
+  for (int run_number = 1; run_number <= 2; ++run_number) {
+    SCOPED_TRACE(run_number);
+    fake_.clear_log();
+    auto r = run();
+    ASSERT_TRUE(r) << error_text(r);
+    // The first run sends it as it was and then as new; the next one as new, once.
+    EXPECT_EQ(fake_.requests_to("POST", "/v1/sync/push").size(), run_number == 1 ? 2u : 1u);
+    const auto queued = list_outbox(store(), -1).value();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].base_version, 0);
+    EXPECT_EQ(single(store(), "SELECT json_extract(payload_json, '$.title') FROM entities"), "mine");
+  }
+}
+
+// A record the service deleted (another device did) is not deleted by the conflict its push
+// meets, which has no copy to give; it goes when the pull brings the deletion.
+TEST_F(SyncRunTest, ARecordTheServiceDeletedGoesWithItsPulledDeletion) {
+  sync_.put_record(session_.user_id, "planner_items", "item-0",
+                   FakeSyncService::task_payload("item-0", "t", "2026-12-14"));
+  ASSERT_TRUE(run());
+  ASSERT_EQ(load_planner_items(store())->size(), 1u);
+  sync_.delete_record(session_.user_id, "planner_items", "item-0");
+  ASSERT_TRUE(save_planner_item(store(), "item-0", sample_item("item-0", "edited here"), 1, true));
+
+  // A pull that brings nothing new yet: the conflict alone leaves the record.
+  fake_.script("GET", "/v1/sync/pull",
+               FakeAnswer::json(200, R"({"changes":[],"nextCursor":"1","hasMore":false})"));
+  auto r = run();
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(r->counts.conflicts, 1u);
+  EXPECT_EQ(pending(store()), 0);
+  ASSERT_EQ(load_planner_items(store())->size(), 1u);
+  EXPECT_EQ(load_planner_items(store())->at(0).title, "edited here");
+
+  r = run();
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(r->counts.pulled, 1u);
+  EXPECT_TRUE(load_planner_items(store())->empty());
+  EXPECT_EQ(get_sync_version(store(), "planner_items", "item-0").value(), 2);
+}
+
+// The schedule a full sync sends for the person is the list they left, read before the push:
+// a conflict that writes the service's copy of a block does not change what is sent.
+TEST_F(SyncRunTest, TheScheduleSentIsTheListLeftBeforeAnyConflict) {
+  DailyTimeBlock block = new_daily_block(BlockKind::Study, "Morning study", {1, 2}, 480, 600, 0);
+  sync_.put_record(session_.user_id, "daily_blocks", block.id,
+                   Json::parse(json_compact_text(daily_block_to_value(block))));
+  ASSERT_TRUE(save_daily_block(store(), block.id, block, 1, false));
+  // Another device renamed it on the service; here it was renamed too.
+  DailyTimeBlock theirs = block;
+  theirs.title = "Their study";
+  sync_.put_record(session_.user_id, "daily_blocks", block.id,
+                   Json::parse(json_compact_text(daily_block_to_value(theirs))));
+  DailyTimeBlock mine = block;
+  mine.title = "My study";
+  ASSERT_TRUE(save_daily_block(store(), block.id, mine, 1, true));
+
+  auto r = sync_with_refresh(api_, store(), credentials_, true, SessionGuard(), recording_writer(), true);
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(r->counts.conflicts, 1u);
+  const auto sent = fake_.requests_to("PATCH", "/v1/auth/me");
+  ASSERT_EQ(sent.size(), 1u);
+  const Json blocks = Json::parse(sent[0].body)["dailyBlocks"];
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0]["title"], "My study");
+  EXPECT_EQ(blocks[0]["version"], 2);  // the version the service confirmed meanwhile
+  EXPECT_EQ(load_daily_blocks(store()).value().at(0).title, "My study");
 }
 
 // Every hostile answer ends the run with the queued operations kept and no cursor stored

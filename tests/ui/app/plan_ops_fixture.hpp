@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -148,13 +149,21 @@ class PlanOpsFixture : public AppFixture {
     return ops ? *ops : std::vector<OutboxOp>{};
   }
 
-  // (entity type, operation) of every operation the sync runs pushed, in order.
+  // (entity type, operation) of every operation the sync runs pushed, in order. A record the
+  // fake service has no copy of (one the test stored here as synced) is sent again as new in
+  // the next round of its run: that second send is the same change and is not counted again.
   std::vector<std::pair<std::string, std::string>> pushed() const {
     std::vector<std::pair<std::string, std::string>> out;
+    std::set<std::pair<std::string, std::string>> sent_before;  // (entity type, entity id)
     for (const auto& request : fake_.requests_to("POST", "/v1/sync/push")) {
       const auto body = nlohmann::json::parse(request.body);
-      for (const auto& op : body.at("ops"))
-        out.emplace_back(op.at("entityType").get<std::string>(), op.at("operation").get<std::string>());
+      for (const auto& op : body.at("ops")) {
+        std::pair<std::string, std::string> record{op.at("entityType").get<std::string>(),
+                                                   op.at("entityId").get<std::string>()};
+        const bool again = op.at("baseVersion").get<int64_t>() == 0 && sent_before.contains(record);
+        sent_before.insert(record);
+        if (!again) out.emplace_back(record.first, op.at("operation").get<std::string>());
+      }
     }
     return out;
   }

@@ -910,33 +910,11 @@ TEST_F(SignedOutWork, SigningInToTheSameAccountAfterARestartSendsIt) {
   expect_sent_to_the_same_account();
 }
 
-// Signed in with the account's two daily blocks on the device, then signed out. Daily hours
-// changed from here on are the account's too: the same-account sign-in sends them as the
-// account's schedule before its full sync reads the schedule back,
-// so they stay on this device and reach the account's other one. Hours left alone give way to
-// the account's schedule, whatever another device made of it meanwhile.
-class SignedOutDailyHours : public SignIn {
+// What a person reads of the daily blocks, here, in the account's schedule and on its other
+// device, and the Daily Hours change of the tests below.
+class AccountDailyHours : public SignIn {
  protected:
   using Hours = std::set<std::tuple<std::string, std::string, int32_t, int32_t>>;
-
-  void SetUp() override {
-    SignIn::SetUp();
-    build_signed_in();
-    settle_start();
-    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = Locale::En; });
-    // The account's blocks, as its records and as its schedule (as a registration leaves them).
-    const std::vector<DailyTimeBlock> blocks = {
-        new_daily_block(BlockKind::Study, "Morning study", {1, 2, 3}, 8 * 60, 10 * 60, 0),
-        new_daily_block(BlockKind::Routine, "Evening walk", {4, 5}, 19 * 60, 20 * 60, 1)};
-    for (const auto& b : blocks)
-      sync_.put_record(account_.user_id, "daily_blocks", b.id, daily_block_to_value(b));
-    sync_.set_schedule(account_.user_id, schedule_json(blocks));
-    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::start_sync(a, cx, true); });
-    ASSERT_EQ(app().daily_blocks.size(), 2u);
-    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
-    ASSERT_EQ(app().user.id, "guest-local");
-    fake_.clear_log();
-  }
 
   static Json schedule_json(const std::vector<DailyTimeBlock>& blocks) {
     return daily_blocks_to_value(blocks);
@@ -952,12 +930,17 @@ class SignedOutDailyHours : public SignIn {
     EXPECT_TRUE(blocks.has_value());
     return blocks ? hours(*blocks) : Hours{};
   }
+  Hours stored_hours() {
+    auto stored = load_daily_blocks(*store_);
+    EXPECT_TRUE(stored.has_value());
+    return stored ? hours(*stored) : Hours{};
+  }
 
-  // In the daily-hours dialog: the last block removed and a block "Gym" added, then saved.
-  Hours change_the_hours() {
+  // In the daily-hours dialog: the last block removed and a block `added` added, then saved.
+  Hours change_the_hours(const std::string& added = "Gym") {
     act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::open_daily_hours_modal(a, cx); });
     with_app([](ui::VeltoApp& a, ui::AppContext&) { a.daily_hours->blocks.pop_back(); });
-    type_into(app().block_title_input, "Gym");
+    type_into(app().block_title_input, added);
     act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_daily_hours_block(a, cx); });
     act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::save_daily_hours_modal(a, cx); });
     return hours(app().daily_blocks);
@@ -980,6 +963,33 @@ class SignedOutDailyHours : public SignIn {
     auto blocks = load_daily_blocks(*store);
     EXPECT_TRUE(blocks.has_value());
     return blocks ? hours(*blocks) : Hours{};
+  }
+};
+
+// Signed in with the account's two daily blocks on the device, then signed out. Daily hours
+// changed from here on are the account's too: the same-account sign-in sends them as the
+// account's schedule before its full sync reads the schedule back,
+// so they stay on this device and reach the account's other one. Hours left alone give way to
+// the account's schedule, whatever another device made of it meanwhile.
+class SignedOutDailyHours : public AccountDailyHours {
+ protected:
+  void SetUp() override {
+    SignIn::SetUp();
+    build_signed_in();
+    settle_start();
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = Locale::En; });
+    // The account's blocks, as its records and as its schedule (as a registration leaves them).
+    const std::vector<DailyTimeBlock> blocks = {
+        new_daily_block(BlockKind::Study, "Morning study", {1, 2, 3}, 8 * 60, 10 * 60, 0),
+        new_daily_block(BlockKind::Routine, "Evening walk", {4, 5}, 19 * 60, 20 * 60, 1)};
+    for (const auto& b : blocks)
+      sync_.put_record(account_.user_id, "daily_blocks", b.id, daily_block_to_value(b));
+    sync_.set_schedule(account_.user_id, schedule_json(blocks));
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::start_sync(a, cx, true); });
+    ASSERT_EQ(app().daily_blocks.size(), 2u);
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
+    ASSERT_EQ(app().user.id, "guest-local");
+    fake_.clear_log();
   }
 };
 
@@ -1039,6 +1049,68 @@ TEST_F(SignedOutDailyHours, HoursLeftAloneTakeTheAccountsSchedule) {
   EXPECT_EQ(hours(sync_.schedule(account_.user_id)), hours(elsewhere));
   EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
 }
+
+// An account whose daily blocks live only in its profile schedule: the service keeps no record
+// of them, so the push of a block this device took from the schedule meets a conflict without
+// a copy. The block the person kept stays here, in the account's schedule and on its other
+// device, with the block added; the one removed goes. Signed in, and signed out then signed in
+// again with the same account, in both languages.
+class ScheduleOnlyAccount : public AccountDailyHours, public ::testing::WithParamInterface<Locale> {
+ protected:
+  void SetUp() override {
+    AccountDailyHours::SetUp();
+    build_signed_in();
+    settle_start();
+    const bool persian = GetParam() == Locale::Fa;
+    with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = GetParam(); });
+    std::vector<DailyTimeBlock> blocks = {
+        new_daily_block(BlockKind::Study, persian ? "مطالعه صبح" : "Morning study", {1, 2, 3}, 8 * 60,
+                        10 * 60, 0),
+        new_daily_block(BlockKind::Routine, persian ? "پیاده‌روی عصر" : "Evening walk", {4, 5},
+                        19 * 60, 20 * 60, 1)};
+    for (auto& b : blocks) b.version = 1;
+    sync_.set_schedule_only(account_.user_id, schedule_json(blocks));
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::start_sync(a, cx, true); });
+    ASSERT_EQ(hours(app().daily_blocks), hours(blocks));
+    fake_.clear_log();
+  }
+
+  std::string added_title() const { return GetParam() == Locale::Fa ? "ورزش" : "Gym"; }
+
+  // The kept block and the added one everywhere the person or the account reads them.
+  void expect_kept_and_added(const Hours& changed) {
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(hours(app().daily_blocks), changed);
+    EXPECT_EQ(stored_hours(), changed);
+    EXPECT_EQ(hours(sync_.schedule(account_.user_id)), changed);
+    EXPECT_EQ(other_device_hours(), changed);
+    EXPECT_EQ(app().pending_outbox, 0);
+    // A second Daily Hours save starts from them.
+    act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::open_daily_hours_modal(a, cx); });
+    EXPECT_EQ(hours(app().daily_hours->blocks), changed);
+  }
+};
+
+TEST_P(ScheduleOnlyAccount, ASavedScheduleKeepsTheBlocksLeftInIt) {
+  const Hours changed = change_the_hours(added_title());
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Synced>());
+  expect_kept_and_added(changed);
+}
+
+TEST_P(ScheduleOnlyAccount, HoursChangedWhileSignedOutKeepTheBlocksLeftInThem) {
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::sign_out(a, cx); });
+  ASSERT_EQ(app().user.id, "guest-local");
+  const Hours changed = change_the_hours(added_title());
+  type_into(app().email_input, "sara@example.com");
+  type_into(app().password_input, "secret");
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_email_auth(a, cx, false); });
+  ASSERT_EQ(app().user.id, account_.user_id);
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Synced>());
+  expect_kept_and_added(changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScheduleOnlyAccount, ::testing::Values(Locale::En, Locale::Fa),
+                         [](const auto& info) { return info.param == Locale::En ? "English" : "Persian"; });
 
 // A sign-in into the plan's own account notes the account in the store again. When the store
 // refuses that, the sign-in goes on and the notice says so, in the interface language.

@@ -223,14 +223,16 @@ Element day_cell(const MonthFrame& f, const MonthCell& cell) {
                   .gap(rem(0.25))
                   // The hours in their short form ("1.5h", "۱.۵ س") and the pill's sides
                   // narrower: the spelled-out form, or the usual sides, do not leave a cell of
-                  // the default window room for the count and the hours. A narrower cell shows
-                  // the count alone.
+                  // the default window room for the count and the hours. The Persian label is
+                  // the wider one (its separator is drawn with room on both sides, and "۳" is
+                  // the widest digit): "۳ · ۳.۳ س" needs sides of 3 px to keep its hours in a
+                  // cell of the default window. A narrower cell shows the count alone.
                   .child(ui_pill_fitting({count + " · " + format_duration_short(load.minutes, prefs.locale,
                                                                                 prefs.numeral_system),
                                           count},
                                          load.over ? p.danger_soft : p.accent_soft, fill)
                              .id("mo-pill-" + cell.date)
-                             .padding_x(rem(0.25f))
+                             .padding_x(px(3))
                              .self_align(Align::Start)
                              // In a narrower cell the pill is cut rather than spilling into the
                              // next day.
@@ -296,6 +298,8 @@ Element item_row(const MonthFrame& f, const PlannerItem& item) {
                       .font_weight(700)
                       .text_color(done ? p.text_muted : p.text)
                       .strikethrough(done)
+                      // At the edge of the title's own direction, as in the week's day cards.
+                      .text_align(own_start(cut_line_start(item.title), f.persian))
                       .on_press(on_item_edit_click(f.self, item.id))
                       // Cut to one line: the start of the title it is drawn from, not a copy of
                       // the whole title on each build.

@@ -173,9 +173,12 @@ Element block_row(const DailyTimeBlock& block, std::size_t index, bool persian, 
                  .items_center()
                  .justify_between()
                  .gap(rem(0.5f))
+                 // The title and its times take the row beside the button, each line starting at
+                 // the edge of its own direction there (a Persian title at the right in English).
                  .child(div()
                             .flex_col()
-                            .shrink(1)
+                            .flex_1()
+                            .min_w(px(0))
                             .child(styled_text(title, 13, 800, swatch.ink))
                             .child(styled_text(times, 11.5f, 400, swatch.ink)))
                  .child(ui_button("ob-rm-blk-" + index_text, "×", palette)

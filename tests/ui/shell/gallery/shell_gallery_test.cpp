@@ -441,6 +441,50 @@ TEST_F(ShellGallery, MonthAndWeekLabelsTakeTheirShortFormsBeforeTheyAreCut) {
   }
 }
 
+// A load pill whose whole label fits its cell in a window of the default size shows the count
+// and the hours, in both languages, the Persian one with its roomier separator and wider digits
+// included: three items of 195 minutes as well as the days beside it.
+TEST_F(ShellGallery, LoadPillsThatFitTheirCellsKeepTheirHours) {
+  for (const bool persian : {false, true}) {
+    SCOPED_TRACE(persian ? "Persian" : "English");
+    in_look(persian, true);
+    build_guest();
+    change([&](ui::VeltoApp& a) {
+      a.view = ui::MainView::Month;
+      a.items.clear();
+      const std::pair<const char*, std::vector<int32_t>> days[] = {
+          {"2025-12-09", {45, 45}}, {"2025-12-10", {65, 65, 65}}, {"2025-12-11", {60, 50, 50, 50}}};
+      for (const auto& [date, minutes] : days) {
+        for (const int32_t m : minutes) {
+          PlannerItem item;
+          item.id = std::string(date) + "-" + std::to_string(a.items.size());
+          item.title = persian ? "مطالعه" : "Reading";
+          item.scheduled_date = date;
+          item.duration_minutes = m;
+          a.items.push_back(item);
+        }
+      }
+      ui::plan_lists_edited(a);
+    });
+    ui::gtk::OffscreenWindow offscreen(harness_.app(), {1240, 800});
+    ui::Window& w = offscreen.window();
+    ui::mount_velto_app(w, entity_);
+    w.draw();
+    EXPECT_EQ(w.text_of("mo-pill-2025-12-09"), persian ? "۲ · ۱.۵ س" : "2 · 1.5h");
+    EXPECT_EQ(w.text_of("mo-pill-2025-12-10"), persian ? "۳ · ۳.۳ س" : "3 · 3.3h");
+    EXPECT_EQ(w.text_of("mo-pill-2025-12-11"), persian ? "۴ · ۳.۵ س" : "4 · 3.5h");
+    EXPECT_EQ(cut_texts(w, "mo-pill-"), std::vector<std::string>{});
+    for (const char* date : {"2025-12-09", "2025-12-10", "2025-12-11"}) {
+      const ui::Bounds pill = *w.bounds_of(std::string("mo-pill-") + date);
+      const ui::Bounds cell = *w.bounds_of(std::string("mcell-") + date);
+      EXPECT_GE(pill.x, cell.x);
+      EXPECT_LE(pill.right(), cell.right());
+    }
+    EXPECT_TRUE(offscreen.save_png(ui::gtk::test::output_path(std::string("shell_month_pills") +
+                                                              (persian ? "_fa_dark.png" : "_en_light.png"))));
+  }
+}
+
 // Failures in the danger colours: the sign-in and profile messages of the settings page and
 // a failed sync's card on the week view, in both looks and both window sizes.
 TEST_F(ShellGallery, FailedMessagesInTheDangerColours) {

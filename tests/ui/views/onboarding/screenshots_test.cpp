@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/framework/gtk/gtk_fixture.hpp"
 #include "ui/framework/gtk/screenshot.hpp"
@@ -103,6 +105,58 @@ TEST_F(OnboardingScreenshots, TheLookStepInTheSmallestWindowScrolled) {
     look(persian ? Locale::Fa : Locale::En, ThemeMode::Light, ThemeStyle::Classic, AccentPreset::Emerald);
     shoot(persian ? "onboarding_look_960_scrolled_fa.png" : "onboarding_look_960_scrolled_en.png", 0,
           {960, 640}, [](ui::VeltoApp&, ui::AppContext&) {}, {0, 260});
+  }
+}
+
+// A block's title stands at the edge of its own direction in the room its row leaves beside
+// the remove button, in either interface: a short Persian title at the right, an English one
+// at the left, however narrow its time line is.
+TEST_F(OnboardingScreenshots, ABlockTitleStandsAtTheEdgeOfItsOwnDirectionInItsRow) {
+  for (const bool persian : {false, true}) {
+    SCOPED_TRACE(persian ? "Persian" : "English");
+    look(persian ? Locale::Fa : Locale::En, ThemeMode::Light, ThemeStyle::Classic, AccentPreset::Emerald);
+    start_.stage = "onboarding";
+    start_.onboarding_step = "2";
+    build();
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
+      a.daily_blocks = {new_daily_block(BlockKind::Study, "ورزش", {1, 2}, 8 * 60, 9 * 60, 0),
+                        new_daily_block(BlockKind::Study, "Gym", {1, 2}, 18 * 60, 19 * 60, 1)};
+      cx.notify();
+    });
+    ui::gtk::OffscreenWindow offscreen(harness_.app(), {1240, 800});
+    ui::Window& w = offscreen.window();
+    w.set_controls(std::make_shared<RecordingControls>());
+    w.set_root_view(entity_, &onboarding_test_root);
+    w.draw();
+    ASSERT_TRUE(offscreen.save_png(ui::gtk::test::output_path(persian ? "onboarding_block_titles_fa.png"
+                                                                      : "onboarding_block_titles_en.png")));
+    const ui::LayoutTree& tree = w.layout();
+    for (const bool rtl : {true, false}) {
+      const std::string index = rtl ? "0" : "1";
+      const std::string title = rtl ? "ورزش" : "Gym";
+      SCOPED_TRACE(title);
+      const ui::Bounds row = *w.bounds_of("ob-blk-" + index);
+      const ui::Bounds remove = *w.bounds_of("ob-rm-blk-" + index);
+      // The row's content beside the button: its border and padding on one side, the gap on the
+      // other.
+      const float inset = 1 + 12;
+      const float gap = 8;
+      const float left = persian ? remove.right() + gap : row.x + inset;
+      const float right = persian ? row.right() - inset : remove.x - gap;
+      std::vector<ui::gtk::test::PaintedLine> lines;
+      for (const ui::LayoutNode& n : tree.nodes) {
+        if (n.element->kind() == ui::ElementKind::Text && n.shown_text() == title && n.bounds.y >= row.y &&
+            n.bounds.bottom() <= row.bottom()) {
+          lines = ui::gtk::test::painted_lines(offscreen.text_system(), title, tree.text_style(n), n.bounds);
+        }
+      }
+      ASSERT_EQ(lines.size(), 1u);
+      if (rtl) {
+        EXPECT_NEAR(lines[0].right, right, 1.0f);
+      } else {
+        EXPECT_NEAR(lines[0].left, left, 1.0f);
+      }
+    }
   }
 }
 

@@ -169,6 +169,49 @@ TEST_P(MonthGallery, TitlesOfMegabytesAreCutOnTheirLines) {
   }
 }
 
+// A short title of the selected day stands at the edge of its own direction in its row, in
+// either interface: a Persian one at the right, an English one at the left, as in the week's
+// day cards. At the default window size and the smallest.
+TEST_P(MonthGallery, ShortTitlesStandAtTheEdgeOfTheirOwnDirection) {
+  const bool persian = GetParam();
+  build_with(persian);
+  entity_.update([](ui::VeltoApp& a, ui::AppContext&) {
+    PlannerItem fa = item_on("fa", "2025-12-06", 60);
+    fa.title = "خرید نان و شیر";
+    PlannerItem en = item_on("en", "2025-12-06", 45);
+    en.title = "Buy bread and milk";
+    a.items = {fa, en};
+    ui::plan_lists_edited(a);
+  });
+  for (const ui::Size size : {ui::Size{1240, 800}, ui::Size{960, 640}}) {
+    SCOPED_TRACE(size.width);
+    OffscreenWindow offscreen(harness_.app(), size);
+    render(offscreen, ui::render_month_view,
+           std::string("month_title_edges_") + (persian ? "fa_dark" : "en_light") +
+               (size.width < 1000 ? "_small" : "") + ".png");
+    ui::Window& w = offscreen.window();
+    const ui::LayoutTree& tree = w.layout();
+    for (const bool rtl : {true, false}) {
+      const std::string id = std::string("mo-edit-") + (rtl ? "fa" : "en");
+      SCOPED_TRACE(id);
+      const ui::Bounds box = *w.bounds_of(id);
+      std::vector<ui::gtk::test::PaintedLine> lines;
+      for (const ui::LayoutNode& n : tree.nodes) {
+        if (n.element->kind() != ui::ElementKind::Text || n.parent < 0) continue;
+        if (tree.nodes[static_cast<size_t>(n.parent)].element->element_id() != id) continue;
+        lines = ui::gtk::test::painted_lines(offscreen.text_system(), n.shown_text(), tree.text_style(n),
+                                             n.bounds);
+      }
+      ASSERT_EQ(lines.size(), 1u);
+      if (rtl) {
+        EXPECT_NEAR(lines[0].right, box.right(), 1.0f);
+      } else {
+        EXPECT_NEAR(lines[0].left, box.x, 1.0f);
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, MonthGallery, ::testing::Values(false, true),
                          [](const auto& look) { return look.param ? "PersianDark" : "EnglishLight"; });
 
