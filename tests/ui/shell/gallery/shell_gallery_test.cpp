@@ -314,8 +314,9 @@ TEST_F(ShellGallery, StoreStepFailureNotices) {
   }
 }
 
-// The banner of a close that waits for the saves (the window's own and the system's), and the
-// notice of a close called off, in both window sizes.
+// The banner of a close that waits for the saves (the window's own and the system's), the notice
+// of a close called off, and that of a close that stayed for refused typed changes, in both
+// window sizes.
 TEST_F(ShellGallery, ClosingNoticesInBothSizes) {
   for (const bool persian : {false, true}) {
     in_look(persian, false);
@@ -331,6 +332,13 @@ TEST_F(ShellGallery, ClosingNoticesInBothSizes) {
       ui::show_notice(a, std::string(ui::kCloseCalledOffNotice.pick(persian)), ui::NoticeKind::Done);
     });
     shoot("notice_close_called_off_960" + language + ".png", {960, 640});
+    // A close that stayed for refused typed changes: the count and the offer to close without them.
+    change([&](ui::VeltoApp& a) {
+      ui::show_notice(a, ui::fill_text(ui::kDraftsKeptAtCloseNotice.pick(persian), persian ? "۳" : "3"),
+                      ui::NoticeKind::DraftsAtClose);
+    });
+    shoot("notice_drafts_kept_at_close" + language + ".png");
+    shoot("notice_drafts_kept_at_close_960" + language + ".png", {960, 640});
     change([](ui::VeltoApp& a) {
       a.close = ui::WindowClose::ForPerson;
       a.stage = ui::AppStage::Onboarding;
