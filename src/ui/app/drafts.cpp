@@ -260,14 +260,6 @@ void open_editor_on(VeltoApp& app, AppContext& cx, Kept& kept) {
   cx.notify();
 }
 
-void fill_wrapup_form(VeltoApp& app, const WrapUpDraft& draft) {
-  set_input(app.wins_input, draft.wins);
-  set_input(app.blockers_input, draft.blockers);
-  set_input(app.next_focus_input, draft.next_focus);
-  app.wrapup_mood = draft.mood;
-  app.wrapup_form_review = draft.loaded_from;
-}
-
 void take_wrapup_from_form(const VeltoApp& app, WrapUpDraft& draft) {
   draft.wins = input_text(app.wins_input);
   draft.blockers = input_text(app.blockers_input);
@@ -495,7 +487,6 @@ bool draft_refused(VeltoApp& app, AppContext& cx, uint64_t change, Draft draft) 
     // The form still holding its week holds the draft, or what was typed over it since.
     if (app.wrapup_form_week == record && in_form(drafts, TypedForm::WrapUp) == drafts.list.end()) {
       mine->place = DraftPlace::InForm;
-      if (mine->saved_since) fill_wrapup_form(app, *mine->draft.wrapup);
     }
   }
   cx.notify();
@@ -614,9 +605,13 @@ bool wrapup_form_shows(VeltoApp& app, const std::string& week_start) {
       drafts.list.erase(kept);
       break;
     }
-    fill_wrapup_form(app, *kept->draft.wrapup);
+    show_wrapup_form(app, *kept->draft.wrapup);
     kept->place = DraftPlace::InForm;
-    refresh_drafts_notice(app);
+    if (kept->saved_since) {
+      show_drafts_notice(app, NoticeKind::Drafts);
+    } else {
+      refresh_drafts_notice(app);
+    }
     return true;
   }
   refresh_drafts_notice(app);

@@ -127,8 +127,6 @@ std::string wrapup_week_end(const VeltoApp& app, const std::string& week_start) 
   return days.empty() ? week_start : days.back().date;
 }
 
-namespace {
-
 void show_wrapup_form(VeltoApp& app, const WrapUpDraft& draft) {
   set_input(app.wins_input, draft.wins);
   set_input(app.blockers_input, draft.blockers);
@@ -136,8 +134,6 @@ void show_wrapup_form(VeltoApp& app, const WrapUpDraft& draft) {
   app.wrapup_mood = draft.mood;
   app.wrapup_form_review = draft.loaded_from;
 }
-
-}  // namespace
 
 void load_wrapup_draft(VeltoApp& app, AppContext& cx) {
   follow_today(app, cx.app().clock());

@@ -31,6 +31,8 @@ std::string wrapup_week_end(const VeltoApp& app, const std::string& week_start);
 // notes and its mood (4 without one); a week without either empties the notes. A refused save's
 // notes the form holds for another week are set aside for that week.
 void load_wrapup_draft(VeltoApp& app, AppContext& cx);
+// Fills the wrap-up form (its three inputs and mood) from `draft`, which it then stands for.
+void show_wrapup_form(VeltoApp& app, const WrapUpDraft& draft);
 
 // Moves every open (to do or in progress) item dated within the shown week to the first day of
 // the next week. They show moved at once and are stored beside the window, all or none; once

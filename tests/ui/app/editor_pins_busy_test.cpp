@@ -679,8 +679,8 @@ TEST_F(RefusedEditorDraft, AnOlderDraftNeverReplacesANewerSaveUnseen) {
 }
 
 // A refused draft that came back into its editor is kept when the person closes the editor
-// (never dropped without a word), and a close of the window stores it; a draft of an item
-// deleted meanwhile goes with the item.
+// (never dropped without a word, the notice says where it is), and a close of the window
+// stores it.
 TEST_F(RefusedEditorDraft, ADraftClosedInItsEditorIsKeptAndStoredByTheClose) {
   store_item("a");
   store_item("b");
@@ -933,6 +933,64 @@ TEST_F(WrapUpSave, RefusedNotesComeBackToTheirWeek) {
     with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
     settle();
     ASSERT_EQ(review(), nullptr);
+  }
+}
+
+// A refused wrap-up of a week whose wrap-up was saved since (another device's, pulled while the
+// draft waited) comes back into its week's form with the notice that Save would replace the
+// saved one; one that says what was saved is dropped, and the form shows the saved wrap-up.
+TEST_F(WrapUpSave, ADraftOfAWeekSavedSinceSaysSoOrIsDropped) {
+  struct Case {
+    const char* name;
+    const char* saved_wins;  // what the week's wrap-up saved meanwhile holds
+  };
+  const Case cases[] = {{"different", "theirs"}, {"the same", "mine"}};
+  const auto week = [](const char* anchor) {
+    return [anchor](ui::VeltoApp& a, ui::AppContext& cx) {
+      a.view = ui::MainView::WrapUp;
+      a.wrapup_anchor = anchor;
+      ui::load_wrapup_draft(a, cx);
+    };
+  };
+  build_guest();
+  give_up_quickly();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    with_app(week("2025-12-06"));
+    type_into(app().wins_input, "mine");
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.wrapup_mood = 2; });
+    hold_store_elsewhere();
+    run(&ui::save_weekly_wrapup);
+    with_app(week("2025-12-13"));
+    settle();
+    release_store();
+    ASSERT_EQ(ui::drafts_kept(app()), 1u);
+
+    WrapUp saved;
+    saved.id = weekly_wrap_up_id("2025-12-06");
+    saved.period_start_date = "2025-12-06";
+    saved.period_end_date = "2025-12-12";
+    saved.wins_note = c.saved_wins;
+    saved.mood_score = 2;
+    ASSERT_TRUE(save_wrap_up(*store_, saved.id, saved, 1, false).has_value());
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
+    settle();
+
+    with_app(week("2025-12-06"));
+    if (std::string(c.saved_wins) == "mine") {
+      EXPECT_EQ(ui::drafts_kept(app()), 0u);
+      EXPECT_EQ(text_of(app().wins_input), "mine");
+      EXPECT_NE(app().notice, std::string(ui::kWrapUpSavedSinceNotice.fa));
+      continue;
+    }
+    EXPECT_EQ(text_of(app().wins_input), "mine");
+    EXPECT_EQ(app().notice, std::string(ui::kWrapUpSavedSinceNotice.fa));
+    run(&ui::save_weekly_wrapup);
+    settle();
+    ASSERT_NE(review(), nullptr);
+    EXPECT_EQ(review()->wins_note, "mine");
+    EXPECT_EQ(ui::drafts_kept(app()), 0u);
+    EXPECT_NE(app().notice, std::string(ui::kWrapUpSavedSinceNotice.fa));
   }
 }
 
