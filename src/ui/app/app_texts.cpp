@@ -80,20 +80,24 @@ const TextPair kEditorSavedSinceMessage = {
     "This task was saved since you typed this. Nothing was lost — Save replaces the saved task with what you "
     "see here.",
     "این کار پس از نوشتن این متن ذخیره شده است. "
-    "چیزی از دست نرفت — «ذخیره» کار ذخیره‌شده را با آنچه اینجا می‌بینید جایگزین می‌کند.",
+    "چیزی از دست نرفت — «ذخیره» کار ذخیره‌شده را با آنچه اینجا می‌بینید جایگزین "
+    "می‌کند.",
 };
 
 const TextPair kWrapUpSavedSinceNotice = {
     "This week's wrap-up was saved since you typed these notes. Nothing was lost — Save replaces the saved "
     "wrap-up with them.",
-    "جمع‌بندی این هفته پس از نوشتن این یادداشت‌ها ذخیره شده است. "
-    "چیزی از دست نرفت — «ذخیره» جمع‌بندی ذخیره‌شده را با آن‌ها جایگزین می‌کند.",
+    "جمع‌بندی این هفته پس از نوشتن این یادداشت‌ها ذخیره شده "
+    "است. "
+    "چیزی از دست نرفت — «ذخیره» جمع‌بندی ذخیره‌شده را با آن‌ها جایگزین "
+    "می‌کند.",
 };
 
 const TextPair kDraftsKeptAtCloseNotice = {
     "The window stayed open: {} typed changes could not be saved and are kept here. Close again to try once "
     "more.",
-    "پنجره باز ماند: {} تغییر نوشته‌شده ذخیره نشد و اینجا نگه داشته شده است. "
+    "پنجره باز ماند: {} تغییر نوشته‌شده ذخیره نشد و اینجا نگه داشته شده "
+    "است. "
     "برای تلاش دوباره، پنجره را دوباره ببندید.",
 };
 

@@ -46,7 +46,8 @@ inline constexpr TextPair kLinesRecordGoneNotice = {
 // plan, so the notice quotes it.
 inline constexpr TextPair kDraftOfReplacedPlanNotice = {
     "Could not save {}: it was typed in the plan this sign-in replaced. Copy it from here to keep it.",
-    "{} ذخیره نشد: در برنامه‌ای نوشته شده بود که این ورود جایش را گرفت. "
+    "{} ذخیره نشد: در برنامه‌ای نوشته شده بود که این ورود جایش را "
+    "گرفت. "
     "برای نگه‌داشتنش آن را از همین‌جا کپی کنید."};
 inline constexpr TextPair kQuoteOpen = {"\u201C", "\u00AB"};
 inline constexpr TextPair kQuoteClose = {"\u201D", "\u00BB"};

@@ -13,8 +13,8 @@
 #include "storage/starter_content.hpp"
 #include "ui/app/account_profile.hpp"
 #include "ui/app/app_texts.hpp"
-#include "ui/app/plan_saves.hpp"
 #include "ui/app/drafts.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/sync_control.hpp"
 
 namespace velto::ui {
@@ -160,9 +160,9 @@ void add_daily_block_line(VeltoApp& app, AppContext& cx, Draft line, bool from_f
     return index < line.texts.size() ? line.texts[index].second : input_text(input);
   };
   const int32_t start = parse_hhmm(field(1, app.block_start_input), kDefaultBlockStartMinute);
-  const int32_t end =
-      std::min(std::max(parse_hhmm(field(2, app.block_end_input), kDefaultEndMinute), start + kMinBlockMinutes),
-               kDayMinutes);
+  const int32_t end = std::min(
+      std::max(parse_hhmm(field(2, app.block_end_input), kDefaultEndMinute), start + kMinBlockMinutes),
+      kDayMinutes);
   // A start of 24:00 leaves no room before the end of the day.
   if (start >= end) {
     cx.notify();

@@ -68,7 +68,8 @@ void empty_field(Drafts& drafts, const Entity<TextInput>& field) {
 }
 
 bool fields_untouched(const Drafts& drafts, const std::vector<Entity<TextInput>>& fields) {
-  return std::none_of(fields.begin(), fields.end(), [&](const auto& f) { return among(drafts.touched, f.id()); });
+  return std::none_of(fields.begin(), fields.end(),
+                      [&](const auto& f) { return among(drafts.touched, f.id()); });
 }
 
 bool fields_empty(const std::vector<Entity<TextInput>>& fields) {
@@ -121,7 +122,8 @@ void take_back_returned(VeltoApp& app, TypedForm form, const std::optional<std::
 
 // The drafts typed under the records one draft's change made belong to those its new change
 // makes.
-void move_to_made(Drafts& drafts, const std::vector<std::string>& before, const std::vector<std::string>& now) {
+void move_to_made(Drafts& drafts, const std::vector<std::string>& before,
+                  const std::vector<std::string>& now) {
   const std::size_t n = std::min(before.size(), now.size());
   for (std::size_t i = 0; i < n; ++i) {
     for (auto& kept : drafts.list) {
@@ -186,8 +188,9 @@ bool editor_matches(const VeltoApp& app, const ItemEditor& editor, const Planner
       editor.has_start_time ? std::optional<int32_t>(parse_hhmm(typed.time, kEditorDefaultStartMinute))
                             : std::nullopt;
   if (item.title != trim_white_space(typed.title) || item.notes != note_of(typed.notes) ||
-      (!date.empty() && item.scheduled_date != date) || item.start_minute != start || item.kind != editor.item.kind ||
-      item.duration_minutes != editor.item.duration_minutes || item.is_pinned != editor.item.is_pinned)
+      (!date.empty() && item.scheduled_date != date) || item.start_minute != start ||
+      item.kind != editor.item.kind || item.duration_minutes != editor.item.duration_minutes ||
+      item.is_pinned != editor.item.is_pinned)
     return false;
   std::vector<const ItemSubtask*> steps;
   for (const ItemSubtask& step : app.subtasks) {
@@ -214,7 +217,8 @@ enum class SinceTyped : uint8_t { Unchanged, SavedSince, AlreadyStored };
 SinceTyped since_typed(const VeltoApp& app, const Draft& draft) {
   if (draft.form == TypedForm::TaskEditor) {
     const PlannerItem* now = find_listed(app.items, draft.record);
-    if (!now || (draft.editor->opened_from && *now == *draft.editor->opened_from)) return SinceTyped::Unchanged;
+    if (!now || (draft.editor->opened_from && *now == *draft.editor->opened_from))
+      return SinceTyped::Unchanged;
     return editor_matches(app, *draft.editor, *now) ? SinceTyped::AlreadyStored : SinceTyped::SavedSince;
   }
   if (draft.form == TypedForm::WrapUp) {
@@ -432,7 +436,8 @@ Draft read_form(const VeltoApp& app, TypedForm form, std::string record) {
 void form_submitted(VeltoApp& app, AppContext& cx, uint64_t change, const Draft& draft, bool from_fields) {
   Drafts& drafts = drafts_of(app);
   if (!from_fields) {
-    if (!drafts.resubmitting.empty()) move_to_made(drafts, std::exchange(drafts.resubmitting, {}), draft.made);
+    if (!drafts.resubmitting.empty())
+      move_to_made(drafts, std::exchange(drafts.resubmitting, {}), draft.made);
     return;
   }
   (void)change;
@@ -460,8 +465,8 @@ void form_submitted(VeltoApp& app, AppContext& cx, uint64_t change, const Draft&
 bool draft_refused(VeltoApp& app, AppContext& cx, uint64_t change, Draft draft) {
   Drafts& drafts = drafts_of(app);
   if (is_line_form(draft.form)) {
-    const bool typed = std::any_of(draft.texts.begin(), draft.texts.end(),
-                                   [](const auto& t) { return !t.second.empty(); });
+    const bool typed =
+        std::any_of(draft.texts.begin(), draft.texts.end(), [](const auto& t) { return !t.second.empty(); });
     if (!typed) return false;
   }
   Kept kept{.change = change, .draft = std::move(draft)};
@@ -475,7 +480,8 @@ bool draft_refused(VeltoApp& app, AppContext& cx, uint64_t change, Draft draft) 
   const TypedForm form = kept.draft.form;
   const std::string record = kept.draft.record;
   keep_in_order(drafts, std::move(kept));
-  auto mine = std::find_if(drafts.list.begin(), drafts.list.end(), [&](const Kept& k) { return k.change == change; });
+  auto mine =
+      std::find_if(drafts.list.begin(), drafts.list.end(), [&](const Kept& k) { return k.change == change; });
   if (form == TypedForm::TaskEditor) {
     // Back in its own item's editor at once; another editor open, it waits for that one.
     if (!app.item_editor && record_kept(app, mine->draft)) {
@@ -512,7 +518,8 @@ void offer_lines(VeltoApp& app, AppContext& cx, TypedForm form) {
   const auto fields = form_fields(app, form);
   if (!fields_empty(fields)) return;
   // One that came back before and was emptied by hand is the person's to drop.
-  std::erase_if(drafts.list, [&](const Kept& k) { return k.draft.form == form && k.place == DraftPlace::InForm; });
+  std::erase_if(drafts.list,
+                [&](const Kept& k) { return k.draft.form == form && k.place == DraftPlace::InForm; });
   const auto next = std::find_if(drafts.list.begin(), drafts.list.end(), [&](const Kept& k) {
     return of_plan(app, k) && k.draft.form == form && k.draft.record == *shown;
   });
@@ -570,8 +577,8 @@ void editor_closed(VeltoApp& app, AppContext& cx) {
   if (app.item_editor || !app.drafts) return;
   Drafts& drafts = *app.drafts;
   for (auto kept = drafts.list.begin(); kept != drafts.list.end();) {
-    if (!of_plan(app, *kept) || kept->draft.form != TypedForm::TaskEditor || kept->place != DraftPlace::Waiting ||
-        kept->set_aside) {
+    if (!of_plan(app, *kept) || kept->draft.form != TypedForm::TaskEditor ||
+        kept->place != DraftPlace::Waiting || kept->set_aside) {
       ++kept;
       continue;
     }
@@ -600,7 +607,8 @@ bool wrapup_form_shows(VeltoApp& app, const std::string& week_start) {
     shown->place = DraftPlace::Waiting;
   }
   for (auto kept = drafts.list.begin(); kept != drafts.list.end(); ++kept) {
-    if (!of_plan(app, *kept) || kept->draft.form != TypedForm::WrapUp || kept->draft.record != week_start) continue;
+    if (!of_plan(app, *kept) || kept->draft.form != TypedForm::WrapUp || kept->draft.record != week_start)
+      continue;
     if (!still_to_offer(app, *kept)) {
       drafts.list.erase(kept);
       break;
@@ -657,7 +665,8 @@ std::vector<Draft> drafts_of_plan(const VeltoApp& app) {
         now.draft.editor = *app.item_editor;
         EditorTexts& typed = now.draft.editor->typed;
         typed = {input_text(app.item_title_input), input_text(app.item_notes_input),
-                 input_text(app.item_date_input), input_text(app.item_time_input), input_text(app.subtask_input)};
+                 input_text(app.item_date_input), input_text(app.item_time_input),
+                 input_text(app.subtask_input)};
       } else if (now.draft.form == TypedForm::WrapUp) {
         take_wrapup_from_form(app, *now.draft.wrapup);
       }
@@ -759,8 +768,8 @@ void drop_drafts(VeltoApp& app) {
 
 std::size_t drafts_kept(const VeltoApp& app) {
   if (!app.drafts) return 0;
-  return static_cast<std::size_t>(
-      std::count_if(app.drafts->list.begin(), app.drafts->list.end(), [&](const Kept& k) { return of_plan(app, k); }));
+  return static_cast<std::size_t>(std::count_if(app.drafts->list.begin(), app.drafts->list.end(),
+                                                [&](const Kept& k) { return of_plan(app, k); }));
 }
 
 bool lines_waiting(const VeltoApp& app) {
@@ -791,7 +800,9 @@ std::optional<std::string> drafts_notice_text(const VeltoApp& app, NoticeKind ki
   const auto any = [&](auto&& pred) {
     return std::any_of(list.begin(), list.end(), [&](const Kept& k) { return of_plan(app, k) && pred(k); });
   };
-  if (any([](const Kept& k) { return k.draft.form == TypedForm::WrapUp && k.place == DraftPlace::InForm && k.saved_since; }))
+  if (any([](const Kept& k) {
+        return k.draft.form == TypedForm::WrapUp && k.place == DraftPlace::InForm && k.saved_since;
+      }))
     return std::string(kWrapUpSavedSinceNotice.pick(persian));
   const std::string lines_wait(kCouldNotSaveLinesWaitNotice.pick(persian));
   if (lines_waiting(app)) return lines_wait;
@@ -799,7 +810,9 @@ std::optional<std::string> drafts_notice_text(const VeltoApp& app, NoticeKind ki
         return k.draft.form == TypedForm::TaskEditor && k.place == DraftPlace::Waiting && !k.set_aside;
       }))
     return std::string(kEditorDraftWaitsNotice.pick(persian));
-  if (any([](const Kept& k) { return k.draft.form == TypedForm::TaskEditor && k.place == DraftPlace::Waiting; }))
+  if (any([](const Kept& k) {
+        return k.draft.form == TypedForm::TaskEditor && k.place == DraftPlace::Waiting;
+      }))
     return std::string(kEditorDraftSetAsideNotice.pick(persian));
   // Lines that came back one by one: the notice that they wait holds until they are stored.
   if (app.notice == lines_wait && app.notice_kind == NoticeKind::Drafts && any(line_kept)) return lines_wait;
@@ -821,7 +834,8 @@ void show_drafts_notice(VeltoApp& app, NoticeKind kind) {
 }
 
 void refresh_drafts_notice(VeltoApp& app) {
-  if (!app.notice || (app.notice_kind != NoticeKind::Drafts && app.notice_kind != NoticeKind::DraftsAtClose)) return;
+  if (!app.notice || (app.notice_kind != NoticeKind::Drafts && app.notice_kind != NoticeKind::DraftsAtClose))
+    return;
   auto text = drafts_notice_text(app, app.notice_kind);
   if (!text) {
     app.notice.reset();
@@ -849,7 +863,8 @@ std::vector<UnsavedDraft> drafts_for_backup(const std::vector<Draft>& drafts) {
     } else {
       const std::vector<std::string> names = line_field_names(draft.form);
       for (std::size_t i = 0; i < draft.texts.size(); ++i) {
-        kept.fields.emplace_back(i < names.size() ? names[i] : "field" + std::to_string(i), draft.texts[i].second);
+        kept.fields.emplace_back(i < names.size() ? names[i] : "field" + std::to_string(i),
+                                 draft.texts[i].second);
       }
       if (draft.form == TypedForm::DailyBlock)
         kept.fields.emplace_back("kind", std::string(variant_name(draft.block_kind)));

@@ -270,7 +270,8 @@ void store_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft, bool f
        .queued = queued,
        .answered =
            [](VeltoApp& a, AppContext&, bool stored) {
-             if (stored) show_notice(a, std::string(kWrapUpSavedNotice.pick(is_persian(a))), NoticeKind::Done);
+             if (stored)
+               show_notice(a, std::string(kWrapUpSavedNotice.pick(is_persian(a))), NoticeKind::Done);
            }});
 }
 

@@ -39,7 +39,6 @@ void close_item_editor(VeltoApp& app, AppContext& cx);
 void show_editor_texts(VeltoApp& app);
 void take_editor_texts(VeltoApp& app);
 
-
 // Appends the typed step (trimmed) to the open editor's checklist and clears the step input.
 // A blank step changes nothing; with no editor open the input is only cleared.
 void add_editor_subtask(VeltoApp& app, AppContext& cx);

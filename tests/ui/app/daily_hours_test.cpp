@@ -8,9 +8,9 @@
 #include "storage/entity_savers.hpp"
 #include "storage/snapshot.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/plan_saves.hpp"
-#include "ui/app/drafts.hpp"
 #include "ui/app/sync_control.hpp"
 
 namespace velto::test {
@@ -284,7 +284,8 @@ TEST_F(DailyHours, OnboardingGivesARefusedBlockBackToTheForm) {
   settle();
   const auto blocks = stored_blocks();
   const auto titled = [&](const std::string& title) {
-    return std::find_if(blocks.begin(), blocks.end(), [&](const DailyTimeBlock& b) { return b.title == title; });
+    return std::find_if(blocks.begin(), blocks.end(),
+                        [&](const DailyTimeBlock& b) { return b.title == title; });
   };
   ASSERT_NE(titled("Gym"), blocks.end());
   EXPECT_EQ(titled("Gym")->start_minute, 18 * 60);

@@ -28,13 +28,13 @@
 #include "ui/app/daily_hours.hpp"
 #include "ui/app/drafts.hpp"
 #include "ui/app/editor_pins_busy.hpp"
-#include "ui/app/goal_steps_wrapup.hpp"
-#include "ui/app/window_close.hpp"
 #include "ui/app/goal_board_ops.hpp"
+#include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/app/item_editing.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/quick_capture.hpp"
 #include "ui/app/sync_control.hpp"
+#include "ui/app/window_close.hpp"
 
 namespace velto::test {
 namespace {
@@ -639,8 +639,8 @@ TEST_F(SignIn, ASaveMadeWhileTheSignInIsStoredIsRefusedNotGivenToTheNewAccount) 
   EXPECT_FALSE(app().auth_busy);
   for (const auto& i : app().items) EXPECT_NE(i.title, "Captured while signing in");
   EXPECT_EQ(text_of(app().quick_capture_input), "");
-  EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftOfReplacedPlanNotice.en,
-                                        "\u201CCaptured while signing in\u201D"));
+  EXPECT_EQ(app().notice,
+            ui::fill_text(ui::kDraftOfReplacedPlanNotice.en, "\u201CCaptured while signing in\u201D"));
   const auto stored = load_planner_items(*store_);
   ASSERT_TRUE(stored.has_value());
   for (const auto& i : *stored) EXPECT_NE(i.title, "Captured while signing in");

@@ -14,10 +14,10 @@
 
 #include "storage/entity_savers.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/quick_capture.hpp"
-#include "ui/app/drafts.hpp"
 #include "ui/app/window_close.hpp"
 
 namespace velto::test {
@@ -462,7 +462,6 @@ TEST_F(TypedLines, AClosingWindowStoresTheLinesThatWait) {
   }
 }
 
-
 // A close stores every draft kept, those back in their form too: a new goal's title given back
 // into the goal form and the step waiting under it are both stored, the step under the goal
 // the close makes, and the window closes.
@@ -488,7 +487,8 @@ TEST_F(TypedLines, ACloseStoresAGoalBackInItsFormAndTheStepWaitingUnderIt) {
   EXPECT_EQ(closes_, 1);
   const auto goals = load_goals(*store_);
   ASSERT_EQ(count_titled<Goal>(goals, "Learn to sail"), 1);
-  const auto goal = std::find_if(goals->begin(), goals->end(), [](const Goal& g) { return g.title == "Learn to sail"; });
+  const auto goal =
+      std::find_if(goals->begin(), goals->end(), [](const Goal& g) { return g.title == "Learn to sail"; });
   EXPECT_NE(goal->id, first_goal);
   EXPECT_EQ(stored_steps("Buy a life vest", goal->id), 1);
   EXPECT_EQ(text_of(app().goal_title_input), "");
@@ -514,8 +514,7 @@ TEST_F(TypedLines, TheNextCloseStoresTheLineTheFirstCouldNot) {
     with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
     settle();
     EXPECT_EQ(closes_, before);
-    EXPECT_EQ(app().notice,
-              ui::fill_text(ui::kDraftsKeptAtCloseNotice.pick(persian), persian ? "۱" : "1"));
+    EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftsKeptAtCloseNotice.pick(persian), persian ? "۱" : "1"));
     release_store();
     with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
     settle();

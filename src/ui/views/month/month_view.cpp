@@ -227,10 +227,11 @@ Element day_cell(const MonthFrame& f, const MonthCell& cell) {
                   // the wider one (its separator is drawn with room on both sides, and "۳" is
                   // the widest digit): "۳ · ۳.۳ س" needs sides of 3 px to keep its hours in a
                   // cell of the default window. A narrower cell shows the count alone.
-                  .child(ui_pill_fitting({count + " · " + format_duration_short(load.minutes, prefs.locale,
-                                                                                prefs.numeral_system),
-                                          count},
-                                         load.over ? p.danger_soft : p.accent_soft, fill)
+                  .child(ui_pill_fitting(
+                             {count + " · " +
+                                  format_duration_short(load.minutes, prefs.locale, prefs.numeral_system),
+                              count},
+                             load.over ? p.danger_soft : p.accent_soft, fill)
                              .id("mo-pill-" + cell.date)
                              .padding_x(px(3))
                              .self_align(Align::Start)
