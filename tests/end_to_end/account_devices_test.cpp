@@ -52,11 +52,6 @@ auto block_hours(const std::vector<DailyTimeBlock>& blocks) {
   return out;
 }
 
-// The e-mail form's fields lie above its button, one field height and a gap apart.
-ui::Point field_above(const ui::Bounds& button, int fields_up) {
-  return {button.center().x, button.y - fields_up * (8 + kFieldHeight) + kFieldHeight / 2};
-}
-
 class AccountDevices : public ::testing::TestWithParam<Language> {
  protected:
   void SetUp() override {
@@ -74,21 +69,9 @@ class AccountDevices : public ::testing::TestWithParam<Language> {
     store_prefs(home, prefs);
   }
 
-  // Opens the settings page's e-mail form (the sign-in or the registration tab), fills it and
-  // presses its button; returns once the sidebar offers the sync button (signed in).
+  // Signs in, or registers, with the e-mail form as kNewEmail.
   void use_email_form(Program& p, bool register_account) {
-    p.click("sb-signin-btn");
-    const std::string tab = register_account ? "auth-tab-reg" : "auth-tab-login";
-    const std::string button = register_account ? "btn-do-reg" : "btn-do-login";
-    ASSERT_TRUE(p.wait_for(tab));
-    p.click(tab);
-    ASSERT_TRUE(p.wait_for(button));
-    const auto at = p.bounds(button);
-    ASSERT_TRUE(at);
-    type_at(p, field_above(*at, 2), kNewEmail);
-    type_at(p, field_above(*at, 1), kPassword);
-    p.click(button);
-    ASSERT_TRUE(p.wait_for("sb-sync-btn", 60s)) << "the sign-in did not finish";
+    sign_in_with_email(p, kNewEmail, kPassword, register_account);
   }
 
   // Signs the started program in by phone and waits until its first sync ended.

@@ -6,9 +6,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -304,6 +306,58 @@ bool type(std::string_view utf8, const std::function<void()>& settle) {
   }
   give_back();
   return ok;
+}
+
+void forget_clipboard() {
+  // Owned by a window that then goes: the selection is left with no owner.
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return;
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), w, CurrentTime);
+  XDestroyWindow(d, w);
+  XCloseDisplay(d);
+}
+
+std::optional<std::string> clipboard_text(int timeout_ms) {
+  // A connection of its own, so the answer's events are not mixed with the shared one's.
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return std::nullopt;
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  const Atom into = XInternAtom(d, "VELTO_TEST_PASTE", False);
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  std::optional<std::string> text;
+  if (XGetSelectionOwner(d, clipboard) != None) {
+    XConvertSelection(d, clipboard, utf8, into, w, CurrentTime);
+    XFlush(d);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < until) {
+      if (XPending(d) == 0) {
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        (void)::poll(&p, 1, 50);
+        continue;
+      }
+      XEvent event;
+      XNextEvent(d, &event);
+      if (event.type != SelectionNotify || event.xselection.requestor != w) continue;
+      answered = true;
+      if (event.xselection.property == None) break;
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(d, w, into, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after,
+                             &data) == Success &&
+          data != nullptr && format == 8) {
+        text = std::string(reinterpret_cast<char*>(data), count);
+      }
+      if (data != nullptr) XFree(data);
+    }
+  }
+  XDestroyWindow(d, w);
+  XCloseDisplay(d);
+  return text;
 }
 
 }  // namespace velto::test::x11

@@ -54,4 +54,10 @@ bool key(std::string_view chord);
 // must return once the receiver has handled the presses. False when no spare keycode exists.
 bool type(std::string_view utf8, const std::function<void()>& settle);
 
+// The text on the clipboard (the CLIPBOARD selection) as UTF-8, asked of its owner as any other
+// program pasting it would; none when no one owns it or no answer came within `timeout_ms`.
+std::optional<std::string> clipboard_text(int timeout_ms = 5000);
+// Leaves the clipboard with no owner, so that a later read sees only what was copied since.
+void forget_clipboard();
+
 }  // namespace velto::test::x11

@@ -184,13 +184,12 @@ bool editor_matches(const VeltoApp& app, const ItemEditor& editor, const Planner
   const EditorTexts& typed = editor.typed;
   if (!trim_white_space(typed.pending_step).empty()) return false;
   const std::string date(trim_white_space(digits_to_ascii(typed.date)));
-  const std::optional<int32_t> start =
-      editor.has_start_time ? std::optional<int32_t>(parse_hhmm(typed.time, kEditorDefaultStartMinute))
-                            : std::nullopt;
+  const bool same_start = editor.has_start_time
+                              ? item.start_minute == parse_hhmm(typed.time, kEditorDefaultStartMinute)
+                              : !item.start_minute.has_value();
   if (item.title != trim_white_space(typed.title) || item.notes != note_of(typed.notes) ||
-      (!date.empty() && item.scheduled_date != date) || item.start_minute != start ||
-      item.kind != editor.item.kind || item.duration_minutes != editor.item.duration_minutes ||
-      item.is_pinned != editor.item.is_pinned)
+      (!date.empty() && item.scheduled_date != date) || !same_start || item.kind != editor.item.kind ||
+      item.duration_minutes != editor.item.duration_minutes || item.is_pinned != editor.item.is_pinned)
     return false;
   std::vector<const ItemSubtask*> steps;
   for (const ItemSubtask& step : app.subtasks) {
@@ -715,10 +714,29 @@ bool submit_drafts_for_close(VeltoApp& app, AppContext& cx, std::size_t* queued)
   const std::size_t before = drafts.list.size();
   quote_lines_of_gone_records(app);
   const bool all = drafts.list.size() == before;
+  // A close never stores a draft over a save its record had since it was typed: a waiting one
+  // that says what is stored goes; any other stays where it is, and the window with it (the
+  // person sees it where it comes back and chooses: Save replaces, or close without it).
+  std::vector<uint64_t> held;
+  for (auto kept = drafts.list.begin(); kept != drafts.list.end();) {
+    const SinceTyped since = of_plan(app, *kept) ? since_typed(app, kept->draft) : SinceTyped::Unchanged;
+    if (since == SinceTyped::AlreadyStored && kept->place == DraftPlace::Waiting) {
+      kept = drafts.list.erase(kept);
+      continue;
+    }
+    if (since != SinceTyped::Unchanged) {
+      kept->saved_since = true;
+      held.push_back(kept->change);
+    }
+    ++kept;
+  }
+  const auto to_store = [&](const Kept& k) {
+    return of_plan(app, k) && std::find(held.begin(), held.end(), k.change) == held.end();
+  };
   // Those back in their form are stored from what the form holds; a line form emptied by hand
   // held nothing more to store.
   for (auto kept = drafts.list.begin(); kept != drafts.list.end();) {
-    if (!of_plan(app, *kept) || kept->place != DraftPlace::InForm) {
+    if (!to_store(*kept) || kept->place != DraftPlace::InForm) {
       ++kept;
       continue;
     }
@@ -745,8 +763,7 @@ bool submit_drafts_for_close(VeltoApp& app, AppContext& cx, std::size_t* queued)
   // it made to what it makes now, before their turn.
   const uint64_t saves_before = app.last_change_id;
   for (;;) {
-    const auto next =
-        std::find_if(drafts.list.begin(), drafts.list.end(), [&](const Kept& k) { return of_plan(app, k); });
+    const auto next = std::find_if(drafts.list.begin(), drafts.list.end(), to_store);
     if (next == drafts.list.end()) break;
     Draft draft = std::move(next->draft);
     drafts.list.erase(next);
@@ -756,8 +773,10 @@ bool submit_drafts_for_close(VeltoApp& app, AppContext& cx, std::size_t* queued)
   }
   if (queued) *queued = static_cast<std::size_t>(app.last_change_id - saves_before);
   refresh_drafts_notice(app);
+  // The notice counts those that stay (a quote of lines whose record is gone is left to show).
+  if (!held.empty() && all) show_drafts_notice(app, NoticeKind::DraftsAtClose);
   cx.notify();
-  return all;
+  return all && held.empty();
 }
 
 void drop_drafts(VeltoApp& app) {

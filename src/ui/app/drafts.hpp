@@ -20,8 +20,8 @@
 //                                      | is open / the form holds its   |
 //                                      | week                           |
 //   its record was saved since it was  | equal to what is stored:       | same
-//   typed (checked when it comes back) | dropped; different: comes back |
-//                                      | with the saved-since notice    |
+//   typed (checked when it comes back, | dropped; different: comes back |
+//   and at a close)                    | with the saved-since notice    |
 //   its form is submitted              | -                              | leaves the list (the new
 //                                      |                                | change carries it)
 //   its form is opened for its record, | comes back when the form's     | stays
@@ -32,8 +32,9 @@
 //   its record is deleted              | quoted in the notice, dropped  | same
 //   a sign-in replaces the plan        | goes into that sign-in's       | same; its form is emptied
 //                                      | backup with the old plan       |
-//   a close (the window's or a signal) | stored as its form would       | stored from what the form
-//                                      |                                | holds
+//   a close (the window's or a signal) | stored as its form would; one  | stored from what the form
+//                                      | whose record was saved since   | holds; one whose record was
+//                                      | stays, and the window with it  | saved since stays there
 //   "Close without them"               | dropped, and the window closes | same
 //
 // A line comes back into its form only when every field of it is empty, never while the person
@@ -180,7 +181,9 @@ void plan_replaced(VeltoApp& app, AppContext& cx);
 
 // Stores every draft of the plan in force as its form would, in the order made, those back in
 // their form from what the form holds: for a close of the window. Returns how many saves it
-// queued. A draft whose record is gone is quoted in the notice; false then.
+// queued. A draft whose record is gone is quoted in the notice; false then. A draft whose record
+// was saved since it was typed is never stored over that save: one that says what is stored is
+// dropped, any other stays where it is, counted in the notice; false then too.
 bool submit_drafts_for_close(VeltoApp& app, AppContext& cx, std::size_t* queued = nullptr);
 
 // "Close without them": the drafts of the plan in force are dropped.

@@ -41,7 +41,8 @@ void request_close(VeltoApp& app, AppContext& cx) {
   if (is_closing(app)) return;
   // What the person submitted and is still kept is stored first (every draft of a refused
   // change, waiting or back in its form); a draft that can no longer be stored (its record is
-  // gone) is quoted in the notice, and the window stays for it.
+  // gone) is quoted in the notice, and one whose record was saved since it was typed is not
+  // stored over that save: the window stays for either.
   const bool drafts_stored = submit_drafts_for_close(app, cx);
   if (!drafts_stored) {
     app.close_kept_open = true;

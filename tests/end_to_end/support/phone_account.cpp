@@ -26,6 +26,11 @@ std::string written(std::string_view ascii, const Language& lang) {
   return lang.persian() ? digits_to_persian(ascii) : std::string(ascii);
 }
 
+// The e-mail form's fields lie above its button, one field height and a gap apart.
+ui::Point field_above(const ui::Bounds& button, int fields_up) {
+  return {button.center().x, button.y - fields_up * (8 + kFieldHeight) + kFieldHeight / 2};
+}
+
 }  // namespace
 
 PhoneAccount::PhoneAccount(FakeService& service, FakeSyncService& sync)
@@ -117,6 +122,22 @@ void verify_code(Program& program, const Language& lang) {
           written(PhoneAccount::kCode, lang));
   program.click("btn-ver-otp");
   ASSERT_TRUE(program.wait_for("sb-sync-btn", std::chrono::seconds(20))) << "the sign-in did not finish";
+}
+
+void sign_in_with_email(Program& program, std::string_view email, std::string_view password,
+                        bool register_account) {
+  program.click("sb-signin-btn");
+  const std::string tab = register_account ? "auth-tab-reg" : "auth-tab-login";
+  const std::string button = register_account ? "btn-do-reg" : "btn-do-login";
+  ASSERT_TRUE(program.wait_for(tab));
+  program.click(tab);
+  ASSERT_TRUE(program.wait_for(button));
+  const auto at = program.bounds(button);
+  ASSERT_TRUE(at);
+  type_at(program, field_above(*at, 2), email);
+  type_at(program, field_above(*at, 1), password);
+  program.click(button);
+  ASSERT_TRUE(program.wait_for("sb-sync-btn", std::chrono::seconds(60))) << "the sign-in did not finish";
 }
 
 }  // namespace velto::test::e2e

@@ -1,7 +1,7 @@
 #pragma once
 // An account of the fake service that signs in by phone and lists its devices, on top of the
-// fake's functional mode (tokens, records, sync), and the sign-in as a person does it on the
-// settings page.
+// fake's functional mode (tokens, records, sync), and the sign-ins (by phone, by e-mail) as a
+// person does them on the settings page.
 
 #include <memory>
 #include <mutex>
@@ -53,6 +53,12 @@ void sign_in_with_phone(Program& program, const Language& lang);
 void request_code(Program& program, const Language& lang);
 // The second half, once the code was sent: the code typed and verified; returns once signed in.
 void verify_code(Program& program, const Language& lang);
+
+// Opens the settings page's e-mail form (the sign-in tab, or the registration tab), types the
+// address and the password and presses its button. Returns once the sidebar offers the sync
+// button (signed in); fails the test otherwise.
+void sign_in_with_email(Program& program, std::string_view email, std::string_view password,
+                        bool register_account = false);
 
 // What the settings page says once a code was sent.
 std::string code_sent_text(const Language& lang);

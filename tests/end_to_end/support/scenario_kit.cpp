@@ -123,6 +123,23 @@ void type_at(Program& program, ui::Point point, std::string_view text) {
   program.type(text);
 }
 
+std::optional<std::string> field_text(Program& program, ui::Point point) {
+  x11::forget_clipboard();
+  press_at(program, point);
+  program.key("ctrl+a");
+  program.key("ctrl+c");
+  return x11::clipboard_text();
+}
+
+std::optional<std::string> field_text(Program& program, std::string_view id) {
+  const auto at = program.bounds(id);
+  if (!at) {
+    ADD_FAILURE() << "no field \"" << id << "\" is drawn";
+    return std::nullopt;
+  }
+  return field_text(program, at->center());
+}
+
 std::string file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

@@ -81,6 +81,11 @@ bool wait_notice(Program& program, std::string_view message,
 void press_at(Program& program, ui::Point point);
 // Presses a text field at `point` to put the caret there, then types `text`.
 void type_at(Program& program, ui::Point point, std::string_view text);
+// What the text field at `point` holds, copied as a person copies it (a press in it, select
+// all, copy) and read from the clipboard; none when nothing was copied (an empty field).
+std::optional<std::string> field_text(Program& program, ui::Point point);
+// The same for the text field inside the element `id`.
+std::optional<std::string> field_text(Program& program, std::string_view id);
 // The height of a text field.
 inline constexpr float kFieldHeight = 38;
 

@@ -756,6 +756,45 @@ TEST_F(RefusedEditorDraft, TheCloseStoresTheDraftsThatWaitThenCloses) {
   EXPECT_EQ(app().wrap_ups.front().wins_note, "shipped");
 }
 
+// A kept draft whose item was saved since it was typed (A ticked done while A's refused edit
+// waits behind B's editor) is not stored over that save by a close: the window stays with a
+// notice that counts it, A keeps its save, and closing without it lets it go and closes.
+TEST_F(RefusedEditorDraft, ACloseNeverStoresADraftOverASaveMadeSinceItWasTyped) {
+  store_item("a");
+  store_item("b");
+  build_guest();
+  give_up_quickly();
+  hold_store_elsewhere();
+  open("a");
+  type_editor(typed_for_a_);
+  run(&ui::save_item_editor);
+  open("b");
+  settle();
+  ASSERT_EQ(ui::drafts_kept(app()), 1u);
+  release_store();
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_done(a, cx, "a"); });
+  settle();
+  ASSERT_EQ(stored("a").status, ItemStatus::Done);
+
+  int closes = 0;
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+    a.close_window = [&closes] { ++closes; };
+    ui::request_close(a, cx);
+  });
+  settle();
+  EXPECT_EQ(closes, 0);
+  EXPECT_EQ(stored("a").title, "a");
+  EXPECT_EQ(stored("a").status, ItemStatus::Done);
+  EXPECT_EQ(ui::drafts_kept(app()), 1u);
+  EXPECT_EQ(app().notice_kind, ui::NoticeKind::DraftsAtClose);
+
+  run(&ui::close_without_drafts);
+  settle();
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(stored("a").title, "a");
+  EXPECT_EQ(stored("a").status, ItemStatus::Done);
+}
+
 // A draft typed in a plan that a sign-in has since replaced is never written into the new plan
 // by a close, nor shown there: closing the open editor brings none of it back.
 TEST_F(RefusedEditorDraft, DraftsOfAReplacedPlanAreNotSubmitted) {

@@ -1,0 +1,327 @@
+// The typed text of saves the store refused while another program (a backup or file-sync tool)
+// held the database, in the real window: an older draft of a task never goes over a newer save
+// of it, a close stays for a line that still waits and stores it once the file is free, and a
+// sign-in into another account keeps the guest's wrap-up notes out of that account (they are in
+// the backup written before the sign-in).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calendar/digits.hpp"
+#include "calendar/week_strip.hpp"
+#include "end_to_end/support/e2e_store.hpp"
+#include "end_to_end/support/phone_account.hpp"
+#include "end_to_end/support/scenario_kit.hpp"
+#include "records/busy_day_wrap_up.hpp"
+#include "records/json_text.hpp"
+#include "ui/app/app_texts.hpp"
+
+namespace velto::test::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = FakeSyncService::Json;
+using ui::fill_text;
+using ui::kCouldNotSaveNotice;
+using ui::kDraftsKeptAtCloseNotice;
+using ui::kEditorDraftWaitsNotice;
+using ui::kEditorSavedSinceMessage;
+
+struct DraftWords {
+  std::string older_title, newer_title;  // the task editor's two saves
+  std::string captured, typing;          // the capture line refused, and text only typed
+};
+
+DraftWords draft_words(const Language& lang) {
+  if (lang.persian())
+    return {"عنوان نوشته‌شده اول", "عنوان ذخیره‌شده دوم", "پرداخت اجاره",
+            "در حال نوشتن"};
+  return {"First typed title", "Second saved title", "Pay the rent", "Typing now"};
+}
+
+std::optional<PlannerItem> stored_item(const ProgramHome& home, const std::string& id) {
+  const auto kept = read_store(home);
+  if (!kept) return std::nullopt;
+  for (const PlannerItem& item : kept->items) {
+    if (item.id == id) return item;
+  }
+  return std::nullopt;
+}
+
+// The notice of a close that stayed for `count` kept drafts (the profile's digits are the
+// language's own).
+std::string kept_at_close(const Language& lang, long long count) {
+  return fill_text(kDraftsKeptAtCloseNotice.pick(lang.persian()),
+                   localized_number(count, !lang.persian(), false));
+}
+
+class DraftsInTheWindow : public InEachLanguage {};
+
+// Item A's title saved as T1 while the file is held; before the store gives up, A's editor is
+// opened again and its title typed as T2. The refusal leaves T1 waiting behind the open editor;
+// once the file is free, Save stores T2. A's editor then comes back with T1 and says that the
+// task was saved since (not "please try again"); Cancel keeps T2, and T1 is never stored, not
+// even by the close, which stays for it until the person closes without it.
+TEST_P(DraftsInTheWindow, AnOlderDraftIsNeverWrittenOverANewerSave) {
+  const Language lang = GetParam();
+  const DraftWords w = draft_words(lang);
+  std::string item;
+  {
+    Program p(home_, main_stage());
+    ASSERT_TRUE(p.running());
+    ASSERT_TRUE(p.wait_for("quick-capture-field", 60s)) << p.stderr_text();
+    const auto editable = record_ids(p, "edit-");
+    ASSERT_FALSE(editable.empty()) << "the starter plan shows no item";
+    item = editable.front();
+
+    auto holder = hold_store(home_);
+    ASSERT_TRUE(holder.has_value());
+    p.click("edit-" + item);
+    ASSERT_TRUE(p.wait_for("task-modal-card"));
+    p.click("modal-title-field");
+    p.key("ctrl+a");
+    p.type(w.older_title);
+    p.click("modal-save-task");
+    ASSERT_TRUE(p.wait_gone("task-modal-card"));
+    ASSERT_TRUE(p.wait_text("row-" + item, w.older_title)) << "the edit does not show at once";
+
+    // Within the store's wait: the same item's editor, its title typed again.
+    p.click("edit-" + item);
+    ASSERT_TRUE(p.wait_for("task-modal-card"));
+    p.click("modal-title-field");
+    p.key("ctrl+a");
+    p.type(w.newer_title);
+    // The refusal takes T1 back out of the list; its draft waits behind the open editor.
+    ASSERT_TRUE(eventually([&] { return !p.text("row-" + item).value_or("").contains(w.older_title); }))
+        << "the first save was not refused";
+    EXPECT_TRUE(wait_notice(p, kEditorDraftWaitsNotice.pick(lang.persian()))) << notice_text(p);
+    EXPECT_TRUE(p.exists("task-modal-card"));
+
+    ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
+    p.click("modal-save-task");
+    ASSERT_TRUE(p.wait_text("row-" + item, w.newer_title)) << p.text("modal-save-message").value_or("");
+    ASSERT_TRUE(eventually([&] {
+      const auto stored = stored_item(home_, item);
+      return stored && stored->title == w.newer_title;
+    })) << "the second title was not stored";
+
+    // The older draft comes back in A's editor, saying the task was saved since.
+    ASSERT_TRUE(p.wait_for("modal-save-message")) << "the older draft did not come back";
+    const std::string message = p.text("modal-save-message").value_or("");
+    EXPECT_EQ(message, kEditorSavedSinceMessage.pick(lang.persian()));
+    EXPECT_FALSE(message.contains(kCouldNotSaveNotice.pick(lang.persian())));
+    EXPECT_EQ(field_text(p, "modal-title-field"), w.older_title);
+    p.click("modal-cancel-task");
+    ASSERT_TRUE(p.wait_gone("task-modal-card"));
+    EXPECT_TRUE(p.text("row-" + item).value_or("").contains(w.newer_title));
+
+    // The close does not store T1 over T2 either: the window stays, counting the kept draft,
+    // until the person lets it go.
+    p.click("win-btn-close");
+    ASSERT_TRUE(p.wait_for("close-without-drafts")) << "the close did not stay for the older draft";
+    EXPECT_EQ(p.text("notice-text"), kept_at_close(lang, 1));
+    EXPECT_EQ(stored_item(home_, item)->title, w.newer_title);
+    p.click("close-without-drafts");
+    EXPECT_EQ(p.wait_exit(20s), 0) << p.stderr_text();
+  }
+  const auto kept = stored_item(home_, item);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->title, w.newer_title);
+  EXPECT_EQ(stored_items_titled(home_, w.older_title), 0);
+}
+
+// A captured line refused while the person types the next one waits for the field. The
+// window's ✕ while the file is still held stays, with a notice that counts the kept draft and
+// offers to close without it; once the file is free, ✕ again stores the line (not the text only
+// typed) and the program ends.
+TEST_P(DraftsInTheWindow, TheSecondCloseStoresTheWaitingLineThenTheWindowCloses) {
+  const Language lang = GetParam();
+  const DraftWords w = draft_words(lang);
+  const std::string today = "day-" + today_text();
+  {
+    Program p(home_, main_stage());
+    ASSERT_TRUE(p.running());
+    ASSERT_TRUE(p.wait_for("quick-capture-field", 60s)) << p.stderr_text();
+    auto holder = hold_store(home_);
+    ASSERT_TRUE(holder.has_value());
+    p.click("quick-capture-field");
+    p.type(w.captured);
+    p.key("Return");
+    ASSERT_TRUE(p.wait_text(today, w.captured)) << "the line does not show in today's column";
+    p.type(w.typing);
+    ASSERT_TRUE(eventually([&] { return !p.text(today).value_or("").contains(w.captured); }))
+        << "the line was not refused";
+
+    // ✕ while the file is held: the close tries the line again, is refused, and stays.
+    p.click("win-btn-close");
+    ASSERT_TRUE(p.wait_for("close-without-drafts")) << "the close did not stay for the kept line";
+    EXPECT_TRUE(p.running());
+    EXPECT_EQ(p.text("notice-text"), kept_at_close(lang, 1));
+
+    ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  EXPECT_EQ(stored_items_titled(home_, w.captured), 1);
+  EXPECT_EQ(stored_items_titled(home_, w.typing), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DraftsInTheWindow, ::testing::Values(kEnglish, kPersian), language_name);
+
+// ---- A sign-in into another account ----
+
+constexpr std::string_view kOtherEmail = "other@example.com";
+constexpr std::string_view kOtherPassword = "pw-123456";
+
+struct WrapUpWords {
+  std::string guest_focus;
+  std::string account_wins, account_blockers, account_focus;
+};
+
+WrapUpWords wrapup_words(const Language& lang) {
+  if (lang.persian())
+    return {"یادداشت مهمان برای هفته", "نسخه آزمایشی منتشر شد", "کمبود وقت", "تمرکز حساب روی انتشار"};
+  return {"Guest notes for the week", "Shipped the beta", "Too little time", "Account focus on the launch"};
+}
+
+class DraftsAcrossASignIn : public InEachLanguage {
+ protected:
+  static constexpr int32_t kGuestMood = 2;
+  static constexpr int32_t kAccountMood = 5;
+
+  // The account's own wrap-up of this week, as another device of it wrote it.
+  void SetUp() override {
+    InEachLanguage::SetUp();
+    if (IsSkipped()) return;
+    const auto prefs = read_store(home_);
+    ASSERT_TRUE(prefs);
+    const std::string today = today_text();
+    const auto days = build_week_days(today, prefs->prefs.week_start_day, prefs->prefs.calendar_system,
+                                      prefs->prefs.locale, prefs->prefs.numeral_system, today);
+    ASSERT_FALSE(days.empty());
+    const WrapUpWords w = wrapup_words(GetParam());
+    WrapUp review;
+    review.id = weekly_wrap_up_id(days.front().date);
+    review.period_start_date = days.front().date;
+    review.period_end_date = days.back().date;
+    review.wins_note = w.account_wins;
+    review.blockers_note = w.account_blockers;
+    review.next_focus_note = w.account_focus;
+    review.mood_score = kAccountMood;
+    review.reviewed_at = 1765000000000;
+    account_ = sync_.add_account(std::string(kOtherEmail), std::string(kOtherPassword)).user_id;
+    wrapup_id_ = review.id;
+    sync_.put_record(account_, std::string(kWrapUpsEntity), review.id, wrap_up_to_value(review));
+  }
+
+  FakeService service_;
+  FakeSyncService sync_{service_};
+  std::string account_, wrapup_id_;
+};
+
+// As a guest, the wrap-up saved with a note and a mood while the file is held is refused (the
+// form keeps them). With the file free, an e-mail sign-in into another account that has its own
+// wrap-up of the week: the wrap-up view shows the account's note and mood (Save keeps them as
+// they are), the guest's note is in the backup written before the sign-in, and none of it
+// reaches the service or the store.
+TEST_P(DraftsAcrossASignIn, TheGuestsWrapUpDraftStaysOutOfTheAccount) {
+  const Language lang = GetParam();
+  const WrapUpWords w = wrapup_words(lang);
+  const std::string saved =
+      lang.persian() ? "جمع‌بندی هفته ذخیره شد ✓" : "Weekly wrap-up saved ✓";
+  // The next-focus field is the last one, just above the save button.
+  const auto focus_field = [](Program& p) -> std::optional<ui::Point> {
+    const auto reflection = p.bounds("wu-reflection");
+    const auto save = p.bounds("wu-save-btn");
+    if (!reflection || !save) return std::nullopt;
+    return ui::Point{reflection->center().x, save->y - 12 - kFieldHeight / 2};
+  };
+  {
+    Program p(home_, main_stage(service_.base_url()));
+    ASSERT_TRUE(p.running());
+    p.click("nav-WrapUp");
+    ASSERT_TRUE(p.wait_for("wu-save-btn"));
+    p.click("mood-" + std::to_string(kGuestMood));
+    const auto focus = focus_field(p);
+    ASSERT_TRUE(focus);
+    type_at(p, *focus, w.guest_focus);
+    auto holder = hold_store(home_);
+    ASSERT_TRUE(holder.has_value());
+    p.click("wu-save-btn");
+    ASSERT_TRUE(eventually([&] { return !notice_text(p).empty(); })) << "no refusal came";
+    EXPECT_NE(notice_text(p), saved);
+    EXPECT_EQ(field_text(p, *focus), w.guest_focus) << "the refused notes left the form";
+    ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
+
+    sign_in_with_email(p, kOtherEmail, kOtherPassword);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+    ASSERT_TRUE(eventually([&] {
+      const auto kept = read_store(home_);
+      return kept && std::any_of(kept->wrap_ups.begin(), kept->wrap_ups.end(),
+                                 [&](const WrapUp& r) { return r.id == wrapup_id_; });
+    })) << "the account's wrap-up never arrived";
+
+    p.click("nav-WrapUp");
+    ASSERT_TRUE(p.wait_for("wu-save-btn"));
+    const auto shown = focus_field(p);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(field_text(p, *shown), w.account_focus);
+    // Save stores what the form shows: the account's wrap-up stays as it was.
+    p.click("wu-save-btn");
+    EXPECT_TRUE(wait_notice(p, saved)) << notice_text(p);
+    EXPECT_TRUE(eventually(
+        [&] {
+          const auto record = sync_.record(account_, std::string(kWrapUpsEntity), wrapup_id_);
+          return record && record->version >= 2;
+        },
+        60s))
+        << "the save never reached the service";
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+
+  // The account's wrap-up, on the service and in the store, holds the account's notes and mood.
+  const auto record = sync_.record(account_, std::string(kWrapUpsEntity), wrapup_id_);
+  ASSERT_TRUE(record);
+  const auto member = [&](const char* name) {
+    return record->payload.contains(name) ? record->payload[name] : Json();
+  };
+  EXPECT_EQ(member("nextFocusNote"), w.account_focus);
+  EXPECT_EQ(member("winsNote"), w.account_wins);
+  EXPECT_EQ(member("moodScore"), kAccountMood);
+  for (const auto& request : service_.requests_to("POST", "/v1/sync/push"))
+    EXPECT_FALSE(request.body.contains(w.guest_focus)) << request.body;
+  for (const auto& [key, payload] : sync_.live_records(account_))
+    EXPECT_FALSE(payload.dump().contains(w.guest_focus)) << key.first << " " << key.second;
+  const auto kept = read_store(home_);
+  ASSERT_TRUE(kept);
+  for (const WrapUp& r : kept->wrap_ups) EXPECT_NE(r.next_focus_note, w.guest_focus) << r.id;
+  const auto mine = std::find_if(kept->wrap_ups.begin(), kept->wrap_ups.end(),
+                                 [&](const WrapUp& r) { return r.id == wrapup_id_; });
+  ASSERT_NE(mine, kept->wrap_ups.end());
+  EXPECT_EQ(mine->next_focus_note, w.account_focus);
+  EXPECT_EQ(mine->mood_score, kAccountMood);
+
+  // The guest's notes and mood went into the backup written before the sign-in.
+  const auto backup = home_.data_dir / ("velto-backup-" + today_text() + "-before-sign-in.json");
+  ASSERT_TRUE(std::filesystem::exists(backup));
+  const auto text = parse_json_text(file_bytes(backup));
+  ASSERT_TRUE(text);
+  const JsonValue& drafts = (*text)["unsavedDrafts"];
+  ASSERT_TRUE(drafts.is_array()) << "the backup keeps no drafts";
+  const auto guest = std::find_if(drafts.begin(), drafts.end(), [&](const JsonValue& d) {
+    return d.value("form", "") == "wrapUp" && d.value("record", "") == mine->period_start_date;
+  });
+  ASSERT_NE(guest, drafts.end()) << drafts.dump();
+  EXPECT_EQ((*guest)["fields"].value("nextFocus", ""), w.guest_focus);
+  EXPECT_EQ((*guest)["fields"].value("mood", ""), std::to_string(kGuestMood));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DraftsAcrossASignIn, ::testing::Values(kEnglish, kPersian),
+                         language_name);
+
+}  // namespace
+}  // namespace velto::test::e2e
