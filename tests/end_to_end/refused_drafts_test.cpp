@@ -53,10 +53,10 @@ std::optional<PlannerItem> stored_item(const ProgramHome& home, const std::strin
 }
 
 // The notice of a close that stayed for `count` kept drafts (the profile's digits are the
-// language's own).
-std::string kept_at_close(const Language& lang, long long count) {
-  return fill_text(kDraftsKeptAtCloseNotice.pick(lang.persian()),
-                   localized_number(count, !lang.persian(), false));
+// language's own), some of them of a record saved since they were typed when `saved_since`.
+std::string kept_at_close(const Language& lang, long long count, bool saved_since = false) {
+  const ui::TextPair& text = saved_since ? ui::kDraftsSavedSinceAtCloseNotice : kDraftsKeptAtCloseNotice;
+  return fill_text(text.pick(lang.persian()), localized_number(count, !lang.persian(), false));
 }
 
 class DraftsInTheWindow : public InEachLanguage {};
@@ -123,7 +123,7 @@ TEST_P(DraftsInTheWindow, AnOlderDraftIsNeverWrittenOverANewerSave) {
     // until the person lets it go.
     p.click("win-btn-close");
     ASSERT_TRUE(p.wait_for("close-without-drafts")) << "the close did not stay for the older draft";
-    EXPECT_EQ(p.text("notice-text"), kept_at_close(lang, 1));
+    EXPECT_EQ(p.text("notice-text"), kept_at_close(lang, 1, true));
     EXPECT_EQ(stored_item(home_, item)->title, w.newer_title);
     p.click("close-without-drafts");
     EXPECT_EQ(p.wait_exit(20s), 0) << p.stderr_text();

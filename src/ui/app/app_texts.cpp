@@ -101,6 +101,13 @@ const TextPair kDraftsKeptAtCloseNotice = {
     "برای تلاش دوباره، پنجره را دوباره ببندید.",
 };
 
+const TextPair kDraftsSavedSinceAtCloseNotice = {
+    "The window stayed open: {} typed changes are kept here, some of them for a task or wrap-up saved since "
+    "you typed them. Open those to save or drop them, or close without them.",
+    "پنجره باز ماند: {} تغییر نوشته‌شده اینجا نگه داشته شده است؛ بعضی برای کار یا جمع‌بندی‌ای "
+    "که پس از نوشتنشان ذخیره شده است. آن‌ها را باز کنید تا ذخیره یا رها شوند، یا بدون آن‌ها ببندید.",
+};
+
 const TextPair kPasteTooLongNotice = {
     "Not pasted: a field takes at most {} characters, and this paste would have made it {}. The field is "
     "unchanged.",

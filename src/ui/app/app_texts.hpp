@@ -36,6 +36,9 @@ extern const TextPair kWrapUpSavedSinceNotice;
 // A close that stayed because refused typed changes are still kept: "{}" takes how many (by the
 // digit rule); the banner offers to close without them.
 extern const TextPair kDraftsKeptAtCloseNotice;
+// The same where some of them are of a task or wrap-up saved since they were typed: a close does
+// not store those over the newer save.
+extern const TextPair kDraftsSavedSinceAtCloseNotice;
 // A refused line whose goal, board or column is gone cannot come back: the notice quotes it,
 // each line in quotes, "{}" taking them all.
 inline constexpr TextPair kLinesRecordGoneNotice = {

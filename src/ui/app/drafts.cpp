@@ -812,8 +812,11 @@ std::optional<std::string> drafts_notice_text(const VeltoApp& app, NoticeKind ki
   if (kept == 0 || !app.drafts) return std::nullopt;
   if (kind == NoticeKind::DraftsAtClose) {
     const bool latin = app.prefs.numeral_system == NumeralSystem::Latin;
-    return fill_text(kDraftsKeptAtCloseNotice.pick(persian),
-                     localized_number(static_cast<long long>(kept), !persian, latin));
+    // Drafts held back because their record was saved since are not stored by closing again.
+    const bool held = std::any_of(app.drafts->list.begin(), app.drafts->list.end(),
+                                  [&](const Kept& k) { return of_plan(app, k) && k.saved_since; });
+    const TextPair& text = held ? kDraftsSavedSinceAtCloseNotice : kDraftsKeptAtCloseNotice;
+    return fill_text(text.pick(persian), localized_number(static_cast<long long>(kept), !persian, latin));
   }
   const auto& list = app.drafts->list;
   const auto any = [&](auto&& pred) {

@@ -787,6 +787,8 @@ TEST_F(RefusedEditorDraft, ACloseNeverStoresADraftOverASaveMadeSinceItWasTyped) 
   EXPECT_EQ(stored("a").status, ItemStatus::Done);
   EXPECT_EQ(ui::drafts_kept(app()), 1u);
   EXPECT_EQ(app().notice_kind, ui::NoticeKind::DraftsAtClose);
+  EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftsSavedSinceAtCloseNotice.pick(ui::is_persian(app())),
+                                        ui::is_persian(app()) ? "۱" : "1"));
 
   run(&ui::close_without_drafts);
   settle();
