@@ -141,20 +141,12 @@ TEST_P(DraftsInTheWindow, AnOlderDraftIsNeverWrittenOverANewerSave) {
 TEST_P(DraftsInTheWindow, TheSecondCloseStoresTheWaitingLineThenTheWindowCloses) {
   const Language lang = GetParam();
   const DraftWords w = draft_words(lang);
-  const std::string today = "day-" + today_text();
   {
     Program p(home_, main_stage());
     ASSERT_TRUE(p.running());
     ASSERT_TRUE(p.wait_for("quick-capture-field", 60s)) << p.stderr_text();
-    auto holder = hold_store(home_);
+    auto holder = refuse_capture_while_typing(p, home_, w.captured, w.typing);
     ASSERT_TRUE(holder.has_value());
-    p.click("quick-capture-field");
-    p.type(w.captured);
-    p.key("Return");
-    ASSERT_TRUE(p.wait_text(today, w.captured)) << "the line does not show in today's column";
-    p.type(w.typing);
-    ASSERT_TRUE(eventually([&] { return !p.text(today).value_or("").contains(w.captured); }))
-        << "the line was not refused";
 
     // ✕ while the file is held: the close tries the line again, is refused, and stays.
     p.click("win-btn-close");

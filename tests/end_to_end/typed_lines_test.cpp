@@ -99,20 +99,12 @@ TEST_P(TypedLinesInTheWindow, ARefusedStepComesBackUnderItsOwnGoalAndIsStoredThe
 // ✕ then stores it (not the text being typed) and the program ends with status 0.
 TEST_P(TypedLinesInTheWindow, TheCloseStoresALineThatWaits) {
   const LineWords w = line_words(GetParam());
-  const std::string today = "day-" + today_text();
   {
     Program p(home_, main_stage());
     ASSERT_TRUE(p.running());
     ASSERT_TRUE(p.wait_for("quick-capture-field", 60s)) << p.stderr_text();
-    auto holder = hold_store(home_);
+    auto holder = refuse_capture_while_typing(p, home_, w.captured, w.typing);
     ASSERT_TRUE(holder.has_value());
-    p.click("quick-capture-field");
-    p.type(w.captured);
-    p.key("Return");
-    ASSERT_TRUE(p.wait_text(today, w.captured)) << "the line does not show in today's column";
-    p.type(w.typing);
-    ASSERT_TRUE(eventually([&] { return !p.text(today).value_or("").contains(w.captured); }, 30s))
-        << "the line was not refused";
     EXPECT_FALSE(notice_text(p).empty());
     ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
     EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();

@@ -197,4 +197,26 @@ EndedStart start_expecting_end(const ProgramHome& home, std::chrono::millisecond
   return out;
 }
 
+std::optional<sqlite::Database> refuse_capture_while_typing(Program& program, const ProgramHome& home,
+                                                            const std::string& captured,
+                                                            const std::string& typing) {
+  const std::string today = "day-" + today_text();
+  auto holder = hold_store(home);
+  if (!holder) return std::nullopt;
+  program.click("quick-capture-field");
+  program.type(captured);
+  program.key("Return");
+  if (!program.wait_text(today, captured)) {
+    ADD_FAILURE() << "the line does not show in today's column";
+    return std::nullopt;
+  }
+  program.type(typing);
+  if (!eventually([&] { return !program.text(today).value_or("").contains(captured); },
+                  std::chrono::seconds(30))) {
+    ADD_FAILURE() << "the line was not refused";
+    return std::nullopt;
+  }
+  return holder;
+}
+
 }  // namespace velto::test::e2e

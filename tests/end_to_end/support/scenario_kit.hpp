@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "end_to_end/support/e2e_program.hpp"
+#include "storage/sqlite_db.hpp"
 #include "records/enums.hpp"
 #include "ui/framework/geometry.hpp"
 
@@ -73,6 +74,14 @@ bool eventually(const std::function<bool()>& done,
                 std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // The notice banner's message (without its dismiss glyph); empty while none is shown.
+// Holds the store's file as another program does, captures `captured` into today's column and
+// types `typing` after it, then waits until the store has turned the line down (it leaves the
+// column and waits for its field). Gives the holder, which keeps the file until it rolls back;
+// none (the test failed) when a step did not happen.
+std::optional<sqlite::Database> refuse_capture_while_typing(Program& program, const ProgramHome& home,
+                                                            const std::string& captured,
+                                                            const std::string& typing);
+
 std::string notice_text(Program& program);
 bool wait_notice(Program& program, std::string_view message,
                  std::chrono::milliseconds timeout = std::chrono::seconds(30));

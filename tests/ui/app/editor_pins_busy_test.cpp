@@ -422,6 +422,20 @@ class RefusedEditorDraft : public EditorSave {
     });
   }
   std::string open_editor_item() const { return app().item_editor ? app().item_editor->item.id : "none"; }
+  // With the file held: A's editor saved with typed_for_a_, then B's editor opened, so A's
+  // refused draft waits behind it (the file stays held).
+  void refuse_a_behind_b() {
+    store_item("a");
+    store_item("b");
+    build_guest();
+    give_up_quickly();
+    hold_store_elsewhere();
+    open("a");
+    type_editor(typed_for_a_);
+    run(&ui::save_item_editor);
+    open("b");
+    settle();
+  }
   // With the file held: A's editor saved with typed_for_a_, the week's wrap-up saved with its
   // wins "shipped" and `mood`, then B's editor opened, so both refused drafts wait.
   void refuse_a_draft_and_a_wrapup(int mood) {
@@ -682,16 +696,7 @@ TEST_F(RefusedEditorDraft, AnOlderDraftNeverReplacesANewerSaveUnseen) {
 // (never dropped without a word, the notice says where it is), and a close of the window
 // stores it.
 TEST_F(RefusedEditorDraft, ADraftClosedInItsEditorIsKeptAndStoredByTheClose) {
-  store_item("a");
-  store_item("b");
-  build_guest();
-  give_up_quickly();
-  hold_store_elsewhere();
-  open("a");
-  type_editor(typed_for_a_);
-  run(&ui::save_item_editor);
-  open("b");
-  settle();
+  refuse_a_behind_b();
   release_store();
   // B's editor closed: A's draft opens; closed again by the person, it is kept, and said so.
   run(&ui::close_item_editor);
@@ -760,16 +765,7 @@ TEST_F(RefusedEditorDraft, TheCloseStoresTheDraftsThatWaitThenCloses) {
 // waits behind B's editor) is not stored over that save by a close: the window stays with a
 // notice that counts it, A keeps its save, and closing without it lets it go and closes.
 TEST_F(RefusedEditorDraft, ACloseNeverStoresADraftOverASaveMadeSinceItWasTyped) {
-  store_item("a");
-  store_item("b");
-  build_guest();
-  give_up_quickly();
-  hold_store_elsewhere();
-  open("a");
-  type_editor(typed_for_a_);
-  run(&ui::save_item_editor);
-  open("b");
-  settle();
+  refuse_a_behind_b();
   ASSERT_EQ(ui::drafts_kept(app()), 1u);
   release_store();
   with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_done(a, cx, "a"); });

@@ -41,6 +41,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Test names of the cases run in each language.
+std::string language_name(const ::testing::TestParamInfo<Locale>& param) {
+  return param.param == Locale::En ? "English" : "Persian";
+}
+
 class SignIn : public PlanOpsFixture {
  protected:
   void SetUp() override {
@@ -612,8 +617,7 @@ TEST_P(SignInWithDrafts, TheReplacedPlansDraftsGoIntoItsBackupOnly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLanguages, SignInWithDrafts, ::testing::Values(Locale::En, Locale::Fa),
-                         [](const auto& info) { return info.param == Locale::En ? "En" : "Fa"; });
+INSTANTIATE_TEST_SUITE_P(Languages, SignInWithDrafts, ::testing::Values(Locale::En, Locale::Fa), language_name);
 
 // A save made while the sign-in's own store work waits (the old plan still shows) is made in the
 // plan that is being replaced: it is refused rather than written into the new account's plan,
@@ -1110,7 +1114,7 @@ TEST_P(ScheduleOnlyAccount, HoursChangedWhileSignedOutKeepTheBlocksLeftInThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ScheduleOnlyAccount, ::testing::Values(Locale::En, Locale::Fa),
-                         [](const auto& info) { return info.param == Locale::En ? "English" : "Persian"; });
+                         language_name);
 
 // A sign-in into the plan's own account notes the account in the store again. When the store
 // refuses that, the sign-in goes on and the notice says so, in the interface language.
