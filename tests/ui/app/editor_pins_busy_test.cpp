@@ -422,9 +422,8 @@ class RefusedEditorDraft : public EditorSave {
     });
   }
   std::string open_editor_item() const { return app().item_editor ? app().item_editor->item.id : "none"; }
-  // With the file held: A's editor saved with typed_for_a_, then B's editor opened, so A's
-  // refused draft waits behind it (the file stays held).
-  void refuse_a_behind_b() {
+  // Items A and B stored, then, with the file held, A's editor saved with typed_for_a_.
+  void save_a_while_held() {
     store_item("a");
     store_item("b");
     build_guest();
@@ -433,20 +432,18 @@ class RefusedEditorDraft : public EditorSave {
     open("a");
     type_editor(typed_for_a_);
     run(&ui::save_item_editor);
+  }
+  // A's save refused after B's editor was opened, so A's draft waits behind it (the file stays
+  // held).
+  void refuse_a_behind_b() {
+    save_a_while_held();
     open("b");
     settle();
   }
-  // With the file held: A's editor saved with typed_for_a_, the week's wrap-up saved with its
-  // wins "shipped" and `mood`, then B's editor opened, so both refused drafts wait.
+  // A's save, then the week's wrap-up saved with its wins "shipped" and `mood`, then B's editor
+  // opened, so both drafts wait once refused.
   void refuse_a_draft_and_a_wrapup(int mood) {
-    store_item("a");
-    store_item("b");
-    build_guest();
-    give_up_quickly();
-    hold_store_elsewhere();
-    open("a");
-    type_editor(typed_for_a_);
-    run(&ui::save_item_editor);
+    save_a_while_held();
     with_app([mood](ui::VeltoApp& a, ui::AppContext&) {
       a.view = ui::MainView::WrapUp;
       a.wrapup_mood = mood;
