@@ -432,14 +432,13 @@ Draft read_form(const VeltoApp& app, TypedForm form, std::string record) {
   return draft;
 }
 
-void form_submitted(VeltoApp& app, AppContext& cx, uint64_t change, const Draft& draft, bool from_fields) {
+void form_submitted(VeltoApp& app, AppContext& cx, const Draft& draft, bool from_fields) {
   Drafts& drafts = drafts_of(app);
   if (!from_fields) {
     if (!drafts.resubmitting.empty())
       move_to_made(drafts, std::exchange(drafts.resubmitting, {}), draft.made);
     return;
   }
-  (void)change;
   if (draft.form == TypedForm::TaskEditor || draft.form == TypedForm::WrapUp) {
     // The save takes what its form showed; for the wrap-up, also what waited for its week.
     std::erase_if(drafts.list, [&](const Kept& k) {

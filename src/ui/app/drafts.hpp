@@ -131,11 +131,11 @@ Draft read_form(const VeltoApp& app, TypedForm form, std::string record);
 
 // ---- Events ----
 
-// A change `change` took `draft`. Submitted by the person (`from_fields`), a line form's fields
+// A change took `draft`. Submitted by the person (`from_fields`), a line form's fields
 // are emptied and the next draft waiting for the form comes back into them; the draft that
 // stood in the form leaves the list (the change carries it). A draft submitted again takes the
 // drafts typed under the records its first change made.
-void form_submitted(VeltoApp& app, AppContext& cx, uint64_t change, const Draft& draft, bool from_fields);
+void form_submitted(VeltoApp& app, AppContext& cx, const Draft& draft, bool from_fields);
 
 // The store refused change `change`, which carried `draft`: it joins the list and, where its
 // form stands ready, comes back at once. True when the notice already told of it (a draft of a

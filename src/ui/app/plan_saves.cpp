@@ -164,7 +164,7 @@ void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
     if (builds_on(*earlier, pending->keys, change.under)) pending->after.push_back(earlier->id);
   }
   app.pending_changes.push_back(pending);
-  if (change.typed) form_submitted(app, cx, pending->id, *change.typed, change.from_fields);
+  if (change.typed) form_submitted(app, cx, *change.typed, change.from_fields);
 
   auto work = [write = std::move(change.write), id = pending->id, plan = pending->plan,
                after = pending->after, made_at](StoreLane::Turn& turn, const LocalStore& store) {
