@@ -98,13 +98,6 @@ void fill_line_form(VeltoApp& app, Drafts& drafts, const Draft& draft) {
   if (draft.form == TypedForm::DailyBlock) app.new_block_kind = draft.block_kind;
 }
 
-// What a line form's fields hold now, in the place of what `kept` held (its records kept).
-void take_line_from_form(const VeltoApp& app, Kept& kept) {
-  Draft now = read_form(app, kept.draft.form, kept.draft.record);
-  kept.draft.texts = std::move(now.texts);
-  kept.draft.block_kind = now.block_kind;
-}
-
 // A draft that came back into `form` and still stands there as it came, untouched, waits again
 // (its fields emptied) unless the form is shown for its record `keep_for`.
 void take_back_returned(VeltoApp& app, TypedForm form, const std::optional<std::string>& keep_for) {
@@ -270,6 +263,26 @@ void take_wrapup_from_form(const VeltoApp& app, WrapUpDraft& draft) {
   draft.mood = app.wrapup_mood;
 }
 
+// `kept`'s draft as the form that shows it holds it now (what was typed over it since); none for
+// a line whose fields the person emptied (it is theirs to drop). A waiting draft as it is.
+std::optional<Draft> as_the_form_holds(const VeltoApp& app, const Kept& kept) {
+  Draft draft = kept.draft;
+  if (kept.place != DraftPlace::InForm) return draft;
+  if (is_line_form(draft.form)) {
+    if (fields_empty(form_fields(app, draft.form))) return std::nullopt;
+    Draft now = read_form(app, draft.form, draft.record);
+    draft.texts = std::move(now.texts);
+    draft.block_kind = now.block_kind;
+  } else if (draft.form == TypedForm::TaskEditor && app.item_editor) {
+    draft.editor = *app.item_editor;
+    draft.editor->typed = editor_inputs(app);
+    draft.editor->message.reset();
+  } else if (draft.form == TypedForm::WrapUp) {
+    take_wrapup_from_form(app, *draft.wrapup);
+  }
+  return draft;
+}
+
 // Stores `draft` as its form's submit would.
 void submit_draft(VeltoApp& app, AppContext& cx, Draft draft) {
   switch (draft.form) {
@@ -406,15 +419,12 @@ std::optional<std::string> form_shown_for(const VeltoApp& app, TypedForm form) {
       return app.selected_board;
     case TypedForm::BoardCard:
       return app.card_form_column;
-    case TypedForm::TaskEditor:
-      if (!app.item_editor) return std::nullopt;
-      return app.item_editor->item.id;
-    case TypedForm::WrapUp:
-      return app.wrapup_form_week;
     case TypedForm::QuickCapture:
     case TypedForm::Goal:
     case TypedForm::Board:
     case TypedForm::DailyBlock:
+    case TypedForm::TaskEditor:
+    case TypedForm::WrapUp:
       break;
   }
   return std::string();
@@ -653,23 +663,7 @@ std::vector<Draft> drafts_of_plan(const VeltoApp& app) {
   if (!app.drafts) return out;
   for (const Kept& kept : app.drafts->list) {
     if (!of_plan(app, kept)) continue;
-    Kept now = kept;
-    if (now.place == DraftPlace::InForm) {
-      if (is_line_form(now.draft.form)) {
-        // Emptied by hand, it is the person's to drop.
-        if (fields_empty(form_fields(app, now.draft.form))) continue;
-        take_line_from_form(app, now);
-      } else if (now.draft.form == TypedForm::TaskEditor && app.item_editor) {
-        now.draft.editor = *app.item_editor;
-        EditorTexts& typed = now.draft.editor->typed;
-        typed = {input_text(app.item_title_input), input_text(app.item_notes_input),
-                 input_text(app.item_date_input), input_text(app.item_time_input),
-                 input_text(app.subtask_input)};
-      } else if (now.draft.form == TypedForm::WrapUp) {
-        take_wrapup_from_form(app, *now.draft.wrapup);
-      }
-    }
-    out.push_back(std::move(now.draft));
+    if (std::optional<Draft> draft = as_the_form_holds(app, kept)) out.push_back(std::move(*draft));
   }
   return out;
 }
@@ -739,22 +733,18 @@ bool submit_drafts_for_close(VeltoApp& app, AppContext& cx, std::size_t* queued)
       ++kept;
       continue;
     }
-    if (is_line_form(kept->draft.form)) {
-      const auto fields = form_fields(app, kept->draft.form);
-      if (fields_empty(fields)) {
-        kept = drafts.list.erase(kept);
-        continue;
-      }
-      take_line_from_form(app, *kept);
-      for (const auto& field : fields) empty_field(drafts, field);
-    } else if (kept->draft.form == TypedForm::TaskEditor && app.item_editor) {
-      take_editor_texts(app);
-      kept->draft.editor = std::move(*app.item_editor);
-      kept->draft.editor->message.reset();
-      app.item_editor.reset();
-    } else if (kept->draft.form == TypedForm::WrapUp) {
-      take_wrapup_from_form(app, *kept->draft.wrapup);
+    std::optional<Draft> held_now = as_the_form_holds(app, *kept);
+    if (!held_now) {
+      kept = drafts.list.erase(kept);
+      continue;
     }
+    // The form gives it up to the close.
+    if (is_line_form(kept->draft.form)) {
+      for (const auto& field : form_fields(app, kept->draft.form)) empty_field(drafts, field);
+    } else if (kept->draft.form == TypedForm::TaskEditor) {
+      app.item_editor.reset();
+    }
+    kept->draft = std::move(*held_now);
     kept->place = DraftPlace::Waiting;
     ++kept;
   }
@@ -795,11 +785,6 @@ bool lines_waiting(const VeltoApp& app) {
   return std::any_of(app.drafts->list.begin(), app.drafts->list.end(), [&](const Kept& k) {
     return of_plan(app, k) && line_kept(k) && k.place == DraftPlace::Waiting;
   });
-}
-
-std::string could_not_save_notice(const VeltoApp& app) {
-  const TextPair& text = lines_waiting(app) ? kCouldNotSaveLinesWaitNotice : kCouldNotSaveNotice;
-  return std::string(text.pick(is_persian(app)));
 }
 
 namespace {

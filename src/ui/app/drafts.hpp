@@ -123,7 +123,8 @@ struct Drafts {
 // all are empty (onboarding's block: its title; its times stay as they are).
 std::vector<Entity<TextInput>> form_fields(const VeltoApp& app, TypedForm form);
 
-// The record `form` is shown for now: empty for a form of none; none when it is not open.
+// The record line form `form` is shown for now: empty for a form of none; none when it is not
+// open.
 std::optional<std::string> form_shown_for(const VeltoApp& app, TypedForm form);
 
 // What line form `form`'s fields hold now, for `record`.
@@ -196,8 +197,6 @@ std::size_t drafts_kept(const VeltoApp& app);
 // Whether drafts of line forms wait for their forms.
 bool lines_waiting(const VeltoApp& app);
 
-// The could-not-save notice, saying that typed lines wait when they do.
-std::string could_not_save_notice(const VeltoApp& app);
 // Shows the notice of a refusal (or of a close kept open) and keeps it worked out from the list.
 void show_drafts_notice(VeltoApp& app, NoticeKind kind);
 // Works the drafts' notice out again from the list: its text follows what waits, and it goes

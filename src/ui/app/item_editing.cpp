@@ -120,14 +120,18 @@ void show_editor_texts(VeltoApp& app) {
   set_input(app.item_time_input, typed.time);
 }
 
-void take_editor_texts(VeltoApp& app) {
-  if (!app.item_editor) return;
-  EditorTexts& typed = app.item_editor->typed;
+EditorTexts editor_inputs(const VeltoApp& app) {
+  EditorTexts typed;
   typed.title = input_text(app.item_title_input);
   typed.notes = input_text(app.item_notes_input);
   typed.pending_step = input_text(app.subtask_input);
   typed.date = input_text(app.item_date_input);
   typed.time = input_text(app.item_time_input);
+  return typed;
+}
+
+void take_editor_texts(VeltoApp& app) {
+  if (app.item_editor) app.item_editor->typed = editor_inputs(app);
 }
 
 void close_item_editor(VeltoApp& app, AppContext& cx) {

@@ -38,6 +38,8 @@ void close_item_editor(VeltoApp& app, AppContext& cx);
 // editor.
 void show_editor_texts(VeltoApp& app);
 void take_editor_texts(VeltoApp& app);
+// What the five inputs hold now.
+EditorTexts editor_inputs(const VeltoApp& app);
 
 // Appends the typed step (trimmed) to the open editor's checklist and clears the step input.
 // A blank step changes nothing; with no editor open the input is only cleared.

@@ -201,7 +201,7 @@ void save_preferences(VeltoApp& app, AppContext& cx,
   };
   queue_store_job<bool>(app, cx, std::move(work),
                         [answered = std::move(answered)](VeltoApp& a, AppContext& acx, bool stored) {
-                          if (!stored) show_notice(a, could_not_save_notice(a), NoticeKind::Failure);
+                          if (!stored) show_drafts_notice(a, NoticeKind::Drafts);
                           if (answered) answered(a, acx, stored);
                           if (!stored) keep_window_open(a, acx);
                           acx.notify();
