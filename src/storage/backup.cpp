@@ -37,6 +37,23 @@ std::string snapshot_to_backup_text(const LocalSnapshot& s, const std::vector<Un
         w.string(text);
       }
       w.end_object();
+      if (draft.steps) {
+        w.key("steps");
+        w.begin_array();
+        for (const UnsavedStep& step : *draft.steps) {
+          w.begin_object();
+          w.key("title");
+          w.string(step.title);
+          w.key("done");
+          w.boolean(step.done);
+          w.end_object();
+        }
+        w.end_array();
+      }
+      if (draft.under_draft) {
+        w.key("underDraft");
+        w.integer(static_cast<int64_t>(*draft.under_draft));
+      }
       w.end_object();
     }
     w.end_array();

@@ -55,8 +55,9 @@ std::optional<PlannerItem> stored_item(const ProgramHome& home, const std::strin
 // The notice of a close that stayed for `count` kept drafts (the profile's digits are the
 // language's own), some of them of a record saved since they were typed when `saved_since`.
 std::string kept_at_close(const Language& lang, long long count, bool saved_since = false) {
-  const ui::TextPair& text = saved_since ? ui::kDraftsSavedSinceAtCloseNotice : kDraftsKeptAtCloseNotice;
-  return fill_text(text.pick(lang.persian()), localized_number(count, !lang.persian(), false));
+  const ui::CountedText& text = saved_since ? ui::kDraftsSavedSinceAtCloseNotice : kDraftsKeptAtCloseNotice;
+  return fill_text(text.pick(static_cast<std::size_t>(count), lang.persian()),
+                   localized_number(count, !lang.persian(), false));
 }
 
 class DraftsInTheWindow : public InEachLanguage {};

@@ -37,6 +37,7 @@
 #include "storage/snapshot.hpp"
 #include "storage/sqlite_store.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/stored_records.hpp"
 #include "ui/framework/element.hpp"
 #include "ui/framework/entity.hpp"
 #include "ui/framework/prompts.hpp"
@@ -125,12 +126,30 @@ struct EditorTexts {
   bool operator==(const EditorTexts&) const = default;
 };
 
+// A task as the store holds it: the item and its checklist steps, in their order.
+struct StoredTask {
+  PlannerItem item;
+  std::vector<ItemSubtask> steps;
+  bool operator==(const StoredTask&) const = default;
+};
+
+// What the store held of the record a form's text was typed over: the record as the store last
+// answered for it (saved or pulled; none when it held none), and the saves still pending then
+// that show in it. Each of those moves the base once answered: a stored one to what it wrote, a
+// refused one not at all. Typed text is judged against this, never against what the window
+// showed (see drafts.hpp).
+template <class T>
+struct DraftBase {
+  std::optional<T> stored;
+  std::vector<uint64_t> pending;
+  bool operator==(const DraftBase&) const = default;
+};
+
 // The working copy behind a task editor: the item it edits and everything typed for it.
 struct ItemEditor {
   PlannerItem item;
-  // The item as the lists showed it when the editor opened; none for a new one. A refused
-  // draft compares it with the item as it stands when it comes back.
-  std::optional<PlannerItem> opened_from;
+  // The task as the store held it when the editor opened (none for a new one).
+  DraftBase<StoredTask> base;
   EditorTexts typed;
   uint64_t plan = 0;  // the plan it was opened in (`VeltoApp::plan`)
   std::vector<ItemSubtask> subtasks;
@@ -163,8 +182,8 @@ struct WrapUpDraft {
   std::string next_focus;
   int32_t mood = 4;
   uint64_t plan = 0;  // the plan it was typed in (`VeltoApp::plan`)
-  // The week's review as it stood when the form was filled; none when the week had none.
-  std::optional<WrapUp> loaded_from;
+  // The week's review as the store held it when the form was filled.
+  DraftBase<WrapUp> base;
   bool operator==(const WrapUpDraft&) const = default;
 };
 
@@ -298,6 +317,8 @@ struct VeltoApp : PlanLists {
   // Saves shown in the lists whose store write has not answered yet, oldest first (see
   // plan_saves.hpp); a reload puts them back into the lists it brings.
   std::vector<std::shared_ptr<PendingPlanChange>> pending_changes;
+  // What the store holds of the records those saves show (see stored_records.hpp).
+  StoredRecords stored;
   // Numbers the saves in the order they were made.
   uint64_t last_change_id = 0;
   // The typed text of refused saves, kept until it is stored (see drafts.hpp).
@@ -322,6 +343,9 @@ struct VeltoApp : PlanLists {
   // A failure met while the person's close waited (a refused save, a backup that could not be
   // written) kept the window open; cleared by the next close.
   bool close_kept_open = false;
+  // The close waits for the deletion of a record a draft was typed under: it looks at the
+  // drafts again once its work has answered.
+  bool close_revisits_drafts = false;
   // Calendar imports begun (from the chosen file on) whose answer has not been taken in yet.
   uint64_t imports_running = 0;
   // Tells the imports begun since it was made to stop while they still read (set by a close).
@@ -356,10 +380,10 @@ struct VeltoApp : PlanLists {
   BlockKind new_block_kind = BlockKind::Study;
   int32_t wrapup_mood = 4;
   // The week the wrap-up's form (its three inputs and `wrapup_mood`) holds, and that week's
-  // review as it stood when the form was filled or last saved (a refused draft of the form
-  // compares it with what stands when it comes back).
+  // review as the store held it when the form was filled (moved by the form's own saves once
+  // the store took them).
   std::string wrapup_form_week;
-  std::optional<WrapUp> wrapup_form_review;
+  DraftBase<WrapUp> wrapup_form_base;
 
   // Sync
   SyncStatus sync_status = SyncStatus::signed_out();

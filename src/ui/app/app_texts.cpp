@@ -66,7 +66,8 @@ const TextPair kEditorDraftWaitsNotice = {
 const TextPair kCouldNotSaveLinesWaitNotice = {
     "Could not save your change. Nothing was lost — your typed lines wait and come back into their field one "
     "by one.",
-    "تغییر شما ذخیره نشد. چیزی از دست نرفت — خط‌های نوشته‌شده‌ی شما منتظر می‌مانند و یکی‌یکی به "
+    "تغییر شما ذخیره نشد. چیزی از دست نرفت — خط‌های نوشته‌شده‌ی شما منتظر می‌مانند و یکی‌یکی "
+    "به "
     "کادرشان برمی‌گردند.",
 };
 
@@ -80,7 +81,8 @@ const TextPair kEditorSavedSinceMessage = {
     "This task was saved since you typed this. Nothing was lost — Save replaces the saved task with what you "
     "see here.",
     "این کار پس از نوشتن این متن ذخیره شده است. "
-    "چیزی از دست نرفت — «ذخیره» کار ذخیره‌شده را با آنچه اینجا می‌بینید جایگزین "
+    "چیزی از دست نرفت — «ذخیره» کار ذخیره‌شده را با آنچه اینجا می‌بینید "
+    "جایگزین "
     "می‌کند.",
 };
 
@@ -89,24 +91,59 @@ const TextPair kWrapUpSavedSinceNotice = {
     "wrap-up with them.",
     "جمع‌بندی این هفته پس از نوشتن این یادداشت‌ها ذخیره شده "
     "است. "
-    "چیزی از دست نرفت — «ذخیره» جمع‌بندی ذخیره‌شده را با آن‌ها جایگزین "
+    "چیزی از دست نرفت — «ذخیره» جمع‌بندی ذخیره‌شده را با آن‌ها "
+    "جایگزین "
     "می‌کند.",
 };
 
-const TextPair kDraftsKeptAtCloseNotice = {
-    "The window stayed open: {} typed changes could not be saved and are kept here. Close again to try once "
-    "more.",
-    "پنجره باز ماند: {} تغییر نوشته‌شده ذخیره نشد و اینجا نگه داشته شده "
-    "است. "
-    "برای تلاش دوباره، پنجره را دوباره ببندید.",
+const CountedText kDraftsKeptAtCloseNotice = {
+    .one = {"The window stayed open: {} typed change could not be saved and is kept here. Close again to try "
+            "once more.",
+            "پنجره باز ماند: {} تغییر نوشته‌شده ذخیره نشد و اینجا نگه داشته شده "
+            "است. "
+            "برای تلاش دوباره، پنجره را دوباره ببندید."},
+    .many = {"The window stayed open: {} typed changes could not be saved and are kept here. Close again to "
+             "try once more.",
+             "پنجره باز ماند: {} تغییر نوشته‌شده ذخیره نشد و اینجا نگه داشته شده "
+             "است. "
+             "برای تلاش دوباره، پنجره را دوباره ببندید."},
 };
 
-const TextPair kDraftsSavedSinceAtCloseNotice = {
-    "The window stayed open: {} typed changes are kept here, some of them for a task or wrap-up saved since "
-    "you typed them. Open those to save or drop them, or close without them.",
-    "پنجره باز ماند: {} تغییر نوشته‌شده اینجا نگه داشته شده است؛ بعضی برای کار یا جمع‌بندی‌ای "
-    "که پس از نوشتنشان ذخیره شده است. آن‌ها را باز کنید تا ذخیره یا رها شوند، یا بدون آن‌ها ببندید.",
+const CountedText kDraftsSavedSinceAtCloseNotice = {
+    .one =
+        {"The window stayed open: {} typed change is kept here, for a task or wrap-up saved since you typed "
+         "it. Open it to save or drop it, or close without it.",
+         "پنجره باز ماند: {} تغییر نوشته‌شده اینجا نگه داشته شده است، برای کار یا "
+         "جمع‌بندی‌ای "
+         "که پس از نوشتنش ذخیره شده است. آن را باز کنید تا ذخیره یا رها شود، یا بدون آن ببندید."},
+    .many =
+        {"The window stayed open: {} typed changes are kept here, some of them for a task or wrap-up saved "
+         "since you typed them. Open those to save or drop them, or close without them.",
+         "پنجره باز ماند: {} تغییر نوشته‌شده اینجا نگه داشته شده است؛ بعضی برای کار "
+         "یا "
+         "جمع‌بندی‌ای که پس از نوشتنشان ذخیره شده است. آن‌ها را باز کنید تا ذخیره یا "
+         "رها "
+         "شوند، یا بدون آن‌ها ببندید."},
 };
+
+const CountedText kDraftsToMendAtCloseNotice = {
+    .one = {"The window stayed open: {} typed change is kept here and cannot be saved as it stands. {} Mend "
+            "it, or close without it.",
+            "پنجره باز ماند: {} تغییر نوشته‌شده اینجا نگه داشته شده است و همین‌طور که هست "
+            "ذخیره "
+            "نمی‌شود. {} آن را درست کنید، یا بدون آن ببندید."},
+    .many = {"The window stayed open: {} typed changes are kept here, and one of them cannot be saved as it "
+             "stands. {} Mend it, or close without them.",
+             "پنجره باز ماند: {} تغییر نوشته‌شده اینجا نگه داشته شده است و یکی از "
+             "آن‌ها "
+             "همین‌طور که هست ذخیره نمی‌شود. {} آن را درست کنید، یا بدون آن‌ها "
+             "ببندید."},
+};
+
+const TextPair kDraftNeedsTitle = {"It needs a title.", "عنوان لازم است."};
+
+const TextPair kDraftBlockTimesInvalid = {"Its start must come before its end.",
+                                          "شروعش باید پیش از پایانش باشد."};
 
 const TextPair kPasteTooLongNotice = {
     "Not pasted: a field takes at most {} characters, and this paste would have made it {}. The field is "

@@ -3,6 +3,7 @@
 // label functions built on them.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,12 +34,27 @@ extern const TextPair kEditorDraftSetAsideNotice;
 extern const TextPair kEditorSavedSinceMessage;
 // The notice over a refused wrap-up draft of a week whose wrap-up was saved since it was typed.
 extern const TextPair kWrapUpSavedSinceNotice;
+// A text that takes a count: English has a form for one; Persian says both alike.
+struct CountedText {
+  TextPair one;
+  TextPair many;
+  std::string_view pick(std::size_t count, bool persian) const {
+    return (count == 1 ? one : many).pick(persian);
+  }
+};
+
 // A close that stayed because refused typed changes are still kept: "{}" takes how many (by the
 // digit rule); the banner offers to close without them.
-extern const TextPair kDraftsKeptAtCloseNotice;
+extern const CountedText kDraftsKeptAtCloseNotice;
 // The same where some of them are of a task or wrap-up saved since they were typed: a close does
 // not store those over the newer save.
-extern const TextPair kDraftsSavedSinceAtCloseNotice;
+extern const CountedText kDraftsSavedSinceAtCloseNotice;
+// The same where one of them would be refused by its form's own Save as it stands: the first "{}"
+// takes how many, the second what to mend (one of the reasons below).
+extern const CountedText kDraftsToMendAtCloseNotice;
+// Why a form's Save refuses typed text: no title; onboarding's block with no room in the day.
+extern const TextPair kDraftNeedsTitle;
+extern const TextPair kDraftBlockTimesInvalid;
 // A refused line whose goal, board or column is gone cannot come back: the notice quotes it,
 // each line in quotes, "{}" taking them all.
 inline constexpr TextPair kLinesRecordGoneNotice = {
@@ -49,7 +65,8 @@ inline constexpr TextPair kLinesRecordGoneNotice = {
 // plan, so the notice quotes it.
 inline constexpr TextPair kDraftOfReplacedPlanNotice = {
     "Could not save {}: it was typed in the plan this sign-in replaced. Copy it from here to keep it.",
-    "{} ذخیره نشد: در برنامه‌ای نوشته شده بود که این ورود جایش را "
+    "{} ذخیره نشد: در برنامه‌ای نوشته شده بود که این ورود جایش "
+    "را "
     "گرفت. "
     "برای نگه‌داشتنش آن را از همین‌جا کپی کنید."};
 inline constexpr TextPair kQuoteOpen = {"\u201C", "\u00AB"};

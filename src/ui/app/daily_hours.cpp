@@ -147,14 +147,7 @@ void add_daily_block(VeltoApp& app, AppContext& cx) {
   add_daily_block_line(app, cx, read_form(app, TypedForm::DailyBlock, {}), true);
 }
 
-void add_daily_block_line(VeltoApp& app, AppContext& cx, Draft line, bool from_fields) {
-  const std::string typed = line.texts.empty() ? std::string() : line.texts[0].second;
-  const std::string_view title = trim_white_space(typed);
-  if (title.empty()) {
-    if (from_fields) offer_lines(app, cx, TypedForm::DailyBlock);
-    cx.notify();
-    return;
-  }
+std::optional<std::pair<int32_t, int32_t>> block_line_times(const VeltoApp& app, const Draft& line) {
   // The line holds the block's times and kind as they were when it was typed.
   const auto field = [&](std::size_t index, const Entity<TextInput>& input) {
     return index < line.texts.size() ? line.texts[index].second : input_text(input);
@@ -164,10 +157,24 @@ void add_daily_block_line(VeltoApp& app, AppContext& cx, Draft line, bool from_f
       std::max(parse_hhmm(field(2, app.block_end_input), kDefaultEndMinute), start + kMinBlockMinutes),
       kDayMinutes);
   // A start of 24:00 leaves no room before the end of the day.
-  if (start >= end) {
+  if (start >= end) return std::nullopt;
+  return std::pair{start, end};
+}
+
+void add_daily_block_line(VeltoApp& app, AppContext& cx, Draft line, bool from_fields) {
+  const std::string typed = line.texts.empty() ? std::string() : line.texts[0].second;
+  const std::string_view title = trim_white_space(typed);
+  if (title.empty()) {
+    if (from_fields) offer_lines(app, cx, TypedForm::DailyBlock);
     cx.notify();
     return;
   }
+  const std::optional<std::pair<int32_t, int32_t>> times = block_line_times(app, line);
+  if (!times) {
+    cx.notify();
+    return;
+  }
+  const auto [start, end] = *times;
   const BlockKind kind = line.block_kind;
   std::vector<DailyTimeBlock> blocks = app.daily_blocks;
   blocks.push_back(new_block(std::string(title), kind, locale_work_days(is_english(app)), start, end,

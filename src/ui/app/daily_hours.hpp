@@ -2,7 +2,10 @@
 // The daily time blocks: the daily-hours dialog (a working copy stored on save) and the
 // onboarding wizard's block editing (stored at once).
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "ui/app/app_state.hpp"
 #include "ui/app/drafts.hpp"
@@ -31,6 +34,9 @@ void add_daily_block(VeltoApp& app, AppContext& cx);
 // Adds the block `line` holds (the title field's text) with the form's times and kind; a line
 // submitted again by a close comes without its field (`from_fields` false).
 void add_daily_block_line(VeltoApp& app, AppContext& cx, Draft line, bool from_fields);
+// The start and end minute onboarding's block line `line` would be added with; none when its
+// start leaves no room before the end of the day (its add adds nothing then).
+std::optional<std::pair<int32_t, int32_t>> block_line_times(const VeltoApp& app, const Draft& line);
 
 // Onboarding: removes every block with that id and stores the list.
 void remove_daily_block(VeltoApp& app, AppContext& cx, std::string_view block_id);

@@ -1,49 +1,29 @@
 #pragma once
 // Drafts: the typed text of changes the store refused, of every form that saves typed text
 // (quick capture, goal, step, board, column, card, onboarding's block, the task editor, the
-// weekly wrap-up). A draft is never dropped, never merged into other text, never given to
-// another record and never written over newer work.
+// weekly wrap-up). A draft is never dropped unseen, never merged into other text, never given
+// to another record or plan, never written over newer work and never stored as its form's own
+// Save would refuse it.
 //
 // Every draft knows its form, the record the form was shown for (a step's goal, a card's
-// column, a column's board, the editor's item, the wrap-up's week), that record as it stood
-// when the form was filled (the editor's item, the week's review), the plan it was typed in,
-// and every field it held (times and kind included). The drafts are one list in the model,
-// oldest change first; each is either waiting or back in its form, whose fields then show it.
+// column, a column's board, the editor's item, the wrap-up's week), what the store held of that
+// record when it was typed (its base, see `DraftBase`: never a change still pending, which may
+// yet be refused), the plan it was typed in, and every field it held (times, kind, steps and
+// toggles included). The drafts are one list in the model, in the order they were typed; each
+// waits, is set aside, or stands back in its form, whose fields then show it.
 //
-// What each event does to a draft is decided here, and only here:
-//
-//   event                              | waiting                        | back in its form
-//   -----------------------------------+--------------------------------+------------------------------
-//   its change is refused              | joins the list; comes back at  | (it left the list at its
-//                                      | once when its form stands as   |  submit)
-//                                      | the submit left it / no editor |
-//                                      | is open / the form holds its   |
-//                                      | week                           |
-//   its record was saved since it was  | equal to what is stored:       | same
-//   typed (checked when it comes back, | dropped; different: comes back |
-//   and at a close)                    | with the saved-since notice    |
-//   its form is submitted              | -                              | leaves the list (the new
-//                                      |                                | change carries it)
-//   its form is opened for its record, | comes back when the form's     | stays
-//   or submitted empty                 | fields are empty               |
-//   its form moves to another record,  | -                              | waits again, with what the
-//   or is closed (editor Cancel)       |                                | form holds
-//   the person empties its field       | -                              | dropped: the person's choice
-//   its record is deleted              | quoted in the notice, dropped  | same
-//   a sign-in replaces the plan        | goes into that sign-in's       | same; its form is emptied
-//                                      | backup with the old plan       |
-//   a close (the window's or a signal) | stored as its form would; one  | stored from what the form
-//                                      | whose record was saved since   | holds; one whose record was
-//                                      | stays, and the window with it  | saved since stays there
-//   "Close without them"               | dropped, and the window closes | same
+// What each event does to a draft is decided by one function over values (draft_policy.hpp,
+// where the table is); this file works out those values from the state (what the store holds,
+// what each form shows) and carries out what it decides through each form's operations
+// (draft_forms.hpp). Whether a draft's record was saved since it was typed is looked at every
+// time the store answers (a save, a pull), not only when the draft comes back.
 //
 // A line comes back into its form only when every field of it is empty, never while the person
 // edits it (typing, erasing by hand: the program tells its own fills and emptyings apart). A
 // draft whose change made records (a new goal, a new board and its columns) takes with it the
 // drafts typed under those records: they wait for it and, when it is stored again, belong to
-// the records made then. A draft of another plan is never shown, offered or stored. The
-// notices about drafts (lines wait, a task's draft waits, drafts kept at a close) are worked out
-// from the list each time it changes.
+// the records made then. The notices about drafts are worked out from the list each time it
+// changes, and a refused save is always told.
 
 #include <cstdint>
 #include <optional>
@@ -53,6 +33,7 @@
 
 #include "storage/backup.hpp"
 #include "ui/app/app_state.hpp"
+#include "ui/app/draft_policy.hpp"
 
 namespace velto::ui {
 
@@ -71,6 +52,7 @@ enum class TypedForm : uint8_t {
   TaskEditor,    // the task editor of an item
   WrapUp,        // the weekly wrap-up of a week
 };
+inline constexpr std::size_t kTypedFormCount = 9;
 
 // What one submit of a form took.
 struct Draft {
@@ -84,16 +66,11 @@ struct Draft {
   // title, start and end).
   TypedTexts texts;
   BlockKind block_kind = BlockKind::Study;  // onboarding's block
-  // The task editor's working copy (its typed texts, and its item as it stood when opened).
+  // The task editor's working copy (its typed texts, its toggles and steps, and its base).
   std::optional<ItemEditor> editor;
-  // The wrap-up's notes and mood (and the week's review as it stood when the form was filled).
+  // The wrap-up's notes and mood (and its base).
   std::optional<WrapUpDraft> wrapup;
   uint64_t plan = 0;  // the plan it was typed in (`VeltoApp::plan`)
-};
-
-enum class DraftPlace : uint8_t {
-  Waiting,  // in no form: kept until its form is shown for its record, or a close stores it
-  InForm,   // its form shows it (the fields, the open editor, the wrap-up's form)
 };
 
 struct Drafts {
@@ -103,29 +80,25 @@ struct Drafts {
     DraftPlace place = DraftPlace::Waiting;
     // Its record was saved since it was typed: it comes back with a notice that says so.
     bool saved_since = false;
-    // The person closed the form that showed it (an editor's Cancel): it waits for its form to
-    // be opened for its record, and does not open by itself.
-    bool set_aside = false;
   };
-  // Oldest first.
+  // In the order typed.
   std::vector<Kept> list;
-  // The records a draft submitted by the close is taken from (see submit_drafts_for_close).
+  // While a close stores drafts one by one: the records the draft being stored again was
+  // typed under, and the drafts after it.
   std::vector<std::string> resubmitting;
+  std::vector<Draft> submitting;
   // Fields of the line forms: those the person changed since the program last emptied or
   // filled them, and how many of the program's own emptyings are still to be told.
   std::vector<EntityId> touched;
   std::vector<EntityId> clears_to_come;
   std::vector<EntityId> watched;
   std::vector<Subscription> watches;
+  // A refusal is still to be told in the notice (until the notice is dismissed or replaced).
+  bool tell_refusal = false;
+  // Plans a registration handed to the new account, with the plan that took each over: the
+  // drafts of such a plan (a save refused after the hand-over too) are that plan's.
+  std::vector<std::pair<uint64_t, uint64_t>> handed_over;
 };
-
-// The fields of line form `form` that its submit empties and a draft comes back into only when
-// all are empty (onboarding's block: its title; its times stay as they are).
-std::vector<Entity<TextInput>> form_fields(const VeltoApp& app, TypedForm form);
-
-// The record line form `form` is shown for now: empty for a form of none; none when it is not
-// open.
-std::optional<std::string> form_shown_for(const VeltoApp& app, TypedForm form);
 
 // What line form `form`'s fields hold now, for `record`.
 Draft read_form(const VeltoApp& app, TypedForm form, std::string record);
@@ -138,27 +111,34 @@ Draft read_form(const VeltoApp& app, TypedForm form, std::string record);
 // drafts typed under the records its first change made.
 void form_submitted(VeltoApp& app, AppContext& cx, const Draft& draft, bool from_fields);
 
-// The store refused change `change`, which carried `draft`: it joins the list and, where its
-// form stands ready, comes back at once. True when the notice already told of it (a draft of a
-// replaced plan is quoted there, never kept).
+// The store refused change `change`, which carried `draft`: it joins the list (or is quoted,
+// or dropped) as the policy says. True when the notice already told of it.
 bool draft_refused(VeltoApp& app, AppContext& cx, uint64_t change, Draft draft);
+
+// Change `change` was answered (`stored` or refused): the bases typed over it move to what it
+// stored, or stay.
+void bases_answered(VeltoApp& app, uint64_t change, bool stored);
+
+// The store answered (a save, a loaded plan, a pull): every kept draft is judged again against
+// what the store now holds of its record (saved since, equal to it, or gone).
+void drafts_store_answered(VeltoApp& app, AppContext& cx);
 
 // After a refusal, the drafts waiting come back at once into the line forms that stand as their
 // last submit (or a draft coming back) left them, shown for their records.
 void offer_lines_after_refusal(VeltoApp& app, AppContext& cx);
 
-// Line form `form` was opened, or submitted empty: the oldest draft waiting for its record
-// comes back when every field is empty.
+// Line form `form` was opened, moved to another record, or submitted empty: a draft it showed
+// for another record waits again; the oldest draft waiting for its record comes back when every
+// field is empty.
 void offer_lines(VeltoApp& app, AppContext& cx, TypedForm form);
 
-// The editor of `item_id` is being opened: the draft of that item waiting, if any, taken out of
-// the list's waiting ones (see open_item_editor); none when none waits or it was dropped as
-// equal to what is stored.
-std::optional<ItemEditor> editor_draft_for(VeltoApp& app, std::string_view item_id);
-// The open editor closed without a save (Cancel): the draft it showed waits again, as typed.
-void editor_cancelled(VeltoApp& app, const ItemEditor& editor);
-// The open editor's item was deleted from it: the draft it showed goes with the item.
-void editor_deleted(VeltoApp& app, const ItemEditor& editor);
+// The editor of `item_id` is being opened: the draft of that item kept (waiting or set aside),
+// if any, now stands in it; none when none is kept or it was dropped as equal to what is
+// stored.
+std::optional<ItemEditor> editor_draft_for(VeltoApp& app, AppContext& cx, std::string_view item_id);
+// The open editor is closed without a save (Cancel, or another editor replacing it): the draft
+// it showed is set aside, as typed.
+void editor_cancelled(VeltoApp& app, AppContext& cx, const ItemEditor& editor);
 // After the open editor closed: the oldest refused editor draft waiting (not set aside by the
 // person) opens. Nothing happens while an editor is open or none waits.
 void editor_closed(VeltoApp& app, AppContext& cx);
@@ -166,44 +146,52 @@ void editor_closed(VeltoApp& app, AppContext& cx);
 // The wrap-up form is to show week `week_start`: the draft it holds for another week waits
 // again with what the form holds; the one of this week (if any) comes back. True when a draft
 // now stands in the form.
-bool wrapup_form_shows(VeltoApp& app, const std::string& week_start);
+bool wrapup_form_shows(VeltoApp& app, AppContext& cx, const std::string& week_start);
 
-// The plan lists changed (a store answer, a reload): drafts whose record is gone are quoted in
-// the notice and dropped.
-void quote_lines_of_gone_records(VeltoApp& app);
-
-// The drafts of the plan in force, oldest first: the list's, and those the saves still pending
-// carry with their change numbers (a sign-in's backup keeps those the lane refused).
+// The drafts of the plan in force, in the order typed, as their forms hold them.
 std::vector<Draft> drafts_of_plan(const VeltoApp& app);
+// Those the saves still pending carry, with their change numbers (a sign-in's backup keeps
+// those the lane refuses).
 std::vector<std::pair<uint64_t, Draft>> drafts_of_pending_saves(const VeltoApp& app);
-// A sign-in replaced the plan: the drafts of the old plan (in its backup) leave the list, and
-// the forms that showed them are emptied.
-void plan_replaced(VeltoApp& app, AppContext& cx);
+// A sign-in replaced the plan (`kept`: handed it to a new account instead): the drafts of the
+// old plan leave the list, in its backup, and the forms that showed them are emptied; or, for a
+// plan handed over, they stay and belong to the plan in force.
+void plan_replaced(VeltoApp& app, AppContext& cx, uint64_t old_plan, bool kept);
 
-// Stores every draft of the plan in force as its form would, in the order made, those back in
-// their form from what the form holds: for a close of the window. Returns how many saves it
-// queued. A draft whose record is gone is quoted in the notice; false then. A draft whose record
-// was saved since it was typed is never stored over that save: one that says what is stored is
-// dropped, any other stays where it is, counted in the notice; false then too.
-bool submit_drafts_for_close(VeltoApp& app, AppContext& cx, std::size_t* queued = nullptr);
+// What a close does with the drafts of the plan in force (see close_step).
+struct CloseStep {
+  std::size_t queued = 0;  // saves queued for drafts
+  bool holds = false;      // a draft keeps the window open (saved since, to mend, quoted)
+  bool pending = false;    // a draft waits for its record's pending deletion to be answered
+};
+// Stores every draft of the plan in force as its form's Save would, in the order typed, those
+// back in their form from what the form holds: for a close of the window (`by_signal`: an end
+// signal's). A draft the close cannot store stays (with the window, for the person's close) as
+// the policy says.
+CloseStep close_step(VeltoApp& app, AppContext& cx, bool by_signal);
 
 // "Close without them": the drafts of the plan in force are dropped.
-void drop_drafts(VeltoApp& app);
+void drop_drafts(VeltoApp& app, AppContext& cx);
 
 // ---- Reading the list ----
 
-// Drafts of the plan in force that the store still has to take (waiting or back in a form).
+// Drafts of the plan in force that the store still has to take (waiting, set aside or back in a
+// form).
 std::size_t drafts_kept(const VeltoApp& app);
 // Whether drafts of line forms wait for their forms.
 bool lines_waiting(const VeltoApp& app);
 
-// Shows the notice of a refusal (or of a close kept open) and keeps it worked out from the list.
+// A save was refused: the notice says so, with what is kept (it is told until the notice is
+// dismissed or replaced, whatever else the notice holds).
+void tell_refusal(VeltoApp& app);
+// Shows the notice of the drafts (or of a close kept open) and keeps it worked out from the list.
 void show_drafts_notice(VeltoApp& app, NoticeKind kind);
-// Works the drafts' notice out again from the list: its text follows what waits, and it goes
-// once nothing does.
+// Works the drafts' notice out again from the list: its text follows what is kept, and it goes
+// once nothing is left to tell.
 void refresh_drafts_notice(VeltoApp& app);
 
-// `drafts` as a backup keeps them: each with its form, record and every typed value.
+// `drafts` as a backup keeps them: each with its form, record and every typed value, and the
+// draft it was typed under where its record is one another draft makes.
 std::vector<UnsavedDraft> drafts_for_backup(const std::vector<Draft>& drafts);
 
 }  // namespace velto::ui

@@ -14,6 +14,7 @@
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/draft_forms.hpp"
 #include "ui/app/drafts.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/app/item_editing.hpp"
@@ -32,11 +33,10 @@ int32_t clamp_to_i32(int64_t value) {
 void save_item_editor(VeltoApp& app, AppContext& cx) {
   if (!app.item_editor) return;
   take_editor_texts(app);
-  if (trim_white_space(app.item_editor->typed.title).empty()) return;
-  // Typed digits may be Persian; the date must name a real day (empty keeps the item's).
-  const std::string date = std::string(trim_white_space(digits_to_ascii(app.item_editor->typed.date)));
-  if (!date.empty() && !is_valid_ymd(date)) {
-    app.item_editor->message = std::string(kEditorDateInvalid.pick(is_persian(app)));
+  // The check a close makes of a kept draft too; a blank title does nothing here.
+  if (const std::optional<TextPair> why = editor_check(app.item_editor->typed)) {
+    if (why->en == kDraftNeedsTitle.en) return;
+    app.item_editor->message = std::string(why->pick(is_persian(app)));
     cx.notify();
     return;
   }
@@ -198,7 +198,8 @@ void save_weekly_wrapup(VeltoApp& app, AppContext& cx) {
   draft.next_focus = input_text(app.next_focus_input);
   draft.mood = app.wrapup_mood;
   draft.plan = app.plan;
-  draft.loaded_from = draft.week_start == app.wrapup_form_week ? app.wrapup_form_review : std::nullopt;
+  draft.base =
+      draft.week_start == app.wrapup_form_week ? app.wrapup_form_base : review_base(app, draft.week_start);
   store_wrapup_draft(app, cx, std::move(draft), true);
 }
 
@@ -246,8 +247,6 @@ void store_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft, bool f
   for (const WrapUp& w : app.wrap_ups) {
     if (w.id == review.id) before = w;
   }
-  // The form stands for this review now: a later save of it builds on this one.
-  if (from_form) app.wrapup_form_review = review;
   Draft typed{.form = TypedForm::WrapUp, .record = first, .plan = draft.plan};
   typed.wrapup = std::move(draft);
   // The saved message waits for the store's answer; a refusal keeps the draft for the wrap-up
@@ -273,6 +272,8 @@ void store_wrapup_draft(VeltoApp& app, AppContext& cx, WrapUpDraft draft, bool f
              if (stored)
                show_notice(a, std::string(kWrapUpSavedNotice.pick(is_persian(a))), NoticeKind::Done);
            }});
+  // The form holds its week typed over this save now: once stored, what it stored is its base.
+  if (from_form && app.wrapup_form_week == first) app.wrapup_form_base.pending.push_back(app.last_change_id);
 }
 
 }  // namespace velto::ui

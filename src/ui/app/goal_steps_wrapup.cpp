@@ -11,6 +11,8 @@
 #include "core/uuid.hpp"
 #include "storage/entity_savers.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/draft_forms.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/app/plan_saves.hpp"
 
 namespace velto::ui {
@@ -32,7 +34,7 @@ void restate_items(std::vector<PlannerItem>& items, const std::vector<PlannerIte
   by_id.reserve(records.size());
   for (const PlannerItem& record : records) {
     by_id.emplace(record.id, &record);
-    note_shown<PlannerItem>(record.id);
+    note_shown(items, record.id);
   }
   for (PlannerItem& item : items) {
     if (const auto found = by_id.find(item.id); found != by_id.end()) item = *found->second;
@@ -132,7 +134,26 @@ void show_wrapup_form(VeltoApp& app, const WrapUpDraft& draft) {
   set_input(app.blockers_input, draft.blockers);
   set_input(app.next_focus_input, draft.next_focus);
   app.wrapup_mood = draft.mood;
-  app.wrapup_form_review = draft.loaded_from;
+  app.wrapup_form_base = draft.base;
+}
+
+void show_stored_wrapup(VeltoApp& app, const std::string& week_start) {
+  app.wrapup_form_week = week_start;
+  const auto review = std::find_if(app.wrap_ups.begin(), app.wrap_ups.end(), [&](const WrapUp& w) {
+    return w.period_type == WrapUpPeriod::Week && w.period_start_date == week_start;
+  });
+  WrapUpDraft draft;
+  draft.week_start = week_start;
+  draft.mood = kMoodWithoutReview;
+  if (review != app.wrap_ups.end()) {
+    draft.wins = review->wins_note.value_or("");
+    draft.blockers = review->blockers_note.value_or("");
+    draft.next_focus = review->next_focus_note.value_or("");
+    draft.mood = review->mood_score.value_or(kMoodWithoutReview);
+  }
+  // What the form is typed over is what the store holds, not a save of it still pending.
+  draft.base = review_base(app, week_start);
+  show_wrapup_form(app, draft);
 }
 
 void load_wrapup_draft(VeltoApp& app, AppContext& cx) {
@@ -140,26 +161,12 @@ void load_wrapup_draft(VeltoApp& app, AppContext& cx) {
   const std::string first = wrapup_week_range(app).first;
   // A refused save of this week (kept, or still in the form) comes back before what the store
   // holds; the draft the form held for another week is kept for that week.
-  if (wrapup_form_shows(app, first)) {
+  if (wrapup_form_shows(app, cx, first)) {
     app.wrapup_form_week = first;
     cx.notify();
     return;
   }
-  app.wrapup_form_week = first;
-  const auto review = std::find_if(app.wrap_ups.begin(), app.wrap_ups.end(), [&](const WrapUp& w) {
-    return w.period_type == WrapUpPeriod::Week && w.period_start_date == first;
-  });
-  WrapUpDraft draft;
-  draft.week_start = first;
-  draft.mood = kMoodWithoutReview;
-  if (review != app.wrap_ups.end()) {
-    draft.wins = review->wins_note.value_or("");
-    draft.blockers = review->blockers_note.value_or("");
-    draft.next_focus = review->next_focus_note.value_or("");
-    draft.mood = review->mood_score.value_or(kMoodWithoutReview);
-    draft.loaded_from = *review;
-  }
-  show_wrapup_form(app, draft);
+  show_stored_wrapup(app, first);
   cx.notify();
 }
 

@@ -10,6 +10,7 @@
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/draft_forms.hpp"
 #include "ui/app/drafts.hpp"
 #include "ui/app/plan_saves.hpp"
 
@@ -17,14 +18,18 @@ namespace velto::ui {
 
 namespace {
 
-// Stores a new editor in place of any open one (a refused draft it showed waits again, as
-// typed); the five inputs show its draft.
-void show_editor(VeltoApp& app, AppContext& cx, ItemEditor editor) {
-  if (app.item_editor) {
-    take_editor_texts(app);
-    editor_cancelled(app, *app.item_editor);
-  }
+// Closes the open editor, if any, without a save: a refused draft it showed is set aside, as
+// typed.
+void put_editor_away(VeltoApp& app, AppContext& cx) {
+  if (!app.item_editor) return;
+  take_editor_texts(app);
+  editor_cancelled(app, cx, *app.item_editor);
   app.item_editor.reset();
+}
+
+// Stores a new editor in place of any open one; the five inputs show its draft.
+void show_editor(VeltoApp& app, AppContext& cx, ItemEditor editor) {
+  put_editor_away(app, cx);
   app.item_editor = std::move(editor);
   show_editor_texts(app);
   cx.notify();
@@ -82,20 +87,14 @@ void open_new_item_editor(VeltoApp& app, AppContext& cx, std::string_view date,
 
 void open_item_editor(VeltoApp& app, AppContext& cx, const PlannerItem& item) {
   follow_today(app, cx.app().clock());
-  if (app.item_editor) {
-    // The editor it replaces gives back the refused draft it showed before this one is looked for.
-    take_editor_texts(app);
-    editor_cancelled(app, *app.item_editor);
-    app.item_editor.reset();
-  }
+  // The editor it replaces gives back the refused draft it showed before this one is looked for.
+  put_editor_away(app, cx);
   // A refused draft of this item comes back in its editor, before what the lists hold.
-  if (std::optional<ItemEditor> refused = editor_draft_for(app, item.id)) {
-    show_editor(app, cx, std::move(*refused));
-    return;
-  }
+  if (editor_draft_for(app, cx, item.id)) return;
   ItemEditor editor;
   editor.item = item;
-  editor.opened_from = item;
+  // Judged against what the store holds of the task, never against a save still pending.
+  editor.base = task_base(app, item.id);
   for (const ItemSubtask& step : app.subtasks) {
     if (step.item_id == item.id) editor.subtasks.push_back(step);
   }
@@ -136,9 +135,7 @@ void take_editor_texts(VeltoApp& app) {
 
 void close_item_editor(VeltoApp& app, AppContext& cx) {
   if (!app.item_editor) return;
-  take_editor_texts(app);
-  editor_cancelled(app, *app.item_editor);
-  app.item_editor.reset();
+  put_editor_away(app, cx);
   editor_closed(app, cx);
   cx.notify();
 }
@@ -263,9 +260,10 @@ void toggle_subtask_done(VeltoApp& app, AppContext& cx, std::string_view subtask
 
 void delete_item(VeltoApp& app, AppContext& cx) {
   if (!app.item_editor) return;
-  const ItemEditor editor = std::move(*app.item_editor);
-  app.item_editor.reset();
-  editor_deleted(app, editor);
+  const ItemEditor editor = *app.item_editor;
+  // A refused draft it showed stays set aside until the store took the deletion (then it is
+  // quoted) or refused it.
+  put_editor_away(app, cx);
   editor_closed(app, cx);
   follow_today(app, cx.app().clock());
   const bool queued = plan_owner(app).has_value();

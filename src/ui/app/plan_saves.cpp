@@ -1,7 +1,9 @@
 #include "ui/app/plan_saves.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 
 #include "storage/change_time.hpp"
 #include "storage/prefs_store.hpp"
@@ -91,6 +93,8 @@ void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome&
   app.pending_changes.erase(found);
   follow_today(app, cx.app().clock());
   const bool stored = outcome.stored.has_value();
+  // Stored with no plan handed back (a later save brings it): the store holds what it wrote.
+  if (stored && !outcome.loaded && change->plan == app.plan) take_stored_over(app.stored, change->shows);
   if (!stored) {
     refuse_dependents(app, id);
     // What the change set off besides the lists goes back; the lists become the store's below,
@@ -108,6 +112,10 @@ void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome&
     show_pending_changes(app);
     keep_board_selection(app);
   }
+  forget_stored_not_pending(app);
+  // Text typed over this change is judged against what it stored, or against what it would
+  // have replaced.
+  bases_answered(app, id, stored);
   if (!stored) {
     bool told = false;
     if (change->typed) {
@@ -116,10 +124,10 @@ void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome&
       told = draft_refused(app, cx, change->id, std::move(draft));
     }
     offer_lines_after_refusal(app, cx);
-    if (change->notice_on_refusal && !told) show_drafts_notice(app, NoticeKind::Drafts);
+    if (change->notice_on_refusal && !told) tell_refusal(app);
   }
-  // A line waiting under a record this change (or the store's plan) took away is quoted.
-  quote_lines_of_gone_records(app);
+  // Every draft is judged again against what the store now holds (a record gone is quoted).
+  drafts_store_answered(app, cx);
   if (change->answered) change->answered(app, cx, stored);
   if (!stored) keep_window_open(app, cx);
   if (stored && change->queued) start_sync(app, cx, false);
@@ -128,7 +136,18 @@ void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome&
 
 }  // namespace
 
+void forget_stored_not_pending(VeltoApp& app) {
+  keep_only_shown(app.stored, [&](const std::type_info& type, std::string_view id) {
+    return std::any_of(app.pending_changes.begin(), app.pending_changes.end(), [&](const auto& change) {
+      return change->plan == app.plan &&
+             std::any_of(change->keys.begin(), change->keys.end(),
+                         [&](const ShownKey& k) { return *k.list == type && k.id == id; });
+    });
+  });
+}
+
 void show_pending_changes(VeltoApp& app) {
+  forget_stored_not_pending(app);
   bool shown = false;
   for (const auto& change : app.pending_changes) {
     if (!change->show || change->refused_with_earlier || change->plan != app.plan) continue;
@@ -154,9 +173,13 @@ void save_plan_change(VeltoApp& app, AppContext& cx, PlanChange change) {
   pending->typed = change.typed;
   pending->from_fields = change.from_fields;
   if (pending->show) {
+    // What the store holds of the records it shows is kept before it shows over them.
     std::vector<ShownKey>* outer = std::exchange(t_shown_keys, &pending->keys);
+    StoredRecords* outer_stored = std::exchange(t_stored_before, &app.stored);
     pending->show(app);
     t_shown_keys = outer;
+    t_stored_before = outer_stored;
+    pending->shows = records_named(app, pending->keys);
     plan_lists_edited(app);
   }
   for (const auto& earlier : app.pending_changes) {
@@ -201,7 +224,7 @@ void save_preferences(VeltoApp& app, AppContext& cx,
   };
   queue_store_job<bool>(app, cx, std::move(work),
                         [answered = std::move(answered)](VeltoApp& a, AppContext& acx, bool stored) {
-                          if (!stored) show_drafts_notice(a, NoticeKind::Drafts);
+                          if (!stored) tell_refusal(a);
                           if (answered) answered(a, acx, stored);
                           if (!stored) keep_window_open(a, acx);
                           acx.notify();
@@ -231,8 +254,8 @@ void reload_plan(VeltoApp& app, AppContext& cx,
       reload_plan(a, acx, then);
       return;
     }
-    // A line waiting under a record the loaded plan no longer holds is quoted.
-    if (loaded && !loaded->lists_kept) quote_lines_of_gone_records(a);
+    // Every draft is judged again against the plan the store holds now (a pull included).
+    if (loaded && !loaded->lists_kept) drafts_store_answered(a, acx);
     if (then) then(a, acx, loaded ? &loaded->snapshot : nullptr);
     if (loaded && !loaded->lists_kept) acx.app().spawn_detached([old = std::move(loaded->snapshot)] {});
     acx.notify();

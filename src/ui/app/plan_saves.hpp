@@ -26,23 +26,10 @@
 #include "ui/app/app_state.hpp"
 #include "ui/app/drafts.hpp"
 #include "ui/app/store_lane.hpp"
+#include "ui/app/stored_records.hpp"
 #include "ui/app/window_close.hpp"
 
 namespace velto::ui {
-
-// A record of a plan list a shown change put or took out; an empty id stands for the whole list.
-struct ShownKey {
-  const std::type_info* list = nullptr;
-  std::string id;
-  bool erased = false;  // taken out, not put
-  bool operator==(const ShownKey&) const = default;
-};
-
-// The record `id` of the plan list of `T`.
-template <class T>
-ShownKey shown_key(std::string_view id) {
-  return {&typeid(T), std::string(id)};
-}
 
 // Each part may be left empty (a change without a write only loads the plan after the saves
 // before it).
@@ -83,6 +70,7 @@ struct PendingPlanChange {
   uint64_t id = 0;
   uint64_t plan = 0;                  // the plan it was made in (`VeltoApp::plan`)
   std::vector<ShownKey> keys;         // what it shows
+  StoredRecords shows;                // the records it puts, as it shows them (what it writes)
   std::vector<uint64_t> after;        // pending changes made before it that it builds on
   bool refused_with_earlier = false;  // one of those was refused: it will be too, and is not shown
   std::function<void(VeltoApp&)> show;
@@ -119,24 +107,30 @@ void queue_store_job(VeltoApp& app, AppContext& cx,
 
 // Puts every save still pending for the store back into freshly loaded lists.
 void show_pending_changes(VeltoApp& app);
+// Gives up what is kept of the store's records that no pending save shows any more.
+void forget_stored_not_pending(VeltoApp& app);
 
 // Whether any store job has not answered yet.
 bool store_jobs_waiting(const VeltoApp& app);
 
 // ---- Changing the lists as a shown change does ----
 
-// While a change is first shown, the records it touches are noted here.
+// While a change is first shown, the records it touches are noted here, and what the store
+// holds of them is kept before the change shows over it (see stored_records.hpp).
 inline thread_local std::vector<ShownKey>* t_shown_keys = nullptr;
+inline thread_local StoredRecords* t_stored_before = nullptr;
 
+// Record `id` of `list` is about to change.
 template <class T>
-void note_shown(std::string_view id, bool erased = false) {
+void note_shown(const std::vector<T>& list, std::string_view id, bool erased = false) {
   if (t_shown_keys != nullptr) t_shown_keys->push_back({&typeid(T), std::string(id), erased});
+  if (t_stored_before != nullptr) keep_stored_before(*t_stored_before, list, id);
 }
 
 // Puts `record` into a list in display order, in place of the record with its id.
 template <class T>
 void put_shown(std::vector<T>& list, const T& record) {
-  note_shown<T>(record.id);
+  note_shown(list, record.id);
   auto same = std::find_if(list.begin(), list.end(), [&](const T& r) { return r.id == record.id; });
   if (same != list.end()) {
     const bool in_place = (same == list.begin() || !shown_before(record, *std::prev(same))) &&
@@ -155,14 +149,14 @@ void put_shown(std::vector<T>& list, const T& record) {
 // Removes the record with `id` from a list; none there changes nothing.
 template <class T>
 void erase_shown(std::vector<T>& list, std::string_view id) {
-  note_shown<T>(id, true);
+  note_shown(list, id, true);
   std::erase_if(list, [&](const T& r) { return r.id == id; });
 }
 
 // Replaces a whole list.
 template <class T>
 void replace_shown(std::vector<T>& list, std::vector<T> records) {
-  note_shown<T>({});
+  note_shown(list, {});
   list = std::move(records);
 }
 

@@ -242,7 +242,8 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
                          protection, generation, today);
   };
   auto done = [session, way, persian, email_settings, same_account,
-               emptied = !same_account && !response.is_new_user, device_blocks = std::move(device_blocks)](
+               emptied = !same_account && !response.is_new_user,
+               handed_over = !same_account && response.is_new_user, device_blocks = std::move(device_blocks)](
                   VeltoApp& a, AppContext& acx, SignInStored stored) mutable {
     a.auth_busy = false;
     follow_today(a, acx.app().clock());
@@ -264,6 +265,7 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     // Daily hours changed while signed out go to the account as its schedule before the full
     // sync below reads the schedule back; otherwise the account's schedule holds.
     a.schedule_to_send = stored.blocks_queued;
+    const uint64_t old_plan = a.plan;
     if (stored.plan) a.plan = *stored.plan;
     if (stored.loaded) {
       take_saved_plan(a, *stored.loaded);
@@ -273,8 +275,6 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
       a.plan_account = session.user.id;
       reload_plan(a, acx);
     }
-    // The old plan's drafts are in the backup; none of them shows in, or is stored into, this one.
-    if (stored.plan) plan_replaced(a, acx);
     if (session.user.display_name) {
       const std::string name(trim_white_space(*session.user.display_name));
       if (!name.empty()) {
@@ -285,6 +285,9 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     a.user = session.user;
     a.credentials = session;
     a.session_ended = false;
+    // The old plan's drafts are in the backup; none of them shows in, or is stored into, this one.
+    // A registration handed the plan over instead: its drafts stay, the new account's now.
+    if (stored.plan) plan_replaced(a, acx, old_plan, handed_over);
     if (a.notice && a.notice_kind == NoticeKind::SessionEnded) a.notice.reset();
     if (way == SignInWay::Phone) a.otp_sent = false;
     a.sync_status = SyncStatus::ready();

@@ -35,12 +35,15 @@ void swap_plan(VeltoApp& app, LocalSnapshot& snapshot) {
 void replace_plan(VeltoApp& app, LocalSnapshot&& snapshot) {
   swap_plan(app, snapshot);
   note_plan_change(app);
+  take_stored_from(app.stored, app);
   show_pending_changes(app);
 }
 
 void take_saved_plan(VeltoApp& app, LocalSnapshot& snapshot) {
   swap_plan(app, snapshot);
   note_plan_change(app);
+  // The lists are the store's own now: what is kept of the records pending saves show is too.
+  take_stored_from(app.stored, app);
   show_pending_changes(app);
   keep_board_selection(app);
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ui/app/app_texts.hpp"
 #include "ui/app/drafts.hpp"
@@ -37,43 +38,57 @@ void close_now(VeltoApp& app) {
 
 bool close_waits_for_work(const VeltoApp& app) { return app.store_jobs > 0 || app.imports_running > 0; }
 
-void request_close(VeltoApp& app, AppContext& cx) {
-  if (is_closing(app)) return;
-  // What the person submitted and is still kept is stored first (every draft of a refused
-  // change, waiting or back in its form); a draft that can no longer be stored (its record is
-  // gone) is quoted in the notice, and one whose record was saved since it was typed is not
-  // stored over that save: the window stays for either.
-  const bool drafts_stored = submit_drafts_for_close(app, cx);
-  if (!drafts_stored) {
+namespace {
+
+// Stores what the drafts kept allow (see close_step), then closes at once when nothing runs, or
+// waits. The person's close stays for a draft it cannot store (saved since, to mend, quoted);
+// the system's goes on (what is left is kept for the file written at the end).
+void close_with_drafts(VeltoApp& app, AppContext& cx, WindowClose asked) {
+  const CloseStep step = close_step(app, cx, asked == WindowClose::ForSystem);
+  // A draft whose record's deletion is pending is looked at again once that is answered.
+  app.close_revisits_drafts = step.pending;
+  if (asked == WindowClose::ForPerson && step.holds) {
+    if (is_closing(app)) stop_waiting(app, cx);
     app.close_kept_open = true;
     cx.notify();
     return;
   }
-  if (!close_waits_for_work(app)) {
-    close_now(app);
-    return;
-  }
-  begin_waiting(app, cx, WindowClose::ForPerson);
-}
-
-void request_close_by_signal(VeltoApp& app, AppContext& cx) {
-  // The program ends whatever is met: nothing can be left to wait for the person.
-  if (!is_closing(app)) (void)submit_drafts_for_close(app, cx);
   if (!close_waits_for_work(app)) {
     app.close = WindowClose::Open;
     close_now(app);
     return;
   }
   if (is_closing(app)) {
-    app.close = WindowClose::ForSystem;
+    app.close = asked;
   } else {
-    begin_waiting(app, cx, WindowClose::ForSystem);
+    begin_waiting(app, cx, asked);
   }
   cx.notify();
 }
 
+}  // namespace
+
+void request_close(VeltoApp& app, AppContext& cx) {
+  if (is_closing(app)) return;
+  close_with_drafts(app, cx, WindowClose::ForPerson);
+}
+
+void request_close_by_signal(VeltoApp& app, AppContext& cx) {
+  // The program ends whatever is met: nothing can be left to wait for the person.
+  if (is_closing(app)) {
+    app.close = WindowClose::ForSystem;
+    cx.notify();
+    return;
+  }
+  close_with_drafts(app, cx, WindowClose::ForSystem);
+}
+
 void close_work_answered(VeltoApp& app, AppContext& cx) {
   if (!is_closing(app) || close_waits_for_work(app)) return;
+  if (std::exchange(app.close_revisits_drafts, false) && drafts_kept(app) > 0) {
+    close_with_drafts(app, cx, app.close);
+    return;
+  }
   app.close = WindowClose::Open;
   cx.notify();
   close_now(app);
@@ -92,7 +107,7 @@ void keep_window_open(VeltoApp& app, AppContext& cx) {
 }
 
 void close_without_drafts(VeltoApp& app, AppContext& cx) {
-  drop_drafts(app);
+  drop_drafts(app, cx);
   if (app.notice && app.notice_kind == NoticeKind::DraftsAtClose) app.notice.reset();
   request_close(app, cx);
 }

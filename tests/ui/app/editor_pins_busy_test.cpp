@@ -600,7 +600,7 @@ TEST_F(RefusedEditorDraft, KeptDraftsAreStoredByACloseAsTheirSaveWould) {
   release_store();
 
   std::size_t queued = 0;
-  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_drafts_for_close(a, cx, &queued); });
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { queued = ui::close_step(a, cx, false).queued; });
   EXPECT_EQ(queued, 2u);
   settle();
   EXPECT_EQ(stored("a").title, "A renamed");
@@ -613,7 +613,7 @@ TEST_F(RefusedEditorDraft, KeptDraftsAreStoredByACloseAsTheirSaveWould) {
   EXPECT_EQ(open_editor_item(), "b");
   EXPECT_EQ(text_of(app().item_title_input), "B typing");
   EXPECT_EQ(stored("b").title, "b");
-  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_drafts_for_close(a, cx, &queued); });
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { queued = ui::close_step(a, cx, false).queued; });
   EXPECT_EQ(queued, 0u);
   EXPECT_EQ(ui::drafts_kept(app()), 0u);
   run(&ui::close_item_editor);
@@ -628,7 +628,7 @@ TEST_F(RefusedEditorDraft, KeptDraftsAreStoredByACloseAsTheirSaveWould) {
   ASSERT_EQ(open_editor_item(), "a");
   type_into(app().item_title_input, "A again, edited");
   release_store();
-  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_drafts_for_close(a, cx, &queued); });
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { queued = ui::close_step(a, cx, false).queued; });
   EXPECT_EQ(queued, 1u);
   settle();
   EXPECT_EQ(stored("a").title, "A again, edited");
@@ -685,7 +685,7 @@ TEST_F(RefusedEditorDraft, AnOlderDraftNeverReplacesANewerSaveUnseen) {
     EXPECT_EQ(text_of(app().item_title_input), "T1");
     EXPECT_EQ(app().item_editor->message, std::string(ui::kEditorSavedSinceMessage.pick(c.persian)));
     run(&ui::close_item_editor);
-    with_app([](ui::VeltoApp& app_state, ui::AppContext&) { ui::drop_drafts(app_state); });
+    with_app([](ui::VeltoApp& app_state, ui::AppContext& cx) { ui::drop_drafts(app_state, cx); });
   }
 }
 
@@ -780,7 +780,7 @@ TEST_F(RefusedEditorDraft, ACloseNeverStoresADraftOverASaveMadeSinceItWasTyped) 
   EXPECT_EQ(stored("a").status, ItemStatus::Done);
   EXPECT_EQ(ui::drafts_kept(app()), 1u);
   EXPECT_EQ(app().notice_kind, ui::NoticeKind::DraftsAtClose);
-  EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftsSavedSinceAtCloseNotice.pick(ui::is_persian(app())),
+  EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftsSavedSinceAtCloseNotice.pick(1, ui::is_persian(app())),
                                         ui::is_persian(app()) ? "۱" : "1"));
 
   run(&ui::close_without_drafts);
@@ -800,7 +800,7 @@ TEST_F(RefusedEditorDraft, DraftsOfAReplacedPlanAreNotSubmitted) {
   with_app([](ui::VeltoApp& a, ui::AppContext&) { ++a.plan; });
 
   std::size_t queued = 1;
-  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { ui::submit_drafts_for_close(a, cx, &queued); });
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { queued = ui::close_step(a, cx, false).queued; });
   EXPECT_EQ(queued, 0u);
   settle();
   EXPECT_EQ(stored("a").title, "a");

@@ -540,7 +540,7 @@ TEST_F(SavesBesideWindow, ClosingWaitsForTheSavesAndARefusalKeepsTheWindowOpen) 
   EXPECT_EQ(closes_, 1);
   EXPECT_FALSE(ui::is_closing(app()));
   EXPECT_EQ(app().notice_kind, ui::NoticeKind::DraftsAtClose);
-  EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftsKeptAtCloseNotice.fa, "۱"));
+  EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftsKeptAtCloseNotice.one.fa, "۱"));
   EXPECT_EQ(text_of(app().quick_capture_input), "Refused at closing");
   EXPECT_EQ(titled(app().items, "Refused at closing"), nullptr);
   // The file free, the next close stores the line that came back, then closes.

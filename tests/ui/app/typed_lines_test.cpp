@@ -364,8 +364,9 @@ TEST_F(TypedLines, ALineNeverJumpsIntoAFieldThePersonEdits) {
   }
 }
 
-// The lines-waiting notice goes once every line came back and was stored, not before.
-TEST_F(TypedLines, TheLinesWaitingNoticeGoesOnceEveryLineIsStored) {
+// The lines-waiting notice holds while a line waits, and goes once the last one is back in its
+// field (the field shows it; nothing waits any more).
+TEST_F(TypedLines, TheLinesWaitingNoticeGoesOnceNoLineWaits) {
   start_with_records();
   give_up_quickly();
   hold_store_elsewhere();
@@ -383,7 +384,7 @@ TEST_F(TypedLines, TheLinesWaitingNoticeGoesOnceEveryLineIsStored) {
     EXPECT_EQ(text_of(app().quick_capture_input), back);
     settle();
   }
-  EXPECT_EQ(app().notice, notice);
+  EXPECT_EQ(app().notice, std::nullopt);
   with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
   settle();
   EXPECT_EQ(app().notice, std::nullopt);
@@ -426,7 +427,7 @@ TEST_F(TypedLines, AClosingWindowStoresTheLinesThatWait) {
   EXPECT_TRUE(ui::lines_waiting(app()));
   EXPECT_EQ(app().notice_kind, ui::NoticeKind::DraftsAtClose);
   const bool persian = ui::is_persian(app());
-  EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftsKeptAtCloseNotice.pick(persian), persian ? "۲" : "2"));
+  EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftsKeptAtCloseNotice.pick(2, persian), persian ? "۲" : "2"));
   // The next close tries them again: still refused, the window stays.
   with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
   settle();
@@ -514,7 +515,8 @@ TEST_F(TypedLines, TheNextCloseStoresTheLineTheFirstCouldNot) {
     with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
     settle();
     EXPECT_EQ(closes_, before);
-    EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftsKeptAtCloseNotice.pick(persian), persian ? "۱" : "1"));
+    EXPECT_EQ(app().notice,
+              ui::fill_text(ui::kDraftsKeptAtCloseNotice.pick(1, persian), persian ? "۱" : "1"));
     release_store();
     with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
     settle();

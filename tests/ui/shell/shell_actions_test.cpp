@@ -297,7 +297,7 @@ TEST_P(BannerColours, FailuresAndSuccessesInTheirColours) {
     fail_record_writes();
     type_into(app().quick_capture_input, "Call the dentist");
     act([](VeltoApp& a, ui::AppContext& cx) { ui::quick_capture_submit(a, cx); });
-    EXPECT_EQ(app().notice_kind, ui::NoticeKind::Failure);
+    EXPECT_TRUE(ui::notice_reports_failure(app()));
     expect_colours(true);
     // A success next takes its place, in the success colours.
     act([](VeltoApp& a, ui::AppContext& cx) { ui::export_backup(a, cx); });

@@ -334,7 +334,7 @@ TEST_F(ShellGallery, ClosingNoticesInBothSizes) {
     shoot("notice_close_called_off_960" + language + ".png", {960, 640});
     // A close that stayed for refused typed changes: the count and the offer to close without them.
     change([&](ui::VeltoApp& a) {
-      ui::show_notice(a, ui::fill_text(ui::kDraftsKeptAtCloseNotice.pick(persian), persian ? "۳" : "3"),
+      ui::show_notice(a, ui::fill_text(ui::kDraftsKeptAtCloseNotice.pick(3, persian), persian ? "۳" : "3"),
                       ui::NoticeKind::DraftsAtClose);
     });
     shoot("notice_drafts_kept_at_close" + language + ".png");

@@ -1,0 +1,387 @@
+#include "ui/app/draft_forms.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "calendar/dates.hpp"
+#include "calendar/digits.hpp"
+#include "calendar/text_scan.hpp"
+#include "calendar/time_blocks.hpp"
+#include "storage/snapshot.hpp"
+#include "ui/app/app_texts.hpp"
+#include "ui/app/daily_hours.hpp"
+#include "ui/app/editor_pins_busy.hpp"
+#include "ui/app/goal_board_ops.hpp"
+#include "ui/app/goal_steps_wrapup.hpp"
+#include "ui/app/item_editing.hpp"
+#include "ui/app/plan_saves.hpp"
+#include "ui/app/quick_capture.hpp"
+
+namespace velto::ui {
+
+namespace {
+
+std::optional<std::string> note_of(const std::string& typed) {
+  std::string text(trim_white_space(typed));
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::string flag(bool on) { return on ? "true" : "false"; }
+
+// Whether a pending save of the plan in force shows record `id` of the list of `T`.
+template <class T>
+bool pending_shows(const VeltoApp& app, const PendingPlanChange& change, std::string_view id) {
+  return change.plan == app.plan &&
+         std::any_of(change.keys.begin(), change.keys.end(),
+                     [&](const ShownKey& k) { return *k.list == typeid(T) && (k.id.empty() || k.id == id); });
+}
+
+// Whether a save of the record is pending (as `now` has it) that was not yet when `typed` was
+// typed over it: the store has still to answer for it.
+template <class T>
+bool pending_since(const DraftBase<T>& now, const DraftBase<T>& typed) {
+  return std::any_of(now.pending.begin(), now.pending.end(), [&](uint64_t change) {
+    return std::find(typed.pending.begin(), typed.pending.end(), change) == typed.pending.end();
+  });
+}
+
+// ---- Line forms: fields the person types one line into ----
+
+// What every line form shares; `Form` gives its fields, the record it is shown for, the records
+// it is typed under, the names its fields have in a backup and its Save.
+template <class Form>
+struct LineForm {
+  static Draft read(const VeltoApp& app, const Draft& shown) {
+    Draft now = read_form(app, shown.form, shown.record);
+    Draft draft = shown;
+    draft.texts = std::move(now.texts);
+    draft.block_kind = now.block_kind;
+    return draft;
+  }
+  static void fill(VeltoApp& app, const Draft& draft, bool) {
+    for (const auto& [field, text] : draft.texts) set_input(field, text);
+    if (draft.form == TypedForm::DailyBlock) app.new_block_kind = draft.block_kind;
+  }
+  static void empty(VeltoApp& app) {
+    for (const auto& field : Form::fields(app)) clear_input(field);
+  }
+  static std::optional<TextPair> check(const VeltoApp& app, const Draft& draft) {
+    if (draft.texts.empty() || trim_white_space(draft.texts.front().second).empty()) return kDraftNeedsTitle;
+    return Form::check_more(app, draft);
+  }
+  static std::optional<TextPair> check_more(const VeltoApp&, const Draft&) { return std::nullopt; }
+  // Its record (the goal, board or column it was typed under) as the store and the window have
+  // it: one a refused draft makes, or a pending save shows, is there.
+  static StoreAnswer against_store(const VeltoApp& app, const Draft& draft) {
+    if (draft.record.empty()) return StoreAnswer::Unchanged;
+    using Record = typename Form::Under;
+    if (listed(list_of<Record>(app), draft.record)) return StoreAnswer::Unchanged;
+    if (app.drafts && std::any_of(app.drafts->list.begin(), app.drafts->list.end(), [&](const auto& k) {
+          return std::find(k.draft.made.begin(), k.draft.made.end(), draft.record) != k.draft.made.end();
+        }))
+      return StoreAnswer::Unchanged;
+    if (stored_record<Record>(app, app.stored, draft.record)) return StoreAnswer::Pending;
+    return StoreAnswer::Gone;
+  }
+  static void to_backup(const Draft& draft, UnsavedDraft& out) {
+    const std::vector<std::string_view> names = Form::backup_names();
+    for (std::size_t i = 0; i < draft.texts.size(); ++i) {
+      out.fields.emplace_back(i < names.size() ? std::string(names[i]) : "field" + std::to_string(i),
+                              draft.texts[i].second);
+    }
+  }
+};
+
+// A record type for the forms of no record (never looked up).
+struct NoRecord {
+  std::string id;
+};
+
+struct QuickCaptureForm : LineForm<QuickCaptureForm> {
+  using Under = Goal;  // of no record
+  static std::vector<Entity<TextInput>> fields(const VeltoApp& app) { return {app.quick_capture_input}; }
+  static std::optional<std::string> shown_for(const VeltoApp&) { return std::string(); }
+  static std::vector<std::string_view> backup_names() { return {"title"}; }
+  static void submit(VeltoApp& app, AppContext& cx, Draft draft) {
+    quick_capture_line(app, cx, std::move(draft), false);
+  }
+};
+
+struct GoalForm : LineForm<GoalForm> {
+  using Under = Goal;  // of no record
+  static std::vector<Entity<TextInput>> fields(const VeltoApp& app) {
+    return {app.goal_title_input, app.goal_description_input};
+  }
+  static std::optional<std::string> shown_for(const VeltoApp&) { return std::string(); }
+  static std::vector<std::string_view> backup_names() { return {"title", "description"}; }
+  static void submit(VeltoApp& app, AppContext& cx, Draft draft) {
+    add_goal_line(app, cx, std::move(draft), false);
+  }
+};
+
+struct GoalStepForm : LineForm<GoalStepForm> {
+  using Under = Goal;
+  static std::vector<Entity<TextInput>> fields(const VeltoApp& app) { return {app.goal_step_input}; }
+  static std::optional<std::string> shown_for(const VeltoApp& app) { return app.goal_step_form; }
+  static std::vector<std::string_view> backup_names() { return {"title"}; }
+  static void submit(VeltoApp& app, AppContext& cx, Draft draft) {
+    add_goal_step_line(app, cx, std::move(draft), false);
+  }
+};
+
+struct BoardForm : LineForm<BoardForm> {
+  using Under = Board;  // of no record
+  static std::vector<Entity<TextInput>> fields(const VeltoApp& app) { return {app.board_name_input}; }
+  static std::optional<std::string> shown_for(const VeltoApp&) { return std::string(); }
+  static std::vector<std::string_view> backup_names() { return {"title"}; }
+  static void submit(VeltoApp& app, AppContext& cx, Draft draft) {
+    add_board_line(app, cx, std::move(draft), false);
+  }
+};
+
+struct BoardColumnForm : LineForm<BoardColumnForm> {
+  using Under = Board;
+  static std::vector<Entity<TextInput>> fields(const VeltoApp& app) { return {app.column_name_input}; }
+  static std::optional<std::string> shown_for(const VeltoApp& app) { return app.selected_board; }
+  static std::vector<std::string_view> backup_names() { return {"title"}; }
+  static void submit(VeltoApp& app, AppContext& cx, Draft draft) {
+    add_board_column_line(app, cx, std::move(draft), false);
+  }
+};
+
+struct BoardCardForm : LineForm<BoardCardForm> {
+  using Under = BoardColumn;
+  static std::vector<Entity<TextInput>> fields(const VeltoApp& app) { return {app.card_title_input}; }
+  static std::optional<std::string> shown_for(const VeltoApp& app) { return app.card_form_column; }
+  static std::vector<std::string_view> backup_names() { return {"title"}; }
+  static void submit(VeltoApp& app, AppContext& cx, Draft draft) {
+    add_board_card_line(app, cx, std::move(draft), false);
+  }
+};
+
+struct DailyBlockForm : LineForm<DailyBlockForm> {
+  using Under = DailyTimeBlock;  // of no record
+  // Its title; its times stay as they are when the title is emptied.
+  static std::vector<Entity<TextInput>> fields(const VeltoApp& app) { return {app.block_title_input}; }
+  static std::optional<std::string> shown_for(const VeltoApp&) { return std::string(); }
+  static std::vector<std::string_view> backup_names() { return {"title", "start", "end"}; }
+  static std::optional<TextPair> check_more(const VeltoApp& app, const Draft& draft) {
+    if (!block_line_times(app, draft)) return kDraftBlockTimesInvalid;
+    return std::nullopt;
+  }
+  static void to_backup(const Draft& draft, UnsavedDraft& out) {
+    LineForm::to_backup(draft, out);
+    out.fields.emplace_back("kind", std::string(variant_name(draft.block_kind)));
+  }
+  static void submit(VeltoApp& app, AppContext& cx, Draft draft) {
+    add_daily_block_line(app, cx, std::move(draft), false);
+  }
+};
+
+// ---- The task editor ----
+
+// Whether storing the editor's draft would store what the task holds.
+bool editor_matches(const ItemEditor& editor, const StoredTask& task) {
+  const PlannerItem& item = task.item;
+  const EditorTexts& typed = editor.typed;
+  if (!trim_white_space(typed.pending_step).empty()) return false;
+  const std::string date(trim_white_space(digits_to_ascii(typed.date)));
+  const bool same_start = editor.has_start_time
+                              ? item.start_minute == parse_hhmm(typed.time, kEditorDefaultStartMinute)
+                              : !item.start_minute.has_value();
+  if (item.title != trim_white_space(typed.title) || item.notes != note_of(typed.notes) ||
+      (!date.empty() && item.scheduled_date != date) || !same_start || item.kind != editor.item.kind ||
+      item.duration_minutes != editor.item.duration_minutes || item.is_pinned != editor.item.is_pinned)
+    return false;
+  if (task.steps.size() != editor.subtasks.size()) return false;
+  for (std::size_t i = 0; i < task.steps.size(); ++i) {
+    if (task.steps[i].id != editor.subtasks[i].id || task.steps[i].title != editor.subtasks[i].title ||
+        task.steps[i].is_done != editor.subtasks[i].is_done)
+      return false;
+  }
+  return true;
+}
+
+struct TaskEditorForm {
+  static std::vector<Entity<TextInput>> fields(const VeltoApp&) { return {}; }
+  static std::optional<std::string> shown_for(const VeltoApp& app) {
+    if (!app.item_editor) return std::nullopt;
+    return app.item_editor->item.id;
+  }
+  static Draft read(const VeltoApp& app, const Draft& shown) {
+    Draft draft = shown;
+    if (app.item_editor && app.item_editor->item.id == shown.record) {
+      draft.editor = *app.item_editor;
+      draft.editor->typed = editor_inputs(app);
+      draft.editor->message.reset();
+    }
+    return draft;
+  }
+  static void fill(VeltoApp& app, const Draft& draft, bool saved_since) {
+    ItemEditor editor = *draft.editor;
+    editor.message =
+        std::string((saved_since ? kEditorSavedSinceMessage : kCouldNotSaveNotice).pick(is_persian(app)));
+    app.item_editor = std::move(editor);
+    show_editor_texts(app);
+  }
+  static void empty(VeltoApp& app) { app.item_editor.reset(); }
+  static std::optional<TextPair> check(const VeltoApp&, const Draft& draft) {
+    return editor_check(draft.editor->typed);
+  }
+  static StoreAnswer against_store(const VeltoApp& app, const Draft& draft) {
+    const ItemEditor& editor = *draft.editor;
+    if (pending_since(task_base(app, draft.record), editor.base)) return StoreAnswer::Pending;
+    const std::optional<StoredTask> now = stored_task(app, draft.record);
+    if (!now) {
+      // A new task the store never took is not gone; a task it held is.
+      return editor.base.stored ? StoreAnswer::Gone : StoreAnswer::Unchanged;
+    }
+    if (now == editor.base.stored) return StoreAnswer::Unchanged;
+    return editor_matches(editor, *now) ? StoreAnswer::SameAsStored : StoreAnswer::SavedSince;
+  }
+  static void to_backup(const Draft& draft, UnsavedDraft& out) {
+    const ItemEditor& editor = *draft.editor;
+    const EditorTexts& typed = editor.typed;
+    out.fields = {{"title", typed.title},
+                  {"notes", typed.notes},
+                  {"date", typed.date},
+                  {"time", typed.time},
+                  {"pendingStep", typed.pending_step},
+                  {"kind", std::string(variant_name(editor.item.kind))},
+                  {"durationMinutes", std::to_string(editor.item.duration_minutes)},
+                  {"pinned", flag(editor.item.is_pinned)},
+                  {"dateShown", flag(editor.show_date)},
+                  {"timeOn", flag(editor.has_start_time)}};
+    std::vector<UnsavedStep> steps;
+    for (const ItemSubtask& step : editor.subtasks)
+      steps.push_back({.title = step.title, .done = step.is_done});
+    out.steps = std::move(steps);
+  }
+  static void submit(VeltoApp& app, AppContext& cx, Draft draft) {
+    store_editor_draft(app, cx, std::move(*draft.editor));
+  }
+};
+
+// ---- The weekly wrap-up ----
+
+bool wrapup_matches(const WrapUpDraft& draft, const WrapUp& review) {
+  return review.wins_note == note_of(draft.wins) && review.blockers_note == note_of(draft.blockers) &&
+         review.next_focus_note == note_of(draft.next_focus) && review.mood_score == draft.mood;
+}
+
+struct WrapUpForm {
+  static std::vector<Entity<TextInput>> fields(const VeltoApp&) { return {}; }
+  static std::optional<std::string> shown_for(const VeltoApp& app) {
+    if (app.wrapup_form_week.empty()) return std::nullopt;
+    return app.wrapup_form_week;
+  }
+  static Draft read(const VeltoApp& app, const Draft& shown) {
+    Draft draft = shown;
+    draft.wrapup->wins = input_text(app.wins_input);
+    draft.wrapup->blockers = input_text(app.blockers_input);
+    draft.wrapup->next_focus = input_text(app.next_focus_input);
+    draft.wrapup->mood = app.wrapup_mood;
+    return draft;
+  }
+  static void fill(VeltoApp& app, const Draft& draft, bool) {
+    show_wrapup_form(app, *draft.wrapup);
+    app.wrapup_form_week = draft.record;
+  }
+  static void empty(VeltoApp& app) {
+    if (!app.wrapup_form_week.empty()) show_stored_wrapup(app, app.wrapup_form_week);
+  }
+  static std::optional<TextPair> check(const VeltoApp&, const Draft&) { return std::nullopt; }
+  static StoreAnswer against_store(const VeltoApp& app, const Draft& draft) {
+    if (pending_since(review_base(app, draft.record), draft.wrapup->base)) return StoreAnswer::Pending;
+    const std::optional<WrapUp> now = stored_review(app, draft.record);
+    if (now == draft.wrapup->base.stored) return StoreAnswer::Unchanged;
+    if (now && wrapup_matches(*draft.wrapup, *now)) return StoreAnswer::SameAsStored;
+    return StoreAnswer::SavedSince;
+  }
+  static void to_backup(const Draft& draft, UnsavedDraft& out) {
+    out.fields = {{"wins", draft.wrapup->wins},
+                  {"blockers", draft.wrapup->blockers},
+                  {"nextFocus", draft.wrapup->next_focus},
+                  {"mood", std::to_string(draft.wrapup->mood)}};
+  }
+  static void submit(VeltoApp& app, AppContext& cx, Draft draft) {
+    store_wrapup_draft(app, cx, std::move(*draft.wrapup));
+  }
+};
+
+template <class F>
+constexpr FormOps ops_of() {
+  return {&F::fields, &F::shown_for,     &F::read,      &F::fill,  &F::empty,
+          &F::check,  &F::against_store, &F::to_backup, &F::submit};
+}
+
+// In `TypedForm`'s order.
+constexpr std::array<FormOps, kTypedFormCount> kFormOps = {
+    ops_of<QuickCaptureForm>(), ops_of<GoalForm>(),        ops_of<GoalStepForm>(),
+    ops_of<BoardForm>(),        ops_of<BoardColumnForm>(), ops_of<BoardCardForm>(),
+    ops_of<DailyBlockForm>(),   ops_of<TaskEditorForm>(),  ops_of<WrapUpForm>(),
+};
+static_assert(static_cast<std::size_t>(TypedForm::WrapUp) + 1 == kTypedFormCount);
+
+}  // namespace
+
+const FormOps& form_ops(TypedForm form) { return kFormOps[static_cast<std::size_t>(form)]; }
+
+bool is_line_form(TypedForm form) { return form != TypedForm::TaskEditor && form != TypedForm::WrapUp; }
+
+std::optional<StoredTask> stored_task(const VeltoApp& app, std::string_view item_id) {
+  std::optional<PlannerItem> item = stored_record<PlannerItem>(app, app.stored, item_id);
+  if (!item) return std::nullopt;
+  StoredTask task{.item = std::move(*item), .steps = {}};
+  // The listed steps as the store holds them, and those a pending save took out of the lists.
+  for (const ItemSubtask& step : app.subtasks) {
+    if (step.item_id != item_id) continue;
+    if (auto held = stored_record<ItemSubtask>(app, app.stored, step.id); held && held->item_id == item_id)
+      task.steps.push_back(std::move(*held));
+  }
+  for (const auto& [id, held] : app.stored.of<ItemSubtask>()) {
+    if (held && held->item_id == item_id && !listed(app.subtasks, id)) task.steps.push_back(*held);
+  }
+  std::stable_sort(task.steps.begin(), task.steps.end(),
+                   [](const ItemSubtask& a, const ItemSubtask& b) { return shown_before(a, b); });
+  return task;
+}
+
+DraftBase<StoredTask> task_base(const VeltoApp& app, std::string_view item_id) {
+  DraftBase<StoredTask> base{.stored = stored_task(app, item_id), .pending = {}};
+  for (const auto& change : app.pending_changes) {
+    bool shows = pending_shows<PlannerItem>(app, *change, item_id);
+    for (const ShownKey& key : change->keys) {
+      if (shows || *key.list != typeid(ItemSubtask)) continue;
+      const std::optional<ItemSubtask> step = listed(app.subtasks, key.id);
+      const std::optional<ItemSubtask> held = stored_record<ItemSubtask>(app, app.stored, key.id);
+      shows = (step && step->item_id == item_id) || (held && held->item_id == item_id);
+    }
+    if (shows) base.pending.push_back(change->id);
+  }
+  return base;
+}
+
+std::optional<WrapUp> stored_review(const VeltoApp& app, const std::string& week_start) {
+  return stored_record<WrapUp>(app, app.stored, weekly_wrap_up_id(week_start));
+}
+
+DraftBase<WrapUp> review_base(const VeltoApp& app, const std::string& week_start) {
+  DraftBase<WrapUp> base{.stored = stored_review(app, week_start), .pending = {}};
+  const std::string id = weekly_wrap_up_id(week_start);
+  for (const auto& change : app.pending_changes) {
+    if (pending_shows<WrapUp>(app, *change, id)) base.pending.push_back(change->id);
+  }
+  return base;
+}
+
+std::optional<TextPair> editor_check(const EditorTexts& typed) {
+  if (trim_white_space(typed.title).empty()) return kDraftNeedsTitle;
+  // Typed digits may be Persian; the date must name a real day (empty keeps the item's).
+  const std::string date(trim_white_space(digits_to_ascii(typed.date)));
+  if (!date.empty() && !is_valid_ymd(date)) return kEditorDateInvalid;
+  return std::nullopt;
+}
+
+}  // namespace velto::ui

@@ -1,0 +1,59 @@
+#pragma once
+// Each form that stores typed text, as the one small set of operations the drafts need of it
+// (drafts.hpp): read what it holds, fill it with a draft, empty it, check a draft as its own
+// Save does, say what the store holds against what a draft was typed over, write a draft into a
+// backup, and store a draft as its Save does. A form is one struct of static functions in
+// draft_forms.cpp; the table takes the address of each, so a form without one of them does not
+// compile.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "storage/backup.hpp"
+#include "ui/app/app_state.hpp"
+#include "ui/app/draft_policy.hpp"
+#include "ui/app/drafts.hpp"
+
+namespace velto::ui {
+
+struct FormOps {
+  // The fields the person types into that the form's submit empties and a draft comes back
+  // into only when all are empty (line forms; none for the editor and the wrap-up).
+  std::vector<Entity<TextInput>> (*fields)(const VeltoApp&);
+  // The record the form is shown for now: empty for a form of none; none when it is not open.
+  std::optional<std::string> (*shown_for)(const VeltoApp&);
+  // `shown`, the draft the form shows, as the form holds it now (what was typed over it since).
+  Draft (*read)(const VeltoApp&, const Draft& shown);
+  // Shows `draft` in the form (`saved_since`: its record was saved since it was typed).
+  void (*fill)(VeltoApp&, const Draft& draft, bool saved_since);
+  // Gives the form up: its fields emptied, the editor closed, the wrap-up loaded from the store.
+  void (*empty)(VeltoApp&);
+  // Why the form's Save would refuse `draft` as it stands; none when it would take it.
+  std::optional<TextPair> (*check)(const VeltoApp&, const Draft&);
+  // What the store holds of `draft`'s record, against what it was typed over.
+  StoreAnswer (*against_store)(const VeltoApp&, const Draft&);
+  // Its fields as a backup keeps them.
+  void (*to_backup)(const Draft&, UnsavedDraft&);
+  // Stores `draft` as the form's Save does (not from the form's fields).
+  void (*submit)(VeltoApp&, AppContext&, Draft);
+};
+
+const FormOps& form_ops(TypedForm form);
+
+// Whether the form's fields are the line fields the person types a line into (every form but
+// the editor and the wrap-up).
+bool is_line_form(TypedForm form);
+
+// The task as the store holds it (none when it holds no such item), and the task as the store
+// held it for a new editor of `item_id`, with the pending saves that show in it.
+std::optional<StoredTask> stored_task(const VeltoApp& app, std::string_view item_id);
+DraftBase<StoredTask> task_base(const VeltoApp& app, std::string_view item_id);
+// The week's review as the store holds it, and as a base for a form filled now.
+std::optional<WrapUp> stored_review(const VeltoApp& app, const std::string& week_start);
+DraftBase<WrapUp> review_base(const VeltoApp& app, const std::string& week_start);
+
+// Why the task editor's Save would refuse its draft (a blank title, a date that is no real day).
+std::optional<TextPair> editor_check(const EditorTexts& typed);
+
+}  // namespace velto::ui

@@ -1,0 +1,178 @@
+#include "ui/app/draft_policy.hpp"
+
+#include <algorithm>
+
+namespace velto::ui {
+
+namespace {
+
+DraftDecision kept_as(const DraftCell& cell) { return {.fate = DraftFate::Keep, .place = cell.place}; }
+
+DraftDecision dropped(const DraftCell& cell, bool empty_form) {
+  return {.fate = DraftFate::Drop, .place = cell.place, .empty_form = empty_form};
+}
+
+// Its record is gone: quoted, and the form that showed it gives it up.
+DraftDecision quoted(const DraftCell& cell) {
+  return {.fate = DraftFate::QuoteGone, .place = cell.place, .empty_form = cell.place == DraftPlace::InForm};
+}
+
+DraftDecision comes_back(bool saved_since) {
+  return {.fate = DraftFate::Keep, .place = DraftPlace::InForm, .fill = true, .saved_since = saved_since};
+}
+
+DraftDecision refused(const DraftCell& cell) {
+  switch (cell.store) {
+    case StoreAnswer::PlanGone:
+      return {.fate = DraftFate::QuotePlan};
+    case StoreAnswer::Gone:
+      return {.fate = DraftFate::QuoteGone};
+    case StoreAnswer::SameAsStored:
+      return {.fate = DraftFate::Drop};
+    case StoreAnswer::Pending:
+      return {.fate = DraftFate::Keep, .place = DraftPlace::Waiting};
+    case StoreAnswer::Unchanged:
+    case StoreAnswer::SavedSince:
+      break;
+  }
+  const bool since = cell.store == StoreAnswer::SavedSince;
+  if (cell.form_ready) return comes_back(since);
+  return {.fate = DraftFate::Keep, .place = DraftPlace::Waiting, .saved_since = since};
+}
+
+DraftDecision store_answered(const DraftCell& cell) {
+  switch (cell.store) {
+    case StoreAnswer::SavedSince: {
+      DraftDecision d = kept_as(cell);
+      d.saved_since = true;
+      return d;
+    }
+    case StoreAnswer::SameAsStored:
+      // A form showing it shows what is stored: nothing is left to keep.
+      return dropped(cell, false);
+    case StoreAnswer::Gone:
+      return quoted(cell);
+    case StoreAnswer::Unchanged:
+    case StoreAnswer::Pending:
+    case StoreAnswer::PlanGone:
+      break;
+  }
+  return kept_as(cell);
+}
+
+DraftDecision offered(const DraftCell& cell) {
+  // One standing in the form, emptied by the person: theirs to drop.
+  if (cell.place == DraftPlace::InForm) return cell.emptied ? dropped(cell, false) : kept_as(cell);
+  if (!cell.form_ready) return kept_as(cell);
+  switch (cell.store) {
+    case StoreAnswer::Unchanged:
+      return comes_back(false);
+    case StoreAnswer::SavedSince:
+      return comes_back(true);
+    case StoreAnswer::SameAsStored:
+      return dropped(cell, false);
+    case StoreAnswer::Gone:
+      return quoted(cell);
+    case StoreAnswer::Pending:
+    case StoreAnswer::PlanGone:
+      break;
+  }
+  return kept_as(cell);
+}
+
+DraftDecision closing(const DraftCell& cell) {
+  const bool signal = cell.event == DraftEvent::SignalClose;
+  const bool in_form = cell.place == DraftPlace::InForm;
+  if (in_form && cell.emptied) return dropped(cell, false);
+  DraftDecision kept = kept_as(cell);
+  switch (cell.store) {
+    case StoreAnswer::SameAsStored:
+      return dropped(cell, false);
+    case StoreAnswer::Gone:
+      // The person's close stays to show the quote; under a signal it goes into the file.
+      if (signal) return kept;
+      kept = quoted(cell);
+      kept.hold = CloseHold::Quoted;
+      return kept;
+    case StoreAnswer::Pending:
+      // What is pending for its record is answered first; the close comes back to it then.
+      kept.hold = CloseHold::Pending;
+      return kept;
+    case StoreAnswer::SavedSince:
+      // Never stored over the newer save: the person chooses, or it goes into the file.
+      kept.saved_since = true;
+      kept.hold = CloseHold::SavedSince;
+      return kept;
+    case StoreAnswer::PlanGone:
+      return kept;
+    case StoreAnswer::Unchanged:
+      break;
+  }
+  if (!cell.passes_check) {
+    // Its Save would refuse it as it stands: back in its form, where it can, to be mended.
+    kept.hold = CloseHold::Mend;
+    if (!signal && !in_form && cell.form_ready) {
+      kept.place = DraftPlace::InForm;
+      kept.fill = true;
+    }
+    return kept;
+  }
+  return {.fate = DraftFate::Submit, .place = cell.place, .empty_form = in_form};
+}
+
+}  // namespace
+
+DraftDecision decide_draft(const DraftCell& cell) {
+  const bool in_form = cell.place == DraftPlace::InForm;
+  switch (cell.event) {
+    case DraftEvent::Refused:
+      return refused(cell);
+    case DraftEvent::StoreAnswered:
+      return store_answered(cell);
+    case DraftEvent::Submitted:
+      // The new change carries it; the submit empties its form itself.
+      return in_form ? dropped(cell, false) : kept_as(cell);
+    case DraftEvent::Offered:
+      return offered(cell);
+    case DraftEvent::FormMoved:
+      if (!in_form) return kept_as(cell);
+      if (cell.emptied) return dropped(cell, false);
+      return {.fate = DraftFate::Keep, .place = DraftPlace::Waiting, .empty_form = true};
+    case DraftEvent::FormClosed:
+      if (!in_form) return kept_as(cell);
+      if (cell.emptied) return dropped(cell, false);
+      return {.fate = DraftFate::Keep, .place = DraftPlace::SetAside};
+    case DraftEvent::PlanReplaced:
+      return {.fate = DraftFate::Backup, .place = cell.place, .empty_form = in_form};
+    case DraftEvent::PlanKept:
+      return kept_as(cell);
+    case DraftEvent::Close:
+    case DraftEvent::SignalClose:
+      return closing(cell);
+    case DraftEvent::CloseWithoutThem:
+      return dropped(cell, in_form);
+  }
+  return kept_as(cell);
+}
+
+std::vector<DraftDecision> decide_drafts(std::span<const DraftFacts> drafts) {
+  std::vector<DraftDecision> out;
+  out.reserve(drafts.size());
+  std::vector<uint8_t> filled;
+  for (const DraftFacts& facts : drafts) {
+    DraftDecision decision = decide_draft(facts.cell);
+    if (decision.fill) {
+      if (std::find(filled.begin(), filled.end(), facts.form) != filled.end()) {
+        // Another draft came back into this form first: this one keeps its place.
+        decision.fill = false;
+        decision.place = facts.cell.place;
+      } else {
+        filled.push_back(facts.form);
+      }
+    }
+    out.push_back(decision);
+  }
+  return out;
+}
+
+}  // namespace velto::ui

@@ -1,0 +1,130 @@
+#pragma once
+// What each event does to a draft: the typed text of a change the store refused (drafts.hpp).
+// A function of values only (the event, where the draft stands, what the store answered for its
+// record, what its form can do now), so that every cell of the table is tested without a window;
+// drafts.cpp works the values out from the state and carries out what comes back.
+//
+//   event \ where it stands   | waiting (or set aside)              | back in its form
+//   --------------------------+-------------------------------------+----------------------------------
+//   its change is refused     | kept; back in its form at once where the form stands ready;
+//                             | said to be saved since where its record was; dropped where it
+//                             | says what is stored; quoted where its record or plan is gone
+//   the store answered        | unchanged: as it was; saved since: | the same; its form says so now
+//   (a save, a pull)          | marked so; says what is stored:    |
+//                             | dropped; record gone: quoted       | (and gives it up)
+//   its form is submitted     | -                                   | leaves the list: the change
+//                             |                                     | carries it
+//   its form is offered it    | back when the form is shown for its | stays
+//   (opened, submitted empty) | record with every field empty       |
+//   its form moves on         | -                                   | waits again with what the form
+//                             |                                     | holds; emptied by the person:
+//                             |                                     | dropped
+//   its form is closed        | -                                   | set aside with what it holds
+//   a sign-in replaces the    | into that sign-in's backup          | the same; its form emptied
+//   plan                      |                                     |
+//   a registration keeps it   | kept                                | kept
+//   a close (the window's)    | stored as its form's Save would;    | the same, from what the form
+//                             | kept, with the window, where its    | holds; emptied by the person:
+//                             | record was saved since or its Save  | dropped
+//                             | would refuse it (back in its form   |
+//                             | to be mended); quoted where its     |
+//                             | record is gone                      |
+//   a close by a signal       | stored as its Save would; the rest  | the same
+//                             | kept for the file written at exit   |
+//   "Close without them"      | dropped                             | dropped
+//
+// A draft whose record has a save or deletion made since it was typed still pending is judged
+// once the store answered it: it waits meanwhile (a close comes back to it then). Only the
+// oldest draft a form is offered comes back into it; the others wait their turn.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace velto::ui {
+
+enum class DraftEvent : uint8_t {
+  Refused,          // its change was refused: it joins the drafts
+  StoreAnswered,    // the store answered for its record (a save stored or refused, a pull)
+  Submitted,        // its form was submitted while showing it
+  Offered,          // its form was opened for its record, or submitted empty
+  FormMoved,        // its form was moved to another record
+  FormClosed,       // its form was closed by the person (the editor's Cancel)
+  PlanReplaced,     // a sign-in replaced its plan
+  PlanKept,         // a registration handed its plan to the new account
+  Close,            // the window's close
+  SignalClose,      // a close by an end signal
+  CloseWithoutThem  // "Close without them"
+};
+
+enum class DraftPlace : uint8_t {
+  Waiting,   // in no form: back once its form is shown for its record
+  SetAside,  // closed in its form by the person: back when its form is opened for its record
+  InForm,    // its form shows it
+};
+
+// What the store holds of a draft's record, against what the draft was typed over.
+enum class StoreAnswer : uint8_t {
+  Unchanged,     // as when it was typed
+  SavedSince,    // saved since, and the draft says something else
+  SameAsStored,  // the draft says what the store holds now
+  Pending,       // a save or deletion of its record, made since it was typed, is still pending
+  Gone,          // deleted (by this window, or a pull)
+  PlanGone,      // its plan was replaced by a sign-in
+};
+
+struct DraftCell {
+  DraftEvent event = DraftEvent::StoreAnswered;
+  DraftPlace place = DraftPlace::Waiting;
+  StoreAnswer store = StoreAnswer::Unchanged;
+  // Its form stands ready to show it now: shown for its record, every field empty and nobody
+  // typing in it (the editor: none open; the wrap-up: its week shown).
+  bool form_ready = false;
+  // Its form's fields were emptied by the person (a line form back showing it).
+  bool emptied = false;
+  // Its form's own Save would take it as it stands.
+  bool passes_check = true;
+};
+
+enum class DraftFate : uint8_t {
+  Keep,
+  Drop,       // without a word
+  QuoteGone,  // quoted in the notice (its record is gone), then dropped
+  QuotePlan,  // quoted in the notice (its plan was replaced), then dropped
+  Submit,     // stored as its form's Save would; the change carries it
+  Backup,     // into the backup of the sign-in that replaces its plan
+};
+
+// Why a close stays for a draft.
+enum class CloseHold : uint8_t {
+  None,
+  SavedSince,  // its record was saved since it was typed: the person chooses
+  Mend,        // its form's Save would refuse it as it stands
+  Quoted,      // its record is gone: the notice quotes it
+  Pending,     // its record's deletion is still pending: the close comes back to it
+};
+
+struct DraftDecision {
+  DraftFate fate = DraftFate::Keep;
+  DraftPlace place = DraftPlace::Waiting;  // where a kept draft stands after the event
+  bool fill = false;                       // its form is filled with it (it comes back)
+  bool empty_form = false;                 // the form that showed it is emptied
+  bool saved_since = false;                // it is (now) known to be of a record saved since
+  CloseHold hold = CloseHold::None;
+  bool operator==(const DraftDecision&) const = default;
+};
+
+DraftDecision decide_draft(const DraftCell& cell);
+
+// One draft of the list the event concerns, oldest first, with the form it belongs to (only one
+// draft comes back into a form at a time).
+struct DraftFacts {
+  DraftCell cell;
+  uint8_t form = 0;
+};
+
+// The decision for each of `drafts`, in order: each as decide_draft says, except that once one
+// comes back into a form, those after it for the same form keep their place.
+std::vector<DraftDecision> decide_drafts(std::span<const DraftFacts> drafts);
+
+}  // namespace velto::ui
