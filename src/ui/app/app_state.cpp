@@ -129,8 +129,19 @@ void show_notice(VeltoApp& app, std::string text, NoticeKind kind) {
 }
 
 bool notice_reports_failure(const VeltoApp& app) {
-  return app.notice_kind == NoticeKind::Failure || app.notice_kind == NoticeKind::SessionEnded ||
-         app.notice_kind == NoticeKind::Drafts || app.notice_kind == NoticeKind::DraftsAtClose;
+  switch (app.notice_kind) {
+    case NoticeKind::Failure:
+    case NoticeKind::SessionEnded:
+    case NoticeKind::Drafts:
+    case NoticeKind::DraftsAtClose:
+    case NoticeKind::PasteRefused:
+      return true;
+    case NoticeKind::Done:
+    case NoticeKind::Profile:
+    case NoticeKind::SignInBackup:
+      return false;
+  }
+  return false;
 }
 
 std::shared_ptr<const std::string> shared_notice_text(const VeltoApp& app) {

@@ -216,7 +216,18 @@ inline constexpr std::string_view kAvatarCacheFileName = "avatar_cache.bin";
 // Drafts: a failure that tells of refused typed text still kept (see drafts.hpp), worked out
 // from the drafts whenever they change; DraftsAtClose: the same after a close that stayed for
 // them, offering to close without them.
-enum class NoticeKind : uint8_t { Done, Failure, SessionEnded, Profile, SignInBackup, Drafts, DraftsAtClose };
+// PasteRefused: a failure about one field's refused paste (`notice_field`), out of date once
+// that field's text changes or its form is submitted.
+enum class NoticeKind : uint8_t {
+  Done,
+  Failure,
+  SessionEnded,
+  Profile,
+  SignInBackup,
+  Drafts,
+  DraftsAtClose,
+  PasteRefused,
+};
 
 // Whether the window is closing, and who asked: the person (its ✕, the desktop's close), whose
 // close new work calls off, or the system (an end signal), whose close nothing calls off.
@@ -275,7 +286,8 @@ struct VeltoApp : PlanLists {
   std::shared_ptr<HttpClient> runtime;  // the shared HTTP runtime every background call uses
   std::string device_id;
   std::vector<Subscription> subscriptions;
-  // One for each input: a paste it refused for its length is reported in the notice banner.
+  // One for each input: a paste it refused for its length is reported in the notice banner,
+  // until the input's text changes or its form is submitted with Enter.
   std::vector<Subscription> paste_watches;
   std::filesystem::path data_dir;
   std::shared_ptr<const SessionProtection> protection;
@@ -342,6 +354,8 @@ struct VeltoApp : PlanLists {
   // The banner's message (set through show_notice) and what it reports.
   std::optional<std::string> notice;
   NoticeKind notice_kind = NoticeKind::Done;
+  // The text input a PasteRefused notice is about.
+  EntityId notice_field = 0;
 
   // Dialogs and forms
   std::optional<ItemEditor> item_editor;
