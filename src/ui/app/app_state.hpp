@@ -47,6 +47,8 @@ namespace velto::ui {
 // ---- Enumerations of the controller (one byte each; the numbers are the stored values) ----
 
 enum class AppStage : uint8_t { Splash = 0, Onboarding = 1, Main = 2 };
+// Onboarding's steps: 0 look, 1 main use, 2 daily hours, 3 sign-in (the last, where it ends).
+inline constexpr uint8_t kOnboardingLastStep = 3;
 // In the sidebar's order.
 enum class MainView : uint8_t {
   Week = 0,
@@ -217,7 +219,8 @@ inline constexpr std::string_view kAvatarCacheFileName = "avatar_cache.bin";
 // from the drafts whenever they change; DraftsAtClose: the same after a close that stayed for
 // them, offering to close without them.
 // PasteRefused: a failure about one field's refused paste (`notice_field`), out of date once
-// that field's text changes or its form is submitted.
+// that field's text changes or its form is submitted. OnboardingNotEnded: the end of onboarding
+// could not be stored (a failure), out of date once it is.
 enum class NoticeKind : uint8_t {
   Done,
   Failure,
@@ -227,6 +230,7 @@ enum class NoticeKind : uint8_t {
   Drafts,
   DraftsAtClose,
   PasteRefused,
+  OnboardingNotEnded,
 };
 
 // Whether the window is closing, and who asked: the person (its ✕, the desktop's close), whose
