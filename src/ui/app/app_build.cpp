@@ -74,14 +74,24 @@ void on_assistant_enter(VeltoApp& app, const Entity<TextInput>&, const TextInput
   if (event.kind == TextInputEvent::Submit) submit_assistant_input(app, cx);
 }
 
-// A paste any field refused for its length is reported in the notice banner.
-void on_paste_refused(VeltoApp& app, const Entity<TextInput>&, const TextInputEvent& event, AppContext& cx) {
-  if (event.kind != TextInputEvent::TooLong) return;
-  show_notice(app,
-              paste_too_long_notice(kTextInputMaxPastedChars, event.chars, is_persian(app),
-                                    uses_latin_digits(app.prefs.locale, app.prefs.numeral_system)),
-              NoticeKind::Failure);
-  cx.notify();
+// A paste any field refused for its length is reported in the notice banner, until that field's
+// text changes (a later paste or an edit went in, or a submit emptied it) or its form is
+// submitted with Enter; a notice shown since is left alone.
+void on_paste_watch(VeltoApp& app, const Entity<TextInput>& field, const TextInputEvent& event,
+                    AppContext& cx) {
+  if (event.kind == TextInputEvent::TooLong) {
+    show_notice(app,
+                paste_too_long_notice(kTextInputMaxPastedChars, event.chars, is_persian(app),
+                                      uses_latin_digits(app.prefs.locale, app.prefs.numeral_system)),
+                NoticeKind::PasteRefused);
+    app.notice_field = field.id();
+    cx.notify();
+    return;
+  }
+  if (app.notice && app.notice_kind == NoticeKind::PasteRefused && app.notice_field == field.id()) {
+    app.notice.reset();
+    cx.notify();
+  }
 }
 
 Subscription subscribe_text_input(AppContext& cx, const Entity<TextInput>& input,
@@ -189,7 +199,7 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
     }
 
     for (const TextInputSlot& slot : kTextInputs) {
-      app.paste_watches.push_back(subscribe_text_input(cx, app.*slot.input, on_paste_refused));
+      app.paste_watches.push_back(subscribe_text_input(cx, app.*slot.input, on_paste_watch));
     }
     app.subscriptions.push_back(subscribe_text_input(cx, app.quick_capture_input, on_quick_capture_event));
     app.subscriptions.push_back(subscribe_text_input(cx, app.subtask_input, on_subtask_enter));

@@ -39,7 +39,7 @@ MainView view_named(std::string_view lowered) {
   return MainView::Week;
 }
 
-// An optional "+" and ASCII digits of an unsigned 64-bit number, capped at 3; else 0.
+// An optional "+" and ASCII digits of an unsigned 64-bit number, capped at the last step; else 0.
 uint8_t onboarding_step_of(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return 0;
@@ -49,7 +49,7 @@ uint8_t onboarding_step_of(std::string_view text) {
   uint64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return 0;  // overflow
-  return static_cast<uint8_t>(std::min<uint64_t>(value, 3));
+  return static_cast<uint8_t>(std::min<uint64_t>(value, kOnboardingLastStep));
 }
 
 std::optional<std::string> trimmed_non_empty(const std::optional<std::string>& text) {
@@ -129,8 +129,20 @@ void show_notice(VeltoApp& app, std::string text, NoticeKind kind) {
 }
 
 bool notice_reports_failure(const VeltoApp& app) {
-  return app.notice_kind == NoticeKind::Failure || app.notice_kind == NoticeKind::SessionEnded ||
-         app.notice_kind == NoticeKind::Drafts || app.notice_kind == NoticeKind::DraftsAtClose;
+  switch (app.notice_kind) {
+    case NoticeKind::Failure:
+    case NoticeKind::SessionEnded:
+    case NoticeKind::Drafts:
+    case NoticeKind::DraftsAtClose:
+    case NoticeKind::PasteRefused:
+    case NoticeKind::OnboardingNotEnded:
+      return true;
+    case NoticeKind::Done:
+    case NoticeKind::Profile:
+    case NoticeKind::SignInBackup:
+      return false;
+  }
+  return false;
 }
 
 std::shared_ptr<const std::string> shared_notice_text(const VeltoApp& app) {

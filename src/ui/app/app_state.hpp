@@ -48,6 +48,8 @@ namespace velto::ui {
 // ---- Enumerations of the controller (one byte each; the numbers are the stored values) ----
 
 enum class AppStage : uint8_t { Splash = 0, Onboarding = 1, Main = 2 };
+// Onboarding's steps: 0 look, 1 main use, 2 daily hours, 3 sign-in (the last, where it ends).
+inline constexpr uint8_t kOnboardingLastStep = 3;
 // In the sidebar's order.
 enum class MainView : uint8_t {
   Week = 0,
@@ -235,7 +237,20 @@ inline constexpr std::string_view kAvatarCacheFileName = "avatar_cache.bin";
 // Drafts: a failure that tells of refused typed text still kept (see drafts.hpp), worked out
 // from the drafts whenever they change; DraftsAtClose: the same after a close that stayed for
 // them, offering to close without them.
-enum class NoticeKind : uint8_t { Done, Failure, SessionEnded, Profile, SignInBackup, Drafts, DraftsAtClose };
+// PasteRefused: a failure about one field's refused paste (`notice_field`), out of date once
+// that field's text changes or its form is submitted. OnboardingNotEnded: the end of onboarding
+// could not be stored (a failure), out of date once it is.
+enum class NoticeKind : uint8_t {
+  Done,
+  Failure,
+  SessionEnded,
+  Profile,
+  SignInBackup,
+  Drafts,
+  DraftsAtClose,
+  PasteRefused,
+  OnboardingNotEnded,
+};
 
 // Whether the window is closing, and who asked: the person (its ✕, the desktop's close), whose
 // close new work calls off, or the system (an end signal), whose close nothing calls off.
@@ -294,7 +309,8 @@ struct VeltoApp : PlanLists {
   std::shared_ptr<HttpClient> runtime;  // the shared HTTP runtime every background call uses
   std::string device_id;
   std::vector<Subscription> subscriptions;
-  // One for each input: a paste it refused for its length is reported in the notice banner.
+  // One for each input: a paste it refused for its length is reported in the notice banner,
+  // until the input's text changes or its form is submitted with Enter.
   std::vector<Subscription> paste_watches;
   std::filesystem::path data_dir;
   std::shared_ptr<const SessionProtection> protection;
@@ -366,6 +382,8 @@ struct VeltoApp : PlanLists {
   // The banner's message (set through show_notice) and what it reports.
   std::optional<std::string> notice;
   NoticeKind notice_kind = NoticeKind::Done;
+  // The text input a PasteRefused notice is about.
+  EntityId notice_field = 0;
 
   // Dialogs and forms
   std::optional<ItemEditor> item_editor;

@@ -218,6 +218,14 @@ void finish_onboarding(VeltoApp& app, AppContext& cx) {
   std::vector<DailyTimeBlock> blocks = app.daily_blocks;
   (void)velto::localize_preset_blocks(blocks, is_english(app));
   const bool queued = plan_owner(app).has_value();
+  // A refusal goes back to where the finish was pressed: onboarding's last step, with the mark
+  // as the store holds it, to be pressed again.
+  auto take_back = [before = app.daily_blocks, completed = app.prefs.onboarding_completed](VeltoApp& a) {
+    a.daily_blocks = before;
+    a.prefs.onboarding_completed = completed;
+    a.stage = AppStage::Onboarding;
+    a.onboarding_step = kOnboardingLastStep;
+  };
   app.prefs.onboarding_completed = true;
   app.stage = AppStage::Main;
   // Seeding writes the use case's preset blocks; the blocks chosen in onboarding replace them.
@@ -229,9 +237,17 @@ void finish_onboarding(VeltoApp& app, AppContext& cx) {
     return replace_daily_blocks(store, blocks, queued);
   };
   auto show = [blocks](VeltoApp& a) { replace_shown(a.daily_blocks, blocks); };
-  auto take_back = [before = app.daily_blocks](VeltoApp& a) { a.daily_blocks = before; };
+  // The plain could-not-save notice a refusal shows is about this end (one that tells of kept
+  // drafts stays theirs), and goes once an end is stored.
+  auto answered = [](VeltoApp& a, AppContext&, bool stored) {
+    if (!a.notice) return;
+    if (stored && a.notice_kind == NoticeKind::OnboardingNotEnded) a.notice.reset();
+    if (!stored && a.notice_kind == NoticeKind::Failure) a.notice_kind = NoticeKind::OnboardingNotEnded;
+  };
   ++app.prefs_saves;
-  save_plan_change(app, cx, {.write = write, .show = show, .take_back = take_back, .queued = queued});
+  save_plan_change(
+      app, cx,
+      {.write = write, .show = show, .take_back = take_back, .queued = queued, .answered = answered});
 }
 
 }  // namespace velto::ui

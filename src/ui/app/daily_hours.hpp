@@ -55,7 +55,8 @@ std::vector<DailyTimeBlock> blocks_at_onboarding_end(const VeltoApp& app);
 // Onboarding's end: the untouched preset blocks take the titles and weekdays of the language in
 // force, then
 // it marks onboarding completed, seeds the starter content once and keeps the blocks
-// chosen in onboarding over those the seeding writes, then shows the main stage.
+// chosen in onboarding over those the seeding writes, then shows the main stage. When the store
+// refuses it, the window goes back to onboarding's last step with the could-not-save notice.
 void finish_onboarding(VeltoApp& app, AppContext& cx);
 
 }  // namespace velto::ui

@@ -13,8 +13,8 @@ namespace velto::ui {
 
 namespace {
 
-// Outside the main shell, which draws the banner above the view, a close that waits says so
-// over the screen, near its top.
+// On the splash, a close that waits says so over the screen, near its top (the main shell and
+// onboarding draw the banner in their own place).
 Element with_closing_banner(Element root, const VeltoApp& app, const Palette& palette,
                             const WeakEntity<VeltoApp>& self) {
   if (!is_closing(app)) return root;
@@ -55,8 +55,8 @@ Element velto_app_render(const VeltoApp& app, Window& window, const WeakEntity<V
       return with_closing_banner(std::move(root).child(render_splash_screen(app, palette)), app, palette,
                                  self);
     case AppStage::Onboarding:
-      return with_closing_banner(std::move(root).child(render_onboarding_slot(app, window, palette, self)),
-                                 app, palette, self);
+      return std::move(root).child(
+          render_onboarding_slot(app, window, palette, self, render_notice_banner(app, palette, self)));
     case AppStage::Main:
       break;
   }

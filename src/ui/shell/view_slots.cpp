@@ -67,11 +67,12 @@ Element render_main_view_slot(const VeltoApp& app, const Palette& palette, const
 }
 
 Element render_onboarding_slot(const VeltoApp& app, Window& window, const Palette& palette,
-                               const WeakEntity<VeltoApp>& self) {
-  return render_onboarding(app, window, palette, self);
+                               const WeakEntity<VeltoApp>& self, std::optional<Element> notice) {
+  return render_onboarding(app, window, palette, self, std::move(notice));
 }
 
-Element render_task_modal_slot(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self) {
+Element render_task_modal_slot(const VeltoApp& app, const Palette& palette,
+                               const WeakEntity<VeltoApp>& self) {
   return render_task_modal(app, palette, self);
 }
 

@@ -2,6 +2,8 @@
 // The screens the root render places: the seven main views, the onboarding wizard and the three
 // dialogs. Each slot is one call of the screen's render function.
 
+#include <optional>
+
 #include "ui/app/app_state.hpp"
 #include "ui/framework/element.hpp"
 #include "ui/framework/shown_band.hpp"
@@ -14,9 +16,9 @@ namespace velto::ui {
 // part of a list shows.
 Element render_main_view_slot(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self,
                               const ShownBandOf& shown = {});
-// The wizard, filling the window.
+// The wizard, filling the window, with the notice banner over its step.
 Element render_onboarding_slot(const VeltoApp& app, Window& window, const Palette& palette,
-                               const WeakEntity<VeltoApp>& self);
+                               const WeakEntity<VeltoApp>& self, std::optional<Element> notice);
 // The dialogs, each positioned over the whole window by itself.
 Element render_task_modal_slot(const VeltoApp& app, const Palette& palette, const WeakEntity<VeltoApp>& self);
 Element render_daily_hours_modal_slot(const VeltoApp& app, const Palette& palette,

@@ -391,5 +391,52 @@ INSTANTIATE_TEST_SUITE_P(BothDirections, OnboardingLanguage, ::testing::Bool(),
                            return p.param ? "PersianToEnglish" : "EnglishToPersian";
                          });
 
+// Another program holds the file when the person ends onboarding as a guest: the end is not
+// shown as done. The window goes back to onboarding's last step with the could-not-save notice,
+// the blocks as stored and no starter plan, and the store keeps no finished mark (the next start
+// opens onboarding again). Pressing again once the file is free ends it with the starter plan,
+// and the notice about the refused end goes.
+class OnboardingEndRefused : public DailyHours, public ::testing::WithParamInterface<Locale> {};
+
+TEST_P(OnboardingEndRefused, StaysOnTheLastStepAndEndsWhenPressedAgain) {
+  const bool persian = GetParam() == Locale::Fa;
+  change_prefs([&](AppPreferences& p) { p.locale = GetParam(); });
+  start_.stage = "onboarding";
+  start_.onboarding_step = "3";
+  build();
+  settle();
+  const auto blocks = stored_blocks();
+  ASSERT_EQ(app().daily_blocks, blocks);
+
+  give_up_quickly();
+  hold_store_elsewhere();
+  run(&ui::finish_onboarding);
+  settle();
+  release_store();
+  EXPECT_EQ(app().stage, ui::AppStage::Onboarding);
+  EXPECT_EQ(app().onboarding_step, ui::kOnboardingLastStep);
+  EXPECT_FALSE(app().prefs.onboarding_completed);
+  EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(persian)));
+  EXPECT_TRUE(ui::notice_reports_failure(app()));
+  EXPECT_EQ(app().daily_blocks, blocks);
+  EXPECT_TRUE(app().items.empty());
+  EXPECT_FALSE(load_prefs(*store_)->onboarding_completed);
+  EXPECT_EQ(stored_blocks(), blocks);
+
+  run(&ui::finish_onboarding);
+  settle();
+  EXPECT_EQ(app().stage, ui::AppStage::Main);
+  EXPECT_TRUE(app().prefs.onboarding_completed);
+  EXPECT_TRUE(load_prefs(*store_)->onboarding_completed);
+  EXPECT_FALSE(app().items.empty());  // the starter plan
+  EXPECT_EQ(app().daily_blocks, blocks);
+  EXPECT_EQ(app().notice, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, OnboardingEndRefused, ::testing::Values(Locale::En, Locale::Fa),
+                         [](const ::testing::TestParamInfo<Locale>& p) {
+                           return p.param == Locale::En ? "English" : "Persian";
+                         });
+
 }  // namespace
 }  // namespace velto::test

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ui/app/app_texts.hpp"
+#include "ui/app/goal_board_ops.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/framework/clipboard.hpp"
 #include "ui/text_input/text_input.hpp"
@@ -30,6 +31,16 @@ class QuickCapture : public PlanOpsFixture {
     run(&ui::quick_capture_submit);
     settle();
   }
+  // Pastes `text` into `input` as Ctrl+V would, and lets the clipboard answer.
+  void paste(const ui::Entity<ui::TextInput>& input, const std::string& text) {
+    if (!clipboard_) clipboard_ = std::make_shared<ui::FakeClipboard>(harness_.app().foreground());
+    clipboard_->set_contents(text);
+    input.update(
+        [&](ui::TextInput& t, ui::TextInputContext& cx) { ui::on_text_input_paste(t, cx, *clipboard_); });
+    settle();
+  }
+
+  std::shared_ptr<ui::FakeClipboard> clipboard_;
 };
 
 TEST_F(QuickCapture, BuildsTheItemWithOrWithoutTheParser) {
@@ -140,13 +151,6 @@ TEST_F(QuickCapture, APasteTooLongForAFieldIsRefusedWithANotice) {
        "کادر دست نخورده است."},
   };
   build_guest();
-  auto clipboard = std::make_shared<ui::FakeClipboard>(harness_.app().foreground());
-  const auto paste = [&](const ui::Entity<ui::TextInput>& input, const std::string& text) {
-    clipboard->set_contents(text);
-    input.update(
-        [&](ui::TextInput& t, ui::TextInputContext& cx) { ui::on_text_input_paste(t, cx, *clipboard); });
-    settle();
-  };
   const std::string too_long(100'000, 'x');
   std::string persian;  // the limit counts characters, not bytes
   for (int i = 0; i < 100'000; ++i) persian += "ب";
@@ -162,7 +166,7 @@ TEST_F(QuickCapture, APasteTooLongForAFieldIsRefusedWithANotice) {
       paste(*input, too_long);  // "Plan: " and the paste: 100,006
       EXPECT_EQ(text_of(*input), "Plan: ");
       EXPECT_EQ(app().notice, std::optional<std::string>(c.expected));
-      EXPECT_EQ(app().notice_kind, ui::NoticeKind::Failure);
+      EXPECT_TRUE(ui::notice_reports_failure(app()));
 
       with_app([](ui::VeltoApp& a, ui::AppContext&) { a.notice.reset(); });
       type_into(*input, "");
@@ -172,6 +176,67 @@ TEST_F(QuickCapture, APasteTooLongForAFieldIsRefusedWithANotice) {
       type_into(*input, "");
     }
   }
+}
+
+// The notice of a refused paste is about its field, and goes once it is out of date: when a later
+// paste or an edit goes into that field, or the field's form is submitted (Enter, or its button,
+// which empties the field). A paste into another field, and a notice shown since, are left alone.
+TEST_F(QuickCapture, APasteNoticeGoesWithTheNextChangeOrSubmitOfItsField) {
+  build_guest();
+  const std::string too_long(100'001, 'x');
+  const ui::Entity<ui::TextInput> line = app().quick_capture_input;
+  const ui::Entity<ui::TextInput> goal = app().goal_title_input;
+  const auto refused_into = [&](const ui::Entity<ui::TextInput>& input) {
+    paste(input, too_long);
+    ASSERT_TRUE(app().notice.has_value());
+    ASSERT_TRUE(app().notice->starts_with("متن چسبانده نشد")) << *app().notice;
+  };
+  const auto edit = [](const ui::Entity<ui::TextInput>& input, std::string_view typed) {
+    input.update([&](ui::TextInput& t, ui::TextInputContext& cx) {
+      ui::text_input_replace_text_in_range(t, cx, std::nullopt, typed);
+    });
+  };
+  const auto enter = [](const ui::Entity<ui::TextInput>& input) {
+    input.update([](ui::TextInput& t, ui::TextInputContext& cx) { ui::on_text_input_submit(t, cx); });
+  };
+
+  // A later paste that fits, into the same field; one into another field first changes nothing.
+  refused_into(line);
+  paste(goal, "Run a marathon");
+  EXPECT_TRUE(app().notice.has_value());
+  paste(line, "buy milk");
+  EXPECT_EQ(text_of(line), "buy milk");
+  EXPECT_EQ(app().notice, std::nullopt);
+
+  // A letter typed into the field.
+  refused_into(line);
+  edit(goal, "!");
+  EXPECT_TRUE(app().notice.has_value());
+  edit(line, "s");
+  EXPECT_EQ(app().notice, std::nullopt);
+
+  // Enter in the field, empty after the refused paste: nothing is added, and the notice goes.
+  type_into(line, "");
+  refused_into(line);
+  const auto items = app().items.size();
+  enter(line);
+  settle();
+  EXPECT_EQ(app().items.size(), items);
+  EXPECT_EQ(app().notice, std::nullopt);
+
+  // The goal form's Add, which stores the goal and empties the field.
+  refused_into(goal);
+  run(&ui::add_goal);
+  settle();
+  EXPECT_EQ(text_of(goal), "");
+  EXPECT_EQ(app().notice, std::nullopt);
+
+  // A notice shown since the refused paste stays through the field's next change.
+  refused_into(line);
+  with_app(
+      [](ui::VeltoApp& a, ui::AppContext&) { ui::show_notice(a, "Backup exported", ui::NoticeKind::Done); });
+  paste(line, " today");
+  EXPECT_EQ(app().notice, std::optional<std::string>("Backup exported"));
 }
 
 class QuickCaptureAfterMidnight : public PlanOpsFixture {

@@ -267,5 +267,58 @@ TEST_F(NoticeInSight, ALongNoticeScrollsInsideABannerAThirdOfTheWindowTall) {
   }
 }
 
+// Onboarding shows the notice too: the end of onboarding refused (another program holds the
+// file) leaves the wizard on its last step with the could-not-save notice between the top bar and
+// the step, in the step's column, whole in sight. A notice of thousands of letters takes at most a
+// third of the window, the step still shows under it, and its ✕ takes the press.
+TEST_F(NoticeInSight, OnboardingShowsTheNoticeBetweenItsTopBarAndTheStep) {
+  const auto inside = [](const Bounds& inner, const Bounds& outer) {
+    return inner.x >= outer.x - 0.5f && inner.y >= outer.y - 0.5f && inner.right() <= outer.right() + 0.5f &&
+           inner.bottom() <= outer.bottom() + 0.5f && !inner.empty();
+  };
+  for (const ShellLook& look : kShellLooks) {
+    const bool persian = look.locale == Locale::Fa;
+    SCOPED_TRACE(look.name());
+    change_prefs([&](AppPreferences& p) { p.locale = look.locale; });
+    start_.stage = "onboarding";
+    start_.onboarding_step = "3";
+    build();
+    settle_start();
+    mount(look.size);
+    ASSERT_FALSE(shown("notice-banner"));
+
+    give_up_quickly();
+    hold_store_elsewhere();
+    EXPECT_TRUE(press("ob-guest-footer-btn"));
+    release_store();
+    EXPECT_EQ(app().stage, ui::AppStage::Onboarding);
+    EXPECT_EQ(text("notice-text"), std::string(ui::kCouldNotSaveNotice.pick(persian)));
+    const auto expect_in_place = [&] {
+      const Bounds banner = bounds("notice-banner");
+      EXPECT_EQ(window().find("notice-banner")->visible(), banner);
+      EXPECT_GE(banner.y, bounds("ob-topbar").bottom() - 0.5f);
+      EXPECT_LE(banner.bottom(), bounds("onboarding-scroll").y + 0.5f);
+      EXPECT_NEAR(banner.x, bounds("ob-content").x, 0.5f);
+      EXPECT_NEAR(banner.width, bounds("ob-content").width, 0.5f);
+      EXPECT_LE(banner.height, look.size.height / 3);
+      EXPECT_GT(bounds("onboarding-scroll").height, look.size.height / 3);
+      const ui::LayoutNode* dismiss = window().find("dismiss-banner");
+      ASSERT_NE(dismiss, nullptr);
+      EXPECT_EQ(dismiss->visible(), dismiss->bounds);
+      EXPECT_TRUE(inside(dismiss->bounds, banner));
+    };
+    expect_in_place();
+
+    std::string line;
+    while (line.size() < 12000) line += persian ? "تمرین مسابقه " : "train race ";
+    change([&](ui::VeltoApp& a) { ui::show_notice(a, line, ui::NoticeKind::Failure); });
+    expect_in_place();
+    EXPECT_TRUE(press("dismiss-banner"));
+    EXPECT_FALSE(shown("notice-banner"));
+    EXPECT_FALSE(app().notice.has_value());
+    entity_ = {};
+  }
+}
+
 }  // namespace
 }  // namespace velto::test

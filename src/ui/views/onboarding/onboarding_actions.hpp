@@ -13,9 +13,6 @@
 
 namespace velto::ui {
 
-// The steps: 0 look, 1 main use, 2 daily hours, 3 sign-in.
-inline constexpr uint8_t kOnboardingLastStep = 3;
-
 MouseListener on_step_dot_click(WeakEntity<VeltoApp> self, uint8_t step);
 MouseListener on_onboarding_skip(WeakEntity<VeltoApp> self);  // to the sign-in step
 MouseListener on_onboarding_back(WeakEntity<VeltoApp> self);  // never below the first step

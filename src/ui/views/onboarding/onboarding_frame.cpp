@@ -195,6 +195,26 @@ Element footer(const VeltoApp& app, uint8_t step, const Palette& palette, const 
                  .child(std::move(end)));
 }
 
+// The notice over the step, in the step's column; a long one scrolls inside the banner, which
+// takes at most about a third of the window's height.
+std::optional<Element> notice_row(std::optional<Element> notice) {
+  if (!notice) return std::nullopt;
+  return div()
+      .id("ob-notice")
+      .w_full()
+      .no_shrink()
+      .min_h(px(0))
+      .max_h(percent(35))
+      .padding({rem(1), rem(1.5f), px(0), rem(1.5f)})
+      .items_center()
+      .child(div()
+                 .id("ob-notice-column")
+                 .w(px(kColumnWidth))
+                 .max_w(full())
+                 .min_h(px(0))
+                 .child(std::move(*notice)));
+}
+
 Element step_body(const VeltoApp& app, uint8_t step, const Palette& palette,
                   const WeakEntity<VeltoApp>& self) {
   switch (step) {
@@ -212,7 +232,7 @@ Element step_body(const VeltoApp& app, uint8_t step, const Palette& palette,
 }  // namespace
 
 Element render_onboarding(const VeltoApp& app, Window& window, const Palette& palette,
-                          const WeakEntity<VeltoApp>& self) {
+                          const WeakEntity<VeltoApp>& self, std::optional<Element> notice) {
   const uint8_t step = std::min(app.onboarding_step, kOnboardingLastStep);
   // Persian paragraphs and titles start at the right; centred texts stay centred.
   const TextAlign reading_start = onboarding_in_persian(app) ? TextAlign::Right : TextAlign::Left;
@@ -223,6 +243,7 @@ Element render_onboarding(const VeltoApp& app, Window& window, const Palette& pa
       .bg(palette.app_bg)
       .text_align(reading_start)
       .child(top_bar(app, window, step, palette, self))
+      .child(notice_row(std::move(notice)))
       .child(div()
                  .id("onboarding-scroll")
                  .grow(1)

@@ -10,6 +10,7 @@
 #include "calendar/texts.hpp"
 #include "ui/app/account_texts.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/daily_hours.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/profile_photo.hpp"
 #include "ui/framework/clipboard.hpp"
@@ -293,6 +294,36 @@ TEST_F(ShellGallery, APasteRefusedForItsLength) {
     const std::string language = persian ? "_fa_dark" : "_en_light";
     shoot("notice_paste_too_long" + language + ".png");
     shoot("notice_paste_too_long_960" + language + ".png", {960, 640});
+  }
+}
+
+// Onboarding's last step after its end was refused (another program holds the file): the
+// could-not-save notice between the top bar and the step, and a refused paste's notice on the
+// sign-in form, in both window sizes.
+TEST_F(ShellGallery, OnboardingWithANotice) {
+  for (const bool persian : {false, true}) {
+    in_look(persian, true);
+    start_.stage = "onboarding";
+    start_.onboarding_step = "3";
+    build();
+    settle();
+    give_up_quickly();
+    hold_store_elsewhere();
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::finish_onboarding(a, cx); });
+    settle();
+    release_store();
+    ASSERT_EQ(app().stage, ui::AppStage::Onboarding);
+    ASSERT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(persian)));
+    const std::string language = persian ? "_fa_dark" : "_en_light";
+    shoot("onboarding_not_ended" + language + ".png");
+    shoot("onboarding_not_ended_960" + language + ".png", {960, 640});
+    change([&](ui::VeltoApp& a) {
+      ui::show_notice(a,
+                      ui::paste_too_long_notice(ui::kTextInputMaxPastedChars, 2'000'000, persian, !persian),
+                      ui::NoticeKind::PasteRefused);
+      a.auth_tab = ui::AuthTab::EmailSignIn;
+    });
+    shoot("onboarding_paste_refused_960" + language + ".png", {960, 640});
   }
 }
 
