@@ -223,6 +223,11 @@ Outcome run_event(VeltoApp& app, DraftEvent event, Concerned&& concerned) {
       if (decision.fill) {
         program_fills(app, kept, kept.saved_since);
         out.filled = true;
+        // Back to be mended: the editor says what its Save would refuse.
+        if (decision.hold == CloseHold::Mend && app.item_editor && kept.draft.form == TypedForm::TaskEditor) {
+          if (const auto why = form_ops(kept.draft.form).check(app, kept.draft))
+            app.item_editor->message = std::string(why->pick(is_persian(app)));
+        }
         // Back in its form, it is told there: a refusal told before need not be told again.
         if (event != DraftEvent::Refused) drafts.tell_refusal = false;
       } else if (was_in_form && kept.place == DraftPlace::InForm && newly_saved_since) {

@@ -811,6 +811,154 @@ TEST_F(RefusedEditorDraft, DraftsOfAReplacedPlanAreNotSubmitted) {
   EXPECT_EQ(text_of(app().item_title_input), "a");
 }
 
+// Two refused saves of one task, the second typed over the first while it waited: neither is
+// judged against the other (the store never held either), and a close stores them in the order
+// typed, the later last.
+TEST_F(RefusedEditorDraft, TwoRefusedSavesOfATaskLeaveTheLaterOneStoredByTheClose) {
+  for (const char* task : {"en", "fa"}) store_item(task);
+  build_guest();
+  give_up_quickly();
+  int closes = 0;
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.close_window = [&closes] { ++closes; }; });
+  for (const bool persian : {false, true}) {
+    const std::string task = persian ? "fa" : "en";
+    SCOPED_TRACE(task);
+    language(persian);
+    hold_store_elsewhere();
+    open(task);
+    type_into(app().item_title_input, "T1");
+    run(&ui::save_item_editor);
+    open(task);
+    ASSERT_EQ(text_of(app().item_title_input), "T1");
+    type_into(app().item_title_input, "T2");
+    run(&ui::save_item_editor);
+    settle();
+    release_store();
+    EXPECT_EQ(ui::drafts_kept(app()), 2u);
+    ASSERT_EQ(open_editor_item(), task);
+    EXPECT_EQ(app().item_editor->message, std::string(ui::kCouldNotSaveNotice.pick(persian)));
+
+    const int before = closes;
+    run(&ui::request_close);
+    settle();
+    EXPECT_EQ(closes, before + 1);
+    EXPECT_EQ(stored(task).title, "T2");
+    EXPECT_EQ(ui::drafts_kept(app()), 0u);
+  }
+}
+
+// A draft its editor's Save would refuse (the title emptied, a day that does not exist) is
+// never stored by a close: the window stays and the notice says what to mend; one the person
+// put away comes back into its editor to be mended. "Close without them" lets it go, with
+// nothing written.
+TEST_F(RefusedEditorDraft, ACloseNeverStoresWhatItsSaveWouldRefuse) {
+  struct Case {
+    const char* task;
+    ui::Entity<ui::TextInput> ui::VeltoApp::*field;  // typed into after the refusal
+    const char* typed;
+    const ui::TextPair& why;
+    bool put_away;
+  };
+  const Case cases[] = {
+      {"title emptied", &ui::VeltoApp::item_title_input, "  ", ui::kDraftNeedsTitle, false},
+      {"no such day", &ui::VeltoApp::item_date_input, "2025-13-45", ui::kEditorDateInvalid, false},
+      {"emptied, put away", &ui::VeltoApp::item_title_input, "", ui::kDraftNeedsTitle, true},
+  };
+  for (const Case& c : cases) store_item(c.task);
+  build_guest();
+  give_up_quickly();
+  language(false);
+  int closes = 0;
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.close_window = [&closes] { ++closes; }; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    hold_store_elsewhere();
+    open(c.task);
+    type_into(app().item_title_input, "Renamed");
+    run(&ui::save_item_editor);
+    settle();
+    release_store();
+    ASSERT_EQ(open_editor_item(), c.task);
+    type_into(app().*c.field, c.typed);
+    if (c.put_away) run(&ui::close_item_editor);
+
+    run(&ui::request_close);
+    settle();
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(app().notice_kind, ui::NoticeKind::DraftsAtClose);
+    EXPECT_EQ(app().notice,
+              ui::fill_text(ui::fill_text(ui::kDraftsToMendAtCloseNotice.one.en, "1"), c.why.en));
+    ASSERT_EQ(open_editor_item(), c.task);
+    if (c.put_away) EXPECT_EQ(app().item_editor->message, std::string(c.why.en));
+    EXPECT_EQ(stored(c.task).title, c.task);
+    EXPECT_EQ(stored(c.task).scheduled_date, kToday);
+
+    run(&ui::close_without_drafts);
+    settle();
+    EXPECT_EQ(closes, 1);
+    closes = 0;
+    EXPECT_EQ(stored(c.task).title, c.task);
+    EXPECT_EQ(ui::drafts_kept(app()), 0u);
+  }
+}
+
+// A refused save is told whatever else the notice holds: refused while a task's draft is set
+// aside, the wrap-up's save is reported beside it.
+TEST_F(RefusedEditorDraft, ARefusedSaveIsToldBesideADraftSetAside) {
+  store_item("a");
+  build_guest();
+  give_up_quickly();
+  const bool persian = ui::is_persian(app());
+  hold_store_elsewhere();
+  open("a");
+  type_into(app().item_title_input, "A renamed");
+  run(&ui::save_item_editor);
+  settle();
+  run(&ui::close_item_editor);
+  ASSERT_EQ(app().notice, std::string(ui::kEditorDraftSetAsideNotice.pick(persian)));
+
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
+    a.view = ui::MainView::WrapUp;
+    ui::load_wrapup_draft(a, cx);
+  });
+  type_into(app().wins_input, "shipped");
+  run(&ui::save_weekly_wrapup);
+  settle();
+  ASSERT_TRUE(app().notice.has_value());
+  EXPECT_NE(app().notice->find(ui::kCouldNotSaveNotice.pick(persian)), std::string::npos) << *app().notice;
+  EXPECT_NE(app().notice->find(ui::kEditorDraftSetAsideNotice.pick(persian)), std::string::npos);
+}
+
+// Deleting a task from the editor that shows its refused draft keeps the draft until the store
+// took the deletion: refused, the task's editor still opens on it; stored, it is quoted.
+TEST_F(RefusedEditorDraft, ARefusedDeleteKeepsTheTasksDraft) {
+  store_item("a");
+  build_guest();
+  give_up_quickly();
+  const bool persian = ui::is_persian(app());
+  hold_store_elsewhere();
+  open("a");
+  type_into(app().item_title_input, "Kept");
+  run(&ui::save_item_editor);
+  settle();
+  ASSERT_EQ(open_editor_item(), "a");
+  run(&ui::delete_item);
+  settle();
+  EXPECT_NE(item("a"), nullptr);
+  EXPECT_EQ(ui::drafts_kept(app()), 1u);
+  open("a");
+  EXPECT_EQ(text_of(app().item_title_input), "Kept");
+
+  release_store();
+  run(&ui::delete_item);
+  settle();
+  EXPECT_EQ(stored("a").id, "");
+  EXPECT_EQ(ui::drafts_kept(app()), 0u);
+  const std::string quoted =
+      std::string(ui::kQuoteOpen.pick(persian)) + "Kept" + std::string(ui::kQuoteClose.pick(persian));
+  EXPECT_EQ(app().notice, ui::fill_text(ui::kLinesRecordGoneNotice.pick(persian), quoted));
+}
+
 class WrapUpSave : public PlanOpsFixture {
  protected:
   void store_item(const std::string& id, ItemStatus status, std::optional<std::string> date,
@@ -1025,6 +1173,49 @@ TEST_F(WrapUpSave, ADraftOfAWeekSavedSinceSaysSoOrIsDropped) {
     EXPECT_EQ(review()->wins_note, "mine");
     EXPECT_EQ(ui::drafts_kept(app()), 0u);
     EXPECT_NE(app().notice, std::string(ui::kWrapUpSavedSinceNotice.fa));
+  }
+}
+
+// Saved twice while the file is held, a week's wrap-up is never said to be saved since (the
+// store took neither save): the second refusal is an ordinary one, and a close stores the notes.
+TEST_F(WrapUpSave, SavedTwiceUnderOneHoldItIsNeverSaidToBeSavedSince) {
+  build_guest();
+  give_up_quickly();
+  int closes = 0;
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.close_window = [&closes] { ++closes; }; });
+  for (const bool persian : {false, true}) {
+    SCOPED_TRACE(persian ? "fa" : "en");
+    const std::string week = persian ? "2025-12-13" : "2025-12-06";
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+      a.prefs.locale = persian ? Locale::Fa : Locale::En;
+      a.view = ui::MainView::WrapUp;
+      a.wrapup_anchor = week;
+      ui::load_wrapup_draft(a, cx);
+    });
+    type_into(app().wins_input, "Shipped");
+    hold_store_elsewhere();
+    run(&ui::save_weekly_wrapup);
+    settle();
+    run(&ui::save_weekly_wrapup);
+    settle();
+    ASSERT_TRUE(app().notice.has_value());
+    EXPECT_EQ(app().notice->find(ui::kWrapUpSavedSinceNotice.pick(persian)), std::string::npos)
+        << *app().notice;
+    EXPECT_NE(app().notice->find(ui::kCouldNotSaveNotice.pick(persian)), std::string::npos) << *app().notice;
+    EXPECT_EQ(text_of(app().wins_input), "Shipped");
+    EXPECT_EQ(ui::drafts_kept(app()), 1u);
+
+    release_store();
+    const int before = closes;
+    run(&ui::request_close);
+    settle();
+    EXPECT_EQ(closes, before + 1);
+    const auto reviews = load_wrap_ups(*store_);
+    ASSERT_TRUE(reviews.has_value());
+    const auto saved = std::find_if(reviews->begin(), reviews->end(),
+                                    [&](const WrapUp& w) { return w.period_start_date == week; });
+    ASSERT_NE(saved, reviews->end());
+    EXPECT_EQ(saved->wins_note, "Shipped");
   }
 }
 

@@ -197,6 +197,74 @@ TEST_F(TypedLinesOfRecords, ALineComesBackOnlyIntoTheFormOfItsOwnRecord) {
   }
 }
 
+// A line back in its form that the person edits leaves with its own record however it leaves:
+// the form moved on to another record, it waits for its own with what the person made of it
+// (the field emptied), Add there stores nothing of it, and a close stores the edited line under
+// its own record.
+TEST_F(TypedLinesOfRecords, AnEditedLineGoesWithItsOwnRecordWhicheverWayItLeaves) {
+  start_with_records();
+  count_closes();
+  for (const RecordForm& f : forms()) {
+    SCOPED_TRACE(f.name);
+    const std::string line = std::string("Typed under ") + f.name;
+    const ui::Entity<ui::TextInput> field = app().*f.field;
+    give_up_quickly();
+    hold_store_elsewhere();
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+      f.open(a, cx, f.record_a);
+      set_input(field, line);
+      f.add(a, cx, f.record_a);
+    });
+    settle();
+    release_store();
+    ASSERT_EQ(text_of(field), line);
+    person_types(field, ", edited");
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { f.open(a, cx, f.record_b); });
+    EXPECT_EQ(text_of(field), "");
+    EXPECT_EQ(ui::drafts_kept(app()), 1u);
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) { f.add(a, cx, f.record_b); });
+    settle();
+    EXPECT_EQ(f.stored(line + ", edited", f.record_b), 0);
+
+    const int before = closes_;
+    with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::request_close(a, cx); });
+    settle();
+    EXPECT_EQ(closes_, before + 1);
+    EXPECT_EQ(f.stored(line + ", edited", f.record_a), 1);
+    EXPECT_EQ(f.stored(line + ", edited", f.record_b), 0);
+    EXPECT_EQ(ui::drafts_kept(app()), 0u);
+  }
+}
+
+// A line is not given up for a record whose deletion is still pending: another answer meanwhile
+// leaves it in its form, unquoted, and the deletion refused, it is stored there.
+TEST_F(TypedLines, ARefusedDeleteKeepsTheLinesOfItsRecord) {
+  start_with_records();
+  give_up_quickly();
+  hold_store_elsewhere();
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
+    ui::open_goal_step_form(a, cx, "goal-a");
+    set_input(a.goal_step_input, "Step kept");
+    ui::add_goal_step(a, cx, "goal-a");
+  });
+  settle();
+  ASSERT_EQ(text_of(app().goal_step_input), "Step kept");
+  // A pin of the other goal answered while goal-a's deletion waits, then the deletion refused.
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) {
+    ui::toggle_goal_pinned(a, cx, "goal-b");
+    ui::delete_goal(a, cx, "goal-a");
+  });
+  settle();
+  release_store();
+  EXPECT_NE(find_listed(app().goals, "goal-a"), nullptr);
+  EXPECT_EQ(text_of(app().goal_step_input), "Step kept");
+  EXPECT_EQ(ui::drafts_kept(app()), 1u);
+  EXPECT_EQ(app().notice_kind, ui::NoticeKind::Drafts);
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::add_goal_step(a, cx, "goal-a"); });
+  settle();
+  EXPECT_EQ(stored_steps("Step kept", "goal-a"), 1);
+}
+
 // A line whose record is deleted while it waits cannot come back: the notice quotes it, in the
 // window's language.
 TEST_F(TypedLines, ALineWhoseRecordIsGoneIsQuotedInTheNotice) {
