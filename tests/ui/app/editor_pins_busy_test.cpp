@@ -889,7 +889,9 @@ TEST_F(RefusedEditorDraft, ACloseNeverStoresWhatItsSaveWouldRefuse) {
     EXPECT_EQ(app().notice,
               ui::fill_text(ui::fill_text(ui::kDraftsToMendAtCloseNotice.one.en, "1"), c.why.en));
     ASSERT_EQ(open_editor_item(), c.task);
-    if (c.put_away) EXPECT_EQ(app().item_editor->message, std::string(c.why.en));
+    if (c.put_away) {
+      EXPECT_EQ(app().item_editor->message, std::string(c.why.en));
+    }
     EXPECT_EQ(stored(c.task).title, c.task);
     EXPECT_EQ(stored(c.task).scheduled_date, kToday);
 
