@@ -622,14 +622,11 @@ void plan_replaced(VeltoApp& app, AppContext& cx, uint64_t old_plan, bool kept) 
     return;
   }
   // Its drafts went into the sign-in's backup with the rest of the old plan.
-  const Outcome out = run_event(app, DraftEvent::PlanReplaced, [&](const Kept& k) -> std::optional<bool> {
+  (void)run_event(app, DraftEvent::PlanReplaced, [&](const Kept& k) -> std::optional<bool> {
     if (k.draft.plan != old_plan) return std::nullopt;
     return false;
   });
-  (void)out;
   if (app.item_editor && app.item_editor->plan != app.plan) app.item_editor.reset();
-  // The wrap-up's form shows the new plan's review of its week.
-  if (!app.wrapup_form_week.empty()) show_stored_wrapup(app, app.wrapup_form_week);
   refresh_drafts_notice(app);
   cx.notify();
 }
