@@ -68,9 +68,10 @@ ApiResult<void> push_outbox(const ApiClient& api, const LocalStore& store, std::
         own.entity_id = sent->entity_id;
         const std::optional<SyncChangeItem> change = change_from_conflict(own, now_unix_ms());
         if (!change) {
-          // No copy to take: ours stays, and goes again as new where the service never had it.
-          // An operation that stays as it was does not count as progress, so a service that
-          // keeps refusing it ends the push rather than turning it round.
+          // No copy to take: where the service never had the record, ours goes again as new
+          // (a deletion too); where it holds a deletion, the record goes here. An operation
+          // that stays as it was does not count as progress, so a service that keeps refusing
+          // it ends the push rather than turning it round.
           auto left = settle_conflict_without_copy(store, sent->op_id, sent->entity_type, sent->entity_id,
                                                    entry.server_version);
           if (left && *left) any_left = true;
