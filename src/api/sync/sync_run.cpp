@@ -7,6 +7,7 @@
 #include "api/client/profile_calls.hpp"
 #include "api/sync/remote_change.hpp"
 #include "core/clock.hpp"
+#include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
 #include "storage/session_file.hpp"
 
@@ -215,8 +216,19 @@ ApiResult<SyncCounts> sync_cycle(const ApiClient& api, const LocalStore& store, 
     // Best effort: the run has done its work whatever this step gives.
     auto account_schedule = fetch_daily_schedule(api, access_token);
     if (account_schedule && !account_schedule->daily_blocks.empty()) {
-      (void)guard.write(store,
-                        [&] { return replace_daily_blocks(store, account_schedule->daily_blocks, false); });
+      (void)guard.write(store, [&]() -> Status {
+        std::vector<DailyTimeBlock>& blocks = account_schedule->daily_blocks;
+        // A version the service confirmed for a block never goes down: the schedule may carry
+        // an older one (a Daily Hours save sends the profile the versions its blocks had
+        // before its own push raised them), and a later change made against that older one
+        // would meet the service's copy and be undone.
+        for (DailyTimeBlock& block : blocks) {
+          auto confirmed = get_sync_version(store, entity_type::kDailyBlocks, block.id);
+          if (!confirmed) return std::unexpected(std::move(confirmed.error()));
+          block.version = std::max(block.version, *confirmed);
+        }
+        return replace_daily_blocks(store, blocks, false);
+      });
     }
   }
   return counts;
