@@ -24,6 +24,8 @@ constexpr std::string_view kRemoveOp = "DELETE FROM sync_outbox WHERE op_id = ?1
 constexpr std::string_view kOpRecord = "SELECT entity_type, entity_id FROM sync_outbox WHERE op_id = ?1";
 constexpr std::string_view kOpKind = "SELECT operation, base_version FROM sync_outbox WHERE op_id = ?1";
 constexpr std::string_view kRenewOp = "UPDATE sync_outbox SET op_id = ?2, base_version = 0 WHERE op_id = ?1";
+constexpr std::string_view kDropRecordOps =
+    "DELETE FROM sync_outbox WHERE entity_type = ?1 AND entity_id = ?2";
 constexpr std::string_view kRecordFromZero =
     "UPDATE sync_outbox SET base_version = 0 WHERE entity_type = ?1 AND entity_id = ?2";
 constexpr std::string_view kRebase =
@@ -202,7 +204,20 @@ Result<bool> settle_conflict_without_copy(const LocalStore& store, std::string_v
         queued.emplace(operation.value_or(""), stmt->column_int64(1));
       }
     }
-    if (server_version != 0) {
+    if (server_version > 0) {
+      // The service holds a deletion of the record, which a pull may have passed over while
+      // this operation waited: it goes here as a pulled deletion would take it, with whatever
+      // else was queued for it.
+      if (auto d = db.execute(kDropRecordOps, entity_type, entity_id); !d) return std::unexpected(d.error());
+      if (auto d =
+              delete_entity(store, entity_type, entity_id, deletion_marker(entity_id), false, server_version);
+          !d) {
+        return std::unexpected(d.error());
+      }
+      return true;
+    }
+    if (server_version < 0) {
+      // No version the service can hold: nothing is known of its side, and ours stays.
       if (auto r = db.execute(kRemoveOp, op_id); !r) return std::unexpected(r.error());
       return true;
     }
@@ -211,11 +226,13 @@ Result<bool> settle_conflict_without_copy(const LocalStore& store, std::string_v
     }
     if (auto r = db.execute(kRecordFromZero, entity_type, entity_id); !r) return std::unexpected(r.error());
     if (!queued) return true;  // replaced by a later change, which now goes as new
-    if (queued->first != kOpUpsert) {
+    if (queued->second == 0) {
+      // Refused as new already. An "UPSERT" waits for the next run, as it is; a "DELETE" has
+      // nothing left to delete there.
+      if (queued->first == kOpUpsert) return false;
       if (auto r = db.execute(kRemoveOp, op_id); !r) return std::unexpected(r.error());
       return true;
     }
-    if (queued->second == 0) return false;
     if (auto r = db.execute(kRenewOp, op_id, new_uuid_string()); !r) return std::unexpected(r.error());
     return true;
   });

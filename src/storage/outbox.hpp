@@ -46,14 +46,20 @@ Result<bool> has_queued_op(const LocalStore& store, std::string_view entity_type
 Result<bool> has_queued_ops_of(const LocalStore& store, std::string_view entity_type);
 
 // The service answered the operation `op_id`, made for the record (`entity_type`,
-// `entity_id`), with a conflict that holds no copy of the record: the local record stays as it
-// is. When the service never had it (`server_version` 0) every operation queued for it is made
-// against version 0, the version 0 is recorded as confirmed, and a queued "UPSERT" goes out
-// again as a new operation (a new op id); a "DELETE" of it has nothing to delete there and is
-// dropped. Otherwise the operation is dropped: a deletion on the service comes with the pull.
+// `entity_id`), with a conflict that holds no copy of the record:
+// - `server_version` 0: the service never had it. Every operation queued for the record is made
+//   against version 0, 0 is recorded as confirmed, and the operation goes out again as a new
+//   one (a new op id), so the service takes the record, or the deletion as a record that the
+//   account's other devices pull. One that was already made against 0 was refused as new: an
+//   "UPSERT" stays queued as it is, for the next run (sending it again at once would be refused
+//   again); a "DELETE" is dropped, there being nothing to delete there.
+// - above 0: the service holds a deletion of the record (a pull may have passed it over while
+//   the operation waited, and would not bring it again). The record is deleted here as a pulled
+//   deletion deletes it, `server_version` recorded as confirmed, and every operation queued for
+//   it dropped.
+// - below 0 (no version a service gives): the operation is dropped and the record stays.
 // Returns whether the operation `op_id` left the outbox (dropped, renewed, or gone already).
-// An "UPSERT" made against version 0 that the service refuses this way stays queued as it is,
-// for the next run: sending it again at once would be refused again. One transaction.
+// One transaction.
 Result<bool> settle_conflict_without_copy(const LocalStore& store, std::string_view op_id,
                                           std::string_view entity_type, std::string_view entity_id,
                                           int64_t server_version);

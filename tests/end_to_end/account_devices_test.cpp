@@ -2,7 +2,8 @@
 // the plan and the daily hours into the new account, and a second computer signed into it finds
 // them there; a computer whose session another device ended says so, offers the sign-in, and
 // signing in again to the same account sends the change it could not send, while another
-// account still takes the place of the plan after a backup.
+// account still takes the place of the plan after a backup; a daily block removed after a
+// full sync stays removed on both computers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +17,9 @@
 #include "end_to_end/support/e2e_store.hpp"
 #include "end_to_end/support/phone_account.hpp"
 #include "end_to_end/support/scenario_kit.hpp"
+#include "records/daily_time_block.hpp"
 #include "storage/session_file.hpp"
+#include "support/other_computer.hpp"
 #include "ui/shell/shell_texts.hpp"
 
 namespace velto::test::e2e {
@@ -381,6 +384,108 @@ TEST_P(AccountDevices, AfterAnEndedSessionAnotherAccountBacksUpAndReplacesThePla
   EXPECT_FALSE(std::any_of(kept->items.begin(), kept->items.end(),
                            [&](const PlannerItem& i) { return i.id == letter; }));
   EXPECT_FALSE(sync_.record(second.user_id, "planner_items", letter).has_value());
+}
+
+// The position of the Daily Hours dialog's row that shows `title` ("" when none does): the rows
+// and their remove buttons are named by position.
+std::string dialog_row(Program& p, const std::string& title) {
+  for (const std::string& id : p.ids_with_prefix("sched-blk-")) {
+    const std::string position = id.substr(std::string_view("sched-blk-").size());
+    if (position.empty() || position.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (p.text(id).value_or("").find(title) != std::string::npos) return position;
+  }
+  return "";
+}
+
+// A daily block of the account kept through a Daily Hours save (its record goes to version 2,
+// while the schedule the save sends carries the block's version 1), then a full sync from the
+// settings page, which reads that schedule back; then the block is removed in the dialog. It
+// goes from the window, the store and the service, and from the account's second computer (signed
+// in before) with its next sync; the other block stays everywhere.
+TEST_P(AccountDevices, ABlockRemovedAfterAFullSyncStaysRemovedOnEveryComputer) {
+  using Json = FakeSyncService::Json;
+  const Language lang = GetParam();
+  PhoneAccount account(service_, sync_);
+  const std::string user = account.user_id();
+  // The account's blocks as a registration leaves them: records and the schedule, at version 1,
+  // both on every day so today's card shows them.
+  const std::vector<uint8_t> every_day = {1, 2, 3, 4, 5, 6, 7};
+  DailyTimeBlock removed = new_daily_block(BlockKind::Study, lang.persian() ? "مطالعه صبح" : "Morning study",
+                                           every_day, 6 * 60, 7 * 60, 0);
+  removed.id = "0190b000-0000-7000-8000-0000000000b1";
+  DailyTimeBlock kept =
+      new_daily_block(BlockKind::Routine, lang.persian() ? "پیاده‌روی شب" : "Night walk",
+                      every_day, 21 * 60, 22 * 60, 1);
+  kept.id = "0190b000-0000-7000-8000-0000000000b2";
+  for (const DailyTimeBlock& b : {removed, kept}) {
+    sync_.put_record(user, "daily_blocks", b.id, Json::parse(json_compact_text(daily_block_to_value(b))));
+  }
+  sync_.set_schedule(user, Json::parse(json_compact_text(daily_blocks_to_value({removed, kept}))));
+  const auto record_of = [&] { return sync_.record(user, "daily_blocks", removed.id); };
+  const auto requests = [&](const char* method, const char* path) {
+    return service_.requests_to(method, path).size();
+  };
+  const std::string chip = "dayblk-" + removed.id;
+  OtherComputer second(sync_, user, service_.base_url());
+  ProgramHome home;
+  store_start_preferences(home, lang.locale);
+  {
+    Program p(home, main_stage(service_.base_url()));
+    sign_in_and_sync(p);
+    ASSERT_FALSE(HasFatalFailure());
+    second.sync(true);
+    ASSERT_EQ(second.daily_blocks().size(), 2u);
+    p.click("nav-Week");
+    ASSERT_TRUE(p.wait_for(chip, 60s));
+
+    // Daily Hours saved with both blocks kept.
+    const std::size_t profile_sends = requests("PATCH", "/v1/auth/me");
+    p.click("wk-daily-hours");
+    ASSERT_TRUE(p.wait_for("save-sched"));
+    p.click("save-sched");
+    ASSERT_TRUE(eventually([&] { return record_of() && record_of()->version == 2; }, 60s));
+    ASSERT_TRUE(eventually([&] { return requests("PATCH", "/v1/auth/me") > profile_sends; }, 60s));
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+
+    // Settings → Sync: a full sync, which reads the schedule back.
+    const std::size_t schedule_reads = requests("GET", "/v1/auth/me/schedule");
+    p.click("nav-Settings");
+    ASSERT_TRUE(p.wait_for("st-full-sync"));
+    p.click("st-full-sync");
+    ASSERT_TRUE(eventually([&] { return requests("GET", "/v1/auth/me/schedule") > schedule_reads; }, 60s));
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+
+    // The block removed in the dialog.
+    p.click("nav-Week");
+    ASSERT_TRUE(p.wait_for("wk-daily-hours"));
+    p.click("wk-daily-hours");
+    ASSERT_TRUE(p.wait_text("sched-blocks", removed.title));
+    const std::string row = dialog_row(p, removed.title);
+    ASSERT_FALSE(row.empty());
+    p.click("rm-blk-" + row);
+    ASSERT_TRUE(eventually(
+        [&] { return p.text("sched-blocks").value_or("").find(removed.title) == std::string::npos; }));
+    p.click("save-sched");
+    ASSERT_TRUE(p.wait_gone("sched-modal-card"));
+    EXPECT_TRUE(eventually([&] { return record_of() && record_of()->deleted; }, 60s))
+        << "the removal never reached the service";
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+    p.settle();
+    EXPECT_FALSE(p.exists(chip));
+    EXPECT_TRUE(p.exists("dayblk-" + kept.id));
+    p.click("wk-daily-hours");
+    ASSERT_TRUE(p.wait_text("sched-blocks", kept.title));
+    EXPECT_EQ(p.text("sched-blocks").value_or("").find(removed.title), std::string::npos);
+    p.click("close-sched-modal");
+    ASSERT_TRUE(p.wait_gone("sched-modal-card"));
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  const auto stored = read_store(home);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(block_hours(stored->daily_blocks), block_hours({kept}));
+  EXPECT_EQ(stored->pending_outbox, 0);
+  second.sync(false);
+  EXPECT_EQ(block_hours(second.daily_blocks()), block_hours({kept}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, AccountDevices, ::testing::Values(kEnglish, kPersian), language_name);

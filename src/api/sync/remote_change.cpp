@@ -336,8 +336,8 @@ Status apply_remote_change(const LocalStore& store, const SyncChangeItem& change
 }
 
 std::optional<SyncChangeItem> change_from_conflict(const SyncConflictOp& conflict, int64_t now_ms) {
-  // The service has no copy to give: nothing of it is written, and ours is not deleted for it
-  // (a deletion on the service arrives with the pull).
+  // The service has no copy to give: nothing of it is written (the run settles the record by
+  // the conflict's version).
   if (conflict.server_payload.is_null()) return std::nullopt;
   SyncChangeItem change;
   change.entity_type = conflict.entity_type;

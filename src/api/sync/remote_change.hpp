@@ -41,8 +41,8 @@ int32_t pulled_busy_level_minutes(BusyLevel level);
 Status apply_remote_change(const LocalStore& store, const SyncChangeItem& change);
 
 // The change that writes the service's side of a push conflict: its payload and version,
-// stamped `now_ms`. None for a null payload: the service has no copy to give, and the local
-// record stays (the run settles the queued operation, see settle_conflict_without_copy).
+// stamped `now_ms`. None for a null payload: the service has no copy to give, and the run
+// settles the record by the conflict's version (see settle_conflict_without_copy).
 std::optional<SyncChangeItem> change_from_conflict(const SyncConflictOp& conflict, int64_t now_ms);
 
 }  // namespace velto

@@ -7,6 +7,7 @@
 #include "api/client/profile_calls.hpp"
 #include "api/sync/remote_change.hpp"
 #include "core/clock.hpp"
+#include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
 #include "storage/session_file.hpp"
 
@@ -68,9 +69,10 @@ ApiResult<void> push_outbox(const ApiClient& api, const LocalStore& store, std::
         own.entity_id = sent->entity_id;
         const std::optional<SyncChangeItem> change = change_from_conflict(own, now_unix_ms());
         if (!change) {
-          // No copy to take: ours stays, and goes again as new where the service never had it.
-          // An operation that stays as it was does not count as progress, so a service that
-          // keeps refusing it ends the push rather than turning it round.
+          // No copy to take: where the service never had the record, ours goes again as new
+          // (a deletion too); where it holds a deletion, the record goes here. An operation
+          // that stays as it was does not count as progress, so a service that keeps refusing
+          // it ends the push rather than turning it round.
           auto left = settle_conflict_without_copy(store, sent->op_id, sent->entity_type, sent->entity_id,
                                                    entry.server_version);
           if (left && *left) any_left = true;
@@ -214,8 +216,19 @@ ApiResult<SyncCounts> sync_cycle(const ApiClient& api, const LocalStore& store, 
     // Best effort: the run has done its work whatever this step gives.
     auto account_schedule = fetch_daily_schedule(api, access_token);
     if (account_schedule && !account_schedule->daily_blocks.empty()) {
-      (void)guard.write(store,
-                        [&] { return replace_daily_blocks(store, account_schedule->daily_blocks, false); });
+      (void)guard.write(store, [&]() -> Status {
+        std::vector<DailyTimeBlock>& blocks = account_schedule->daily_blocks;
+        // A version the service confirmed for a block never goes down: the schedule may carry
+        // an older one (a Daily Hours save sends the profile the versions its blocks had
+        // before its own push raised them), and a later change made against that older one
+        // would meet the service's copy and be undone.
+        for (DailyTimeBlock& block : blocks) {
+          auto confirmed = get_sync_version(store, entity_type::kDailyBlocks, block.id);
+          if (!confirmed) return std::unexpected(std::move(confirmed.error()));
+          block.version = std::max(block.version, *confirmed);
+        }
+        return replace_daily_blocks(store, blocks, false);
+      });
     }
   }
   return counts;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "sync_fixture.hpp"
@@ -248,8 +249,9 @@ TEST_F(SyncRunTest, AConflictWithoutACopyKeepsTheRecordAndSendsItAgainAsNew) {
 }
 
 // A service that refuses the record again when it comes as new does not turn the push round:
-// the operation waits, as it was, for the next run, and the record stays.
-TEST_F(SyncRunTest, ARecordRefusedAgainAsNewWaitsForTheNextRun) {
+// an "UPSERT" waits, as it was, for the next run, and the record stays; a "DELETE" goes as new
+// once, and is dropped when that is refused too (the service has nothing to delete).
+TEST_F(SyncRunTest, ARecordRefusedAgainAsNewWaitsForTheNextRunAndADeletionIsDropped) {
   ASSERT_TRUE(upsert_entity(store(), "goals", "g1", Json{{"title", "mine"}}, 1, 1, false));
   ASSERT_TRUE(upsert_entity(store(), "goals", "g1", Json{{"title", "mine"}}, 1, 2, true));
   fake_.on("POST", "/v1/sync/push", [](const test::RecordedRequest& req) {
@@ -276,33 +278,84 @@ TEST_F(SyncRunTest, ARecordRefusedAgainAsNewWaitsForTheNextRun) {
     EXPECT_EQ(queued[0].base_version, 0);
     EXPECT_EQ(single(store(), "SELECT json_extract(payload_json, '$.title') FROM entities"), "mine");
   }
-}
 
-// A record the service deleted (another device did) is not deleted by the conflict its push
-// meets, which has no copy to give; it goes when the pull brings the deletion.
-TEST_F(SyncRunTest, ARecordTheServiceDeletedGoesWithItsPulledDeletion) {
-  sync_.put_record(session_.user_id, "planner_items", "item-0",
-                   FakeSyncService::task_payload("item-0", "t", "2026-12-14"));
-  ASSERT_TRUE(run());
-  ASSERT_EQ(load_planner_items(store())->size(), 1u);
-  sync_.delete_record(session_.user_id, "planner_items", "item-0");
-  ASSERT_TRUE(save_planner_item(store(), "item-0", sample_item("item-0", "edited here"), 1, true));
-
-  // A pull that brings nothing new yet: the conflict alone leaves the record.
-  fake_.script("GET", "/v1/sync/pull",
-               FakeAnswer::json(200, R"({"changes":[],"nextCursor":"1","hasMore":false})"));
+  exec(store(), "DELETE FROM sync_outbox;");
+  ASSERT_TRUE(upsert_entity(store(), "goals", "g2", Json{{"title", "gone"}}, 1, 3, false));
+  ASSERT_TRUE(delete_entity(store(), "goals", "g2", deletion_marker("g2"), true, std::nullopt));
+  fake_.clear_log();
   auto r = run();
   ASSERT_TRUE(r) << error_text(r);
-  EXPECT_EQ(r->counts.conflicts, 1u);
+  const auto pushes = fake_.requests_to("POST", "/v1/sync/push");
+  ASSERT_EQ(pushes.size(), 2u);
+  const Json first = Json::parse(pushes[0].body)["ops"][0];
+  const Json again = Json::parse(pushes[1].body)["ops"][0];
+  EXPECT_EQ(first["baseVersion"], 1);
+  EXPECT_EQ(again["operation"], "DELETE");
+  EXPECT_EQ(again["baseVersion"], 0);
+  EXPECT_NE(again["opId"], first["opId"]);
   EXPECT_EQ(pending(store()), 0);
-  ASSERT_EQ(load_planner_items(store())->size(), 1u);
-  EXPECT_EQ(load_planner_items(store())->at(0).title, "edited here");
+  fake_.clear_log();
+  ASSERT_TRUE(run());
+  EXPECT_TRUE(fake_.requests_to("POST", "/v1/sync/push").empty());
+}
 
+// A record another device deleted, edited here before that deletion arrived: the edit's push
+// meets a conflict without a copy above version 0, which is the service's deletion. The record
+// goes here then, with its queued change, whether the pull passed the deletion over while the
+// edit waited (it never comes again) or has not brought it yet; the run counts the conflict.
+TEST_F(SyncRunTest, AnEditOfARecordTheServiceDeletedGoesWithTheConflictItMeets) {
+  const auto synced_then_deleted_there = [&](const std::string& id) {
+    sync_.put_record(session_.user_id, "planner_items", id,
+                     FakeSyncService::task_payload(id, "t", "2026-12-14"));
+    ASSERT_TRUE(run());
+    ASSERT_EQ(get_sync_version(store(), "planner_items", id).value(), 1);
+    sync_.delete_record(session_.user_id, "planner_items", id);
+  };
+  const auto edit = [&](const std::string& id) {
+    EXPECT_TRUE(save_planner_item(store(), id, sample_item(id, "edited here"), 1, true));
+  };
+  const auto gone = [&](const std::string& id) {
+    const auto items = load_planner_items(store()).value();
+    return std::none_of(items.begin(), items.end(), [&](const PlannerItem& i) { return i.id == id; });
+  };
+
+  // The edit is made while a run pulls: the pulled deletion is passed over for it, and the
+  // cursor moves past the deletion.
+  synced_then_deleted_there("item-0");
+  fake_.on("GET", "/v1/sync/pull", [&](const test::RecordedRequest& req) {
+    edit("item-0");
+    fake_.on("GET", "/v1/sync/pull", {});
+    return *sync_.answer(req);
+  });
+  auto r = run();
+  ASSERT_TRUE(r) << error_text(r);
+  ASSERT_FALSE(gone("item-0"));
+  ASSERT_EQ(pending(store()), 1);
+  ASSERT_EQ(get_sync_cursor(store()).value(), sync_.sequence());
   r = run();
   ASSERT_TRUE(r) << error_text(r);
-  EXPECT_EQ(r->counts.pulled, 1u);
-  EXPECT_TRUE(load_planner_items(store())->empty());
+  EXPECT_EQ(r->counts.conflicts, 1u);
+  EXPECT_EQ(r->counts.pulled, 0u);
+  EXPECT_TRUE(gone("item-0"));
+  EXPECT_EQ(pending(store()), 0);
   EXPECT_EQ(get_sync_version(store(), "planner_items", "item-0").value(), 2);
+  EXPECT_TRUE(sync_.record(session_.user_id, "planner_items", "item-0")->deleted);
+
+  // The edit is made before the deletion is pulled; the pull brings nothing new yet.
+  synced_then_deleted_there("item-1");
+  edit("item-1");
+  const std::string cursor = std::to_string(get_sync_cursor(store()).value());
+  fake_.script("GET", "/v1/sync/pull", FakeAnswer::json(200, pull_body(cursor, false)));
+  r = run();
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(r->counts.conflicts, 1u);
+  EXPECT_TRUE(gone("item-1"));
+  EXPECT_EQ(pending(store()), 0);
+  EXPECT_EQ(get_sync_version(store(), "planner_items", "item-1").value(), 2);
+  r = run();
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_TRUE(gone("item-1"));
+  EXPECT_EQ(r->counts.conflicts, 0u);
 }
 
 // The schedule a full sync sends for the person is the list they left, read before the push:

@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "calendar/schedule_presets.hpp"
+#include "records/daily_time_block.hpp"
 #include "storage/entity_savers.hpp"
 #include "storage/snapshot.hpp"
+#include "support/other_computer.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/drafts.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
@@ -437,6 +444,121 @@ INSTANTIATE_TEST_SUITE_P(Languages, OnboardingEndRefused, ::testing::Values(Loca
                          [](const ::testing::TestParamInfo<Locale>& p) {
                            return p.param == Locale::En ? "English" : "Persian";
                          });
+
+// A block of a signed-in account removed or changed in the Daily Hours dialog ends as the person
+// left it: here (the window and the store), on the service, and on the account's second
+// computer, which signed in before and takes the change with its next incremental sync. The
+// account's blocks are records and its schedule (as a registration leaves them), or live only in
+// its schedule, where the service keeps no record of them (a removal there is the first record
+// of the block). Before the change the block may have been kept through Daily Hours saves, each
+// of which sends the profile its blocks at the versions they had before its own push raised
+// them, and a full sync may have read that schedule back.
+struct KeptBlockCase {
+  const char* name;
+  bool schedule_only;
+  int saves_kept;  // Daily Hours saves with every block kept, before the change
+  bool full_sync;  // a full sync (Settings → Sync) after them
+  bool removed;    // the block removed; else its hours changed
+};
+void PrintTo(const KeptBlockCase& c, std::ostream* out) { *out << c.name; }
+
+class KeptBlock : public DailyHours, public ::testing::WithParamInterface<KeptBlockCase> {
+ protected:
+  void SetUp() override {
+    english();
+    build_signed_in();
+    settle_start();
+    blocks_ = {new_daily_block(BlockKind::Study, "Morning study", {1, 2, 3}, 8 * 60, 10 * 60, 0),
+               new_daily_block(BlockKind::Routine, "Evening walk", {4, 5}, 19 * 60, 20 * 60, 1)};
+    const Json schedule = Json::parse(json_compact_text(daily_blocks_to_value(blocks_)));
+    if (GetParam().schedule_only) {
+      sync_.set_schedule_only(account_.user_id, schedule);
+    } else {
+      for (const auto& b : blocks_)
+        sync_.put_record(account_.user_id, "daily_blocks", b.id,
+                         Json::parse(json_compact_text(daily_block_to_value(b))));
+      sync_.set_schedule(account_.user_id, schedule);
+    }
+    sync(true);
+    ASSERT_EQ(app().daily_blocks.size(), 2u);
+    second_.emplace(sync_, account_.user_id, fake_.base_url());
+    second_->sync(true);
+    ASSERT_EQ(second_->daily_blocks().size(), 2u);
+  }
+
+  void sync(bool full) {
+    with_app([full](ui::VeltoApp& a, ui::AppContext& cx) { ui::start_sync(a, cx, full); });
+    settle();
+  }
+  // Opens the dialog, lets `change` edit its blocks and saves.
+  template <class F>
+  void save_hours(F&& change) {
+    run(&ui::open_daily_hours_modal);
+    with_app([&](ui::VeltoApp& a, ui::AppContext&) { change(a.daily_hours->blocks); });
+    run(&ui::save_daily_hours_modal);
+    settle();
+  }
+  static const DailyTimeBlock* find(const std::vector<DailyTimeBlock>& blocks, const std::string& id) {
+    const auto at = std::find_if(blocks.begin(), blocks.end(), [&](const auto& b) { return b.id == id; });
+    return at == blocks.end() ? nullptr : &*at;
+  }
+
+  using Json = FakeSyncService::Json;
+  std::vector<DailyTimeBlock> blocks_;
+  // The account's second computer, signed in before the change.
+  std::optional<OtherComputer> second_;
+};
+
+TEST_P(KeptBlock, EndsAsThePersonLeftItHereOnTheServiceAndOnTheSecondComputer) {
+  const KeptBlockCase& c = GetParam();
+  const std::string id = blocks_[0].id;
+  for (int i = 0; i < c.saves_kept; ++i) save_hours([](std::vector<DailyTimeBlock>&) {});
+  if (c.full_sync) sync(true);
+  ASSERT_NE(find(app().daily_blocks, id), nullptr);
+
+  save_hours([&](std::vector<DailyTimeBlock>& blocks) {
+    if (c.removed) {
+      std::erase_if(blocks, [&](const DailyTimeBlock& b) { return b.id == id; });
+    } else {
+      for (DailyTimeBlock& b : blocks)
+        if (b.id == id) b.start_minute = 7 * 60;
+    }
+  });
+  sync(false);
+
+  const auto record = sync_.record(account_.user_id, "daily_blocks", id);
+  const auto stored = stored_blocks();
+  second_->sync(false);
+  const auto there = second_->daily_blocks();
+  EXPECT_TRUE(outbox().empty());
+  if (c.removed) {
+    EXPECT_EQ(find(app().daily_blocks, id), nullptr);
+    EXPECT_EQ(find(stored, id), nullptr);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_TRUE(record->deleted);
+    EXPECT_EQ(find(there, id), nullptr);
+  } else {
+    for (const auto* blocks : {&app().daily_blocks, &stored, &there}) {
+      const DailyTimeBlock* changed = find(*blocks, id);
+      ASSERT_NE(changed, nullptr);
+      EXPECT_EQ(changed->start_minute, 7 * 60);
+    }
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->payload.value("startMinute", 0), 7 * 60);
+  }
+  // The other block stayed everywhere.
+  for (const auto* blocks : {&app().daily_blocks, &stored, &there})
+    EXPECT_NE(find(*blocks, blocks_[1].id), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, KeptBlock,
+    ::testing::Values(KeptBlockCase{"ScheduleOnlyRemovedAtOnce", true, 0, false, true},
+                      KeptBlockCase{"ScheduleOnlyKeptTwiceThenRemoved", true, 2, true, true},
+                      KeptBlockCase{"ScheduleOnlyKeptTwiceThenChanged", true, 2, true, false},
+                      KeptBlockCase{"RecordsKeptOnceThenRemoved", false, 1, true, true},
+                      KeptBlockCase{"RecordsKeptOnceThenChanged", false, 1, true, false}),
+    [](const ::testing::TestParamInfo<KeptBlockCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace velto::test

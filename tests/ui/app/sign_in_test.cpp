@@ -21,6 +21,7 @@
 #include "storage/entity_savers.hpp"
 #include "storage/prefs_store.hpp"
 #include "storage/session_file.hpp"
+#include "support/other_computer.hpp"
 #include "support/test_files.hpp"
 #include "ui/app/account_profile.hpp"
 #include "ui/app/account_texts.hpp"
@@ -952,21 +953,9 @@ class AccountDailyHours : public SignIn {
 
   // The account's other device signs in on a store of its own and runs its full sync.
   Hours other_device_hours() {
-    TempDir other("velto-other-device");
-    auto store = open_store(other.path() / "velto.db");
-    EXPECT_TRUE(store.has_value());
-    if (!store) return {};
-    const auto session = sync_.add_session(account_.user_id);
-    StoredCredentials credentials;
-    credentials.access_token = session.access_token;
-    credentials.refresh_token = session.refresh_token;
-    credentials.session_id = session.session_id;
-    credentials.user.id = session.user_id;
-    auto run = sync_with_refresh(api(), *store, credentials, true, SessionGuard());
-    EXPECT_TRUE(run.has_value());
-    auto blocks = load_daily_blocks(*store);
-    EXPECT_TRUE(blocks.has_value());
-    return blocks ? hours(*blocks) : Hours{};
+    OtherComputer other(sync_, account_.user_id, fake_.base_url());
+    other.sync(true);
+    return hours(other.daily_blocks());
   }
 };
 
