@@ -370,6 +370,15 @@ TEST_F(ShellGallery, ClosingNoticesInBothSizes) {
     });
     shoot("notice_drafts_kept_at_close" + language + ".png");
     shoot("notice_drafts_kept_at_close_960" + language + ".png", {960, 640});
+    // The same where one of them would be refused by its form's Save as it stands: what to mend.
+    change([&](ui::VeltoApp& a) {
+      ui::show_notice(
+          a,
+          ui::fill_text(ui::fill_text(ui::kDraftsToMendAtCloseNotice.pick(2, persian), persian ? "۲" : "2"),
+                        ui::kEditorDateInvalid.pick(persian)),
+          ui::NoticeKind::DraftsAtClose);
+    });
+    shoot("notice_drafts_to_mend_at_close_960" + language + ".png", {960, 640});
     change([](ui::VeltoApp& a) {
       a.close = ui::WindowClose::ForPerson;
       a.stage = ui::AppStage::Onboarding;
