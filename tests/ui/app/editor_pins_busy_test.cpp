@@ -433,6 +433,15 @@ class RefusedEditorDraft : public EditorSave {
     type_editor(typed_for_a_);
     run(&ui::save_item_editor);
   }
+  // `task`'s editor saved with `title` while the file is held, and refused: the draft stands back
+  // in its editor (the file stays held).
+  void refuse_title(const std::string& task, const std::string& title) {
+    hold_store_elsewhere();
+    open(task);
+    type_into(app().item_title_input, title);
+    run(&ui::save_item_editor);
+    settle();
+  }
   // A's save refused after B's editor was opened, so A's draft waits behind it (the file stays
   // held).
   void refuse_a_behind_b() {
@@ -872,11 +881,7 @@ TEST_F(RefusedEditorDraft, ACloseNeverStoresWhatItsSaveWouldRefuse) {
   with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.close_window = [&closes] { ++closes; }; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);
-    hold_store_elsewhere();
-    open(c.task);
-    type_into(app().item_title_input, "Renamed");
-    run(&ui::save_item_editor);
-    settle();
+    refuse_title(c.task, "Renamed");
     release_store();
     ASSERT_EQ(open_editor_item(), c.task);
     type_into(app().*c.field, c.typed);
@@ -911,11 +916,7 @@ TEST_F(RefusedEditorDraft, ARefusedSaveIsToldBesideADraftSetAside) {
   build_guest();
   give_up_quickly();
   const bool persian = ui::is_persian(app());
-  hold_store_elsewhere();
-  open("a");
-  type_into(app().item_title_input, "A renamed");
-  run(&ui::save_item_editor);
-  settle();
+  refuse_title("a", "A renamed");
   run(&ui::close_item_editor);
   ASSERT_EQ(app().notice, std::string(ui::kEditorDraftSetAsideNotice.pick(persian)));
 
@@ -938,11 +939,7 @@ TEST_F(RefusedEditorDraft, ARefusedDeleteKeepsTheTasksDraft) {
   build_guest();
   give_up_quickly();
   const bool persian = ui::is_persian(app());
-  hold_store_elsewhere();
-  open("a");
-  type_into(app().item_title_input, "Kept");
-  run(&ui::save_item_editor);
-  settle();
+  refuse_title("a", "Kept");
   ASSERT_EQ(open_editor_item(), "a");
   run(&ui::delete_item);
   settle();
