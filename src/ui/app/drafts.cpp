@@ -292,12 +292,71 @@ void quote_in_notice(VeltoApp& app, const std::vector<Kept>& drafts, const TextP
   show_notice(app, fill_text(notice.pick(persian), quoted), NoticeKind::Failure);
 }
 
+// The reason the first draft of the plan that its form's Save would refuse gives; none when
+// every draft would be taken.
+std::optional<TextPair> first_to_mend(const VeltoApp& app) {
+  for (const Kept& kept : app.drafts->list) {
+    if (!of_plan(app, kept)) continue;
+    if (auto why = form_ops(kept.draft.form).check(app, as_form_holds(app, kept))) return why;
+  }
+  return std::nullopt;
+}
+
+// The drafts' notice of `kind` as the list now stands; none once nothing is left to tell.
+std::optional<std::string> drafts_notice_text(const VeltoApp& app, NoticeKind kind) {
+  const bool persian = is_persian(app);
+  const std::size_t kept = drafts_kept(app);
+  if (!app.drafts || kept == 0) return std::nullopt;
+  const Drafts& drafts = *app.drafts;
+  if (kind == NoticeKind::DraftsAtClose) {
+    const bool latin = app.prefs.numeral_system == NumeralSystem::Latin;
+    const std::string count = localized_number(static_cast<long long>(kept), !persian, latin);
+    if (const std::optional<TextPair> why = first_to_mend(app))
+      return fill_text(fill_text(kDraftsToMendAtCloseNotice.pick(kept, persian), count), why->pick(persian));
+    // Drafts held back because their record was saved since are not stored by closing again.
+    const bool held = std::any_of(drafts.list.begin(), drafts.list.end(),
+                                  [&](const Kept& k) { return of_plan(app, k) && k.saved_since; });
+    const CountedText& text = held ? kDraftsSavedSinceAtCloseNotice : kDraftsKeptAtCloseNotice;
+    return fill_text(text.pick(kept, persian), count);
+  }
+  const auto any = [&](auto&& pred) {
+    return std::any_of(drafts.list.begin(), drafts.list.end(),
+                       [&](const Kept& k) { return of_plan(app, k) && pred(k); });
+  };
+  std::vector<std::string_view> sentences;
+  if (lines_waiting(app)) {
+    sentences.push_back(kCouldNotSaveLinesWaitNotice.pick(persian));
+  } else if (any([](const Kept& k) {
+               return k.draft.form == TypedForm::TaskEditor && k.place == DraftPlace::Waiting;
+             })) {
+    sentences.push_back(kEditorDraftWaitsNotice.pick(persian));
+  } else if (drafts.tell_refusal) {
+    // A refused save is told, whatever else the notice holds.
+    sentences.push_back(kCouldNotSaveNotice.pick(persian));
+  }
+  if (any([](const Kept& k) {
+        return k.draft.form == TypedForm::TaskEditor && k.place == DraftPlace::SetAside;
+      }))
+    sentences.push_back(kEditorDraftSetAsideNotice.pick(persian));
+  if (any([](const Kept& k) {
+        return k.draft.form == TypedForm::WrapUp && k.place == DraftPlace::InForm && k.saved_since;
+      }))
+    sentences.push_back(kWrapUpSavedSinceNotice.pick(persian));
+  if (sentences.empty()) return std::nullopt;
+  std::string text;
+  for (const std::string_view sentence : sentences) {
+    if (!text.empty()) text += ' ';
+    text += sentence;
+  }
+  return text;
+}
+
 // Tells what an event left to tell: quotes, a draft in its form now saved since.
 void tell(VeltoApp& app, const Outcome& out) {
   if (!out.quoted_plan.empty()) quote_in_notice(app, out.quoted_plan, kDraftOfReplacedPlanNotice);
   if (!out.quoted_gone.empty()) {
     quote_in_notice(app, out.quoted_gone, kLinesRecordGoneNotice);
-  } else if (out.saved_since_shown) {
+  } else if (out.saved_since_shown && drafts_notice_text(app, NoticeKind::Drafts)) {
     show_drafts_notice(app, NoticeKind::Drafts);
   } else {
     refresh_drafts_notice(app);
@@ -678,69 +737,6 @@ bool lines_waiting(const VeltoApp& app) {
     return of_plan(app, k) && is_line_form(k.draft.form) && k.place != DraftPlace::InForm;
   });
 }
-
-namespace {
-
-// The reason the first draft of the plan that its form's Save would refuse gives; none when
-// every draft would be taken.
-std::optional<TextPair> first_to_mend(const VeltoApp& app) {
-  for (const Kept& kept : app.drafts->list) {
-    if (!of_plan(app, kept)) continue;
-    if (auto why = form_ops(kept.draft.form).check(app, as_form_holds(app, kept))) return why;
-  }
-  return std::nullopt;
-}
-
-// The drafts' notice of `kind` as the list now stands; none once nothing is left to tell.
-std::optional<std::string> drafts_notice_text(const VeltoApp& app, NoticeKind kind) {
-  const bool persian = is_persian(app);
-  const std::size_t kept = drafts_kept(app);
-  if (!app.drafts || kept == 0) return std::nullopt;
-  const Drafts& drafts = *app.drafts;
-  if (kind == NoticeKind::DraftsAtClose) {
-    const bool latin = app.prefs.numeral_system == NumeralSystem::Latin;
-    const std::string count = localized_number(static_cast<long long>(kept), !persian, latin);
-    if (const std::optional<TextPair> why = first_to_mend(app))
-      return fill_text(fill_text(kDraftsToMendAtCloseNotice.pick(kept, persian), count), why->pick(persian));
-    // Drafts held back because their record was saved since are not stored by closing again.
-    const bool held = std::any_of(drafts.list.begin(), drafts.list.end(),
-                                  [&](const Kept& k) { return of_plan(app, k) && k.saved_since; });
-    const CountedText& text = held ? kDraftsSavedSinceAtCloseNotice : kDraftsKeptAtCloseNotice;
-    return fill_text(text.pick(kept, persian), count);
-  }
-  const auto any = [&](auto&& pred) {
-    return std::any_of(drafts.list.begin(), drafts.list.end(),
-                       [&](const Kept& k) { return of_plan(app, k) && pred(k); });
-  };
-  std::vector<std::string_view> sentences;
-  if (lines_waiting(app)) {
-    sentences.push_back(kCouldNotSaveLinesWaitNotice.pick(persian));
-  } else if (any([](const Kept& k) {
-               return k.draft.form == TypedForm::TaskEditor && k.place == DraftPlace::Waiting;
-             })) {
-    sentences.push_back(kEditorDraftWaitsNotice.pick(persian));
-  } else if (drafts.tell_refusal) {
-    // A refused save is told, whatever else the notice holds.
-    sentences.push_back(kCouldNotSaveNotice.pick(persian));
-  }
-  if (any([](const Kept& k) {
-        return k.draft.form == TypedForm::TaskEditor && k.place == DraftPlace::SetAside;
-      }))
-    sentences.push_back(kEditorDraftSetAsideNotice.pick(persian));
-  if (any([](const Kept& k) {
-        return k.draft.form == TypedForm::WrapUp && k.place == DraftPlace::InForm && k.saved_since;
-      }))
-    sentences.push_back(kWrapUpSavedSinceNotice.pick(persian));
-  if (sentences.empty()) return std::nullopt;
-  std::string text;
-  for (const std::string_view sentence : sentences) {
-    if (!text.empty()) text += ' ';
-    text += sentence;
-  }
-  return text;
-}
-
-}  // namespace
 
 void tell_refusal(VeltoApp& app) {
   drafts_of(app).tell_refusal = true;
