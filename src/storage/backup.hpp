@@ -45,6 +45,10 @@ struct UnsavedDraft {
 // snapshot_to_backup_text.
 std::string snapshot_to_backup_text(const LocalSnapshot& snapshot, const std::vector<UnsavedDraft>& drafts);
 
+// The drafts alone, laid out as the backup lays them out: an object whose one member is
+// "unsavedDrafts", the same array as the backup's (empty when there are none).
+std::string unsaved_drafts_text(const std::vector<UnsavedDraft>& drafts);
+
 // Loads the snapshot from `store` (creating the device id when none is stored) and gives
 // its backup text. Writes no file.
 Result<std::string> export_snapshot_json(const LocalStore& store);
