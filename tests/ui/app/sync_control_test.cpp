@@ -12,6 +12,7 @@
 #include "storage/session_file.hpp"
 #include "support/fake_sync_service.hpp"
 #include "ui/app/app_fixture.hpp"
+#include "ui/app/plan_saves.hpp"
 
 namespace velto::test {
 namespace {
