@@ -17,6 +17,7 @@
 #include "ui/app/app_state.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/assistant_conversation.hpp"
+#include "ui/app/drafts_at_exit.hpp"
 #include "ui/app/file_tasks.hpp"
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
@@ -217,6 +218,8 @@ Result<Entity<VeltoApp>> velto_app_new(App& ui_app, AppServices services) {
 
     apply_preferences_to_ui(app, cx);
     load_wrapup_draft(app, cx);
+    // Typed changes an earlier end by the system could not store: the notice says where they went.
+    tell_drafts_left_at_exit(app);
     // A signed-in account catches up with the service at once.
     load_user_profile(app, cx);
     if (is_signed_in(app)) start_sync(app, cx, false);

@@ -121,6 +121,13 @@ inline constexpr TextPair kCloseCalledOffNotice = {
     "بستن پنجره لغو شد؛ پنجره برای ادامهٔ کارتان باز "
     "می‌ماند."};
 
+// The start after a close by the system that could not store typed changes: "{}" takes the
+// full path of the file they were written to (several paths, separated as quoted lines are).
+inline constexpr TextPair kDraftsWrittenAtExitNotice = {
+    "Typed changes that could not be saved when Velto was closed were written to {}",
+    "تغییرهای نوشته\u200cشده\u200cای که هنگام بسته\u200cشدن ولتو ذخیره نشد، "
+    "در این فایل نگه داشته شد: {}"};
+
 // A paste a field refused for its length: the first "{}" takes the most characters a paste may
 // leave in a field, the second how many this one would have left (see paste_too_long_notice).
 extern const TextPair kPasteTooLongNotice;

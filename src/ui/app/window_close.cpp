@@ -7,6 +7,7 @@
 
 #include "ui/app/app_texts.hpp"
 #include "ui/app/drafts.hpp"
+#include "ui/app/drafts_at_exit.hpp"
 #include "ui/app/plan_saves.hpp"
 
 namespace velto::ui {
@@ -55,6 +56,7 @@ void close_with_drafts(VeltoApp& app, AppContext& cx, WindowClose asked) {
   }
   if (!close_waits_for_work(app)) {
     app.close = WindowClose::Open;
+    if (asked == WindowClose::ForSystem) keep_drafts_left_at_exit(app, cx);
     close_now(app);
     return;
   }
@@ -89,6 +91,7 @@ void close_work_answered(VeltoApp& app, AppContext& cx) {
     close_with_drafts(app, cx, app.close);
     return;
   }
+  if (app.close == WindowClose::ForSystem) keep_drafts_left_at_exit(app, cx);
   app.close = WindowClose::Open;
   cx.notify();
   close_now(app);

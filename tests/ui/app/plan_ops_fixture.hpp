@@ -31,6 +31,11 @@ using Op = std::pair<std::string, std::string>;
 // The day the app tests take as today.
 inline constexpr const char* kToday = "2025-12-06";
 
+// Test names of the cases run in each language.
+inline std::string language_name(const ::testing::TestParamInfo<Locale>& param) {
+  return param.param == Locale::En ? "English" : "Persian";
+}
+
 class PlanOpsFixture : public AppFixture {
  protected:
   explicit PlanOpsFixture(int64_t start_ms = kMorningMs) : AppFixture(start_ms), sync_(fake_) {}

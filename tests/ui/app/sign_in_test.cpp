@@ -42,11 +42,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Test names of the cases run in each language.
-std::string language_name(const ::testing::TestParamInfo<Locale>& param) {
-  return param.param == Locale::En ? "English" : "Persian";
-}
-
 class SignIn : public PlanOpsFixture {
  protected:
   void SetUp() override {
