@@ -37,6 +37,14 @@ inline constexpr TextPair kSignedOutAccountNotNoted = {
 // The notice after a sign-in replaced a plan holding records; "{}" is the backup's file name.
 inline constexpr TextPair kEarlierPlanSaved = {"Your earlier local plan was saved to {}",
                                                "برنامهٔ محلی قبلی شما در {} ذخیره شد"};
+// The same when the backup also holds typed changes the store had refused (the drafts of the
+// plan that gave way), and when it holds those alone, besides no record.
+inline constexpr TextPair kEarlierPlanAndDraftsSaved = {
+    "Your earlier local plan and your unsaved typed changes were saved to {}",
+    "برنامهٔ محلی قبلی شما و تغییرهای نوشته\u200cشده\u200cای که ذخیره نشده بود در {} ذخیره شد"};
+inline constexpr TextPair kUnsavedDraftsSaved = {
+    "Your unsaved typed changes were saved to {}",
+    "تغییرهای نوشته\u200cشدهٔ شما که ذخیره نشده بود در {} ذخیره شد"};
 
 // Profile card
 inline constexpr TextPair kEnterDisplayName = {"Please enter a display name.",

@@ -54,11 +54,13 @@ bool holds_records(const LocalSnapshot& s) {
   return any;
 }
 
-// What the backup before a sign-in wrote: the file's name (none when the store held nothing)
-// and whether the plan held any record (an outbox alone holds none).
+// What the backup before a sign-in wrote: the file's name (none when the store held nothing),
+// whether the plan held any record (an outbox alone holds none) and whether it holds typed
+// changes the store had refused.
 struct SignInBackup {
   std::optional<std::string> file_name;
   bool held_records = false;
+  bool held_drafts = false;
 };
 
 // Writes the backup of everything the store holds under the first free pre-sign-in name; a
@@ -69,6 +71,7 @@ Result<SignInBackup> write_sign_in_backup(const LocalStore& store, const std::fi
   if (!snapshot) return std::unexpected(std::move(snapshot.error()));
   SignInBackup backup;
   backup.held_records = holds_records(*snapshot);
+  backup.held_drafts = !drafts.empty();
   if (!backup.held_records && snapshot->pending_outbox <= 0 && drafts.empty()) return backup;
   const std::string text = snapshot_to_backup_text(*snapshot, drafts);
   std::error_code ignored;
@@ -297,11 +300,15 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     show_auth_message(a,
                       std::string((way == SignInWay::Phone ? kPhoneSignedIn : kEmailSignedIn).pick(persian)),
                       MessageTone::Plain);
-    // The notice tells what this sign-in did: the backup it wrote before the plan gave way, and
-    // never one an earlier sign-in wrote.
-    if (emptied && stored.backup.held_records && stored.backup.file_name) {
-      show_notice(a, fill_text(kEarlierPlanSaved.pick(persian), *stored.backup.file_name),
-                  NoticeKind::SignInBackup);
+    // The notice tells what this sign-in did: the backup it wrote before the plan gave way (the
+    // plan's records, its typed changes the store had refused, or both), and never one an
+    // earlier sign-in wrote.
+    const SignInBackup& backup = stored.backup;
+    if (emptied && backup.file_name && (backup.held_records || backup.held_drafts)) {
+      const TextPair& saved = !backup.held_drafts   ? kEarlierPlanSaved
+                              : backup.held_records ? kEarlierPlanAndDraftsSaved
+                                                    : kUnsavedDraftsSaved;
+      show_notice(a, fill_text(saved.pick(persian), *backup.file_name), NoticeKind::SignInBackup);
     } else if (a.notice && a.notice_kind == NoticeKind::SignInBackup) {
       a.notice.reset();
     }

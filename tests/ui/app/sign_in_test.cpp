@@ -543,9 +543,13 @@ TEST_F(SignIn, ASaveWaitingAcrossASignInIsBackedUpAndNeverReachesTheNewAccount) 
 }
 
 // Typed text refused in the guest's plan belongs to that plan: a sign-in into another account
-// writes it into its backup, and none of it shows in, comes back into or is stored into the
-// account's plan, whether by its form or by a close. The account's wrap-up shows its own notes.
-class SignInWithDrafts : public SignIn, public ::testing::WithParamInterface<Locale> {};
+// writes it into its backup, whose notice says it holds them, and none of it shows in, comes
+// back into or is stored into the account's plan, whether by its form or by a close. The
+// account's wrap-up shows its own notes.
+class SignInWithDrafts : public SignIn, public ::testing::WithParamInterface<Locale> {
+ protected:
+  bool persian() const { return GetParam() == Locale::Fa; }
+};
 
 TEST_P(SignInWithDrafts, TheReplacedPlansDraftsGoIntoItsBackupOnly) {
   build_guest_in(GetParam());
@@ -591,6 +595,8 @@ TEST_P(SignInWithDrafts, TheReplacedPlansDraftsGoIntoItsBackupOnly) {
   EXPECT_EQ(drafts[0].at("fields").at("mood"), "2");
   EXPECT_EQ(drafts[1].at("form"), "quickCapture");
   EXPECT_EQ(drafts[1].at("fields").at("title"), "Guest line");
+  EXPECT_EQ(app().notice,
+            ui::fill_text(ui::kEarlierPlanAndDraftsSaved.pick(persian()), backup(1).filename().string()));
 
   // A close stores nothing of them, and nothing of them reached the store or the service.
   int closes = 0;
@@ -613,7 +619,34 @@ TEST_P(SignInWithDrafts, TheReplacedPlansDraftsGoIntoItsBackupOnly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, SignInWithDrafts, ::testing::Values(Locale::En, Locale::Fa), language_name);
+// A plan that held no record but typed text the store had refused: the backup holds that text
+// alone, and the notice says where it went.
+TEST_P(SignInWithDrafts, DraftsAloneAreBackedUpAndNamed) {
+  build_guest_in(GetParam());
+  ASSERT_TRUE(reset_local_data(*store_).has_value());
+  act([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
+  ASSERT_TRUE(app().items.empty() && app().pending_outbox == 0);
+  give_up_quickly();
+  hold_store_elsewhere();
+  act([](ui::VeltoApp& a, ui::AppContext& cx) {
+    set_input(a.quick_capture_input, "Guest line");
+    ui::quick_capture_submit(a, cx);
+  });
+  release_store();
+  ASSERT_EQ(ui::drafts_kept(app()), 1u);
+
+  sign_in_by_phone(sync_.session_of(sync_.add_account("sara@example.com").user_id));
+  const Json saved = Json::parse(read_file(backup(1)));
+  EXPECT_TRUE(saved.at("items").empty());
+  ASSERT_EQ(saved.at("unsavedDrafts").size(), 1u);
+  EXPECT_EQ(saved.at("unsavedDrafts")[0].at("fields").at("title"), "Guest line");
+  EXPECT_EQ(app().notice,
+            ui::fill_text(ui::kUnsavedDraftsSaved.pick(persian()), backup(1).filename().string()));
+  EXPECT_EQ(app().notice_kind, ui::NoticeKind::SignInBackup);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SignInWithDrafts, ::testing::Values(Locale::En, Locale::Fa),
+                         language_name);
 
 // A save made while the sign-in's own store work waits (the old plan still shows) is made in the
 // plan that is being replaced: it is refused rather than written into the new account's plan,
