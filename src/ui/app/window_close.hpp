@@ -18,7 +18,8 @@
 //   asked for; the waiting work goes on as before.
 // A close asked for by the system (SIGTERM, SIGINT, SIGHUP) waits the same way, but nothing
 // calls it off: the window takes no new work meanwhile, and refusals end in the program's end
-// like a stored change, once every waiting job has answered.
+// like a stored change, once every waiting job has answered; typed changes still kept then are
+// written to a file in the data folder (see drafts_at_exit.hpp).
 
 #include "ui/app/app_state.hpp"
 
