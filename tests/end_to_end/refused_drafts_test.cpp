@@ -1,8 +1,9 @@
 // The typed text of saves the store refused while another program (a backup or file-sync tool)
 // held the database, in the real window: an older draft of a task never goes over a newer save
-// of it, a close stays for a line that still waits and stores it once the file is free, and a
-// sign-in into another account keeps the guest's wrap-up notes out of that account (they are in
-// the backup written before the sign-in).
+// of it, a close stays for a line that still waits and stores it once the file is free, a
+// wrap-up or task saved twice under one hold is stored by the close as last typed, a close never
+// stores a title its Save would refuse, and a sign-in into another account keeps the guest's
+// wrap-up notes out of that account (they are in the backup written before the sign-in).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,20 +28,23 @@ using namespace std::chrono_literals;
 using Json = FakeSyncService::Json;
 using ui::fill_text;
 using ui::kCouldNotSaveNotice;
+using ui::kDraftNeedsTitle;
 using ui::kDraftsKeptAtCloseNotice;
+using ui::kDraftsToMendAtCloseNotice;
 using ui::kEditorDraftWaitsNotice;
 using ui::kEditorSavedSinceMessage;
 
 struct DraftWords {
   std::string older_title, newer_title;  // the task editor's two saves
   std::string captured, typing;          // the capture line refused, and text only typed
+  std::string notes;                     // the wrap-up's next focus
 };
 
 DraftWords draft_words(const Language& lang) {
   if (lang.persian())
     return {"عنوان نوشته‌شده اول", "عنوان ذخیره‌شده دوم", "پرداخت اجاره",
-            "در حال نوشتن"};
-  return {"First typed title", "Second saved title", "Pay the rent", "Typing now"};
+            "در حال نوشتن", "تمرکز هفته بعد"};
+  return {"First typed title", "Second saved title", "Pay the rent", "Typing now", "Focus next week"};
 }
 
 std::optional<PlannerItem> stored_item(const ProgramHome& home, const std::string& id) {
@@ -52,12 +56,63 @@ std::optional<PlannerItem> stored_item(const ProgramHome& home, const std::strin
   return std::nullopt;
 }
 
+// The title the store holds for item `id`; none when it holds no such item.
+std::optional<std::string> stored_title(const ProgramHome& home, const std::string& id) {
+  const auto item = stored_item(home, id);
+  if (!item) return std::nullopt;
+  return item->title;
+}
+
 // The notice of a close that stayed for `count` kept drafts (the profile's digits are the
 // language's own), some of them of a record saved since they were typed when `saved_since`.
 std::string kept_at_close(const Language& lang, long long count, bool saved_since = false) {
   const ui::CountedText& text = saved_since ? ui::kDraftsSavedSinceAtCloseNotice : kDraftsKeptAtCloseNotice;
   return fill_text(text.pick(static_cast<std::size_t>(count), lang.persian()),
                    localized_number(count, !lang.persian(), false));
+}
+
+// The notice of a close that stayed for one kept draft its form's Save would refuse for `why`.
+std::string to_mend_at_close(const Language& lang, const ui::TextPair& why) {
+  return fill_text(fill_text(kDraftsToMendAtCloseNotice.pick(1, lang.persian()),
+                             localized_number(1, !lang.persian(), false)),
+                   why.pick(lang.persian()));
+}
+
+// The wrap-up's next-focus field: the last one, just above the save button.
+std::optional<ui::Point> wrapup_focus_field(Program& p) {
+  const auto reflection = p.bounds("wu-reflection");
+  const auto save = p.bounds("wu-save-btn");
+  if (!reflection || !save) return std::nullopt;
+  return ui::Point{reflection->center().x, save->y - 12 - kFieldHeight / 2};
+}
+
+// A task of the starter plan shown in the week, with the title the store holds for it.
+struct StarterTask {
+  std::string id, title;
+};
+std::optional<StarterTask> starter_task(Program& p, const ProgramHome& home) {
+  const auto editable = record_ids(p, "edit-");
+  if (editable.empty()) {
+    ADD_FAILURE() << "the starter plan shows no item";
+    return std::nullopt;
+  }
+  const auto title = stored_title(home, editable.front());
+  if (!title) {
+    ADD_FAILURE() << "the store holds no item " << editable.front();
+    return std::nullopt;
+  }
+  return StarterTask{editable.front(), *title};
+}
+
+// Opens the task's editor, types `title` over its title and presses Save.
+void save_title(Program& p, const std::string& item, const std::string& title) {
+  p.click("edit-" + item);
+  ASSERT_TRUE(p.wait_for("task-modal-card"));
+  p.click("modal-title-field");
+  p.key("ctrl+a");
+  p.type(title);
+  p.click("modal-save-task");
+  ASSERT_TRUE(p.wait_gone("task-modal-card"));
 }
 
 class DraftsInTheWindow : public InEachLanguage {};
@@ -162,7 +217,134 @@ TEST_P(DraftsInTheWindow, TheSecondCloseStoresTheWaitingLineThenTheWindowCloses)
   EXPECT_EQ(stored_items_titled(home_, w.typing), 0);
 }
 
+// The week's wrap-up saved twice while the file is held: the second refusal is an ordinary one
+// (the store took neither save, so the week was not saved since) and the notes stay in the form.
+// Once the file is free, the window's ✕ stores them and the program ends.
+TEST_P(DraftsInTheWindow, AWrapUpSavedTwiceUnderOneHoldIsStoredByTheClose) {
+  const Language lang = GetParam();
+  const DraftWords w = draft_words(lang);
+  const std::string could_not_save(kCouldNotSaveNotice.pick(lang.persian()));
+  {
+    Program p(home_, main_stage());
+    ASSERT_TRUE(p.running());
+    p.click("nav-WrapUp");
+    ASSERT_TRUE(p.wait_for("wu-save-btn"));
+    const auto focus = wrapup_focus_field(p);
+    ASSERT_TRUE(focus);
+    type_at(p, *focus, w.notes);
+    auto holder = hold_store(home_);
+    ASSERT_TRUE(holder.has_value());
+    p.click("wu-save-btn");
+    ASSERT_TRUE(wait_notice(p, could_not_save)) << notice_text(p);
+
+    // Save again: the form's draft goes with the save, and so does its notice, until the store
+    // answers again.
+    p.click("wu-save-btn");
+    ASSERT_TRUE(eventually([&] { return notice_text(p).empty(); })) << notice_text(p);
+    ASSERT_TRUE(eventually([&] { return !notice_text(p).empty(); })) << "the second save was not refused";
+    EXPECT_EQ(notice_text(p), could_not_save);
+    EXPECT_EQ(field_text(p, *focus), w.notes) << "the refused notes left the form";
+
+    ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  const auto kept = read_store(home_);
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(kept->wrap_ups.size(), 1u);
+  EXPECT_EQ(kept->wrap_ups.front().next_focus_note, w.notes);
+}
+
+// A task's title saved as T1 while the file is held and, before the store gives up, as T2: neither
+// save is judged against the other (the store never held either). Both are refused: one draft is
+// back in the task's editor, the other waits behind it, and the person puts both away (the
+// editor's veil covers the title bar). With the file free, the window's ✕ stores them in the
+// order typed, T2 last, and the program ends.
+TEST_P(DraftsInTheWindow, TwoRefusedSavesOfATaskLeaveTheLaterOneStoredByTheClose) {
+  const Language lang = GetParam();
+  const DraftWords w = draft_words(lang);
+  std::optional<StarterTask> task;
+  {
+    Program p(home_, main_stage());
+    ASSERT_TRUE(p.running());
+    ASSERT_TRUE(p.wait_for("quick-capture-field", 60s)) << p.stderr_text();
+    task = starter_task(p, home_);
+    ASSERT_TRUE(task);
+
+    auto holder = hold_store(home_);
+    ASSERT_TRUE(holder.has_value());
+    save_title(p, task->id, w.older_title);
+    ASSERT_FALSE(HasFatalFailure());
+    // Within the store's wait: the editor shows T1, typed over with T2.
+    p.click("edit-" + task->id);
+    ASSERT_TRUE(p.wait_for("task-modal-card"));
+    EXPECT_EQ(field_text(p, "modal-title-field"), w.older_title);
+    p.key("ctrl+a");
+    p.type(w.newer_title);
+    p.click("modal-save-task");
+    ASSERT_TRUE(p.wait_gone("task-modal-card"));
+
+    // Both refused: the row shows the stored title again, and a draft is back in its editor.
+    ASSERT_TRUE(p.wait_text("row-" + task->id, task->title)) << "the saves were not refused";
+    ASSERT_TRUE(p.wait_for("task-modal-card")) << "no draft came back";
+    ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
+    p.click("modal-cancel-task");
+    ASSERT_TRUE(p.wait_for("task-modal-card")) << "the other draft did not come back";
+    p.click("modal-cancel-task");
+    ASSERT_TRUE(p.wait_gone("task-modal-card"));
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  EXPECT_EQ(stored_title(home_, task->id), w.newer_title);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, DraftsInTheWindow, ::testing::Values(kEnglish, kPersian), language_name);
+
+// A draft its form's Save would refuse. What the editor checks reads alike in both languages, so
+// one of them (English) shows it.
+class DraftsToMendInTheWindow : public InEachLanguage {};
+
+// A task's title saved while the file is held is refused and comes back into its editor, where
+// the person empties it and puts it away. With the file free, the window's ✕ does not store the
+// blank title: the window stays, saying what to mend, with the draft back in its editor, until
+// the person closes without it; the task keeps the title the store held.
+TEST_P(DraftsToMendInTheWindow, ACloseNeverStoresATitleItsSaveWouldRefuse) {
+  const Language lang = GetParam();
+  const DraftWords w = draft_words(lang);
+  std::optional<StarterTask> task;
+  {
+    Program p(home_, main_stage());
+    ASSERT_TRUE(p.running());
+    ASSERT_TRUE(p.wait_for("quick-capture-field", 60s)) << p.stderr_text();
+    task = starter_task(p, home_);
+    ASSERT_TRUE(task);
+
+    auto holder = hold_store(home_);
+    ASSERT_TRUE(holder.has_value());
+    save_title(p, task->id, w.older_title);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(p.wait_for("task-modal-card")) << "the refused draft did not come back";
+    EXPECT_EQ(field_text(p, "modal-title-field"), w.older_title);
+    p.key("ctrl+a");
+    p.key("BackSpace");
+    // The editor's veil covers the title bar: the person puts the editor away before ✕.
+    p.click("modal-cancel-task");
+    ASSERT_TRUE(p.wait_gone("task-modal-card"));
+    ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
+
+    p.click("win-btn-close");
+    ASSERT_TRUE(p.wait_for("close-without-drafts")) << "the close did not stay for the blank title";
+    EXPECT_EQ(p.text("notice-text"), to_mend_at_close(lang, kDraftNeedsTitle));
+    EXPECT_EQ(stored_title(home_, task->id), task->title);
+    ASSERT_TRUE(p.wait_for("task-modal-card")) << "the draft to mend is not back in its editor";
+    EXPECT_EQ(p.text("modal-save-message"), kDraftNeedsTitle.pick(lang.persian()));
+    p.click("modal-cancel-task");
+    ASSERT_TRUE(p.wait_gone("task-modal-card"));
+    p.click("close-without-drafts");
+    EXPECT_EQ(p.wait_exit(20s), 0) << p.stderr_text();
+  }
+  EXPECT_EQ(stored_title(home_, task->id), task->title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DraftsToMendInTheWindow, ::testing::Values(kEnglish), language_name);
 
 // ---- A sign-in into another account ----
 
@@ -225,20 +407,13 @@ TEST_P(DraftsAcrossASignIn, TheGuestsWrapUpDraftStaysOutOfTheAccount) {
   const WrapUpWords w = wrapup_words(lang);
   const std::string saved =
       lang.persian() ? "جمع‌بندی هفته ذخیره شد ✓" : "Weekly wrap-up saved ✓";
-  // The next-focus field is the last one, just above the save button.
-  const auto focus_field = [](Program& p) -> std::optional<ui::Point> {
-    const auto reflection = p.bounds("wu-reflection");
-    const auto save = p.bounds("wu-save-btn");
-    if (!reflection || !save) return std::nullopt;
-    return ui::Point{reflection->center().x, save->y - 12 - kFieldHeight / 2};
-  };
   {
     Program p(home_, main_stage(service_.base_url()));
     ASSERT_TRUE(p.running());
     p.click("nav-WrapUp");
     ASSERT_TRUE(p.wait_for("wu-save-btn"));
     p.click("mood-" + std::to_string(kGuestMood));
-    const auto focus = focus_field(p);
+    const auto focus = wrapup_focus_field(p);
     ASSERT_TRUE(focus);
     type_at(p, *focus, w.guest_focus);
     auto holder = hold_store(home_);
@@ -260,7 +435,7 @@ TEST_P(DraftsAcrossASignIn, TheGuestsWrapUpDraftStaysOutOfTheAccount) {
 
     p.click("nav-WrapUp");
     ASSERT_TRUE(p.wait_for("wu-save-btn"));
-    const auto shown = focus_field(p);
+    const auto shown = wrapup_focus_field(p);
     ASSERT_TRUE(shown);
     EXPECT_EQ(field_text(p, *shown), w.account_focus);
     // Save stores what the form shows: the account's wrap-up stays as it was.
