@@ -71,11 +71,15 @@ std::string kept_at_close(const Language& lang, long long count, bool saved_sinc
                    localized_number(count, !lang.persian(), false));
 }
 
-// The notice of a close that stayed for one kept draft its form's Save would refuse for `why`.
-std::string to_mend_at_close(const Language& lang, const ui::TextPair& why) {
-  return fill_text(fill_text(kDraftsToMendAtCloseNotice.pick(1, lang.persian()),
-                             localized_number(1, !lang.persian(), false)),
-                   why.pick(lang.persian()));
+// The notice of a close that stayed for one kept draft of the task titled `task` that its
+// editor's Save would refuse for `why`.
+std::string to_mend_at_close(const Language& lang, const ui::TextPair& why, const std::string& task) {
+  const bool persian = lang.persian();
+  const std::string quoted =
+      std::string(ui::kQuoteOpen.pick(persian)) + task + std::string(ui::kQuoteClose.pick(persian));
+  return fill_text(
+      fill_text(kDraftsToMendAtCloseNotice.pick(1, persian), localized_number(1, !persian, false)),
+      std::string(why.pick(persian)) + " " + fill_text(ui::kDraftOfTaskNotice.pick(persian), quoted));
 }
 
 // The wrap-up's next-focus field: the last one, just above the save button.
@@ -332,12 +336,8 @@ TEST_P(DraftsToMendInTheWindow, ACloseNeverStoresATitleItsSaveWouldRefuse) {
 
     p.click("win-btn-close");
     ASSERT_TRUE(p.wait_for("close-without-drafts")) << "the close did not stay for the blank title";
-    EXPECT_EQ(p.text("notice-text"), to_mend_at_close(lang, kDraftNeedsTitle));
+    EXPECT_EQ(p.text("notice-text"), to_mend_at_close(lang, kDraftNeedsTitle, task->title));
     EXPECT_EQ(stored_title(home_, task->id), task->title);
-    ASSERT_TRUE(p.wait_for("task-modal-card")) << "the draft to mend is not back in its editor";
-    EXPECT_EQ(p.text("modal-save-message"), kDraftNeedsTitle.pick(lang.persian()));
-    p.click("modal-cancel-task");
-    ASSERT_TRUE(p.wait_gone("task-modal-card"));
     p.click("close-without-drafts");
     EXPECT_EQ(p.wait_exit(20s), 0) << p.stderr_text();
   }

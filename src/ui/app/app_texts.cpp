@@ -140,6 +140,8 @@ const CountedText kDraftsToMendAtCloseNotice = {
              "ببندید."},
 };
 
+const TextPair kDraftOfTaskNotice = {"It is a change to the task {}.", "این تغییری در کار {} است."};
+
 const TextPair kDraftNeedsTitle = {"It needs a title.", "عنوان لازم است."};
 
 const TextPair kDraftBlockTimesInvalid = {"Its start must come before its end.",

@@ -52,6 +52,8 @@ extern const CountedText kDraftsSavedSinceAtCloseNotice;
 // The same where one of them would be refused by its form's own Save as it stands: the first "{}"
 // takes how many, the second what to mend (one of the reasons below).
 extern const CountedText kDraftsToMendAtCloseNotice;
+// Said after what to mend where it is a task's draft: "{}" takes the task's title, quoted.
+extern const TextPair kDraftOfTaskNotice;
 // Why a form's Save refuses typed text: no title; onboarding's block with no room in the day.
 extern const TextPair kDraftNeedsTitle;
 extern const TextPair kDraftBlockTimesInvalid;

@@ -220,8 +220,12 @@ struct TaskEditorForm {
   }
   static void fill(VeltoApp& app, const Draft& draft, bool saved_since) {
     ItemEditor editor = *draft.editor;
-    editor.message =
-        std::string((saved_since ? kEditorSavedSinceMessage : kCouldNotSaveNotice).pick(is_persian(app)));
+    // Its message says what its Save would refuse, if anything; else why it is back.
+    const std::optional<TextPair> why = editor_check(editor.typed);
+    editor.message = std::string((why           ? *why
+                                  : saved_since ? kEditorSavedSinceMessage
+                                                : kCouldNotSaveNotice)
+                                     .pick(is_persian(app)));
     app.item_editor = std::move(editor);
     show_editor_texts(app);
   }

@@ -223,11 +223,6 @@ Outcome run_event(VeltoApp& app, DraftEvent event, Concerned&& concerned) {
       if (decision.fill) {
         program_fills(app, kept, kept.saved_since);
         out.filled = true;
-        // Back to be mended: the editor says what its Save would refuse.
-        if (decision.hold == CloseHold::Mend && app.item_editor && kept.draft.form == TypedForm::TaskEditor) {
-          if (const auto why = form_ops(kept.draft.form).check(app, kept.draft))
-            app.item_editor->message = std::string(why->pick(is_persian(app)));
-        }
         // Back in its form, it is told there: a refusal told before need not be told again.
         if (event != DraftEvent::Refused) drafts.tell_refusal = false;
       } else if (was_in_form && kept.place == DraftPlace::InForm && newly_saved_since) {
@@ -292,12 +287,23 @@ void quote_in_notice(VeltoApp& app, const std::vector<Kept>& drafts, const TextP
   show_notice(app, fill_text(notice.pick(persian), quoted), NoticeKind::Failure);
 }
 
-// The reason the first draft of the plan that its form's Save would refuse gives; none when
-// every draft would be taken.
-std::optional<TextPair> first_to_mend(const VeltoApp& app) {
+// What to mend of the first draft of the plan that its form's Save would refuse: why, and for a
+// task's draft, which task it is; none when every draft would be taken.
+std::optional<std::string> first_to_mend(const VeltoApp& app) {
+  const bool persian = is_persian(app);
   for (const Kept& kept : app.drafts->list) {
     if (!of_plan(app, kept)) continue;
-    if (auto why = form_ops(kept.draft.form).check(app, as_form_holds(app, kept))) return why;
+    const std::optional<TextPair> why = form_ops(kept.draft.form).check(app, as_form_holds(app, kept));
+    if (!why) continue;
+    std::string text(why->pick(persian));
+    if (const auto task = listed(app.items, kept.draft.record);
+        task && kept.draft.form == TypedForm::TaskEditor) {
+      const std::string quoted =
+          std::string(kQuoteOpen.pick(persian)) + task->title + std::string(kQuoteClose.pick(persian));
+      text += ' ';
+      text += fill_text(kDraftOfTaskNotice.pick(persian), quoted);
+    }
+    return text;
   }
   return std::nullopt;
 }
@@ -311,8 +317,8 @@ std::optional<std::string> drafts_notice_text(const VeltoApp& app, NoticeKind ki
   if (kind == NoticeKind::DraftsAtClose) {
     const bool latin = app.prefs.numeral_system == NumeralSystem::Latin;
     const std::string count = localized_number(static_cast<long long>(kept), !persian, latin);
-    if (const std::optional<TextPair> why = first_to_mend(app))
-      return fill_text(fill_text(kDraftsToMendAtCloseNotice.pick(kept, persian), count), why->pick(persian));
+    if (const std::optional<std::string> what = first_to_mend(app))
+      return fill_text(fill_text(kDraftsToMendAtCloseNotice.pick(kept, persian), count), *what);
     // Drafts held back because their record was saved since are not stored by closing again.
     const bool held = std::any_of(drafts.list.begin(), drafts.list.end(),
                                   [&](const Kept& k) { return of_plan(app, k) && k.saved_since; });
@@ -696,6 +702,10 @@ CloseStep close_step(VeltoApp& app, AppContext& cx, bool by_signal) {
   const DraftEvent event = by_signal ? DraftEvent::SignalClose : DraftEvent::Close;
   const Outcome out = run_event(app, event, [&](const Kept& k) -> std::optional<bool> {
     if (!of_plan(app, k)) return std::nullopt;
+    // The editor is a dialog over the window, the notice's offer to close without them under
+    // it: a task's draft to mend is opened from the task; only a new task's, which no row
+    // opens, comes back into it.
+    if (k.draft.form == TypedForm::TaskEditor && listed(app.items, k.draft.record)) return false;
     return form_ready_for(app, k.draft.form, k.draft.record);
   });
   for (const DraftDecision& decision : out.decisions) {

@@ -857,9 +857,9 @@ TEST_F(RefusedEditorDraft, TwoRefusedSavesOfATaskLeaveTheLaterOneStoredByTheClos
 }
 
 // A draft its editor's Save would refuse (the title emptied, a day that does not exist) is
-// never stored by a close: the window stays and the notice says what to mend; one the person
-// put away comes back into its editor to be mended. "Close without them" lets it go, with
-// nothing written.
+// never stored by a close: the window stays and the notice says what to mend and in which task
+// (one the person put away waits there, its editor saying what to mend once opened). "Close
+// without them" lets it go, with nothing written.
 TEST_F(RefusedEditorDraft, ACloseNeverStoresWhatItsSaveWouldRefuse) {
   struct Case {
     const char* task;
@@ -891,12 +891,17 @@ TEST_F(RefusedEditorDraft, ACloseNeverStoresWhatItsSaveWouldRefuse) {
     settle();
     EXPECT_EQ(closes, 0);
     EXPECT_EQ(app().notice_kind, ui::NoticeKind::DraftsAtClose);
-    EXPECT_EQ(app().notice,
-              ui::fill_text(ui::fill_text(ui::kDraftsToMendAtCloseNotice.one.en, "1"), c.why.en));
-    ASSERT_EQ(open_editor_item(), c.task);
+    const std::string what =
+        std::string(c.why.en) + " " +
+        ui::fill_text(ui::kDraftOfTaskNotice.en, std::string("\u201C") + c.task + "\u201D");
+    EXPECT_EQ(app().notice, ui::fill_text(ui::fill_text(ui::kDraftsToMendAtCloseNotice.one.en, "1"), what));
     if (c.put_away) {
+      EXPECT_EQ(open_editor_item(), "none");
+      open(c.task);
       EXPECT_EQ(app().item_editor->message, std::string(c.why.en));
+      EXPECT_EQ(app().notice_kind, ui::NoticeKind::DraftsAtClose);
     }
+    ASSERT_EQ(open_editor_item(), c.task);
     EXPECT_EQ(stored(c.task).title, c.task);
     EXPECT_EQ(stored(c.task).scheduled_date, kToday);
 
