@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 #include "calendar/dates.hpp"
 #include "calendar/digits.hpp"
@@ -74,8 +75,15 @@ struct LineForm {
   // Its record (the goal, board or column it was typed under) as the store and the window have
   // it: one a refused draft makes, or a pending save shows, is there.
   static StoreAnswer against_store(const VeltoApp& app, const Draft& draft) {
-    if (draft.record.empty()) return StoreAnswer::Unchanged;
     using Record = typename Form::Under;
+    if constexpr (std::is_void_v<Record>) {
+      return StoreAnswer::Unchanged;
+    } else {
+      return typed_under<Record>(app, draft);
+    }
+  }
+  template <class Record>
+  static StoreAnswer typed_under(const VeltoApp& app, const Draft& draft) {
     if (listed(list_of<Record>(app), draft.record)) return StoreAnswer::Unchanged;
     if (app.drafts && std::any_of(app.drafts->list.begin(), app.drafts->list.end(), [&](const auto& k) {
           return std::find(k.draft.made.begin(), k.draft.made.end(), draft.record) != k.draft.made.end();
@@ -93,13 +101,8 @@ struct LineForm {
   }
 };
 
-// A record type for the forms of no record (never looked up).
-struct NoRecord {
-  std::string id;
-};
-
 struct QuickCaptureForm : LineForm<QuickCaptureForm> {
-  using Under = Goal;  // of no record
+  using Under = void;  // of no record
   static std::vector<Entity<TextInput>> fields(const VeltoApp& app) { return {app.quick_capture_input}; }
   static std::optional<std::string> shown_for(const VeltoApp&) { return std::string(); }
   static std::vector<std::string_view> backup_names() { return {"title"}; }
@@ -109,7 +112,7 @@ struct QuickCaptureForm : LineForm<QuickCaptureForm> {
 };
 
 struct GoalForm : LineForm<GoalForm> {
-  using Under = Goal;  // of no record
+  using Under = void;  // of no record
   static std::vector<Entity<TextInput>> fields(const VeltoApp& app) {
     return {app.goal_title_input, app.goal_description_input};
   }
@@ -131,7 +134,7 @@ struct GoalStepForm : LineForm<GoalStepForm> {
 };
 
 struct BoardForm : LineForm<BoardForm> {
-  using Under = Board;  // of no record
+  using Under = void;  // of no record
   static std::vector<Entity<TextInput>> fields(const VeltoApp& app) { return {app.board_name_input}; }
   static std::optional<std::string> shown_for(const VeltoApp&) { return std::string(); }
   static std::vector<std::string_view> backup_names() { return {"title"}; }
@@ -161,7 +164,7 @@ struct BoardCardForm : LineForm<BoardCardForm> {
 };
 
 struct DailyBlockForm : LineForm<DailyBlockForm> {
-  using Under = DailyTimeBlock;  // of no record
+  using Under = void;  // of no record
   // Its title; its times stay as they are when the title is emptied.
   static std::vector<Entity<TextInput>> fields(const VeltoApp& app) { return {app.block_title_input}; }
   static std::optional<std::string> shown_for(const VeltoApp&) { return std::string(); }
