@@ -14,8 +14,8 @@
 //                             | dropped; record gone: quoted       | (and gives it up)
 //   its form is submitted     | -                                   | leaves the list: the change
 //                             |                                     | carries it
-//   its form is offered it    | back when the form is shown for its | stays
-//   (opened, submitted empty) | record with every field empty       |
+//   its form is offered it    | back when the form is shown for its | stays; emptied by the person:
+//   (opened, submitted empty) | record with every field empty       | dropped
 //   its form moves on         | -                                   | waits again with what the form
 //                             |                                     | holds; emptied by the person:
 //                             |                                     | dropped
