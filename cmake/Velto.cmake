@@ -75,12 +75,15 @@ if(VELTO_FUZZ)
   # -O0 (VELTO_FUZZ_OPT=0), which compiles in a third of the time; a real fuzzing run keeps -O1.
   set(VELTO_FUZZ_OPT "1" CACHE STRING "Optimisation level of the fuzz build (0-3)")
   add_compile_options(-O${VELTO_FUZZ_OPT})
-  # clang 16 implements conditionally trivial special members but still reports the older
-  # concepts level, which hides libstdc++ 12's <expected>; state the level it supports.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-D__cpp_concepts=202002L> -Wno-macro-redefined)
-  endif()
   add_link_options(-fsanitize=address,undefined)
+endif()
+# clang (the fuzz and sanitizer builds): clang 16 implements conditionally trivial special
+# members but still reports the older concepts level, which hides libstdc++ 12's <expected>, so
+# the level it supports is stated; sized deallocation, which GCC has on by default, is turned on;
+# GTK's and graphene's initialiser macros are compound literals, which C++ takes as an extension.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-D__cpp_concepts=202002L> -Wno-macro-redefined
+                      $<$<COMPILE_LANGUAGE:CXX>:-fsized-deallocation> -Wno-c99-extensions)
 endif()
 
 set(VELTO_PCH_STD <algorithm> <chrono> <cstdint> <expected> <functional> <map> <memory> <optional>

@@ -19,7 +19,11 @@ case "$kind" in
   # The tests' own files at -O1 (about half the compile time of -O2); the program and the
   # libraries they test keep -O2.
   release) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_TEST_CODE_OPT=1) ;;
-  asan) options=(-DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON) ;;
+  # clang 16 (installed for the fuzz targets too): at -O0 with the sanitizers it compiles the
+  # project in half the CPU time GCC 12 takes, and its AddressSanitizer and UBSan are the
+  # reference ones.
+  asan) options=(-DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=Debug
+                 -DVELTO_SANITIZE=ON) ;;
   fuzz) options=(-DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_FUZZ=ON) ;;
   *) echo "usage: $0 release|asan|fuzz <build folder> [cmake options...]" >&2; exit 2 ;;
 esac

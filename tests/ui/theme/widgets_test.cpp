@@ -29,7 +29,7 @@ Hsla background_of(const Window& w, const std::string& id) {
 class WidgetWindow {
  public:
   template <class F>
-  explicit WidgetWindow(F build) : window_(app_.open_window({400, 200})) {
+  explicit WidgetWindow(F build) : app_(), window_(app_.open_window({400, 200})) {
     window_.set_root(
         [build](Window&) { return div().size_full().items_start().padding(px(20)).child(build()); });
     window_.draw();

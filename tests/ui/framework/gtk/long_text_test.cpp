@@ -756,7 +756,9 @@ TEST_F(GtkLongText, TextsShownWholeWithCollidingDigestsDrawTheirOwnLines) {
           text.end_frame();
         }
       }
-      if (shared) EXPECT_EQ(colliding_digests, answers.size());
+      if (shared) {
+        EXPECT_EQ(colliding_digests, answers.size());
+      }
     }
   }
 }
