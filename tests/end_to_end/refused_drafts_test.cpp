@@ -308,8 +308,8 @@ class DraftsToMendInTheWindow : public InEachLanguage {};
 
 // A task's title saved while the file is held is refused and comes back into its editor, where
 // the person empties it and puts it away. With the file free, the window's ✕ does not store the
-// blank title: the window stays, saying what to mend, with the draft back in its editor, until
-// the person closes without it; the task keeps the title the store held.
+// blank title: the window stays, saying what to mend and in which task, until the person closes
+// without it; the task keeps the title the store held.
 TEST_P(DraftsToMendInTheWindow, ACloseNeverStoresATitleItsSaveWouldRefuse) {
   const Language lang = GetParam();
   const DraftWords w = draft_words(lang);
