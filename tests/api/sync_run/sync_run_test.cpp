@@ -299,6 +299,54 @@ TEST_F(SyncRunTest, ARecordRefusedAgainAsNewWaitsForTheNextRunAndADeletionIsDrop
   EXPECT_TRUE(fake_.requests_to("POST", "/v1/sync/push").empty());
 }
 
+// A deletion queued here meets each kind of conflict: with the service's copy (someone changed
+// the record there) the copy comes back at its version; without a copy above version 0 the
+// service holds a deletion too, and the record stays deleted at that version. Either way
+// nothing is left queued and the run counts the conflict.
+TEST_F(SyncRunTest, AQueuedDeletionMeetsEachKindOfConflict) {
+  struct Case {
+    const char* id;
+    int64_t server_version;
+    Json server_payload;
+    bool comes_back;
+  };
+  Goal theirs;
+  theirs.id = "with-copy";
+  theirs.title = "theirs";
+  const Case cases[] = {
+      {"with-copy", 4, Json::parse(write_compact_text(theirs)), true},
+      {"deleted-there", 3, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(upsert_entity(store(), "goals", c.id, Json{{"title", "mine"}}, 1, 1, false));
+    ASSERT_TRUE(delete_entity(store(), "goals", c.id, deletion_marker(c.id), true, std::nullopt));
+    fake_.on("POST", "/v1/sync/push", [&](const test::RecordedRequest& req) {
+      Json conflicts = Json::array();
+      const Json sent = Json::parse(req.body);
+      for (const Json& op : sent["ops"]) {
+        conflicts.push_back(Json{{"opId", op["opId"]},
+                                 {"entityType", op["entityType"]},
+                                 {"entityId", op["entityId"]},
+                                 {"serverVersion", c.server_version},
+                                 {"serverPayload", c.server_payload}});
+      }
+      return FakeAnswer::json(200, Json{{"conflicts", conflicts}}.dump());
+    });
+    auto r = run();
+    ASSERT_TRUE(r) << error_text(r);
+    EXPECT_EQ(r->counts.conflicts, 1u);
+    EXPECT_EQ(pending(store()), 0);
+    EXPECT_EQ(get_sync_version(store(), "goals", c.id).value(), c.server_version);
+    const auto goals = load_goals(store()).value();
+    const auto found = std::find_if(goals.begin(), goals.end(), [&](const Goal& g) { return g.id == c.id; });
+    ASSERT_EQ(found != goals.end(), c.comes_back);
+    if (c.comes_back) {
+      EXPECT_EQ(found->title, "theirs");
+    }
+  }
+}
+
 // A record another device deleted, edited here before that deletion arrived: the edit's push
 // meets a conflict without a copy above version 0, which is the service's deletion. The record
 // goes here then, with its queued change, whether the pull passed the deletion over while the
