@@ -14,10 +14,6 @@ namespace {
 
 using Kept = Drafts::Kept;
 
-constexpr TypedForm kLineForms[] = {TypedForm::QuickCapture, TypedForm::Goal,        TypedForm::GoalStep,
-                                    TypedForm::Board,        TypedForm::BoardColumn, TypedForm::BoardCard,
-                                    TypedForm::DailyBlock};
-
 bool among(const std::vector<EntityId>& ids, EntityId id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
@@ -135,6 +131,13 @@ void program_fills(VeltoApp& app, Kept& kept, bool saved_since) {
 
 // ---- What the policy is told ----
 
+// Whether `kept` stands in its line form and the person emptied every field of it: theirs to
+// drop.
+bool emptied_by_person(const VeltoApp& app, const Kept& kept) {
+  return kept.place == DraftPlace::InForm && is_line_form(kept.draft.form) &&
+         fields_empty(form_ops(kept.draft.form).fields(app));
+}
+
 // `kept`'s draft as its form holds it now (what was typed over it since); a waiting draft as
 // it is.
 Draft as_form_holds(const VeltoApp& app, const Kept& kept) {
@@ -169,8 +172,7 @@ DraftCell cell_of(const VeltoApp& app, const Kept& kept, DraftEvent event, bool 
   const Draft now = as_form_holds(app, kept);
   DraftCell cell{.event = event, .place = kept.place, .form_ready = form_ready};
   cell.store = of_plan(app, kept) ? ops.against_store(app, now) : StoreAnswer::PlanGone;
-  cell.emptied =
-      kept.place == DraftPlace::InForm && is_line_form(kept.draft.form) && fields_empty(ops.fields(app));
+  cell.emptied = emptied_by_person(app, kept);
   cell.passes_check = !ops.check(app, now).has_value();
   return cell;
 }
@@ -532,8 +534,10 @@ void offer_lines_after_refusal(VeltoApp& app, AppContext& cx) {
   if (!app.drafts) return;
   // Back at once only into a form nobody typed in since its submit emptied it (or since a draft
   // came back into it); the refusal may also have set a form back to the record it showed.
-  for (const TypedForm form : kLineForms) {
-    if (fields_untouched(*app.drafts, form_ops(form).fields(app))) offer_lines(app, cx, form);
+  for (std::size_t i = 0; i < kTypedFormCount; ++i) {
+    const auto form = static_cast<TypedForm>(i);
+    if (is_line_form(form) && fields_untouched(*app.drafts, form_ops(form).fields(app)))
+      offer_lines(app, cx, form);
   }
 }
 
@@ -605,18 +609,19 @@ void editor_closed(VeltoApp& app, AppContext& cx) {
 bool wrapup_form_shows(VeltoApp& app, AppContext& cx, const std::string& week_start) {
   Drafts& drafts = drafts_of(app);
   // Another week's draft in the form waits for its week, with what the form holds.
-  const Outcome moved = run_event(app, DraftEvent::FormMoved, [&](const Kept& k) -> std::optional<bool> {
+  (void)run_event(app, DraftEvent::FormMoved, [&](const Kept& k) -> std::optional<bool> {
     if (k.draft.form != TypedForm::WrapUp || k.place != DraftPlace::InForm || k.draft.record == week_start)
       return std::nullopt;
     return false;
   });
-  (void)moved;
-  const auto standing = std::find_if(drafts.list.begin(), drafts.list.end(), [&](const Kept& k) {
-    return k.draft.form == TypedForm::WrapUp && k.place == DraftPlace::InForm;
-  });
-  if (standing != drafts.list.end()) {
+  const auto standing = [&] {
+    return std::find_if(drafts.list.begin(), drafts.list.end(), [&](const Kept& k) {
+      return k.draft.form == TypedForm::WrapUp && k.place == DraftPlace::InForm;
+    });
+  };
+  if (const auto shown = standing(); shown != drafts.list.end()) {
     // Shown again: a draft of a week saved since says so again.
-    if (standing->saved_since) show_drafts_notice(app, NoticeKind::Drafts);
+    if (shown->saved_since) show_drafts_notice(app, NoticeKind::Drafts);
     return true;
   }
   const Outcome out = run_event(app, DraftEvent::Offered, [&](const Kept& k) -> std::optional<bool> {
@@ -626,10 +631,7 @@ bool wrapup_form_shows(VeltoApp& app, AppContext& cx, const std::string& week_st
   });
   if (out.filled) {
     app.wrapup_form_week = week_start;
-    const bool since = std::any_of(drafts.list.begin(), drafts.list.end(), [&](const Kept& k) {
-      return k.draft.form == TypedForm::WrapUp && k.place == DraftPlace::InForm && k.saved_since;
-    });
-    if (since) {
+    if (standing()->saved_since) {
       show_drafts_notice(app, NoticeKind::Drafts);
     } else {
       refresh_drafts_notice(app);
@@ -646,10 +648,7 @@ std::vector<Draft> drafts_of_plan(const VeltoApp& app) {
   if (!app.drafts) return out;
   for (const Kept& kept : app.drafts->list) {
     if (!of_plan(app, kept)) continue;
-    // A line whose fields the person emptied is theirs to drop.
-    if (kept.place == DraftPlace::InForm && is_line_form(kept.draft.form) &&
-        fields_empty(form_ops(kept.draft.form).fields(app)))
-      continue;
+    if (emptied_by_person(app, kept)) continue;
     out.push_back(as_form_holds(app, kept));
   }
   return out;

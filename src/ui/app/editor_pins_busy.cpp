@@ -33,9 +33,9 @@ int32_t clamp_to_i32(int64_t value) {
 void save_item_editor(VeltoApp& app, AppContext& cx) {
   if (!app.item_editor) return;
   take_editor_texts(app);
-  // The check a close makes of a kept draft too; a blank title does nothing here.
+  // A blank title does nothing here; otherwise the check a close makes of a kept draft too.
+  if (trim_white_space(app.item_editor->typed.title).empty()) return;
   if (const std::optional<TextPair> why = editor_check(app.item_editor->typed)) {
-    if (why->en == kDraftNeedsTitle.en) return;
     app.item_editor->message = std::string(why->pick(is_persian(app)));
     cx.notify();
     return;

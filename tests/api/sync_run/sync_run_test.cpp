@@ -24,6 +24,22 @@ std::string query_cursor(const test::RecordedRequest& r) {
   return r.query.substr(at + 7, r.query.find('&', at) - at - 7);
 }
 
+// A push answer that meets every operation sent with a conflict: the service's record at
+// `server_version`, with `server_payload` as its copy (null: no copy).
+FakeAnswer every_op_conflicts(const test::RecordedRequest& req, int64_t server_version,
+                              const Json& server_payload) {
+  Json conflicts = Json::array();
+  const Json sent = Json::parse(req.body);
+  for (const Json& op : sent["ops"]) {
+    conflicts.push_back(Json{{"opId", op["opId"]},
+                             {"entityType", op["entityType"]},
+                             {"entityId", op["entityId"]},
+                             {"serverVersion", server_version},
+                             {"serverPayload", server_payload}});
+  }
+  return FakeAnswer::json(200, Json{{"conflicts", conflicts}}.dump());
+}
+
 class SyncRunTest : public SyncTest {};
 
 TEST_F(SyncRunTest, PushesInBatchesOfAHundredThenPulls) {
@@ -254,18 +270,8 @@ TEST_F(SyncRunTest, AConflictWithoutACopyKeepsTheRecordAndSendsItAgainAsNew) {
 TEST_F(SyncRunTest, ARecordRefusedAgainAsNewWaitsForTheNextRunAndADeletionIsDropped) {
   ASSERT_TRUE(upsert_entity(store(), "goals", "g1", Json{{"title", "mine"}}, 1, 1, false));
   ASSERT_TRUE(upsert_entity(store(), "goals", "g1", Json{{"title", "mine"}}, 1, 2, true));
-  fake_.on("POST", "/v1/sync/push", [](const test::RecordedRequest& req) {
-    Json conflicts = Json::array();
-    const Json sent = Json::parse(req.body);
-    for (const Json& op : sent["ops"]) {
-      conflicts.push_back(Json{{"opId", op["opId"]},
-                               {"entityType", op["entityType"]},
-                               {"entityId", op["entityId"]},
-                               {"serverVersion", 0},
-                               {"serverPayload", nullptr}});
-    }
-    return FakeAnswer::json(200, Json{{"conflicts", conflicts}}.dump());
-  });
+  fake_.on("POST", "/v1/sync/push",
+           [](const test::RecordedRequest& req) { return every_op_conflicts(req, 0, nullptr); });
   for (int run_number = 1; run_number <= 2; ++run_number) {
     SCOPED_TRACE(run_number);
     fake_.clear_log();
@@ -322,16 +328,7 @@ TEST_F(SyncRunTest, AQueuedDeletionMeetsEachKindOfConflict) {
     ASSERT_TRUE(upsert_entity(store(), "goals", c.id, Json{{"title", "mine"}}, 1, 1, false));
     ASSERT_TRUE(delete_entity(store(), "goals", c.id, deletion_marker(c.id), true, std::nullopt));
     fake_.on("POST", "/v1/sync/push", [&](const test::RecordedRequest& req) {
-      Json conflicts = Json::array();
-      const Json sent = Json::parse(req.body);
-      for (const Json& op : sent["ops"]) {
-        conflicts.push_back(Json{{"opId", op["opId"]},
-                                 {"entityType", op["entityType"]},
-                                 {"entityId", op["entityId"]},
-                                 {"serverVersion", c.server_version},
-                                 {"serverPayload", c.server_payload}});
-      }
-      return FakeAnswer::json(200, Json{{"conflicts", conflicts}}.dump());
+      return every_op_conflicts(req, c.server_version, c.server_payload);
     });
     auto r = run();
     ASSERT_TRUE(r) << error_text(r);
