@@ -29,14 +29,21 @@ constexpr std::string_view kQueueDelete =
 constexpr std::string_view kListRows =
     "SELECT payload_json FROM entities WHERE entity_type = ?1 ORDER BY updated_at ASC, rowid ASC";
 
-Result<int64_t> read_confirmed(sqlite::Database& db, std::string_view type, std::string_view id) {
+Result<std::optional<int64_t>> read_recorded(sqlite::Database& db, std::string_view type,
+                                             std::string_view id) {
   auto stmt = db.prepare(kReadConfirmed);
   if (!stmt) return std::unexpected(stmt.error());
   if (auto b = stmt->bind_all(type, id); !b) return std::unexpected(b.error());
   auto row = stmt->step();
   if (!row) return std::unexpected(row.error());
-  if (!*row) return 0;
-  return stmt->column_int64(0);
+  if (!*row) return std::optional<int64_t>();
+  return std::optional(stmt->column_int64(0));
+}
+
+Result<int64_t> read_confirmed(sqlite::Database& db, std::string_view type, std::string_view id) {
+  auto recorded = read_recorded(db, type, id);
+  if (!recorded) return std::unexpected(std::move(recorded.error()));
+  return recorded->value_or(0);
 }
 
 }  // namespace
@@ -120,10 +127,10 @@ struct PlanRow {
 
 Status queue_plan_for_new_account(const LocalStore& store, std::string_view owner_id) {
   return store.with_connection([&](sqlite::Database& db) -> Status {
-    if (auto cleared = db.execute_batch(
-            "DELETE FROM sync_versions;\n"
-            "DELETE FROM sync_outbox;\n"
-            "INSERT OR REPLACE INTO meta_kv (key, value) VALUES ('sync_cursor', '0');\n");
+    if (auto cleared =
+            db.execute_batch("DELETE FROM sync_versions;\n"
+                             "DELETE FROM sync_outbox;\n"
+                             "INSERT OR REPLACE INTO meta_kv (key, value) VALUES ('sync_cursor', '0');\n");
         !cleared) {
       return cleared;
     }
@@ -154,7 +161,8 @@ Status queue_plan_for_new_account(const LocalStore& store, std::string_view owne
           row.text = std::move(*text);
           if (auto w = db.execute(kRewritePayload, row.text, row.rowid); !w) return w;
         }
-        if (auto q = db.execute(kQueueUpsert, new_uuid_string(), type, row.id, int64_t{0}, row.text, queued_at);
+        if (auto q =
+                db.execute(kQueueUpsert, new_uuid_string(), type, row.id, int64_t{0}, row.text, queued_at);
             !q) {
           return q;
         }
@@ -175,6 +183,13 @@ Result<int64_t> get_sync_version(const LocalStore& store, std::string_view entit
                                  std::string_view entity_id) {
   return store.with_connection(
       [&](sqlite::Database& db) -> Result<int64_t> { return read_confirmed(db, entity_type, entity_id); });
+}
+
+Result<std::optional<int64_t>> find_sync_version(const LocalStore& store, std::string_view entity_type,
+                                                 std::string_view entity_id) {
+  return store.with_connection([&](sqlite::Database& db) -> Result<std::optional<int64_t>> {
+    return read_recorded(db, entity_type, entity_id);
+  });
 }
 
 std::string new_uuid_string() { return new_uuid_v7(); }

@@ -77,6 +77,10 @@ Status set_sync_version(const LocalStore& store, std::string_view entity_type, s
 Result<int64_t> get_sync_version(const LocalStore& store, std::string_view entity_type,
                                  std::string_view entity_id);
 
+// The confirmed version of a record, or none when none is recorded.
+Result<std::optional<int64_t>> find_sync_version(const LocalStore& store, std::string_view entity_type,
+                                                 std::string_view entity_id);
+
 // A new version-7 UUID as 36-character lower-case hyphenated text.
 std::string new_uuid_string();
 

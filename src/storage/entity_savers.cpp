@@ -5,6 +5,7 @@
 
 #include "storage/change_time.hpp"
 #include "storage/entity_rows.hpp"
+#include "storage/owed_schedule.hpp"
 
 namespace velto {
 namespace {
@@ -115,7 +116,8 @@ Status replace_daily_blocks(const LocalStore& store, const std::vector<DailyTime
     for (const DailyTimeBlock& b : blocks) {
       if (auto s = save_daily_block(store, b.id, b, b.version, enqueue); !s) return s;
     }
-    return {};
+    // The account's schedule must hear of the device's own change.
+    return enqueue ? mark_schedule_owed(store) : Status{};
   });
 }
 

@@ -49,7 +49,8 @@ Result<std::vector<WrapUp>> load_wrap_ups(const LocalStore& store);
 // Makes the stored daily blocks equal to `blocks`: readable stored blocks whose id is not
 // among them are deleted (queued as "DELETE" with `enqueue`), then every block is saved
 // with its own version, in order. A stored row that does not read as a block is left
-// alone unless a new block has its id. One transaction.
+// alone unless a new block has its id. With `enqueue` the account's schedule is marked owed
+// (owed_schedule.hpp) in the same transaction. One transaction.
 Status replace_daily_blocks(const LocalStore& store, const std::vector<DailyTimeBlock>& blocks, bool enqueue);
 
 }  // namespace velto

@@ -331,7 +331,8 @@ Result<LocalStore> open_store(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
-      return fail("cannot create the folder " + make_valid_utf8(path.parent_path().string()), Error(ec.message()));
+      return fail("cannot create the folder " + make_valid_utf8(path.parent_path().string()),
+                  Error(ec.message()));
     }
   }
 
@@ -392,7 +393,8 @@ Result<std::optional<sqlite::Database>> open_side_connection(const LocalStore& s
   // The store's connection is the one that moves the log into the file when it closes.
   sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   // A long read goes through the file once; the system's cache keeps its pages.
-  if (auto small = db->execute_batch("PRAGMA cache_size = -2048"); !small) return std::unexpected(small.error());
+  if (auto small = db->execute_batch("PRAGMA cache_size = -2048"); !small)
+    return std::unexpected(small.error());
   // A connection that writes cuts the log as the store's own does.
   if (writable) {
     if (auto limit = db->execute_batch(kJournalSizeLimit); !limit) return std::unexpected(limit.error());
@@ -405,7 +407,8 @@ Status checkpoint_beside(const LocalStore& store) {
   if (!side) return std::unexpected(side.error());
   if (!*side) return {};
   sqlite::Database& db = **side;
-  if (sqlite3_wal_checkpoint_v2(db.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)
+  if (sqlite3_wal_checkpoint_v2(db.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) !=
+      SQLITE_OK)
     return std::unexpected(db.last_error());
   return {};
 }
@@ -485,7 +488,8 @@ Status reset_local_data(const LocalStore& store) {
         "DELETE FROM sync_versions;\n"
         "DELETE FROM sync_outbox;\n"
         "INSERT OR REPLACE INTO meta_kv (key, value) VALUES ('sync_cursor', '0');\n"
-        "INSERT OR REPLACE INTO meta_kv (key, value) VALUES ('seeded_v1', '1');\n");
+        "INSERT OR REPLACE INTO meta_kv (key, value) VALUES ('seeded_v1', '1');\n"
+        "DELETE FROM meta_kv WHERE key = 'schedule_owed';\n");
   });
 }
 

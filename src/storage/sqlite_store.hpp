@@ -40,6 +40,8 @@ inline constexpr std::string_view kMetaSeeded = "seeded_v1";
 // The account whose plan the store holds (its records and queued changes): set by the sign-in
 // that took the plan over, kept by sign-out; none for a plan that never belonged to an account.
 inline constexpr std::string_view kMetaPlanAccount = "plan_account";
+// The schedule this device owes the account (see owed_schedule.hpp); none when nothing is owed.
+inline constexpr std::string_view kMetaScheduleOwed = "schedule_owed";
 
 // The error of an operation on a store that was closed (see `LocalStore::close`).
 inline constexpr std::string_view kStoreClosedText = "the local store is closed";
@@ -224,8 +226,9 @@ Status set_sync_cursor(const LocalStore& store, int64_t cursor);
 // value that is blank (Unicode white space only) is replaced. Read and write are atomic.
 Result<std::string> get_or_create_device_id(const LocalStore& store);
 
-// Empties the plan, the confirmed versions and the outbox; the cursor goes back to "0"
-// and the starter content counts as settled. Preferences and device id stay.
+// Empties the plan, the confirmed versions, the outbox and the schedule owed to the account;
+// the cursor goes back to "0" and the starter content counts as settled. Preferences and device
+// id stay.
 Status reset_local_data(const LocalStore& store);
 
 }  // namespace velto

@@ -328,7 +328,8 @@ TEST_P(AccountDevices, SignOutWithAQueuedTaskThenTheSameAccountSendsIt) {
   const auto kept = read_store(home);
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->pending_outbox, 0);
-  EXPECT_TRUE(std::any_of(kept->items.begin(), kept->items.end(), [&](const PlannerItem& i) { return i.id == task; }));
+  EXPECT_TRUE(std::any_of(kept->items.begin(), kept->items.end(),
+                          [&](const PlannerItem& i) { return i.id == task; }));
   const auto sent = sync_.record(user, "planner_items", guest_task);
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->payload.value("title", ""), guest_title);
@@ -344,10 +345,10 @@ TEST_P(AccountDevices, AfterAnEndedSessionAnotherAccountBacksUpAndReplacesThePla
   const Language lang = GetParam();
   PhoneAccount account(service_, sync_);
   const auto second = sync_.add_account(std::string(kNewEmail), std::string(kPassword));
-  sync_.put_record(second.user_id, "planner_items", "item-second-account",
-                   FakeSyncService::task_payload("item-second-account",
-                                                 lang.persian() ? "کار حساب دوم" : "Second account's task",
-                                                 today_));
+  sync_.put_record(
+      second.user_id, "planner_items", "item-second-account",
+      FakeSyncService::task_payload("item-second-account",
+                                    lang.persian() ? "کار حساب دوم" : "Second account's task", today_));
   const std::string title = lang.persian() ? "نامه به بانک" : "Letter to the bank";
   ProgramHome home;
   store_start_preferences(home, lang.locale);
@@ -397,18 +398,12 @@ std::string dialog_row(Program& p, const std::string& title) {
   return "";
 }
 
-// A daily block of the account kept through a Daily Hours save (its record goes to version 2,
-// while the schedule the save sends carries the block's version 1), then a full sync from the
-// settings page, which reads that schedule back; then the block is removed in the dialog. It
-// goes from the window, the store and the service, and from the account's second computer (signed
-// in before) with its next sync; the other block stays everywhere.
-TEST_P(AccountDevices, ABlockRemovedAfterAFullSyncStaysRemovedOnEveryComputer) {
+// The account's two daily blocks as a registration leaves them: records and the schedule, at
+// version 1, both on every day so today's card shows them. The first is the one a test removes.
+std::pair<DailyTimeBlock, DailyTimeBlock> give_account_two_blocks(FakeSyncService& sync,
+                                                                  const std::string& user,
+                                                                  const Language& lang) {
   using Json = FakeSyncService::Json;
-  const Language lang = GetParam();
-  PhoneAccount account(service_, sync_);
-  const std::string user = account.user_id();
-  // The account's blocks as a registration leaves them: records and the schedule, at version 1,
-  // both on every day so today's card shows them.
   const std::vector<uint8_t> every_day = {1, 2, 3, 4, 5, 6, 7};
   DailyTimeBlock removed = new_daily_block(BlockKind::Study, lang.persian() ? "مطالعه صبح" : "Morning study",
                                            every_day, 6 * 60, 7 * 60, 0);
@@ -418,9 +413,43 @@ TEST_P(AccountDevices, ABlockRemovedAfterAFullSyncStaysRemovedOnEveryComputer) {
                       every_day, 21 * 60, 22 * 60, 1);
   kept.id = "0190b000-0000-7000-8000-0000000000b2";
   for (const DailyTimeBlock& b : {removed, kept}) {
-    sync_.put_record(user, "daily_blocks", b.id, Json::parse(json_compact_text(daily_block_to_value(b))));
+    sync.put_record(user, "daily_blocks", b.id, Json::parse(json_compact_text(daily_block_to_value(b))));
   }
-  sync_.set_schedule(user, Json::parse(json_compact_text(daily_blocks_to_value({removed, kept}))));
+  sync.set_schedule(user, Json::parse(json_compact_text(daily_blocks_to_value({removed, kept}))));
+  return {removed, kept};
+}
+
+// Settings → Sync: a full sync, which reads the account's schedule; waits until it ended.
+void full_sync_from_settings(Program& p, const FakeService& service) {
+  const auto schedule_reads = [&] { return service.requests_to("GET", "/v1/auth/me/schedule").size(); };
+  const std::size_t before = schedule_reads();
+  p.click("nav-Settings");
+  ASSERT_TRUE(p.wait_for("st-full-sync"));
+  p.click("st-full-sync");
+  ASSERT_TRUE(eventually([&] { return schedule_reads() > before; }, 60s));
+  ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+}
+
+// Presses ✕ on the open Daily Hours dialog's row of `title` and waits until the row is gone.
+void remove_in_dialog(Program& p, const std::string& title) {
+  ASSERT_TRUE(p.wait_text("sched-blocks", title));
+  const std::string row = dialog_row(p, title);
+  ASSERT_FALSE(row.empty());
+  p.click("rm-blk-" + row);
+  ASSERT_TRUE(
+      eventually([&] { return p.text("sched-blocks").value_or("").find(title) == std::string::npos; }));
+}
+
+// A daily block of the account kept through a Daily Hours save (its record goes to version 2,
+// while the schedule the save sends carries the block's version 1), then a full sync from the
+// settings page, which reads that schedule back; then the block is removed in the dialog. It
+// goes from the window, the store and the service, and from the account's second computer (signed
+// in before) with its next sync; the other block stays everywhere.
+TEST_P(AccountDevices, ABlockRemovedAfterAFullSyncStaysRemovedOnEveryComputer) {
+  const Language lang = GetParam();
+  PhoneAccount account(service_, sync_);
+  const std::string user = account.user_id();
+  const auto [removed, kept] = give_account_two_blocks(sync_, user, lang);
   const auto record_of = [&] { return sync_.record(user, "daily_blocks", removed.id); };
   const auto requests = [&](const char* method, const char* path) {
     return service_.requests_to(method, path).size();
@@ -448,23 +477,15 @@ TEST_P(AccountDevices, ABlockRemovedAfterAFullSyncStaysRemovedOnEveryComputer) {
     ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
 
     // Settings → Sync: a full sync, which reads the schedule back.
-    const std::size_t schedule_reads = requests("GET", "/v1/auth/me/schedule");
-    p.click("nav-Settings");
-    ASSERT_TRUE(p.wait_for("st-full-sync"));
-    p.click("st-full-sync");
-    ASSERT_TRUE(eventually([&] { return requests("GET", "/v1/auth/me/schedule") > schedule_reads; }, 60s));
-    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+    full_sync_from_settings(p, service_);
+    ASSERT_FALSE(HasFatalFailure());
 
     // The block removed in the dialog.
     p.click("nav-Week");
     ASSERT_TRUE(p.wait_for("wk-daily-hours"));
     p.click("wk-daily-hours");
-    ASSERT_TRUE(p.wait_text("sched-blocks", removed.title));
-    const std::string row = dialog_row(p, removed.title);
-    ASSERT_FALSE(row.empty());
-    p.click("rm-blk-" + row);
-    ASSERT_TRUE(eventually(
-        [&] { return p.text("sched-blocks").value_or("").find(removed.title) == std::string::npos; }));
+    remove_in_dialog(p, removed.title);
+    ASSERT_FALSE(HasFatalFailure());
     p.click("save-sched");
     ASSERT_TRUE(p.wait_gone("sched-modal-card"));
     EXPECT_TRUE(eventually([&] { return record_of() && record_of()->deleted; }, 60s))
@@ -486,6 +507,78 @@ TEST_P(AccountDevices, ABlockRemovedAfterAFullSyncStaysRemovedOnEveryComputer) {
   EXPECT_EQ(stored->pending_outbox, 0);
   second.sync(false);
   EXPECT_EQ(block_hours(second.daily_blocks()), block_hours({kept}));
+}
+
+// Daily Hours saved while the connection is gone (a block removed, one added): the profile
+// update that carries them fails, the blocks wait. With the service back, the retry sends them
+// and the full sync of the settings page keeps them: the removed block does not come back, the
+// added one stays, here, in the account's schedule and on a computer that signs in afterwards.
+TEST_P(AccountDevices, DailyHoursSavedOfflineStayThroughAFullSyncOnEveryComputer) {
+  using Json = FakeSyncService::Json;
+  const Language lang = GetParam();
+  PhoneAccount account(service_, sync_);
+  const std::string user = account.user_id();
+  const auto [removed, kept] = give_account_two_blocks(sync_, user, lang);
+  const std::string added = lang.persian() ? "تمرین پیانو" : "Piano practice";
+  const auto titles = [](const std::vector<DailyTimeBlock>& blocks) {
+    std::set<std::string> out;
+    for (const auto& b : blocks) out.insert(b.title);
+    return out;
+  };
+  const std::set<std::string> expected = {kept.title, added};
+  ProgramHome home;
+  store_start_preferences(home, lang.locale);
+  {
+    Program p(home, main_stage(service_.base_url()));
+    sign_in_and_sync(p);
+    ASSERT_FALSE(HasFatalFailure());
+    p.click("nav-Week");
+    ASSERT_TRUE(p.wait_for("dayblk-" + removed.id, 60s));
+
+    // Without a connection: one block removed and one added in the dialog, then saved.
+    sync_.set_reachable(false);
+    p.click("wk-daily-hours");
+    remove_in_dialog(p, removed.title);
+    ASSERT_FALSE(HasFatalFailure());
+    p.click("sched-title-field");
+    p.type(added);
+    p.click("add-blk-btn");
+    ASSERT_TRUE(p.wait_text("sched-blocks", added));
+    p.click("save-sched");
+    ASSERT_TRUE(p.wait_gone("sched-modal-card"));
+    ASSERT_TRUE(p.wait_text("tb-conn-pill", ui::kConnectionLostPill.pick(lang.persian()), 60s));
+    EXPECT_FALSE(p.exists("dayblk-" + removed.id));
+
+    // The service is back: the retry, then Settings → Sync.
+    sync_.set_reachable(true);
+    p.click("tb-conn-pill");
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+    full_sync_from_settings(p, service_);
+    ASSERT_FALSE(HasFatalFailure());
+    p.settle();
+
+    p.click("nav-Week");
+    ASSERT_TRUE(p.wait_for("wk-daily-hours"));
+    EXPECT_FALSE(p.exists("dayblk-" + removed.id));
+    EXPECT_TRUE(p.exists("dayblk-" + kept.id));
+    p.click("wk-daily-hours");
+    ASSERT_TRUE(p.wait_text("sched-blocks", added));
+    EXPECT_EQ(p.text("sched-blocks").value_or("").find(removed.title), std::string::npos);
+    p.screenshot(std::string("daily-hours-kept-after-full-sync-") + lang.name);
+    p.click("close-sched-modal");
+    ASSERT_TRUE(p.wait_gone("sched-modal-card"));
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  const auto stored = read_store(home);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(titles(stored->daily_blocks), expected);
+  EXPECT_EQ(stored->pending_outbox, 0);
+  std::set<std::string> schedule;
+  for (const Json& b : sync_.schedule(user)) schedule.insert(b.at("title").get<std::string>());
+  EXPECT_EQ(schedule, expected);
+  OtherComputer fresh(sync_, user, service_.base_url());
+  fresh.sync(true);
+  EXPECT_EQ(titles(fresh.daily_blocks()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, AccountDevices, ::testing::Values(kEnglish, kPersian), language_name);

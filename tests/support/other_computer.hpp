@@ -43,6 +43,14 @@ class OtherComputer {
     EXPECT_TRUE(run.has_value()) << (run ? "" : api_error_display_text(run.error().error, false));
   }
 
+  // Stores its daily blocks as a Daily Hours save does (queued, the schedule owed to the
+  // account) and syncs, online: the records and the schedule reach the service.
+  void save_daily_blocks(const std::vector<DailyTimeBlock>& blocks) {
+    ASSERT_TRUE(store_);
+    ASSERT_TRUE(replace_daily_blocks(*store_, blocks, true).has_value());
+    sync(false);
+  }
+
   std::vector<DailyTimeBlock> daily_blocks() const {
     if (!store_) return {};
     auto blocks = load_daily_blocks(*store_);

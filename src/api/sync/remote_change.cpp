@@ -335,6 +335,17 @@ Status apply_remote_change(const LocalStore& store, const SyncChangeItem& change
   });
 }
 
+Status apply_pulled_change(const LocalStore& store, const SyncChangeItem& change) {
+  return store.transaction([&]() -> Status {
+    if (!change.is_deletion() && change.entity_type != entity_type::kDailyBlocks) {
+      auto applied = find_sync_version(store, change.entity_type, change.entity_id);
+      if (!applied) return std::unexpected(std::move(applied.error()));
+      if (*applied && change.version <= **applied) return {};
+    }
+    return apply_remote_change(store, change);
+  });
+}
+
 std::optional<SyncChangeItem> change_from_conflict(const SyncConflictOp& conflict, int64_t now_ms) {
   // The service has no copy to give: nothing of it is written (the run settles the record by
   // the conflict's version).

@@ -40,6 +40,16 @@ int32_t pulled_busy_level_minutes(BusyLevel level);
 // succeeds, a skipped change included.
 Status apply_remote_change(const LocalStore& store, const SyncChangeItem& change);
 
+// A change pulled from the account: written as apply_remote_change writes it, unless it is a
+// record (not a deletion) at a version not above the one this device already applied or had
+// confirmed for it. A full sync pulls every record again from the start: a copy this device
+// already has must not come back over what was chosen here since (the account's settings
+// record, which this device never sends, would put the calendar back at every full sync).
+// Daily blocks are written as before: their confirmed versions also come from the account's
+// schedule, which a service that keeps the blocks only there numbers apart from the records it
+// makes of them later (a block's first record is version 1 whatever the schedule said).
+Status apply_pulled_change(const LocalStore& store, const SyncChangeItem& change);
+
 // The change that writes the service's side of a push conflict: its payload and version,
 // stamped `now_ms`. None for a null payload: the service has no copy to give, and the run
 // settles the record by the conflict's version (see settle_conflict_without_copy).

@@ -6,9 +6,11 @@
 #include "api/client/auth_calls.hpp"
 #include "api/client/profile_calls.hpp"
 #include "api/sync/remote_change.hpp"
+#include "api/sync/schedule_send.hpp"
 #include "core/clock.hpp"
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
+#include "storage/owed_schedule.hpp"
 #include "storage/session_file.hpp"
 
 namespace velto {
@@ -18,11 +20,7 @@ ApiError local_error(std::string_view code, std::string message) {
   return service_error(0, std::string(code), std::move(message));
 }
 
-// The failure of a store write the run could not do.
-ApiError store_failure(const Error& error) {
-  if (is_session_changed(error)) return local_error(kSyncSessionChangedCode, error.text());
-  return local_error(kSyncStoreErrorCode, "Could not save synced changes: " + error.full_text());
-}
+ApiError store_failure(const Error& error) { return sync_store_failure(error); }
 
 const OutboxOp* find_sent(const std::vector<OutboxOp>& batch, std::string_view op_id) {
   for (const OutboxOp& op : batch) {
@@ -104,6 +102,11 @@ std::pair<int64_t, bool> next_cursor(int64_t current, std::string_view text) {
 
 }  // namespace
 
+ApiError sync_store_failure(const Error& error) {
+  if (is_session_changed(error)) return local_error(kSyncSessionChangedCode, error.text());
+  return local_error(kSyncStoreErrorCode, "Could not save synced changes: " + error.full_text());
+}
+
 JsonValue sync_push_body(std::string_view device_id, const std::vector<OutboxOp>& ops) {
   JsonValue body = JsonValue::object();
   body["deviceId"] = std::string(device_id);
@@ -150,20 +153,8 @@ ApiResult<ScheduleResponse> fetch_daily_schedule(const ApiClient& api, std::stri
 
 namespace {
 
-// The schedule a full sync sends when asked to: the daily blocks as the person left them, read
-// before the run's first push, whose conflicts may write the service's side of a block over
-// them. None when there is none to send.
-ApiResult<std::optional<std::vector<DailyTimeBlock>>> schedule_to_send(const LocalStore& store, bool full,
-                                                                       bool send_schedule) {
-  if (!full || !send_schedule) return std::nullopt;
-  auto blocks = load_daily_blocks(store);
-  if (!blocks) return std::unexpected(store_failure(blocks.error()));
-  return std::optional(std::move(*blocks));
-}
-
 ApiResult<SyncCounts> sync_cycle(const ApiClient& api, const LocalStore& store, std::string_view access_token,
-                                 bool full, const SessionGuard& guard,
-                                 std::optional<std::vector<DailyTimeBlock>> schedule) {
+                                 bool full, const SessionGuard& guard) {
   if (!guard.is_current())
     return std::unexpected(local_error(kSyncSessionChangedCode, std::string(kSessionChangedText)));
   auto device = guard.write(store, [&] { return get_or_create_device_id(store); });
@@ -189,7 +180,7 @@ ApiResult<SyncCounts> sync_cycle(const ApiClient& api, const LocalStore& store, 
     Status applied = guard.write(store, [&]() -> Status {
       for (const SyncChangeItem& change : answer->changes) {
         ++counts.pulled;
-        if (auto a = apply_remote_change(store, change); !a) return a;
+        if (auto a = apply_pulled_change(store, change); !a) return a;
       }
       return set_sync_cursor(store, next);
     });
@@ -199,24 +190,23 @@ ApiResult<SyncCounts> sync_cycle(const ApiClient& api, const LocalStore& store, 
   }
   counts.cursor = cursor;
 
-  if (full && schedule) {
-    // Each block with the version the service now confirms for it (its push was acknowledged
-    // meanwhile), which the schedule read back below records.
-    for (DailyTimeBlock& block : *schedule) {
-      if (auto version = get_sync_version(store, entity_type::kDailyBlocks, block.id))
-        block.version = *version;
-    }
-    ProfileChanges changes;
-    changes.daily_blocks = std::move(*schedule);
-    if (auto sent = update_profile(api, access_token, device_id, changes); !sent) {
-      return std::unexpected(std::move(sent.error()));
-    }
+  // The schedule this device owes the account goes out as the blocks stand now, after the
+  // push and the pull (another device's blocks pulled in are part of it), before anything reads
+  // the account's schedule; a failed send ends the run here, to be tried again by the next one.
+  if (auto sent = send_owed_schedule(api, store, access_token, device_id, guard); !sent) {
+    return std::unexpected(std::move(sent.error()));
   }
   if (full) {
     // Best effort: the run has done its work whatever this step gives.
     auto account_schedule = fetch_daily_schedule(api, access_token);
     if (account_schedule && !account_schedule->daily_blocks.empty()) {
       (void)guard.write(store, [&]() -> Status {
+        // A change of the blocks made here since the send (a Daily Hours save while the
+        // schedule was on its way) is newer than what the account answered: it stays, and the
+        // schedule it owes goes with the next run.
+        auto owed = schedule_owed_mark(store);
+        if (!owed) return std::unexpected(std::move(owed.error()));
+        if (*owed) return {};
         std::vector<DailyTimeBlock>& blocks = account_schedule->daily_blocks;
         // A version the service confirmed for a block never goes down: the schedule may carry
         // an older one (a Daily Hours save sends the profile the versions its blocks had
@@ -237,20 +227,14 @@ ApiResult<SyncCounts> sync_cycle(const ApiClient& api, const LocalStore& store, 
 }  // namespace
 
 ApiResult<SyncCounts> run_sync_cycle(const ApiClient& api, const LocalStore& store,
-                                     std::string_view access_token, bool full, const SessionGuard& guard,
-                                     bool send_schedule) {
-  auto schedule = schedule_to_send(store, full, send_schedule);
-  if (!schedule) return std::unexpected(std::move(schedule.error()));
-  return sync_cycle(api, store, access_token, full, guard, std::move(*schedule));
+                                     std::string_view access_token, bool full, const SessionGuard& guard) {
+  return sync_cycle(api, store, access_token, full, guard);
 }
 
 SyncResult sync_with_refresh(const ApiClient& api, const LocalStore& store,
                              const StoredCredentials& credentials, bool full, const SessionGuard& guard,
-                             const SessionFileWriter& write_session, bool send_schedule) {
-  // Read once for the run: a cycle repeated after a refresh sends the same list.
-  auto schedule = schedule_to_send(store, full, send_schedule);
-  if (!schedule) return std::unexpected(SyncFailure{std::move(schedule.error()), std::nullopt});
-  auto first = sync_cycle(api, store, credentials.access_token, full, guard, *schedule);
+                             const SessionFileWriter& write_session) {
+  auto first = sync_cycle(api, store, credentials.access_token, full, guard);
   if (first) return SyncOutcome{*first, std::nullopt};
   if (first.error().status() != 401 || !guard.is_current()) {
     return std::unexpected(SyncFailure{std::move(first.error()), std::nullopt});
@@ -268,7 +252,7 @@ SyncResult sync_with_refresh(const ApiClient& api, const LocalStore& store,
     (void)save_credentials_if(renewed, still_wanted);
   }
 
-  auto second = sync_cycle(api, store, renewed.access_token, full, guard, std::move(*schedule));
+  auto second = sync_cycle(api, store, renewed.access_token, full, guard);
   if (second) return SyncOutcome{*second, std::move(renewed)};
   // The refresh spent the old refresh token: the caller must keep the new one.
   return std::unexpected(SyncFailure{std::move(second.error()), std::move(renewed)});

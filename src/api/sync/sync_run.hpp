@@ -1,7 +1,7 @@
 #pragma once
 // One sync run: push the outbox in batches, pull the account's changes since the stored
-// cursor, and for a full sync take the account's daily schedule (after sending this device's
-// daily blocks as that schedule, when asked to).
+// cursor, send the schedule this device owes the account (schedule_send.hpp), and for a full
+// sync take the account's daily schedule unless a schedule is still owed.
 //
 // Guards of a run:
 // - the push starts another round only when an operation of the batch left the outbox,
@@ -79,22 +79,23 @@ ApiResult<SyncPullResponse> sync_pull(const ApiClient& api, std::string_view acc
                                       uint64_t limit);
 ApiResult<ScheduleResponse> fetch_daily_schedule(const ApiClient& api, std::string_view access_token);
 
-// One cycle with one access token: push, pull, and the schedule for a full sync.
-// `send_schedule` (a full sync only): the device's daily blocks changed where the account did
-// not see them (while signed out). The blocks as the store holds them before the push (as the
-// person left them, before any conflict of the run is written) go to the account as its
-// schedule after the pull (PATCH /v1/auth/me), so the schedule read back is theirs; a failed
-// send fails the cycle before the account's schedule can replace them. A run repeated after
-// a refresh sends the list its first cycle read.
+// The sync run's failure for a store error: "session_changed" when the session changed under
+// it, else "local_store_error".
+ApiError sync_store_failure(const Error& error);
+
+// One cycle with one access token: push, pull, the owed schedule, and the account's schedule
+// for a full sync. A schedule owed (a change of the daily blocks the account has not heard of)
+// goes out after the pull as the blocks then stand; a failed send fails the cycle before the
+// account's schedule can be read. The account's schedule replaces the blocks only where no
+// schedule is owed when it is written (checked in that transaction).
 ApiResult<SyncCounts> run_sync_cycle(const ApiClient& api, const LocalStore& store,
-                                     std::string_view access_token, bool full, const SessionGuard& guard,
-                                     bool send_schedule = false);
+                                     std::string_view access_token, bool full, const SessionGuard& guard);
 
 // The run: a cycle, and when the service answers a push or pull with 401, one session
 // refresh (shared with any refresh of the same token in flight) and the cycle again.
 // `guard` holds the session-generation counter and the generation the run started under.
 SyncResult sync_with_refresh(const ApiClient& api, const LocalStore& store,
                              const StoredCredentials& credentials, bool full, const SessionGuard& guard,
-                             const SessionFileWriter& write_session = {}, bool send_schedule = false);
+                             const SessionFileWriter& write_session = {});
 
 }  // namespace velto

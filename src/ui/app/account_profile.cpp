@@ -90,6 +90,11 @@ void push_profile_settings(VeltoApp& app, AppContext& cx, std::optional<UseCase>
   push_profile_settings_task(app, cx, use_case, theme_style, std::move(daily_blocks));
 }
 
+void push_daily_hours_settings(VeltoApp& app, AppContext& cx, UseCase use_case) {
+  if (!app.credentials) return;
+  push_owed_schedule_task(app, cx, use_case);
+}
+
 void load_active_sessions(VeltoApp& app, AppContext& cx) {
   if (!app.credentials) return;
   ++app.sessions_call;
@@ -148,7 +153,6 @@ void sign_out(VeltoApp& app, AppContext& cx) {
           acx.notify();
         });
   }
-  app.schedule_to_send = false;
   begin_new_session(app);
   if (auto session = std::exchange(app.credentials, std::nullopt)) {
     cx.app().spawn_detached(logout_job(app.api, session->refresh_token));

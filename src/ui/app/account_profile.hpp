@@ -28,6 +28,10 @@ void push_profile_settings(VeltoApp& app, AppContext& cx, std::optional<UseCase>
                            std::optional<ThemeStyle> theme_style,
                            std::optional<std::vector<DailyTimeBlock>> daily_blocks);
 
+// A stored Daily Hours save's profile update: the use case, with the daily blocks the store marked
+// owed to the account as they stand when it goes; without a stored session nothing happens.
+void push_daily_hours_settings(VeltoApp& app, AppContext& cx, UseCase use_case);
+
 // Loads the device list (with a stored session only).
 void load_active_sessions(VeltoApp& app, AppContext& cx);
 

@@ -410,10 +410,6 @@ struct VeltoApp : PlanLists {
   bool sync_in_flight = false;
   // A full sync was asked for while a run was in flight; it starts when that run ends.
   bool full_sync_waiting = false;
-  // The daily blocks were changed while signed out (a sign-in into the plan's own account found
-  // them queued): the next full sync sends them as the account's schedule before it reads the
-  // schedule back. Cleared once a run has sent them, and by a sign-out or another sign-in.
-  bool schedule_to_send = false;
 
   // Assistant
   std::vector<ChatEntry> chat;

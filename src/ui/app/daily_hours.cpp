@@ -108,10 +108,13 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
     a.daily_blocks = blocks;
     a.prefs.use_case = use_case;
   };
-  // A refusal opens the dialog again with everything typed into it, unless it was opened anew.
+  // Stored, the use case and the blocks go to the account's profile; the blocks were marked owed
+  // to it with the save, and stay owed until the service took them (this update, or the next
+  // sync run's). A refusal opens the dialog again with everything typed into it, unless it was
+  // opened anew.
   auto answered = [draft](VeltoApp& a, AppContext& acx, bool stored) mutable {
     if (stored) {
-      push_profile_settings(a, acx, draft.use_case, std::nullopt, std::move(draft.blocks));
+      push_daily_hours_settings(a, acx, draft.use_case);
       return;
     }
     if (a.daily_hours) return;

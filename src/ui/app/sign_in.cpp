@@ -12,6 +12,7 @@
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
 #include "storage/outbox.hpp"
+#include "storage/owed_schedule.hpp"
 #include "storage/session_file.hpp"
 #include "storage/snapshot.hpp"
 #include "storage/whole_file.hpp"
@@ -154,10 +155,8 @@ struct SignInStored {
   SignInBackup backup;
   std::optional<uint64_t> plan;  // the plan that replaced the old one
   std::optional<LocalSnapshot> loaded;
-  // The same account's sign-in: the store's error when it could not note the plan's account,
-  // and whether daily-block changes wait to be sent (made while signed out).
+  // The same account's sign-in: the store's error when it could not note the plan's account.
   std::optional<std::string> account_not_noted;
-  bool blocks_queued = false;
 };
 
 // The sign-in's work on the store, run on the writer lane after every store job queued before
@@ -182,8 +181,16 @@ SignInStored store_sign_in(StoreLane::Turn& turn, const LocalStore& store, bool 
       return ending_blocks ? replace_daily_blocks(store, *ending_blocks, true) : Status{};
     });
     if (!noted) out.account_not_noted = noted.error().full_text();
-    auto queued = has_queued_ops_of(store, kDailyBlocksEntity);
-    out.blocks_queued = queued && *queued;
+    // Daily hours changed while signed out are owed to the account's schedule, which the full
+    // sync below sends before it reads the schedule back. Such a change marks them owed as it is
+    // stored; a change queued without the mark (stored by an earlier version) is marked here.
+    (void)store.transaction_waiting(turn.busy_wait(), [&]() -> Status {
+      auto queued = has_queued_ops_of(store, kDailyBlocksEntity);
+      if (!queued) return std::unexpected(std::move(queued.error()));
+      auto owed = schedule_owed_mark(store);
+      if (!owed) return std::unexpected(std::move(owed.error()));
+      return *queued && !*owed ? mark_schedule_owed(store) : Status{};
+    });
   } else {
     auto written = write_sign_in_backup(store, data_dir, today, drafts.as_of(turn));
     if (!written) {
@@ -265,9 +272,6 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
     } else {
       clear_session_work(a);
     }
-    // Daily hours changed while signed out go to the account as its schedule before the full
-    // sync below reads the schedule back; otherwise the account's schedule holds.
-    a.schedule_to_send = stored.blocks_queued;
     const uint64_t old_plan = a.plan;
     if (stored.plan) a.plan = *stored.plan;
     if (stored.loaded) {

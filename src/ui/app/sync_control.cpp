@@ -158,14 +158,12 @@ void start_sync(VeltoApp& app, AppContext& cx, bool full) {
 
   const SessionGuard guard(app.session_generation, app.session_generation->current());
   const bool persian = app.prefs.locale != Locale::En;
-  const bool send_schedule = full && app.schedule_to_send;
-  // One whole run on a pool thread: push, pull, and for a full sync the schedule.
-  cx.spawn_background(
-      sync_job(app.api, app.store, *app.credentials, full, guard, session_file_writer(app), send_schedule),
-      [guard, persian, send_schedule](VeltoApp& later, SyncResult result, AppContext& later_cx) {
-        if (send_schedule && result && guard.is_current()) later.schedule_to_send = false;
-        finish_sync(later, later_cx, guard, persian, std::move(result));
-      });
+  // One whole run on a pool thread: push, pull, the schedule owed to the account, and for a
+  // full sync the account's schedule.
+  cx.spawn_background(sync_job(app.api, app.store, *app.credentials, full, guard, session_file_writer(app)),
+                      [guard, persian](VeltoApp& later, SyncResult result, AppContext& later_cx) {
+                        finish_sync(later, later_cx, guard, persian, std::move(result));
+                      });
 }
 
 }  // namespace velto::ui

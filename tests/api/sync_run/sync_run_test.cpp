@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <thread>
+#include <tuple>
+#include <utility>
 
+#include "storage/owed_schedule.hpp"
+#include "storage/prefs_store.hpp"
 #include "sync_fixture.hpp"
 
 namespace velto {
@@ -17,6 +22,14 @@ using Json = FakeSyncService::Json;
 std::string pull_body(const std::string& next_cursor, bool has_more, const std::string& changes = "[]") {
   return R"({"changes":)" + changes + R"(,"nextCursor":")" + next_cursor + R"(","hasMore":)" +
          (has_more ? "true" : "false") + "}";
+}
+
+// A schedule's blocks as (id, start, end), for comparing what was sent with what is kept.
+std::vector<std::tuple<std::string, int64_t, int64_t>> hours_of(const Json& blocks) {
+  std::vector<std::tuple<std::string, int64_t, int64_t>> out;
+  for (const Json& b : blocks) out.emplace_back(b["id"], b["startMinute"], b["endMinute"]);
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 std::string query_cursor(const test::RecordedRequest& r) {
@@ -403,32 +416,169 @@ TEST_F(SyncRunTest, AnEditOfARecordTheServiceDeletedGoesWithTheConflictItMeets) 
   EXPECT_EQ(r->counts.conflicts, 0u);
 }
 
-// The schedule a full sync sends for the person is the list they left, read before the push:
-// a conflict that writes the service's copy of a block does not change what is sent.
-TEST_F(SyncRunTest, TheScheduleSentIsTheListLeftBeforeAnyConflict) {
+// A schedule owed to the account goes out with every run, incremental or full, as the blocks
+// stand after its push and its pull: a conflict that wrote the service's copy of a block and
+// another device's block pulled in are part of it, each block at the version the service
+// confirms. Once taken, it is not sent again.
+TEST_F(SyncRunTest, AnOwedScheduleGoesOutAsTheBlocksStandAfterThePushAndThePull) {
   DailyTimeBlock block = new_daily_block(BlockKind::Study, "Morning study", {1, 2}, 480, 600, 0);
   sync_.put_record(session_.user_id, "daily_blocks", block.id,
                    Json::parse(json_compact_text(daily_block_to_value(block))));
   ASSERT_TRUE(save_daily_block(store(), block.id, block, 1, false));
-  // Another device renamed it on the service; here it was renamed too.
+  // Another device renamed it on the service and added a block; here it was renamed too.
   DailyTimeBlock theirs = block;
   theirs.title = "Their study";
   sync_.put_record(session_.user_id, "daily_blocks", block.id,
                    Json::parse(json_compact_text(daily_block_to_value(theirs))));
+  const DailyTimeBlock added = new_daily_block(BlockKind::Routine, "Walk", {5}, 1140, 1200, 1);
+  sync_.put_record(session_.user_id, "daily_blocks", added.id,
+                   Json::parse(json_compact_text(daily_block_to_value(added))));
   DailyTimeBlock mine = block;
   mine.title = "My study";
-  ASSERT_TRUE(save_daily_block(store(), block.id, mine, 1, true));
+  ASSERT_TRUE(replace_daily_blocks(store(), {mine}, true));
+  ASSERT_TRUE(schedule_owed_mark(store()).value().has_value());
 
-  auto r = sync_with_refresh(api_, store(), credentials_, true, SessionGuard(), recording_writer(), true);
+  auto r = run(false);
   ASSERT_TRUE(r) << error_text(r);
   EXPECT_EQ(r->counts.conflicts, 1u);
   const auto sent = fake_.requests_to("PATCH", "/v1/auth/me");
   ASSERT_EQ(sent.size(), 1u);
   const Json blocks = Json::parse(sent[0].body)["dailyBlocks"];
+  ASSERT_EQ(blocks.size(), 2u);
+  std::map<std::string, std::pair<std::string, int64_t>> by_title;
+  for (const Json& b : blocks) by_title[b["id"]] = {b["title"], b["version"]};
+  EXPECT_EQ(by_title, (std::map<std::string, std::pair<std::string, int64_t>>{{block.id, {"Their study", 2}},
+                                                                              {added.id, {"Walk", 1}}}));
+  EXPECT_EQ(sync_.schedule(session_.user_id), blocks);
+  EXPECT_FALSE(schedule_owed_mark(store()).value().has_value());
+  EXPECT_EQ(load_daily_blocks(store()).value().size(), 2u);
+
+  fake_.clear_log();
+  ASSERT_TRUE(run(true));
+  ASSERT_TRUE(run(false));
+  EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
+}
+
+// A send that fails ends the run before the account's schedule is read, and the schedule stays
+// owed for the next run; a refused session is refreshed and the whole cycle sends it again.
+TEST_F(SyncRunTest, AScheduleSendThatFailsEndsTheRunBeforeTheScheduleIsRead) {
+  const DailyTimeBlock old_block = new_daily_block(BlockKind::Study, "Old", {1}, 60, 120, 0);
+  sync_.set_schedule(session_.user_id, Json::parse(json_compact_text(daily_blocks_to_value({old_block}))));
+  const DailyTimeBlock mine = new_daily_block(BlockKind::Focus, "Mine", {2}, 600, 660, 0);
+  ASSERT_TRUE(replace_daily_blocks(store(), {mine}, true));
+  const auto mine_only = [&] {
+    const auto blocks = load_daily_blocks(store()).value();
+    return blocks.size() == 1 && blocks[0].id == mine.id;
+  };
+
+  fake_.script("PATCH", "/v1/auth/me", FakeAnswer::json(500, R"({"error":"boom"})"));
+  auto r = run(true);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().error.status(), 500);
+  EXPECT_TRUE(fake_.requests_to("GET", "/v1/auth/me/schedule").empty());
+  EXPECT_TRUE(schedule_owed_mark(store()).value().has_value());
+  EXPECT_TRUE(mine_only());
+
+  fake_.script("PATCH", "/v1/auth/me", FakeAnswer::closed());
+  ASSERT_FALSE(run(false));
+  EXPECT_TRUE(schedule_owed_mark(store()).value().has_value());
+
+  sync_.expire_access_token(session_.user_id);
+  fake_.clear_log();
+  r = run(true);
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_TRUE(r->credentials.has_value());
+  EXPECT_EQ(sync_.refresh_count(), 1);
+  EXPECT_FALSE(schedule_owed_mark(store()).value().has_value());
+  EXPECT_EQ(hours_of(sync_.schedule(session_.user_id)),
+            hours_of(Json::parse(json_compact_text(daily_blocks_to_value({mine})))));
+  EXPECT_TRUE(mine_only());
+}
+
+// A change of the blocks made while the account's schedule is on its way here is newer than
+// it: the schedule does not replace it, and it stays owed. A change made while this device's
+// own schedule is on its way there stays owed too: the update carried the blocks before it.
+struct HeldScheduleCase {
+  const char* name;
+  const char* method;  // the request held until the change was stored
+  const char* path;
+};
+void PrintTo(const HeldScheduleCase& c, std::ostream* out) { *out << c.name; }
+
+class ScheduleOnItsWay : public SyncTest, public ::testing::WithParamInterface<HeldScheduleCase> {};
+
+TEST_P(ScheduleOnItsWay, AChangeMadeMeanwhileIsKeptAndStaysOwed) {
+  const HeldScheduleCase& c = GetParam();
+  const DailyTimeBlock theirs = new_daily_block(BlockKind::Study, "Theirs", {1}, 60, 120, 0);
+  sync_.set_schedule(session_.user_id, Json::parse(json_compact_text(daily_blocks_to_value({theirs}))));
+  const DailyTimeBlock first = new_daily_block(BlockKind::Focus, "First", {2}, 600, 660, 0);
+  const DailyTimeBlock second = new_daily_block(BlockKind::Focus, "Second", {3}, 700, 760, 0);
+  if (std::string_view(c.method) == "PATCH") {
+    ASSERT_TRUE(replace_daily_blocks(store(), {first}, true));
+  }
+
+  auto waiting = std::make_shared<bool>(true);
+  fake_.on(c.method, c.path, [this, waiting](const test::RecordedRequest& req) {
+    FakeAnswer answer = *sync_.answer(req);
+    answer.hold = std::exchange(*waiting, false);
+    return answer;
+  });
+  std::optional<SyncResult> result;
+  std::thread runner([&] { result = run(true); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (fake_.requests_to(c.method, c.path).empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(replace_daily_blocks(store(), {second}, true));
+  fake_.release();
+  runner.join();
+  ASSERT_TRUE(result && *result) << error_text(*result);
+  const auto blocks = load_daily_blocks(store()).value();
   ASSERT_EQ(blocks.size(), 1u);
-  EXPECT_EQ(blocks[0]["title"], "My study");
-  EXPECT_EQ(blocks[0]["version"], 2);  // the version the service confirmed meanwhile
-  EXPECT_EQ(load_daily_blocks(store()).value().at(0).title, "My study");
+  EXPECT_EQ(blocks[0].title, "Second");
+  EXPECT_TRUE(schedule_owed_mark(store()).value().has_value());
+
+  // The next run sends it.
+  auto r = run(false);
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(sync_.schedule(session_.user_id).at(0)["title"], "Second");
+  EXPECT_FALSE(schedule_owed_mark(store()).value().has_value());
+  EXPECT_EQ(load_daily_blocks(store()).value().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SyncRun, ScheduleOnItsWay,
+    ::testing::Values(HeldScheduleCase{"TheAccountsScheduleRead", "GET", "/v1/auth/me/schedule"},
+                      HeldScheduleCase{"ThisDevicesScheduleSent", "PATCH", "/v1/auth/me"}),
+    [](const ::testing::TestParamInfo<HeldScheduleCase>& p) { return std::string(p.param.name); });
+
+// A full sync pulls every record from the start: one this device already applied at that
+// version changes nothing here, so the account's settings record does not put the calendar and
+// the daily capacity back over what was chosen here since; a newer one is taken.
+TEST_F(SyncRunTest, ARecordPulledAgainAtAVersionAlreadyAppliedChangesNothing) {
+  sync_.put_record(session_.user_id, "user_settings", "settings",
+                   Json{{"calendarSystem", "jalali"}, {"defaultDailyCapacityMinutes", 240}});
+  sync_.put_record(session_.user_id, "goals", "g1", Json{{"title", "Read"}});
+  ASSERT_TRUE(run(true));
+  AppPreferences prefs = load_prefs(store()).value();
+  ASSERT_EQ(prefs.calendar_system, CalendarSystem::Jalali);
+  // Chosen here: stored without a queued change (the settings record is never sent).
+  prefs.calendar_system = CalendarSystem::Gregorian;
+  prefs.daily_capacity_minutes = 360;
+  ASSERT_TRUE(save_prefs(store(), prefs));
+  Goal goal = load_goals(store()).value().at(0);
+  goal.title = "Read more";
+  ASSERT_TRUE(save_goal(store(), goal.id, goal, goal.version, false));
+
+  ASSERT_TRUE(run(true));
+  EXPECT_EQ(load_prefs(store())->calendar_system, CalendarSystem::Gregorian);
+  EXPECT_EQ(load_prefs(store())->daily_capacity_minutes, 360);
+  EXPECT_EQ(load_goals(store())->at(0).title, "Read more");
+
+  sync_.put_record(session_.user_id, "user_settings", "settings",
+                   Json{{"calendarSystem", "jalali"}, {"defaultDailyCapacityMinutes", 300}});
+  ASSERT_TRUE(run(true));
+  EXPECT_EQ(load_prefs(store())->calendar_system, CalendarSystem::Jalali);
+  EXPECT_EQ(load_prefs(store())->daily_capacity_minutes, 300);
 }
 
 // Every hostile answer ends the run with the queued operations kept and no cursor stored

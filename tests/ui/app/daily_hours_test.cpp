@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -462,16 +463,18 @@ struct KeptBlockCase {
 };
 void PrintTo(const KeptBlockCase& c, std::ostream* out) { *out << c.name; }
 
-class KeptBlock : public DailyHours, public ::testing::WithParamInterface<KeptBlockCase> {
+// A signed-in account with two daily blocks, synced here and on its second computer.
+class KeptBlockBase : public DailyHours {
  protected:
-  void SetUp() override {
+  // `schedule_only`: the blocks live only in the account's schedule, else as records too.
+  void set_up(bool schedule_only) {
     english();
     build_signed_in();
     settle_start();
     blocks_ = {new_daily_block(BlockKind::Study, "Morning study", {1, 2, 3}, 8 * 60, 10 * 60, 0),
                new_daily_block(BlockKind::Routine, "Evening walk", {4, 5}, 19 * 60, 20 * 60, 1)};
     const Json schedule = Json::parse(json_compact_text(daily_blocks_to_value(blocks_)));
-    if (GetParam().schedule_only) {
+    if (schedule_only) {
       sync_.set_schedule_only(account_.user_id, schedule);
     } else {
       for (const auto& b : blocks_)
@@ -507,6 +510,11 @@ class KeptBlock : public DailyHours, public ::testing::WithParamInterface<KeptBl
   std::vector<DailyTimeBlock> blocks_;
   // The account's second computer, signed in before the change.
   std::optional<OtherComputer> second_;
+};
+
+class KeptBlock : public KeptBlockBase, public ::testing::WithParamInterface<KeptBlockCase> {
+ protected:
+  void SetUp() override { set_up(GetParam().schedule_only); }
 };
 
 TEST_P(KeptBlock, EndsAsThePersonLeftItHereOnTheServiceAndOnTheSecondComputer) {
@@ -559,6 +567,96 @@ INSTANTIATE_TEST_SUITE_P(
                       KeptBlockCase{"RecordsKeptOnceThenRemoved", false, 1, true, true},
                       KeptBlockCase{"RecordsKeptOnceThenChanged", false, 1, true, false}),
     [](const ::testing::TestParamInfo<KeptBlockCase>& p) { return std::string(p.param.name); });
+
+// A Daily Hours save of a signed-in account whose profile update the service did not take (the
+// connection gone, or the access token expired with no sync in between) stays owed: the next
+// sync run sends the blocks as they then stand, and no full sync (Settings → Sync here, a sign-in
+// on another computer) brings back the account's older schedule. Also across a restart, and with
+// the account's second computer changing its blocks online meanwhile: the schedule ends with
+// both computers' changes.
+struct OwedHoursCase {
+  const char* name;
+  bool offline;         // the connection is gone while the save is made
+  bool expired;         // the access token expired before the save
+  bool restart;         // the program is restarted before the service is back
+  bool second_changes;  // the second computer adds a block online meanwhile
+};
+void PrintTo(const OwedHoursCase& c, std::ostream* out) { *out << c.name; }
+
+class OwedHours : public KeptBlockBase, public ::testing::WithParamInterface<OwedHoursCase> {
+ protected:
+  void SetUp() override { set_up(false); }
+  static std::set<std::string> ids(const std::vector<DailyTimeBlock>& blocks) {
+    std::set<std::string> out;
+    for (const auto& b : blocks) out.insert(b.id);
+    return out;
+  }
+  static std::set<std::string> ids(const Json& schedule) {
+    std::set<std::string> out;
+    for (const auto& b : schedule) out.insert(b.at("id").get<std::string>());
+    return out;
+  }
+};
+
+TEST_P(OwedHours, TheSavedHoursStayHereOnTheServiceAndOnAFreshComputer) {
+  const OwedHoursCase& c = GetParam();
+  const std::string removed = blocks_[0].id;
+  if (c.offline) sync_.set_reachable(false);
+  if (c.expired) sync_.expire_access_token(account_.user_id);
+  std::string added;
+  save_hours([&](std::vector<DailyTimeBlock>& blocks) {
+    std::erase_if(blocks, [&](const DailyTimeBlock& b) { return b.id == removed; });
+    blocks.push_back(new_daily_block(BlockKind::Focus, "Piano", {6}, 18 * 60, 19 * 60, 2));
+    added = blocks.back().id;
+  });
+  std::set<std::string> expected = {blocks_[1].id, added};
+  EXPECT_EQ(ids(app().daily_blocks), expected);
+  EXPECT_EQ(ids(stored_blocks()), expected);
+  if (c.restart) {
+    entity_ = {};
+    build();
+    settle();
+    ASSERT_EQ(ids(app().daily_blocks), expected);
+  }
+  // The service is back; the second computer, online, is the first to sync. Its save sends
+  // every block it keeps again, the one removed here too: that newer copy meets this computer's
+  // removal as a conflict, and the service's copy wins.
+  sync_.set_reachable(true);
+  if (c.second_changes) {
+    std::vector<DailyTimeBlock> theirs = second_->daily_blocks();
+    theirs.push_back(new_daily_block(BlockKind::Study, "Reading", {7}, 21 * 60, 22 * 60, 3));
+    expected.insert(theirs.back().id);
+    expected.insert(removed);
+    second_->save_daily_blocks(theirs);
+  }
+
+  sync(false);
+  sync(true);  // Settings → Sync
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Synced>());
+  EXPECT_EQ(ids(app().daily_blocks), expected);
+  EXPECT_EQ(ids(stored_blocks()), expected);
+  EXPECT_EQ(ids(sync_.schedule(account_.user_id)), expected);
+  EXPECT_TRUE(outbox().empty());
+  // A computer signing in now takes the same.
+  OtherComputer fresh(sync_, account_.user_id, fake_.base_url());
+  fresh.sync(true);
+  EXPECT_EQ(ids(fresh.daily_blocks()), expected);
+  // The schedule went once for the save: the update that carried it was taken.
+  fake_.clear_log();
+  sync(false);
+  sync(true);
+  EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
+  EXPECT_EQ(ids(app().daily_blocks), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, OwedHours,
+    ::testing::Values(OwedHoursCase{"SavedOffline", true, false, false, false},
+                      OwedHoursCase{"SavedOfflineThenRestarted", true, false, true, false},
+                      OwedHoursCase{"SavedOfflineWhileTheSecondComputerAddedABlock", true, false, false,
+                                    true},
+                      OwedHoursCase{"SavedWithAnExpiredAccessToken", false, true, false, false}),
+    [](const ::testing::TestParamInfo<OwedHoursCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace velto::test
