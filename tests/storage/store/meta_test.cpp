@@ -1,4 +1,7 @@
+#include "records/daily_time_block.hpp"
 #include "storage/entity_rows.hpp"
+#include "storage/entity_savers.hpp"
+#include "storage/owed_schedule.hpp"
 #include "store_fixture.hpp"
 
 namespace velto {
@@ -101,12 +104,14 @@ TEST_F(MetaTest, DeviceIdIsMadeOnceAndBlankValuesAreReplaced) {
   }
 }
 
+// The schedule owed to the account goes with the plan it was owed for.
 TEST_F(MetaTest, ResetEmptiesThePlanAndKeepsPreferencesAndDeviceId) {
   ASSERT_TRUE(meta_set(store(), kMetaAppPrefs, R"({"locale":"en"})"));
   const std::string device = get_or_create_device_id(store()).value();
   ASSERT_TRUE(set_sync_cursor(store(), 99));
   ASSERT_TRUE(upsert_entity(store(), "goals", "g", deletion_marker("g"), 1, 1, true));
   ASSERT_TRUE(upsert_entity(store(), "goals", "h", deletion_marker("h"), 3, 1, false));
+  ASSERT_TRUE(mark_schedule_owed(store()));
 
   ASSERT_TRUE(reset_local_data(store()));
   EXPECT_EQ(single(store(), "SELECT COUNT(*) FROM entities"), "0");
@@ -117,6 +122,30 @@ TEST_F(MetaTest, ResetEmptiesThePlanAndKeepsPreferencesAndDeviceId) {
                                                    {"device_id", device},
                                                    {"seeded_v1", "1"},
                                                    {"sync_cursor", "0"}}));
+}
+
+// Each change raises the mark; an update clears only the mark whose blocks it carried, and a
+// mark this program did not write still means owed.
+TEST_F(MetaTest, AnOwedScheduleIsClearedOnlyByTheUpdateOfItsOwnMark) {
+  EXPECT_FALSE(read_owed_schedule(store()).value().has_value());
+  ASSERT_TRUE(replace_daily_blocks(store(), {new_daily_block(BlockKind::Study, "A", {1}, 60, 120, 0)}, true));
+  const auto first = read_owed_schedule(store()).value();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->blocks.size(), 1u);
+  ASSERT_TRUE(mark_schedule_owed(store()));
+  EXPECT_FALSE(clear_schedule_owed(store(), first->mark).value());
+  const int64_t second = schedule_owed_mark(store()).value().value();
+  EXPECT_GT(second, first->mark);
+  EXPECT_TRUE(clear_schedule_owed(store(), second).value());
+  EXPECT_FALSE(schedule_owed_mark(store()).value().has_value());
+  // Not queued, as a pulled schedule is written: nothing is owed.
+  ASSERT_TRUE(replace_daily_blocks(store(), {}, false));
+  EXPECT_FALSE(schedule_owed_mark(store()).value().has_value());
+
+  ASSERT_TRUE(meta_set(store(), kMetaScheduleOwed, "not a number"));
+  EXPECT_EQ(schedule_owed_mark(store()).value(), std::optional<int64_t>(0));
+  ASSERT_TRUE(mark_schedule_owed(store()));
+  EXPECT_EQ(schedule_owed_mark(store()).value(), std::optional<int64_t>(1));
 }
 
 }  // namespace
