@@ -22,6 +22,7 @@ OwedScheduleJob push_owed_schedule_job(ApiClient client, LocalStore store, std::
        device_id = std::move(device_id), use_case, guard = std::move(guard)] {
         ProfileChanges changes;
         changes.use_case = use_case;
+        const auto turn = take_schedule_turn();
         return send_owed_schedule(client, store, access_token, device_id, guard, changes);
       });
 }

@@ -10,11 +10,6 @@
 namespace velto {
 namespace {
 
-std::mutex& schedule_sends() {
-  static std::mutex sends;
-  return sends;
-}
-
 bool holds_any(const ProfileChanges& changes) {
   return changes.display_name || changes.locale || changes.use_case || changes.theme_style ||
          changes.daily_blocks;
@@ -22,11 +17,15 @@ bool holds_any(const ProfileChanges& changes) {
 
 }  // namespace
 
+std::unique_lock<std::mutex> take_schedule_turn() {
+  static std::mutex turns;
+  return std::unique_lock(turns);
+}
+
 ApiResult<std::optional<VeltoUser>> send_owed_schedule(const ApiClient& api, const LocalStore& store,
                                                        std::string_view access_token,
                                                        std::string_view device_id, const SessionGuard& guard,
                                                        ProfileChanges changes) {
-  const std::lock_guard turn(schedule_sends());
   // Each block at the version the service confirms for it (0 for one it has not taken yet):
   // its push may have been acknowledged since it was saved.
   // Read only while the run's session holds: a plan that replaced this one is not this

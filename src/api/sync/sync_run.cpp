@@ -193,6 +193,7 @@ ApiResult<SyncCounts> sync_cycle(const ApiClient& api, const LocalStore& store, 
   // The schedule this device owes the account goes out as the blocks stand now, after the
   // push and the pull (another device's blocks pulled in are part of it), before anything reads
   // the account's schedule; a failed send ends the run here, to be tried again by the next one.
+  const auto turn = take_schedule_turn();
   if (auto sent = send_owed_schedule(api, store, access_token, device_id, guard); !sent) {
     return std::unexpected(std::move(sent.error()));
   }

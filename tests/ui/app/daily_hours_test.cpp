@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "calendar/schedule_presets.hpp"
@@ -647,6 +652,59 @@ TEST_P(OwedHours, TheSavedHoursStayHereOnTheServiceAndOnAFreshComputer) {
   sync(true);
   EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
   EXPECT_EQ(ids(app().daily_blocks), expected);
+}
+
+// A Daily Hours save made while a full sync (Settings → Sync) waits for the account's schedule
+// is newer than that schedule: the answer does not replace it, in the window or the store, and
+// the save reaches the account.
+class HoursSavedDuringAScheduleRead : public KeptBlockBase {
+ protected:
+  void SetUp() override { set_up(false); }
+};
+
+TEST_F(HoursSavedDuringAScheduleRead, AreNotReplacedByIt) {
+  const std::string removed = blocks_[0].id;
+  auto waiting = std::make_shared<bool>(true);
+  fake_.on("GET", "/v1/auth/me/schedule", [this, waiting](const RecordedRequest& req) {
+    FakeAnswer answer = *sync_.answer(req);
+    answer.hold = std::exchange(*waiting, false);
+    return answer;
+  });
+  fake_.clear_log();
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::start_sync(a, cx, true); });
+  const auto until = [](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return !fake_.requests_to("GET", "/v1/auth/me/schedule").empty(); }));
+  // The schedule's answer goes once the save is committed (as another connection sees it).
+  std::thread releaser([&] {
+    auto db = sqlite::Database::open((dir_.path() / "velto.db").string(), SQLITE_OPEN_READONLY);
+    ASSERT_TRUE(db.has_value());
+    until([&] {
+      auto stmt = db->prepare("SELECT COUNT(*) FROM entities WHERE entity_id = ?1");
+      return stmt && stmt->bind_all(removed) && stmt->step().value_or(false) && stmt->column_int64(0) == 0;
+    });
+    fake_.release();
+  });
+  save_hours([&](std::vector<DailyTimeBlock>& blocks) {
+    std::erase_if(blocks, [&](const DailyTimeBlock& b) { return b.id == removed; });
+  });
+  releaser.join();
+  ASSERT_TRUE(run_foreground_until([&] { return !app().sync_in_flight; }));
+  settle();
+
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Synced>());
+  EXPECT_EQ(find(app().daily_blocks, removed), nullptr);
+  EXPECT_EQ(find(stored_blocks(), removed), nullptr);
+
+  sync(true);
+  EXPECT_EQ(find(app().daily_blocks, removed), nullptr);
+  EXPECT_EQ(find(stored_blocks(), removed), nullptr);
+  ASSERT_EQ(sync_.schedule(account_.user_id).size(), 1u);
+  EXPECT_EQ(sync_.schedule(account_.user_id)[0]["id"], blocks_[1].id);
 }
 
 INSTANTIATE_TEST_SUITE_P(
