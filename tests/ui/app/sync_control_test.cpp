@@ -121,6 +121,39 @@ TEST_F(StartSync, SuccessReloadsCopiesPulledSettingsAndStampsTheTime) {
   EXPECT_TRUE(fake_.requests_to("GET", "/v1/auth/me/schedule").empty());
 }
 
+// The account's settings record, which this computer never sends, pulled again by every full
+// sync (Settings → Sync) at the version already taken, never puts the calendar and the daily
+// capacity back over what the person chose here since; a newer one is taken.
+TEST_F(StartSync, TheAccountsSettingsPulledAgainNeverUndoWhatWasChosenHere) {
+  using Json = FakeSyncService::Json;
+  sync_.put_record(account_.user_id, "user_settings", "settings",
+                   Json{{"calendarSystem", "gregorian"}, {"defaultDailyCapacityMinutes", 240}});
+  signed_in();
+  start(true);
+  ASSERT_TRUE(harness_.run_until_parked());
+  ASSERT_EQ(app().prefs.calendar_system, CalendarSystem::Gregorian);
+
+  entity_.update([](ui::VeltoApp& a, ui::AppContext& cx) {
+    a.prefs.calendar_system = CalendarSystem::Jalali;
+    a.prefs.daily_capacity_minutes = 360;
+    ui::save_preferences(a, cx);
+  });
+  start(true);
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(app().sync_status, SyncStatus::synced());
+  for (const AppPreferences& prefs : {app().prefs, *load_prefs(*store_)}) {
+    EXPECT_EQ(prefs.calendar_system, CalendarSystem::Jalali);
+    EXPECT_EQ(prefs.daily_capacity_minutes, 360);
+  }
+
+  sync_.put_record(account_.user_id, "user_settings", "settings",
+                   Json{{"calendarSystem", "gregorian"}, {"defaultDailyCapacityMinutes", 300}});
+  start(true);
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_EQ(app().prefs.calendar_system, CalendarSystem::Gregorian);
+  EXPECT_EQ(app().prefs.daily_capacity_minutes, 300);
+}
+
 TEST_F(StartSync, FailureShowsTheServiceTextAndChangesNothingElse) {
   // Before the start, so that the start's own sync meets the failing service too.
   fake_.on("GET", "/v1/sync/pull", [](const RecordedRequest&) { return FakeAnswer::json(500, ""); });
@@ -174,8 +207,8 @@ TEST_F(StartSync, SessionEndedOnAnotherDeviceEndsItHereAndKeepsThePlanAndTheQueu
     EXPECT_EQ(app().notice_kind, ui::NoticeKind::SessionEnded);
     EXPECT_TRUE(app().session_ended);
     EXPECT_FALSE(ui::acts_signed_in(app()));
-    EXPECT_FALSE(app().auth_message);  // the sign-in's own message no longer holds
-    EXPECT_TRUE(ui::is_signed_in(app()));  // the plan is still the account's
+    EXPECT_FALSE(app().auth_message);                        // the sign-in's own message no longer holds
+    EXPECT_TRUE(ui::is_signed_in(app()));                    // the plan is still the account's
     EXPECT_EQ(app().sync_status, SyncStatus::signed_out());  // no failed run left to retry
     EXPECT_EQ(*app().credentials, session);
     EXPECT_TRUE(has_item("item-remote"));
