@@ -102,6 +102,9 @@ struct Drafts {
 
 // What line form `form`'s fields hold now, for `record`.
 Draft read_form(const VeltoApp& app, TypedForm form, std::string record);
+// Whether the person changed any of `fields` (line form fields) since the program last emptied
+// or filled it.
+bool person_typed_in(const VeltoApp& app, const std::vector<Entity<TextInput>>& fields);
 
 // ---- Events ----
 

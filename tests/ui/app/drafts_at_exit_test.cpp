@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "storage/drafts_file.hpp"
 #include "storage/snapshot.hpp"
 #include "support/test_files.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/drafts.hpp"
+#include "ui/app/drafts_at_exit.hpp"
 #include "ui/app/editor_pins_busy.hpp"
 #include "ui/app/item_editing.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
@@ -87,13 +89,53 @@ TEST_P(DraftsAtExit, ASignalCloseThatCannotStoreThemWritesThemToAFileTheNextStar
     }
   }
 
-  // The next start says where they went; the one after it no more, and the file stays.
+  // The next start says where they went, and so does each start after it until the person
+  // dismissed that notice; the file stays.
+  const std::string named = ui::fill_text(ui::kDraftsWrittenAtExitNotice.pick(persian), files[0].string());
   build();
-  EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftsWrittenAtExitNotice.pick(persian), files[0].string()));
+  EXPECT_EQ(app().notice, named);
   EXPECT_TRUE(ui::notice_reports_failure(app()));
+  build();
+  EXPECT_EQ(app().notice, named);
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { ui::dismiss_notice(a); });
   build();
   EXPECT_FALSE(app().notice.has_value()) << app().notice.value_or("");
   EXPECT_TRUE(std::filesystem::exists(files[0]));
+}
+
+// A start that names a drafts file finds the session over (the service ended it from another
+// device): the expiry joins the notice rather than replace it, and each start names the file
+// again until the person dismissed the notice that named it.
+TEST_P(DraftsAtExit, AnExpiredSessionAtTheStartJoinsTheNoticeThatNamesTheFile) {
+  const bool persian = GetParam() == Locale::Fa;
+  change_prefs([&](AppPreferences& prefs) { prefs.locale = GetParam(); });
+  const auto file = write_drafts_file(data_dir(), CivilTime{.year = 2025, .month = 12, .day = 5, .hour = 22},
+                                      {UnsavedDraft{.form = "quickCapture", .fields = {{"title", "Kept"}}}});
+  ASSERT_TRUE(file.has_value());
+  account_ = sync_.add_account("sara@example.com");
+  const auto session = sync_.session_of(account_.user_id);
+  StoredCredentials credentials = session_of(account_.user_id, "Sara");
+  credentials.access_token = session.access_token;
+  credentials.refresh_token = session.refresh_token;
+  credentials.session_id = session.session_id;
+  store_session(credentials);
+  ASSERT_TRUE(sync_.revoke_session(session.session_id));
+  start_.stage = "main";
+
+  const std::string named = ui::fill_text(ui::kDraftsWrittenAtExitNotice.pick(persian), file->string());
+  const std::string expired = ui::api_error_message("refresh_token_invalid", persian);
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    build();
+    settle();
+    EXPECT_EQ(app().notice, named + " " + expired);
+    EXPECT_EQ(app().notice_kind, ui::NoticeKind::SessionEnded);
+  }
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { ui::dismiss_notice(a); });
+  build();
+  settle();
+  EXPECT_EQ(app().notice, expired);
+  EXPECT_TRUE(std::filesystem::exists(*file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DraftsAtExit, ::testing::Values(Locale::En, Locale::Fa), language_name);
