@@ -150,7 +150,7 @@ bool notice_names_drafts_files(const VeltoApp& app) {
 
 void show_notice(VeltoApp& app, std::string text, NoticeKind kind) {
   if (notice_names_drafts_files(app) && reports_failure(kind) && !text.starts_with(app.drafts_files_sentence))
-    text = app.drafts_files_sentence + " " + text;
+    text = app.drafts_files_sentence + "\n" + text;
   app.notice = std::move(text);
   app.notice_kind = kind;
 }

@@ -514,7 +514,7 @@ void show_auth_message(VeltoApp& app, std::string text, MessageTone tone);
 void show_profile_message(VeltoApp& app, std::string text, MessageTone tone);
 
 // Shows a notice in the banner in place of the one before; a failure joins a notice that names
-// drafts files the person has not dismissed yet (after it) instead of replacing it.
+// drafts files the person has not dismissed yet (on a line after it) instead of replacing it.
 void show_notice(VeltoApp& app, std::string text, NoticeKind kind);
 // Whether the banner names drafts files the person has not dismissed yet.
 bool notice_names_drafts_files(const VeltoApp& app);

@@ -128,7 +128,7 @@ TEST_P(DraftsAtExit, AnExpiredSessionAtTheStartJoinsTheNoticeThatNamesTheFile) {
     SCOPED_TRACE(start);
     build();
     settle();
-    EXPECT_EQ(app().notice, named + " " + expired);
+    EXPECT_EQ(app().notice, named + "\n" + expired);
     EXPECT_EQ(app().notice_kind, ui::NoticeKind::SessionEnded);
   }
   with_app([](ui::VeltoApp& a, ui::AppContext&) { ui::dismiss_notice(a); });
