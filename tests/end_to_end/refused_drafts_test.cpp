@@ -89,6 +89,28 @@ std::optional<ui::Point> wrapup_focus_field(Program& p) {
   return ui::Point{reflection->center().x, save->y - 12 - kFieldHeight / 2};
 }
 
+// Opens the wrap-up, types `notes` into its next-focus field (`focus`), holds the store's file
+// as another program does and presses Save. Gives the holder; none (the test failed) when a
+// step did not happen.
+std::optional<sqlite::Database> save_wrapup_while_held(Program& p, const ProgramHome& home,
+                                                       const std::string& notes, ui::Point& focus) {
+  p.click("nav-WrapUp");
+  if (!p.wait_for("wu-save-btn")) {
+    ADD_FAILURE() << "the wrap-up did not show";
+    return std::nullopt;
+  }
+  const auto field = wrapup_focus_field(p);
+  if (!field) {
+    ADD_FAILURE() << "the wrap-up shows no next-focus field";
+    return std::nullopt;
+  }
+  focus = *field;
+  type_at(p, focus, notes);
+  auto holder = hold_store(home);
+  if (holder) p.click("wu-save-btn");
+  return holder;
+}
+
 // A task of the starter plan shown in the week, with the title the store holds for it.
 struct StarterTask {
   std::string id, title;
@@ -214,14 +236,9 @@ TEST_P(DraftsInTheWindow, AWrapUpSavedTwiceUnderOneHoldIsStoredByTheClose) {
   {
     Program p(home_, main_stage());
     ASSERT_TRUE(p.running());
-    p.click("nav-WrapUp");
-    ASSERT_TRUE(p.wait_for("wu-save-btn"));
-    const auto focus = wrapup_focus_field(p);
-    ASSERT_TRUE(focus);
-    type_at(p, *focus, w.notes);
-    auto holder = hold_store(home_);
+    ui::Point focus;
+    auto holder = save_wrapup_while_held(p, home_, w.notes, focus);
     ASSERT_TRUE(holder.has_value());
-    p.click("wu-save-btn");
     ASSERT_TRUE(wait_notice(p, could_not_save)) << notice_text(p);
 
     // Save again: the form's draft goes with the save, and so does its notice, until the store
@@ -230,7 +247,7 @@ TEST_P(DraftsInTheWindow, AWrapUpSavedTwiceUnderOneHoldIsStoredByTheClose) {
     ASSERT_TRUE(eventually([&] { return notice_text(p).empty(); })) << notice_text(p);
     ASSERT_TRUE(eventually([&] { return !notice_text(p).empty(); })) << "the second save was not refused";
     EXPECT_EQ(notice_text(p), could_not_save);
-    EXPECT_EQ(field_text(p, *focus), w.notes) << "the refused notes left the form";
+    EXPECT_EQ(field_text(p, focus), w.notes) << "the refused notes left the form";
 
     ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
     EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
@@ -294,20 +311,15 @@ TEST_P(DraftsInTheWindow, ARefusedWrapUpSaveNeverPutsTheSavedNotesBackOverTyping
   {
     Program p(home_, main_stage());
     ASSERT_TRUE(p.running());
-    p.click("nav-WrapUp");
-    ASSERT_TRUE(p.wait_for("wu-save-btn"));
-    const auto focus = wrapup_focus_field(p);
-    ASSERT_TRUE(focus);
-    type_at(p, *focus, w.notes);
-    auto holder = hold_store(home_);
+    ui::Point focus;
+    auto holder = save_wrapup_while_held(p, home_, w.notes, focus);
     ASSERT_TRUE(holder.has_value());
-    p.click("wu-save-btn");
     // Within the store's wait: the person types on after the saved notes.
-    press_at(p, *focus);
+    press_at(p, focus);
     p.key("End");
     p.type(typed_on.substr(w.notes.size()));
     ASSERT_TRUE(wait_notice(p, kCouldNotSaveNotice.pick(lang.persian()))) << notice_text(p);
-    EXPECT_EQ(field_text(p, *focus), typed_on) << "the refusal put the saved notes back";
+    EXPECT_EQ(field_text(p, focus), typed_on) << "the refusal put the saved notes back";
 
     ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
     EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();

@@ -1,8 +1,10 @@
 #pragma once
 // Each form that stores typed text, as the one small set of operations the drafts need of it
-// (drafts.hpp): read what it holds, fill it with a draft, empty it, check a draft as its own
-// Save does, say what the store holds against what a draft was typed over, write a draft into a
-// backup, and store a draft as its Save does. A form is one struct of static functions in
+// (drafts.hpp): read what it holds, fill it with a draft, empty it, say how it stands to take a
+// draft back (never over what the person typed there since that draft's Save), check a draft as
+// its own Save does, say what the store holds against what a draft was typed over (what the
+// person sees of the record, never its bookkeeping), write a draft into a backup, and store a
+// draft as its Save does. A form is one struct of static functions in
 // draft_forms.cpp; the table takes the address of each, so a form without one of them does not
 // compile.
 

@@ -123,7 +123,9 @@ bool draft_refused(VeltoApp& app, AppContext& cx, uint64_t change, Draft draft);
 void bases_answered(VeltoApp& app, uint64_t change, bool stored);
 
 // The store answered (a save, a loaded plan, a pull): every kept draft is judged again against
-// what the store now holds of its record (saved since, equal to it, or gone).
+// what the store now holds of its record (saved since, equal to it, or gone). While a close
+// waits, a draft whose record went is kept for it: the person's close stays with its quote, a
+// signal's writes it into the drafts file.
 void drafts_store_answered(VeltoApp& app, AppContext& cx);
 
 // After a refusal, the drafts waiting come back at once into the line forms that stand as their

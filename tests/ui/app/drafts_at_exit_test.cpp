@@ -112,14 +112,7 @@ TEST_P(DraftsAtExit, AnExpiredSessionAtTheStartJoinsTheNoticeThatNamesTheFile) {
   const auto file = write_drafts_file(data_dir(), CivilTime{.year = 2025, .month = 12, .day = 5, .hour = 22},
                                       {UnsavedDraft{.form = "quickCapture", .fields = {{"title", "Kept"}}}});
   ASSERT_TRUE(file.has_value());
-  account_ = sync_.add_account("sara@example.com");
-  const auto session = sync_.session_of(account_.user_id);
-  StoredCredentials credentials = session_of(account_.user_id, "Sara");
-  credentials.access_token = session.access_token;
-  credentials.refresh_token = session.refresh_token;
-  credentials.session_id = session.session_id;
-  store_session(credentials);
-  ASSERT_TRUE(sync_.revoke_session(session.session_id));
+  ASSERT_TRUE(sync_.revoke_session(store_account_session().session_id));
   start_.stage = "main";
 
   const std::string named = ui::fill_text(ui::kDraftsWrittenAtExitNotice.pick(persian), file->string());

@@ -1082,6 +1082,24 @@ class WrapUpSave : public PlanOpsFixture {
     ASSERT_TRUE(save_planner_item(*store_, id, item, 1, false).has_value());
   }
   const WrapUp* review() const { return app().wrap_ups.empty() ? nullptr : &app().wrap_ups.front(); }
+  // The wrap-up view showing `week`, in the language.
+  void show_week(bool persian, const std::string& week) {
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+      a.prefs.locale = persian ? Locale::Fa : Locale::En;
+      a.view = ui::MainView::WrapUp;
+      a.wrapup_anchor = week;
+      ui::load_wrapup_draft(a, cx);
+    });
+  }
+  // The review of `week` as the store holds it.
+  std::optional<WrapUp> stored_review(const std::string& week) const {
+    const auto reviews = load_wrap_ups(*store_);
+    EXPECT_TRUE(reviews.has_value());
+    for (const WrapUp& w : reviews ? *reviews : std::vector<WrapUp>{}) {
+      if (w.period_start_date == week) return w;
+    }
+    return std::nullopt;
+  }
 };
 
 TEST_F(WrapUpSave, CountsTheWeeksItemsAndStoresTheNotes) {
@@ -1298,12 +1316,7 @@ TEST_F(WrapUpSave, SavedTwiceUnderOneHoldItIsNeverSaidToBeSavedSince) {
   for (const bool persian : {false, true}) {
     SCOPED_TRACE(persian ? "fa" : "en");
     const std::string week = persian ? "2025-12-13" : "2025-12-06";
-    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
-      a.prefs.locale = persian ? Locale::Fa : Locale::En;
-      a.view = ui::MainView::WrapUp;
-      a.wrapup_anchor = week;
-      ui::load_wrapup_draft(a, cx);
-    });
+    show_week(persian, week);
     type_into(app().wins_input, "Shipped");
     hold_store_elsewhere();
     run(&ui::save_weekly_wrapup);
@@ -1322,11 +1335,8 @@ TEST_F(WrapUpSave, SavedTwiceUnderOneHoldItIsNeverSaidToBeSavedSince) {
     run(&ui::request_close);
     settle();
     EXPECT_EQ(closes, before + 1);
-    const auto reviews = load_wrap_ups(*store_);
-    ASSERT_TRUE(reviews.has_value());
-    const auto saved = std::find_if(reviews->begin(), reviews->end(),
-                                    [&](const WrapUp& w) { return w.period_start_date == week; });
-    ASSERT_NE(saved, reviews->end());
+    const auto saved = stored_review(week);
+    ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->wins_note, "Shipped");
   }
 }
@@ -1343,12 +1353,7 @@ TEST_F(WrapUpSave, ARefusalNeverPutsTheSavedNotesBackOverTypingSince) {
   for (const bool persian : {false, true}) {
     SCOPED_TRACE(persian ? "fa" : "en");
     const std::string week = persian ? "2025-12-13" : "2025-12-06";
-    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
-      a.prefs.locale = persian ? Locale::Fa : Locale::En;
-      a.view = ui::MainView::WrapUp;
-      a.wrapup_anchor = week;
-      ui::load_wrapup_draft(a, cx);
-    });
+    show_week(persian, week);
     type_into(app().wins_input, "shipped");
     hold_store_elsewhere();
     run(&ui::save_weekly_wrapup);
@@ -1365,11 +1370,8 @@ TEST_F(WrapUpSave, ARefusalNeverPutsTheSavedNotesBackOverTypingSince) {
     run(&ui::request_close);
     settle();
     EXPECT_EQ(closes, before + 1);
-    const auto reviews = load_wrap_ups(*store_);
-    ASSERT_TRUE(reviews.has_value());
-    const auto saved = std::find_if(reviews->begin(), reviews->end(),
-                                    [&](const WrapUp& w) { return w.period_start_date == week; });
-    ASSERT_NE(saved, reviews->end());
+    const auto saved = stored_review(week);
+    ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->wins_note, typed_on);
     EXPECT_EQ(saved->mood_score, 5);
   }
