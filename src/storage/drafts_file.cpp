@@ -82,7 +82,8 @@ std::vector<std::filesystem::path> drafts_files_to_tell(const std::filesystem::p
   return out;
 }
 
-void drafts_files_seen(const std::filesystem::path& data_dir, const std::vector<std::filesystem::path>& files) {
+void drafts_files_seen(const std::filesystem::path& data_dir,
+                       const std::vector<std::filesystem::path>& files) {
   // Names noted since (an end of another window of the same folder) stay.
   std::string rest;
   for (const std::string& name : noted_names(data_dir)) {

@@ -40,6 +40,7 @@ std::vector<std::filesystem::path> drafts_files_to_tell(const std::filesystem::p
 
 // The person saw the notice naming `files`: they are no longer to be told (nor are files gone
 // since). The files stay.
-void drafts_files_seen(const std::filesystem::path& data_dir, const std::vector<std::filesystem::path>& files);
+void drafts_files_seen(const std::filesystem::path& data_dir,
+                       const std::vector<std::filesystem::path>& files);
 
 }  // namespace velto

@@ -435,7 +435,8 @@ TEST_P(DraftsOfAnAccount, ThisComputersOwnSavePulledBackIsNoSaveSince) {
         [&] {
           const auto sent = sync_.record(account_.user_id(), "planner_items", kTask);
           const auto kept = stored_item(home_, kTask);
-          return sent && sent->payload.value("title", "") == w.older_title && kept && kept->version != version;
+          return sent && sent->payload.value("title", "") == w.older_title && kept &&
+                 kept->version != version;
         },
         60s))
         << "the save was not pushed and pulled back";

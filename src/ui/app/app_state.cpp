@@ -145,7 +145,8 @@ bool reports_failure(NoticeKind kind) {
 }  // namespace
 
 bool notice_names_drafts_files(const VeltoApp& app) {
-  return !app.drafts_files_sentence.empty() && app.notice && app.notice->starts_with(app.drafts_files_sentence);
+  return !app.drafts_files_sentence.empty() && app.notice &&
+         app.notice->starts_with(app.drafts_files_sentence);
 }
 
 void show_notice(VeltoApp& app, std::string text, NoticeKind kind) {

@@ -230,8 +230,9 @@ bool editor_matches(const ItemEditor& editor, const StoredTask& task) {
 
 // Whether two working copies of the editor hold the same typing (texts, toggles and steps).
 bool same_typing(const ItemEditor& a, const ItemEditor& b) {
-  if (a.typed != b.typed || a.item.kind != b.item.kind || a.item.duration_minutes != b.item.duration_minutes ||
-      a.item.is_pinned != b.item.is_pinned || a.show_date != b.show_date || a.has_start_time != b.has_start_time ||
+  if (a.typed != b.typed || a.item.kind != b.item.kind ||
+      a.item.duration_minutes != b.item.duration_minutes || a.item.is_pinned != b.item.is_pinned ||
+      a.show_date != b.show_date || a.has_start_time != b.has_start_time ||
       a.subtasks.size() != b.subtasks.size())
     return false;
   for (std::size_t i = 0; i < a.subtasks.size(); ++i) {
@@ -376,8 +377,8 @@ struct WrapUpForm {
 
 template <class F>
 constexpr FormOps ops_of() {
-  return {&F::fields, &F::shown_for,     &F::read,      &F::fill,   &F::empty,
-          &F::ready_for, &F::check, &F::against_store, &F::to_backup, &F::submit};
+  return {&F::fields,    &F::shown_for, &F::read,          &F::fill,      &F::empty,
+          &F::ready_for, &F::check,     &F::against_store, &F::to_backup, &F::submit};
 }
 
 // In `TypedForm`'s order.

@@ -218,7 +218,8 @@ Outcome run_event(VeltoApp& app, DraftEvent event, Concerned&& concerned, FormAs
   for (const Kept& kept : drafts.list) {
     if (!concerned(kept)) continue;
     changes.push_back(kept.change);
-    facts.push_back({.cell = cell_of(app, kept, event, asked), .form = static_cast<uint8_t>(kept.draft.form)});
+    facts.push_back(
+        {.cell = cell_of(app, kept, event, asked), .form = static_cast<uint8_t>(kept.draft.form)});
   }
   out.decisions = decide_drafts(facts);
   for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -449,7 +450,8 @@ void offer_lines_asked(VeltoApp& app, AppContext& cx, TypedForm form, FormAsked 
   Outcome offered;
   if (shown && fields_empty(ops.fields(app))) {
     offered = run_event(
-        app, DraftEvent::Offered, [&](const Kept& k) { return of_plan(app, k) && k.draft.form == form; }, asked);
+        app, DraftEvent::Offered, [&](const Kept& k) { return of_plan(app, k) && k.draft.form == form; },
+        asked);
   }
   if (offered.filled) cx.notify();
   for (Kept& quoted : moved.quoted_gone) offered.quoted_gone.push_back(std::move(quoted));
@@ -558,7 +560,8 @@ void bases_answered(VeltoApp& app, uint64_t change, bool stored) {
 
 void drafts_store_answered(VeltoApp& app, AppContext& cx) {
   if (!app.drafts) return;
-  const Outcome out = run_event(app, DraftEvent::StoreAnswered, [&](const Kept& k) { return of_plan(app, k); });
+  const Outcome out =
+      run_event(app, DraftEvent::StoreAnswered, [&](const Kept& k) { return of_plan(app, k); });
   tell(app, out);
   // A close that waits stays for a draft whose record went meanwhile: the window shows its quote.
   if (std::any_of(out.decisions.begin(), out.decisions.end(),

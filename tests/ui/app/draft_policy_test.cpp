@@ -13,11 +13,11 @@ namespace velto::test {
 namespace {
 
 using ui::CloseHold;
+using ui::CloseWaits;
 using ui::DraftCell;
 using ui::DraftDecision;
 using ui::DraftEvent;
 using ui::DraftFate;
-using ui::CloseWaits;
 using ui::DraftPlace;
 using ui::FormStands;
 using ui::StoreAnswer;

@@ -3,6 +3,8 @@
 // folder, in the backup's "unsavedDrafts" shape, nothing of them reaches the store, and the next
 // start names that file in the interface language, once.
 
+#include "ui/app/drafts_at_exit.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,7 +17,6 @@
 #include "support/test_files.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/drafts.hpp"
-#include "ui/app/drafts_at_exit.hpp"
 #include "ui/app/editor_pins_busy.hpp"
 #include "ui/app/item_editing.hpp"
 #include "ui/app/plan_ops_fixture.hpp"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <future>
 #include <functional>
+#include <future>
 #include <ostream>
 
 #include "storage/entity_rows.hpp"
@@ -1044,13 +1044,14 @@ TEST_F(RefusedEditorDraft, TheLaterDraftOfATaskIsTypedOverTheClosesStoreOfTheEar
   release_store();
   ASSERT_EQ(ui::drafts_kept(app()), 2u);
   // The store refuses the later title only.
-  ASSERT_TRUE(store_
-                  ->with_connection([](sqlite::Database& db) -> Status {
-                    return db.execute_batch(
-                        "CREATE TEMP TRIGGER refuse_second BEFORE INSERT ON entities "
-                        "WHEN NEW.payload_json LIKE '%Second typed%' BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
-                  })
-                  .has_value());
+  ASSERT_TRUE(
+      store_
+          ->with_connection([](sqlite::Database& db) -> Status {
+            return db.execute_batch(
+                "CREATE TEMP TRIGGER refuse_second BEFORE INSERT ON entities "
+                "WHEN NEW.payload_json LIKE '%Second typed%' BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+          })
+          .has_value());
 
   run(&ui::request_close);
   settle();
@@ -1059,9 +1060,10 @@ TEST_F(RefusedEditorDraft, TheLaterDraftOfATaskIsTypedOverTheClosesStoreOfTheEar
   EXPECT_EQ(ui::drafts_kept(app()), 1u);
   EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftsKeptAtCloseNotice.pick(1, persian), persian ? "۱" : "1"));
 
-  ASSERT_TRUE(store_->with_connection([](sqlite::Database& db) -> Status {
-                      return db.execute_batch("DROP TRIGGER refuse_second;");
-                    })
+  ASSERT_TRUE(store_
+                  ->with_connection([](sqlite::Database& db) -> Status {
+                    return db.execute_batch("DROP TRIGGER refuse_second;");
+                  })
                   .has_value());
   run(&ui::request_close);
   settle();

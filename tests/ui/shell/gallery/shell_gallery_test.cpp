@@ -197,7 +197,8 @@ TEST_F(ShellGallery, AccountNoticesInBothSizes) {
           ui::fill_text(ui::kDraftsWrittenAtExitNotice.pick(persian),
                         "/home/sara/.local/share/velto/velto-unsaved-drafts-2025-12-05-221530.json");
       ui::show_notice(a, a.drafts_files_sentence, ui::NoticeKind::Failure);
-      ui::show_notice(a, ui::api_error_message("refresh_token_invalid", persian), ui::NoticeKind::SessionEnded);
+      ui::show_notice(a, ui::api_error_message("refresh_token_invalid", persian),
+                      ui::NoticeKind::SessionEnded);
     });
     shoot("notice_drafts_file_session_ended" + language + ".png");
     shoot("notice_drafts_file_session_ended_960" + language + ".png", {960, 640});
