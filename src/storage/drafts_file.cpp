@@ -1,5 +1,6 @@
 #include "storage/drafts_file.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -49,23 +50,54 @@ Result<std::filesystem::path> write_drafts_file(const std::filesystem::path& dat
   return fail("every drafts file name of the second is taken");
 }
 
-std::vector<std::filesystem::path> take_drafts_files_to_tell(const std::filesystem::path& data_dir) {
-  const std::filesystem::path note = data_dir / kDraftsToTellFileName;
-  auto names = read_whole_file(note);
-  std::vector<std::filesystem::path> out;
+namespace {
+
+// The names the note holds, in order (only ours).
+std::vector<std::string> noted_names(const std::filesystem::path& data_dir) {
+  std::vector<std::string> out;
+  auto names = read_whole_file(data_dir / kDraftsToTellFileName);
   if (!names) return out;
   std::string_view rest = *names;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     const std::string_view name = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-    std::error_code error;
-    const std::filesystem::path file = data_dir / std::string(name);
-    if (is_drafts_file_name(name) && std::filesystem::is_regular_file(file, error)) out.push_back(file);
+    if (is_drafts_file_name(name)) out.emplace_back(name);
   }
-  std::error_code ignored;
-  std::filesystem::remove(note, ignored);
   return out;
+}
+
+bool file_there(const std::filesystem::path& file) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(file, error);
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> drafts_files_to_tell(const std::filesystem::path& data_dir) {
+  std::vector<std::filesystem::path> out;
+  for (const std::string& name : noted_names(data_dir)) {
+    if (file_there(data_dir / name)) out.push_back(data_dir / name);
+  }
+  return out;
+}
+
+void drafts_files_seen(const std::filesystem::path& data_dir,
+                       const std::vector<std::filesystem::path>& files) {
+  // Names noted since (an end of another window of the same folder) stay.
+  std::string rest;
+  for (const std::string& name : noted_names(data_dir)) {
+    const std::filesystem::path file = data_dir / name;
+    if (std::find(files.begin(), files.end(), file) != files.end() || !file_there(file)) continue;
+    rest += name + "\n";
+  }
+  const std::filesystem::path note = data_dir / kDraftsToTellFileName;
+  if (rest.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(note, ignored);
+    return;
+  }
+  (void)replace_file(note, rest);
 }
 
 }  // namespace velto

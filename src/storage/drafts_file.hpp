@@ -7,8 +7,9 @@
 // … before ".json" when that name is taken), holds one JSON object whose member
 // "unsavedDrafts" is the backup's (see backup.hpp). It is private (0600), appears whole or not
 // at all, never replaces an earlier file, and the program never deletes it. Its name is also
-// noted in "unsaved-drafts-to-tell" beside it, which the next start reads and removes, so each
-// file is told once.
+// noted in "unsaved-drafts-to-tell" beside it, which every start reads: a name stays there until
+// the person dismissed the notice naming its file (or the file is gone), so each start names it
+// until it was seen.
 
 #include <filesystem>
 #include <string>
@@ -33,8 +34,13 @@ std::string drafts_file_name(const CivilTime& at, int n);
 Result<std::filesystem::path> write_drafts_file(const std::filesystem::path& data_dir, const CivilTime& at,
                                                 const std::vector<UnsavedDraft>& drafts);
 
-// The drafts files of `data_dir` not yet told, oldest first, as full paths (those removed
-// since they were written are left out); from now on they count as told. The files stay.
-std::vector<std::filesystem::path> take_drafts_files_to_tell(const std::filesystem::path& data_dir);
+// The drafts files of `data_dir` not yet seen, oldest first, as full paths (those removed
+// since they were written are left out).
+std::vector<std::filesystem::path> drafts_files_to_tell(const std::filesystem::path& data_dir);
+
+// The person saw the notice naming `files`: they are no longer to be told (nor are files gone
+// since). The files stay.
+void drafts_files_seen(const std::filesystem::path& data_dir,
+                       const std::vector<std::filesystem::path>& files);
 
 }  // namespace velto

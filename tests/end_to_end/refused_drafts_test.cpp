@@ -1,9 +1,11 @@
 // The typed text of saves the store refused while another program (a backup or file-sync tool)
-// held the database, in the real window: an older draft of a task never goes over a newer save
-// of it, a close stays for a line that still waits and stores it once the file is free, a
-// wrap-up or task saved twice under one hold is stored by the close as last typed, a close never
-// stores a title its Save would refuse, and a sign-in into another account keeps the guest's
-// wrap-up notes out of that account (they are in the backup written before the sign-in).
+// held the database, in the real window: a refusal never puts older text back over what the
+// person typed since its Save (a task's editor, the wrap-up), a close stays for a line that
+// still waits and stores it once the file is free, a wrap-up or task saved twice under one hold
+// is stored by the close as last typed, a close never stores a title its Save would refuse, an
+// account's own save pulled back by a sync is no save since, and a sign-in into another account
+// keeps the guest's wrap-up notes out of that account (they are in the backup written before the
+// sign-in).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,8 +33,6 @@ using ui::kCouldNotSaveNotice;
 using ui::kDraftNeedsTitle;
 using ui::kDraftsKeptAtCloseNotice;
 using ui::kDraftsToMendAtCloseNotice;
-using ui::kEditorDraftWaitsNotice;
-using ui::kEditorSavedSinceMessage;
 
 struct DraftWords {
   std::string older_title, newer_title;  // the task editor's two saves
@@ -64,10 +64,9 @@ std::optional<std::string> stored_title(const ProgramHome& home, const std::stri
 }
 
 // The notice of a close that stayed for `count` kept drafts (the profile's digits are the
-// language's own), some of them of a record saved since they were typed when `saved_since`.
-std::string kept_at_close(const Language& lang, long long count, bool saved_since = false) {
-  const ui::CountedText& text = saved_since ? ui::kDraftsSavedSinceAtCloseNotice : kDraftsKeptAtCloseNotice;
-  return fill_text(text.pick(static_cast<std::size_t>(count), lang.persian()),
+// language's own).
+std::string kept_at_close(const Language& lang, long long count) {
+  return fill_text(kDraftsKeptAtCloseNotice.pick(static_cast<std::size_t>(count), lang.persian()),
                    localized_number(count, !lang.persian(), false));
 }
 
@@ -88,6 +87,28 @@ std::optional<ui::Point> wrapup_focus_field(Program& p) {
   const auto save = p.bounds("wu-save-btn");
   if (!reflection || !save) return std::nullopt;
   return ui::Point{reflection->center().x, save->y - 12 - kFieldHeight / 2};
+}
+
+// Opens the wrap-up, types `notes` into its next-focus field (`focus`), holds the store's file
+// as another program does and presses Save. Gives the holder; none (the test failed) when a
+// step did not happen.
+std::optional<sqlite::Database> save_wrapup_while_held(Program& p, const ProgramHome& home,
+                                                       const std::string& notes, ui::Point& focus) {
+  p.click("nav-WrapUp");
+  if (!p.wait_for("wu-save-btn")) {
+    ADD_FAILURE() << "the wrap-up did not show";
+    return std::nullopt;
+  }
+  const auto field = wrapup_focus_field(p);
+  if (!field) {
+    ADD_FAILURE() << "the wrap-up shows no next-focus field";
+    return std::nullopt;
+  }
+  focus = *field;
+  type_at(p, focus, notes);
+  auto holder = hold_store(home);
+  if (holder) p.click("wu-save-btn");
+  return holder;
 }
 
 // A task of the starter plan shown in the week, with the title the store holds for it.
@@ -122,11 +143,11 @@ void save_title(Program& p, const std::string& item, const std::string& title) {
 class DraftsInTheWindow : public InEachLanguage {};
 
 // Item A's title saved as T1 while the file is held; before the store gives up, A's editor is
-// opened again and its title typed as T2. The refusal leaves T1 waiting behind the open editor;
-// once the file is free, Save stores T2. A's editor then comes back with T1 and says that the
-// task was saved since (not "please try again"); Cancel keeps T2, and T1 is never stored, not
-// even by the close, which stays for it until the person closes without it.
-TEST_P(DraftsInTheWindow, AnOlderDraftIsNeverWrittenOverANewerSave) {
+// opened again and its title typed as T2. The refusal never puts T1 back over that: the editor
+// keeps T2, which is the draft now, and the notice says the save was refused. Once the file is
+// free, Save stores T2; nothing older comes back, the window's ✕ closes at once, and T1 is never
+// stored.
+TEST_P(DraftsInTheWindow, AnOlderDraftIsNeverPutBackOverTheEditorTypedSince) {
   const Language lang = GetParam();
   const DraftWords w = draft_words(lang);
   std::string item;
@@ -155,11 +176,12 @@ TEST_P(DraftsInTheWindow, AnOlderDraftIsNeverWrittenOverANewerSave) {
     p.click("modal-title-field");
     p.key("ctrl+a");
     p.type(w.newer_title);
-    // The refusal takes T1 back out of the list; its draft waits behind the open editor.
+    // The refusal takes T1 back out of the list; the editor keeps what the person typed.
     ASSERT_TRUE(eventually([&] { return !p.text("row-" + item).value_or("").contains(w.older_title); }))
         << "the first save was not refused";
-    EXPECT_TRUE(wait_notice(p, kEditorDraftWaitsNotice.pick(lang.persian()))) << notice_text(p);
-    EXPECT_TRUE(p.exists("task-modal-card"));
+    EXPECT_TRUE(wait_notice(p, kCouldNotSaveNotice.pick(lang.persian()))) << notice_text(p);
+    ASSERT_TRUE(p.exists("task-modal-card"));
+    EXPECT_EQ(field_text(p, "modal-title-field"), w.newer_title);
 
     ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
     p.click("modal-save-task");
@@ -168,25 +190,8 @@ TEST_P(DraftsInTheWindow, AnOlderDraftIsNeverWrittenOverANewerSave) {
       const auto stored = stored_item(home_, item);
       return stored && stored->title == w.newer_title;
     })) << "the second title was not stored";
-
-    // The older draft comes back in A's editor, saying the task was saved since.
-    ASSERT_TRUE(p.wait_for("modal-save-message")) << "the older draft did not come back";
-    const std::string message = p.text("modal-save-message").value_or("");
-    EXPECT_EQ(message, kEditorSavedSinceMessage.pick(lang.persian()));
-    EXPECT_FALSE(message.contains(kCouldNotSaveNotice.pick(lang.persian())));
-    EXPECT_EQ(field_text(p, "modal-title-field"), w.older_title);
-    p.click("modal-cancel-task");
-    ASSERT_TRUE(p.wait_gone("task-modal-card"));
-    EXPECT_TRUE(p.text("row-" + item).value_or("").contains(w.newer_title));
-
-    // The close does not store T1 over T2 either: the window stays, counting the kept draft,
-    // until the person lets it go.
-    p.click("win-btn-close");
-    ASSERT_TRUE(p.wait_for("close-without-drafts")) << "the close did not stay for the older draft";
-    EXPECT_EQ(p.text("notice-text"), kept_at_close(lang, 1, true));
-    EXPECT_EQ(stored_item(home_, item)->title, w.newer_title);
-    p.click("close-without-drafts");
-    EXPECT_EQ(p.wait_exit(20s), 0) << p.stderr_text();
+    EXPECT_TRUE(p.wait_gone("task-modal-card")) << "an older draft came back";
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
   }
   const auto kept = stored_item(home_, item);
   ASSERT_TRUE(kept);
@@ -231,14 +236,9 @@ TEST_P(DraftsInTheWindow, AWrapUpSavedTwiceUnderOneHoldIsStoredByTheClose) {
   {
     Program p(home_, main_stage());
     ASSERT_TRUE(p.running());
-    p.click("nav-WrapUp");
-    ASSERT_TRUE(p.wait_for("wu-save-btn"));
-    const auto focus = wrapup_focus_field(p);
-    ASSERT_TRUE(focus);
-    type_at(p, *focus, w.notes);
-    auto holder = hold_store(home_);
+    ui::Point focus;
+    auto holder = save_wrapup_while_held(p, home_, w.notes, focus);
     ASSERT_TRUE(holder.has_value());
-    p.click("wu-save-btn");
     ASSERT_TRUE(wait_notice(p, could_not_save)) << notice_text(p);
 
     // Save again: the form's draft goes with the save, and so does its notice, until the store
@@ -247,7 +247,7 @@ TEST_P(DraftsInTheWindow, AWrapUpSavedTwiceUnderOneHoldIsStoredByTheClose) {
     ASSERT_TRUE(eventually([&] { return notice_text(p).empty(); })) << notice_text(p);
     ASSERT_TRUE(eventually([&] { return !notice_text(p).empty(); })) << "the second save was not refused";
     EXPECT_EQ(notice_text(p), could_not_save);
-    EXPECT_EQ(field_text(p, *focus), w.notes) << "the refused notes left the form";
+    EXPECT_EQ(field_text(p, focus), w.notes) << "the refused notes left the form";
 
     ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
     EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
@@ -300,6 +300,36 @@ TEST_P(DraftsInTheWindow, TwoRefusedSavesOfATaskLeaveTheLaterOneStoredByTheClose
   EXPECT_EQ(stored_title(home_, task->id), w.newer_title);
 }
 
+// The wrap-up's Save leaves the notes in the form; the person goes on typing there while the
+// held file makes the store wait. The refusal never puts the saved notes back over that: the
+// field keeps everything typed, the notice says the save was refused, and once the file is free
+// the window's ✕ stores what the field shows.
+TEST_P(DraftsInTheWindow, ARefusedWrapUpSaveNeverPutsTheSavedNotesBackOverTypingSince) {
+  const Language lang = GetParam();
+  const DraftWords w = draft_words(lang);
+  const std::string typed_on = w.notes + (lang.persian() ? " و یادداشت انتشار" : " and the release notes");
+  {
+    Program p(home_, main_stage());
+    ASSERT_TRUE(p.running());
+    ui::Point focus;
+    auto holder = save_wrapup_while_held(p, home_, w.notes, focus);
+    ASSERT_TRUE(holder.has_value());
+    // Within the store's wait: the person types on after the saved notes.
+    press_at(p, focus);
+    p.key("End");
+    p.type(typed_on.substr(w.notes.size()));
+    ASSERT_TRUE(wait_notice(p, kCouldNotSaveNotice.pick(lang.persian()))) << notice_text(p);
+    EXPECT_EQ(field_text(p, focus), typed_on) << "the refusal put the saved notes back";
+
+    ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  const auto kept = read_store(home_);
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(kept->wrap_ups.size(), 1u);
+  EXPECT_EQ(kept->wrap_ups.front().next_focus_note, typed_on);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, DraftsInTheWindow, ::testing::Values(kEnglish, kPersian), language_name);
 
 // A draft its form's Save would refuse. What the editor checks reads alike in both languages, so
@@ -345,6 +375,85 @@ TEST_P(DraftsToMendInTheWindow, ACloseNeverStoresATitleItsSaveWouldRefuse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DraftsToMendInTheWindow, ::testing::Values(kEnglish), language_name);
+
+// ---- An account's own save pulled back ----
+
+class DraftsOfAnAccount : public InEachLanguage {
+ protected:
+  static constexpr const char* kTask = "0190b000-0000-7000-8000-0000000000c1";
+
+  void SetUp() override {
+    InEachLanguage::SetUp();
+    if (IsSkipped()) return;
+    const std::string title = GetParam().persian() ? "تماس با بانک" : "Call the bank";
+    sync_.put_record(account_.user_id(), "planner_items", kTask,
+                     FakeSyncService::task_payload(kTask, title, today_text()));
+  }
+
+  FakeService service_;
+  FakeSyncService sync_{service_};
+  PhoneAccount account_{service_, sync_};
+};
+
+// Signed in with the service out of reach, a task's title is saved as T1 (stored, its push
+// waiting), then, with the file held, as T2 (refused, back in its editor), which the person puts
+// away. With the service back, Sync pushes T1 and pulls its echo, which differs from what T2
+// was typed over only in its version: the task's editor opened again says T2 was refused, not
+// that the task was saved since, and the window's ✕ stores T2 and the program ends.
+TEST_P(DraftsOfAnAccount, ThisComputersOwnSavePulledBackIsNoSaveSince) {
+  const Language lang = GetParam();
+  const DraftWords w = draft_words(lang);
+  const std::string could_not_save(kCouldNotSaveNotice.pick(lang.persian()));
+  {
+    Program p(home_, main_stage(service_.base_url()));
+    ASSERT_TRUE(p.running());
+    ASSERT_TRUE(p.wait_for("quick-capture-field", 60s)) << p.stderr_text();
+    sign_in_with_phone(p, lang);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+    p.click("nav-Week");
+    ASSERT_TRUE(p.wait_for(std::string("edit-") + kTask, 60s));
+
+    sync_.set_reachable(false);
+    save_title(p, kTask, w.older_title);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(eventually([&] { return stored_title(home_, kTask) == w.older_title; }));
+    auto holder = hold_store(home_);
+    ASSERT_TRUE(holder.has_value());
+    save_title(p, kTask, w.newer_title);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(p.wait_for("task-modal-card")) << "the refused draft did not come back";
+    EXPECT_EQ(p.text("modal-save-message"), could_not_save);
+    ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
+    p.click("modal-cancel-task");
+    ASSERT_TRUE(p.wait_gone("task-modal-card"));
+
+    const int64_t version = stored_item(home_, kTask)->version;
+    sync_.set_reachable(true);
+    p.click("sb-sync-btn");
+    ASSERT_TRUE(eventually(
+        [&] {
+          const auto sent = sync_.record(account_.user_id(), "planner_items", kTask);
+          const auto kept = stored_item(home_, kTask);
+          return sent && sent->payload.value("title", "") == w.older_title && kept &&
+                 kept->version != version;
+        },
+        60s))
+        << "the save was not pushed and pulled back";
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+
+    p.click(std::string("edit-") + kTask);
+    ASSERT_TRUE(p.wait_for("task-modal-card"));
+    EXPECT_EQ(field_text(p, "modal-title-field"), w.newer_title);
+    EXPECT_EQ(p.text("modal-save-message"), could_not_save);
+    p.click("modal-cancel-task");
+    ASSERT_TRUE(p.wait_gone("task-modal-card"));
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  EXPECT_EQ(stored_title(home_, kTask), w.newer_title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DraftsOfAnAccount, ::testing::Values(kEnglish, kPersian), language_name);
 
 // ---- A sign-in into another account ----
 

@@ -123,13 +123,10 @@ void show_profile_message(VeltoApp& app, std::string text, MessageTone tone) {
   if (tone == MessageTone::Failure && app.notice_kind == NoticeKind::Profile) app.notice.reset();
 }
 
-void show_notice(VeltoApp& app, std::string text, NoticeKind kind) {
-  app.notice = std::move(text);
-  app.notice_kind = kind;
-}
+namespace {
 
-bool notice_reports_failure(const VeltoApp& app) {
-  switch (app.notice_kind) {
+bool reports_failure(NoticeKind kind) {
+  switch (kind) {
     case NoticeKind::Failure:
     case NoticeKind::SessionEnded:
     case NoticeKind::Drafts:
@@ -144,6 +141,22 @@ bool notice_reports_failure(const VeltoApp& app) {
   }
   return false;
 }
+
+}  // namespace
+
+bool notice_names_drafts_files(const VeltoApp& app) {
+  return !app.drafts_files_sentence.empty() && app.notice &&
+         app.notice->starts_with(app.drafts_files_sentence);
+}
+
+void show_notice(VeltoApp& app, std::string text, NoticeKind kind) {
+  if (notice_names_drafts_files(app) && reports_failure(kind) && !text.starts_with(app.drafts_files_sentence))
+    text = app.drafts_files_sentence + "\n" + text;
+  app.notice = std::move(text);
+  app.notice_kind = kind;
+}
+
+bool notice_reports_failure(const VeltoApp& app) { return reports_failure(app.notice_kind); }
 
 std::shared_ptr<const std::string> shared_notice_text(const VeltoApp& app) {
   if (!app.notice) {

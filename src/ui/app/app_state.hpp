@@ -384,6 +384,11 @@ struct VeltoApp : PlanLists {
   NoticeKind notice_kind = NoticeKind::Done;
   // The text input a PasteRefused notice is about.
   EntityId notice_field = 0;
+  // The drafts files of earlier ends by the system that this start named, and the sentence of
+  // the notice naming them: named at each start until the person dismisses a notice that names
+  // them (see drafts_at_exit.hpp). A failure shown meanwhile joins that sentence.
+  std::vector<std::filesystem::path> drafts_files_named;
+  std::string drafts_files_sentence;
 
   // Dialogs and forms
   std::optional<ItemEditor> item_editor;
@@ -504,8 +509,11 @@ void show_auth_message(VeltoApp& app, std::string text, MessageTone tone);
 // A profile failure also takes away a banner that still tells of an earlier profile success.
 void show_profile_message(VeltoApp& app, std::string text, MessageTone tone);
 
-// Shows a notice in the banner in place of the one before.
+// Shows a notice in the banner in place of the one before; a failure joins a notice that names
+// drafts files the person has not dismissed yet (on a line after it) instead of replacing it.
 void show_notice(VeltoApp& app, std::string text, NoticeKind kind);
+// Whether the banner names drafts files the person has not dismissed yet.
+bool notice_names_drafts_files(const VeltoApp& app);
 // Whether the banner's notice is drawn as a failure.
 bool notice_reports_failure(const VeltoApp& app);
 // The banner's notice as a shared buffer for text_shared() (null without a notice): a long one

@@ -67,6 +67,19 @@ struct LineForm {
   static void empty(VeltoApp& app) {
     for (const auto& field : Form::fields(app)) clear_input(field);
   }
+  static FormStands ready_for(const VeltoApp& app, const Draft& draft, FormAsked asked) {
+    if (Form::shown_for(app) != draft.record) return FormStands::NotReady;
+    const auto fields = Form::fields(app);
+    if (!std::all_of(fields.begin(), fields.end(), [](const auto& f) { return input_text(f).empty(); }))
+      return FormStands::NotReady;
+    if (asked == FormAsked::Opened) return FormStands::Ready;
+    // Otherwise only as its Save left it: a line typed since is another line, which the draft
+    // waits behind, never goes over.
+    if (person_typed_in(app, fields) || !Form::kept_as_saved(app, draft)) return FormStands::NotReady;
+    return FormStands::Ready;
+  }
+  // Whether the fields its submit leaves as they are still hold what `draft` holds.
+  static bool kept_as_saved(const VeltoApp&, const Draft&) { return true; }
   static std::optional<TextPair> check(const VeltoApp& app, const Draft& draft) {
     if (draft.texts.empty() || trim_white_space(draft.texts.front().second).empty()) return kDraftNeedsTitle;
     return Form::check_more(app, draft);
@@ -169,6 +182,15 @@ struct DailyBlockForm : LineForm<DailyBlockForm> {
   static std::vector<Entity<TextInput>> fields(const VeltoApp& app) { return {app.block_title_input}; }
   static std::optional<std::string> shown_for(const VeltoApp&) { return std::string(); }
   static std::vector<std::string_view> backup_names() { return {"title", "start", "end"}; }
+  // The block's times and kind stay after its add: changed since, they are the next block's.
+  static bool kept_as_saved(const VeltoApp& app, const Draft& draft) {
+    const Draft now = read_form(app, TypedForm::DailyBlock, draft.record);
+    if (now.block_kind != draft.block_kind || now.texts.size() != draft.texts.size()) return false;
+    for (std::size_t i = 1; i < now.texts.size(); ++i) {
+      if (now.texts[i].second != draft.texts[i].second) return false;
+    }
+    return true;
+  }
   static std::optional<TextPair> check_more(const VeltoApp& app, const Draft& draft) {
     if (!block_line_times(app, draft)) return kDraftBlockTimesInvalid;
     return std::nullopt;
@@ -206,6 +228,21 @@ bool editor_matches(const ItemEditor& editor, const StoredTask& task) {
   return true;
 }
 
+// Whether two working copies of the editor hold the same typing (texts, toggles and steps).
+bool same_typing(const ItemEditor& a, const ItemEditor& b) {
+  if (a.typed != b.typed || a.item.kind != b.item.kind ||
+      a.item.duration_minutes != b.item.duration_minutes || a.item.is_pinned != b.item.is_pinned ||
+      a.show_date != b.show_date || a.has_start_time != b.has_start_time ||
+      a.subtasks.size() != b.subtasks.size())
+    return false;
+  for (std::size_t i = 0; i < a.subtasks.size(); ++i) {
+    if (a.subtasks[i].id != b.subtasks[i].id || a.subtasks[i].title != b.subtasks[i].title ||
+        a.subtasks[i].is_done != b.subtasks[i].is_done)
+      return false;
+  }
+  return true;
+}
+
 struct TaskEditorForm {
   static std::vector<Entity<TextInput>> fields(const VeltoApp&) { return {}; }
   static std::optional<std::string> shown_for(const VeltoApp& app) {
@@ -233,6 +270,16 @@ struct TaskEditorForm {
     show_editor_texts(app);
   }
   static void empty(VeltoApp& app) { app.item_editor.reset(); }
+  static FormStands ready_for(const VeltoApp& app, const Draft& draft, FormAsked asked) {
+    // The editor is a dialog over the window, the close's notice (and its offer to close without
+    // them) under it: a close opens it only for a new task's draft, which no row opens.
+    if (asked == FormAsked::AtClose && listed(app.items, draft.record)) return FormStands::NotReady;
+    if (!app.item_editor) return FormStands::Ready;
+    if (asked == FormAsked::Opened || app.item_editor->item.id != draft.record) return FormStands::NotReady;
+    // Its task's editor opened again since its Save: what the person has there is the draft now.
+    const Draft now = read(app, draft);
+    return same_typing(*now.editor, *draft.editor) ? FormStands::Ready : FormStands::TypedSince;
+  }
   static std::optional<TextPair> check(const VeltoApp&, const Draft& draft) {
     return editor_check(draft.editor->typed);
   }
@@ -244,7 +291,7 @@ struct TaskEditorForm {
       // A new task the store never took is not gone; a task it held is.
       return editor.base.stored ? StoreAnswer::Gone : StoreAnswer::Unchanged;
     }
-    if (now == editor.base.stored) return StoreAnswer::Unchanged;
+    if (seen_alike(now, editor.base.stored)) return StoreAnswer::Unchanged;
     return editor_matches(editor, *now) ? StoreAnswer::SameAsStored : StoreAnswer::SavedSince;
   }
   static void to_backup(const Draft& draft, UnsavedDraft& out) {
@@ -298,11 +345,22 @@ struct WrapUpForm {
   static void empty(VeltoApp& app) {
     if (!app.wrapup_form_week.empty()) show_stored_wrapup(app, app.wrapup_form_week);
   }
+  static FormStands ready_for(const VeltoApp& app, const Draft& draft, FormAsked asked) {
+    if (shown_for(app) != draft.record) return FormStands::NotReady;
+    if (asked == FormAsked::Opened) return FormStands::Ready;
+    // Its Save leaves the notes in the form: what the person typed on since is the draft now.
+    const WrapUpDraft& saved = *draft.wrapup;
+    const Draft now = read(app, draft);
+    const WrapUpDraft& held = *now.wrapup;
+    const bool same = held.wins == saved.wins && held.blockers == saved.blockers &&
+                      held.next_focus == saved.next_focus && held.mood == saved.mood;
+    return same ? FormStands::Ready : FormStands::TypedSince;
+  }
   static std::optional<TextPair> check(const VeltoApp&, const Draft&) { return std::nullopt; }
   static StoreAnswer against_store(const VeltoApp& app, const Draft& draft) {
     if (pending_since(review_base(app, draft.record), draft.wrapup->base)) return StoreAnswer::Pending;
     const std::optional<WrapUp> now = stored_review(app, draft.record);
-    if (now == draft.wrapup->base.stored) return StoreAnswer::Unchanged;
+    if (seen_alike(now, draft.wrapup->base.stored)) return StoreAnswer::Unchanged;
     if (now && wrapup_matches(*draft.wrapup, *now)) return StoreAnswer::SameAsStored;
     return StoreAnswer::SavedSince;
   }
@@ -319,8 +377,8 @@ struct WrapUpForm {
 
 template <class F>
 constexpr FormOps ops_of() {
-  return {&F::fields, &F::shown_for,     &F::read,      &F::fill,  &F::empty,
-          &F::check,  &F::against_store, &F::to_backup, &F::submit};
+  return {&F::fields,    &F::shown_for, &F::read,          &F::fill,      &F::empty,
+          &F::ready_for, &F::check,     &F::against_store, &F::to_backup, &F::submit};
 }
 
 // In `TypedForm`'s order.
@@ -336,6 +394,35 @@ static_assert(static_cast<std::size_t>(TypedForm::WrapUp) + 1 == kTypedFormCount
 const FormOps& form_ops(TypedForm form) { return kFormOps[static_cast<std::size_t>(form)]; }
 
 bool is_line_form(TypedForm form) { return form != TypedForm::TaskEditor && form != TypedForm::WrapUp; }
+
+namespace {
+
+// A task's fields as the person sees them: without its bookkeeping.
+PlannerItem as_seen(PlannerItem item) {
+  item.owner_id.reset();
+  item.created_at = 0;
+  item.updated_at = 0;
+  item.completed_at.reset();
+  item.version = 0;
+  return item;
+}
+
+}  // namespace
+
+bool seen_alike(const std::optional<StoredTask>& a, const std::optional<StoredTask>& b) {
+  if (!a || !b) return !a && !b;
+  if (as_seen(a->item) != as_seen(b->item) || a->steps.size() != b->steps.size()) return false;
+  for (std::size_t i = 0; i < a->steps.size(); ++i) {
+    if (a->steps[i].title != b->steps[i].title || a->steps[i].is_done != b->steps[i].is_done) return false;
+  }
+  return true;
+}
+
+bool seen_alike(const std::optional<WrapUp>& a, const std::optional<WrapUp>& b) {
+  if (!a || !b) return !a && !b;
+  return a->wins_note == b->wins_note && a->blockers_note == b->blockers_note &&
+         a->next_focus_note == b->next_focus_note && a->mood_score == b->mood_score;
+}
 
 std::optional<StoredTask> stored_task(const VeltoApp& app, std::string_view item_id) {
   std::optional<PlannerItem> item = stored_record<PlannerItem>(app, app.stored, item_id);

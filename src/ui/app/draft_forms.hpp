@@ -1,11 +1,14 @@
 #pragma once
 // Each form that stores typed text, as the one small set of operations the drafts need of it
-// (drafts.hpp): read what it holds, fill it with a draft, empty it, check a draft as its own
-// Save does, say what the store holds against what a draft was typed over, write a draft into a
-// backup, and store a draft as its Save does. A form is one struct of static functions in
+// (drafts.hpp): read what it holds, fill it with a draft, empty it, say how it stands to take a
+// draft back (never over what the person typed there since that draft's Save), check a draft as
+// its own Save does, say what the store holds against what a draft was typed over (what the
+// person sees of the record, never its bookkeeping), write a draft into a backup, and store a
+// draft as its Save does. A form is one struct of static functions in
 // draft_forms.cpp; the table takes the address of each, so a form without one of them does not
 // compile.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +19,13 @@
 #include "ui/app/drafts.hpp"
 
 namespace velto::ui {
+
+// When a form is asked whether it stands ready to take a draft back.
+enum class FormAsked : uint8_t {
+  Opened,   // it was just opened for a record, or submitted: nobody is typing in it
+  Now,      // at any other moment (a refusal): only as the draft's own Save left it
+  AtClose,  // by a close: the same, and only where it leaves the close's notice in sight
+};
 
 struct FormOps {
   // The fields the person types into that the form's submit empties and a draft comes back
@@ -29,6 +39,9 @@ struct FormOps {
   void (*fill)(VeltoApp&, const Draft& draft, bool saved_since);
   // Gives the form up: its fields emptied, the editor closed, the wrap-up loaded from the store.
   void (*empty)(VeltoApp&);
+  // How the form stands to take `draft` back now (whether another draft stands in it is not
+  // its concern: the drafts know that).
+  FormStands (*ready_for)(const VeltoApp&, const Draft& draft, FormAsked asked);
   // Why the form's Save would refuse `draft` as it stands; none when it would take it.
   std::optional<TextPair> (*check)(const VeltoApp&, const Draft&);
   // What the store holds of `draft`'s record, against what it was typed over.
@@ -44,6 +57,12 @@ const FormOps& form_ops(TypedForm form);
 // Whether the form's fields are the line fields the person types a line into (every form but
 // the editor and the wrap-up).
 bool is_line_form(TypedForm form);
+
+// Whether the person sees the same of two copies of a task (every field and its steps' titles,
+// done marks and order) or of a week's review (its notes and mood): what differs only in its
+// bookkeeping (ids, owner, times, version) is the same to them.
+bool seen_alike(const std::optional<StoredTask>& a, const std::optional<StoredTask>& b);
+bool seen_alike(const std::optional<WrapUp>& a, const std::optional<WrapUp>& b);
 
 // The task as the store holds it (none when it holds no such item), and the task as the store
 // held it for a new editor of `item_id`, with the pending saves that show in it.

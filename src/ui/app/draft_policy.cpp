@@ -36,7 +36,16 @@ DraftDecision refused(const DraftCell& cell) {
       break;
   }
   const bool since = cell.store == StoreAnswer::SavedSince;
-  if (cell.form_ready) return comes_back(since);
+  switch (cell.form) {
+    case FormStands::Ready:
+      return comes_back(since);
+    case FormStands::TypedSince:
+      // Nothing is put back over what the person typed since its Save: the draft is what its
+      // form holds now, and the next Save or a close stores that.
+      return {.fate = DraftFate::Keep, .place = DraftPlace::InForm, .saved_since = since};
+    case FormStands::NotReady:
+      break;
+  }
   return {.fate = DraftFate::Keep, .place = DraftPlace::Waiting, .saved_since = since};
 }
 
@@ -50,8 +59,14 @@ DraftDecision store_answered(const DraftCell& cell) {
     case StoreAnswer::SameAsStored:
       // A form showing it shows what is stored: nothing is left to keep.
       return dropped(cell, false);
-    case StoreAnswer::Gone:
-      return quoted(cell);
+    case StoreAnswer::Gone: {
+      // A close that waits stays for it as a close would: the person's shows the quote, a
+      // signal's keeps it for the file written at the end.
+      if (cell.close == CloseWaits::ForSignal) return kept_as(cell);
+      DraftDecision d = quoted(cell);
+      if (cell.close == CloseWaits::ForPerson) d.hold = CloseHold::Quoted;
+      return d;
+    }
     case StoreAnswer::Unchanged:
     case StoreAnswer::Pending:
     case StoreAnswer::PlanGone:
@@ -63,7 +78,7 @@ DraftDecision store_answered(const DraftCell& cell) {
 DraftDecision offered(const DraftCell& cell) {
   // One standing in the form, emptied by the person: theirs to drop.
   if (cell.place == DraftPlace::InForm) return cell.emptied ? dropped(cell, false) : kept_as(cell);
-  if (!cell.form_ready) return kept_as(cell);
+  if (cell.form != FormStands::Ready) return kept_as(cell);
   switch (cell.store) {
     case StoreAnswer::Unchanged:
       return comes_back(false);
@@ -111,7 +126,7 @@ DraftDecision closing(const DraftCell& cell) {
   if (!cell.passes_check) {
     // Its Save would refuse it as it stands: back in its form, where it can, to be mended.
     kept.hold = CloseHold::Mend;
-    if (!signal && !in_form && cell.form_ready) {
+    if (!signal && !in_form && cell.form == FormStands::Ready) {
       kept.place = DraftPlace::InForm;
       kept.fill = true;
     }

@@ -7,11 +7,15 @@
 //   event \ where it stands   | waiting (or set aside)              | back in its form
 //   --------------------------+-------------------------------------+----------------------------------
 //   its change is refused     | kept; back in its form at once where the form stands ready;
+//                             | where the person typed there since its Save, it stands in its
+//                             | form as the form holds it (nothing is put back over that);
 //                             | said to be saved since where its record was; dropped where it
 //                             | says what is stored; quoted where its record or plan is gone
 //   the store answered        | unchanged: as it was; saved since: | the same; its form says so now
 //   (a save, a pull)          | marked so; says what is stored:    |
-//                             | dropped; record gone: quoted       | (and gives it up)
+//                             | dropped; record gone: quoted (a    | (and gives it up)
+//                             | close waiting stays for the quote; |
+//                             | a signal's keeps it for the file)  |
 //   its form is submitted     | -                                   | leaves the list: the change
 //                             |                                     | carries it
 //   its form is offered it    | back when the form is shown for its | stays; emptied by the person:
@@ -73,17 +77,28 @@ enum class StoreAnswer : uint8_t {
   PlanGone,      // its plan was replaced by a sign-in
 };
 
+// How a draft's form stands to take it back now.
+enum class FormStands : uint8_t {
+  NotReady,    // shown for another record or none, holding other text, or another draft is in it
+  Ready,       // shown for its record with nothing typed there since its Save (a line form: empty)
+  TypedSince,  // shown for its record, holding what the person typed there since its Save (the
+               // editor, the wrap-up, whose Save leaves the text in them): that is the draft now
+};
+
+// Whether a close of the window waits for work while the event happens, and who asked for it.
+enum class CloseWaits : uint8_t { No, ForPerson, ForSignal };
+
 struct DraftCell {
   DraftEvent event = DraftEvent::StoreAnswered;
   DraftPlace place = DraftPlace::Waiting;
   StoreAnswer store = StoreAnswer::Unchanged;
-  // Its form stands ready to show it now: shown for its record, every field empty and nobody
-  // typing in it (the editor: none open; the wrap-up: its week shown).
-  bool form_ready = false;
+  // How its form stands to take it now (each form says, see draft_forms.hpp).
+  FormStands form = FormStands::NotReady;
   // Its form's fields were emptied by the person (a line form back showing it).
   bool emptied = false;
   // Its form's own Save would take it as it stands.
   bool passes_check = true;
+  CloseWaits close = CloseWaits::No;
 };
 
 enum class DraftFate : uint8_t {

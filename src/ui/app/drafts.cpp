@@ -5,8 +5,10 @@
 #include "calendar/digits.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/draft_forms.hpp"
+#include "ui/app/drafts_notice.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/app/plan_saves.hpp"
+#include "ui/app/window_close.hpp"
 
 namespace velto::ui {
 
@@ -138,43 +140,52 @@ bool emptied_by_person(const VeltoApp& app, const Kept& kept) {
          fields_empty(form_ops(kept.draft.form).fields(app));
 }
 
-// `kept`'s draft as its form holds it now (what was typed over it since); a waiting draft as
-// it is.
-Draft as_form_holds(const VeltoApp& app, const Kept& kept) {
-  if (kept.place != DraftPlace::InForm) return kept.draft;
-  return form_ops(kept.draft.form).read(app, kept.draft);
+// How `kept`'s form stands to take it back now: as the form says, unless another draft stands
+// in it (one the person emptied there no longer does).
+FormStands form_stands(const VeltoApp& app, const Kept& kept, FormAsked asked) {
+  const bool occupied = std::any_of(app.drafts->list.begin(), app.drafts->list.end(), [&](const Kept& k) {
+    return &k != &kept && k.draft.form == kept.draft.form && k.place == DraftPlace::InForm &&
+           !emptied_by_person(app, k);
+  });
+  if (occupied) return FormStands::NotReady;
+  return form_ops(kept.draft.form).ready_for(app, kept.draft, asked);
 }
 
-// Whether `form` stands ready to take a draft for `record` now: shown for it, every field empty
-// and nobody typing in it, and no draft standing in it.
-bool form_ready_for(const VeltoApp& app, TypedForm form, const std::string& record) {
-  const bool occupied =
-      app.drafts && std::any_of(app.drafts->list.begin(), app.drafts->list.end(), [&](const Kept& k) {
-        return k.draft.form == form && k.place == DraftPlace::InForm;
-      });
-  if (occupied) return false;
-  const FormOps& ops = form_ops(form);
-  switch (form) {
-    case TypedForm::TaskEditor:
-      return !app.item_editor;
-    case TypedForm::WrapUp:
-      return ops.shown_for(app) == record;
-    default:
+CloseWaits close_waits(const VeltoApp& app) {
+  switch (app.close) {
+    case WindowClose::ForPerson:
+      return CloseWaits::ForPerson;
+    case WindowClose::ForSystem:
+      return CloseWaits::ForSignal;
+    case WindowClose::Open:
       break;
   }
-  const auto fields = ops.fields(app);
-  return ops.shown_for(app) == record && fields_empty(fields) && app.drafts &&
-         fields_untouched(*app.drafts, fields);
+  return CloseWaits::No;
 }
 
-DraftCell cell_of(const VeltoApp& app, const Kept& kept, DraftEvent event, bool form_ready) {
+DraftCell cell_of(const VeltoApp& app, const Kept& kept, DraftEvent event, FormAsked asked) {
   const FormOps& ops = form_ops(kept.draft.form);
   const Draft now = as_form_holds(app, kept);
-  DraftCell cell{.event = event, .place = kept.place, .form_ready = form_ready};
+  DraftCell cell{.event = event, .place = kept.place, .form = form_stands(app, kept, asked)};
   cell.store = of_plan(app, kept) ? ops.against_store(app, now) : StoreAnswer::PlanGone;
   cell.emptied = emptied_by_person(app, kept);
   cell.passes_check = !ops.check(app, now).has_value();
+  cell.close = close_waits(app);
   return cell;
+}
+
+// How a form is asked at `event` (see FormAsked).
+FormAsked asked_at(DraftEvent event) {
+  switch (event) {
+    case DraftEvent::Offered:
+      return FormAsked::Opened;
+    case DraftEvent::Close:
+    case DraftEvent::SignalClose:
+      return FormAsked::AtClose;
+    default:
+      break;
+  }
+  return FormAsked::Now;
 }
 
 // ---- Carrying out what the policy decides ----
@@ -189,21 +200,20 @@ struct Outcome {
   bool filled = false;             // a draft came back into its form
 };
 
-// Runs `event` over the drafts `concerned` picks (each with whether its form stands ready), in
-// the order typed, and carries out what the policy decides.
+// Runs `event` over the drafts `concerned` picks, in the order typed (each form saying how it
+// stands to take its draft, asked as `asked`), and carries out what the policy decides.
 template <class Concerned>
-Outcome run_event(VeltoApp& app, DraftEvent event, Concerned&& concerned) {
+Outcome run_event(VeltoApp& app, DraftEvent event, Concerned&& concerned, FormAsked asked) {
   Outcome out;
   if (!app.drafts) return out;
   Drafts& drafts = *app.drafts;
   std::vector<uint64_t> changes;
   std::vector<DraftFacts> facts;
   for (const Kept& kept : drafts.list) {
-    const std::optional<bool> ready = concerned(kept);
-    if (!ready) continue;
+    if (!concerned(kept)) continue;
     changes.push_back(kept.change);
     facts.push_back(
-        {.cell = cell_of(app, kept, event, *ready), .form = static_cast<uint8_t>(kept.draft.form)});
+        {.cell = cell_of(app, kept, event, asked), .form = static_cast<uint8_t>(kept.draft.form)});
   }
   out.decisions = decide_drafts(facts);
   for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -257,106 +267,9 @@ Outcome run_event(VeltoApp& app, DraftEvent event, Concerned&& concerned) {
   return out;
 }
 
-// Shows `notice` with the typed text of `drafts` quoted, each text in quotes, so the person can
-// copy what cannot come back into a form.
-void quote_in_notice(VeltoApp& app, const std::vector<Kept>& drafts, const TextPair& notice) {
-  const bool persian = is_persian(app);
-  std::string quoted;
-  const auto quote = [&](const std::string& text) {
-    if (text.empty()) return;
-    if (!quoted.empty()) quoted += kQuotedLinesSeparator.pick(persian);
-    quoted += kQuoteOpen.pick(persian);
-    quoted += text;
-    quoted += kQuoteClose.pick(persian);
-  };
-  for (const Kept& kept : drafts) {
-    if (kept.draft.editor) {
-      quote(kept.draft.editor->typed.title);
-      quote(kept.draft.editor->typed.notes);
-      quote(kept.draft.editor->typed.pending_step);
-      for (const ItemSubtask& step : kept.draft.editor->subtasks) quote(step.title);
-    }
-    if (kept.draft.wrapup) {
-      quote(kept.draft.wrapup->wins);
-      quote(kept.draft.wrapup->blockers);
-      quote(kept.draft.wrapup->next_focus);
-    }
-    // A line's own text (onboarding's block: its title; its times say nothing alone).
-    const std::size_t own = kept.draft.form == TypedForm::DailyBlock ? 1 : kept.draft.texts.size();
-    for (std::size_t i = 0; i < kept.draft.texts.size() && i < own; ++i) quote(kept.draft.texts[i].second);
-  }
-  if (quoted.empty()) return;
-  show_notice(app, fill_text(notice.pick(persian), quoted), NoticeKind::Failure);
-}
-
-// What to mend of the first draft of the plan that its form's Save would refuse: why, and for a
-// task's draft, which task it is; none when every draft would be taken.
-std::optional<std::string> first_to_mend(const VeltoApp& app) {
-  const bool persian = is_persian(app);
-  for (const Kept& kept : app.drafts->list) {
-    if (!of_plan(app, kept)) continue;
-    const std::optional<TextPair> why = form_ops(kept.draft.form).check(app, as_form_holds(app, kept));
-    if (!why) continue;
-    std::string text(why->pick(persian));
-    if (const auto task = listed(app.items, kept.draft.record);
-        task && kept.draft.form == TypedForm::TaskEditor) {
-      const std::string quoted =
-          std::string(kQuoteOpen.pick(persian)) + task->title + std::string(kQuoteClose.pick(persian));
-      text += ' ';
-      text += fill_text(kDraftOfTaskNotice.pick(persian), quoted);
-    }
-    return text;
-  }
-  return std::nullopt;
-}
-
-// The drafts' notice of `kind` as the list now stands; none once nothing is left to tell.
-std::optional<std::string> drafts_notice_text(const VeltoApp& app, NoticeKind kind) {
-  const bool persian = is_persian(app);
-  const std::size_t kept = drafts_kept(app);
-  if (!app.drafts || kept == 0) return std::nullopt;
-  const Drafts& drafts = *app.drafts;
-  if (kind == NoticeKind::DraftsAtClose) {
-    const bool latin = app.prefs.numeral_system == NumeralSystem::Latin;
-    const std::string count = localized_number(static_cast<long long>(kept), !persian, latin);
-    if (const std::optional<std::string> what = first_to_mend(app))
-      return fill_text(fill_text(kDraftsToMendAtCloseNotice.pick(kept, persian), count), *what);
-    // Drafts held back because their record was saved since are not stored by closing again.
-    const bool held = std::any_of(drafts.list.begin(), drafts.list.end(),
-                                  [&](const Kept& k) { return of_plan(app, k) && k.saved_since; });
-    const CountedText& text = held ? kDraftsSavedSinceAtCloseNotice : kDraftsKeptAtCloseNotice;
-    return fill_text(text.pick(kept, persian), count);
-  }
-  const auto any = [&](auto&& pred) {
-    return std::any_of(drafts.list.begin(), drafts.list.end(),
-                       [&](const Kept& k) { return of_plan(app, k) && pred(k); });
-  };
-  std::vector<std::string_view> sentences;
-  if (lines_waiting(app)) {
-    sentences.push_back(kCouldNotSaveLinesWaitNotice.pick(persian));
-  } else if (any([](const Kept& k) {
-               return k.draft.form == TypedForm::TaskEditor && k.place == DraftPlace::Waiting;
-             })) {
-    sentences.push_back(kEditorDraftWaitsNotice.pick(persian));
-  } else if (drafts.tell_refusal) {
-    // A refused save is told, whatever else the notice holds.
-    sentences.push_back(kCouldNotSaveNotice.pick(persian));
-  }
-  if (any([](const Kept& k) {
-        return k.draft.form == TypedForm::TaskEditor && k.place == DraftPlace::SetAside;
-      }))
-    sentences.push_back(kEditorDraftSetAsideNotice.pick(persian));
-  if (any([](const Kept& k) {
-        return k.draft.form == TypedForm::WrapUp && k.place == DraftPlace::InForm && k.saved_since;
-      }))
-    sentences.push_back(kWrapUpSavedSinceNotice.pick(persian));
-  if (sentences.empty()) return std::nullopt;
-  std::string text;
-  for (const std::string_view sentence : sentences) {
-    if (!text.empty()) text += ' ';
-    text += sentence;
-  }
-  return text;
+template <class Concerned>
+Outcome run_event(VeltoApp& app, DraftEvent event, Concerned&& concerned) {
+  return run_event(app, event, std::forward<Concerned>(concerned), asked_at(event));
 }
 
 // Tells what an event left to tell: quotes, a draft in its form now saved since.
@@ -417,6 +330,26 @@ void follow(DraftBase<T>& base, uint64_t change, bool stored, Stored&& stored_no
   if (stored) base.stored = stored_now();
 }
 
+// `offer_lines`, its form asked as `asked`.
+void offer_lines_asked(VeltoApp& app, AppContext& cx, TypedForm form, FormAsked asked) {
+  if (!app.drafts) return;
+  const FormOps& ops = form_ops(form);
+  const std::optional<std::string> shown = ops.shown_for(app);
+  // A draft standing in the form for another record waits again, with what the form holds.
+  Outcome moved = run_event(app, DraftEvent::FormMoved, [&](const Kept& k) {
+    return k.draft.form == form && k.place == DraftPlace::InForm && !(shown && k.draft.record == *shown);
+  });
+  Outcome offered;
+  if (shown && fields_empty(ops.fields(app))) {
+    offered = run_event(
+        app, DraftEvent::Offered, [&](const Kept& k) { return of_plan(app, k) && k.draft.form == form; },
+        asked);
+  }
+  if (offered.filled) cx.notify();
+  for (Kept& quoted : moved.quoted_gone) offered.quoted_gone.push_back(std::move(quoted));
+  tell(app, offered);
+}
+
 void follow_draft(const VeltoApp& app, Draft& draft, uint64_t change, bool stored) {
   if (draft.editor)
     follow(draft.editor->base, change, stored, [&] { return stored_task(app, draft.record); });
@@ -425,6 +358,15 @@ void follow_draft(const VeltoApp& app, Draft& draft, uint64_t change, bool store
 }
 
 }  // namespace
+
+Draft as_form_holds(const VeltoApp& app, const Drafts::Kept& kept) {
+  if (kept.place != DraftPlace::InForm) return kept.draft;
+  return form_ops(kept.draft.form).read(app, kept.draft);
+}
+
+bool person_typed_in(const VeltoApp& app, const std::vector<Entity<TextInput>>& fields) {
+  return app.drafts && !fields_untouched(*app.drafts, fields);
+}
 
 Draft read_form(const VeltoApp& app, TypedForm form, std::string record) {
   Draft draft{.form = form, .record = std::move(record), .plan = app.plan};
@@ -451,9 +393,8 @@ void form_submitted(VeltoApp& app, AppContext& cx, const Draft& draft, bool from
   for (const Kept& kept : drafts.list) {
     if (kept.draft.form == draft.form && kept.place == DraftPlace::InForm) made_before = kept.draft.made;
   }
-  const Outcome out = run_event(app, DraftEvent::Submitted, [&](const Kept& k) -> std::optional<bool> {
-    if (k.draft.form != draft.form || (!line && k.draft.record != draft.record)) return std::nullopt;
-    return false;
+  const Outcome out = run_event(app, DraftEvent::Submitted, [&](const Kept& k) {
+    return k.draft.form == draft.form && (line || k.draft.record == draft.record);
   });
   if (!made_before.empty()) move_to_made(drafts, made_before, draft.made);
   if (line) {
@@ -474,27 +415,24 @@ bool draft_refused(VeltoApp& app, AppContext& cx, uint64_t change, Draft draft) 
   }
   if (draft.plan != app.plan) follow_hand_overs(app, drafts, draft);
   const TypedForm form = draft.form;
-  const std::string record = draft.record;
-  const bool ready = form_ready_for(app, form, record);
   // Into the list in the order typed, then judged as every draft is.
   const auto later =
       std::find_if(drafts.list.begin(), drafts.list.end(), [&](const Kept& k) { return k.change > change; });
   drafts.list.insert(later, Kept{.change = change, .draft = std::move(draft)});
-  const Outcome out = run_event(app, DraftEvent::Refused, [&](const Kept& k) -> std::optional<bool> {
-    if (k.change != change) return std::nullopt;
-    return ready;
-  });
+  const Outcome out = run_event(app, DraftEvent::Refused, [&](const Kept& k) { return k.change == change; });
   drafts.tell_refusal = true;
   if (!out.quoted_gone.empty() || !out.quoted_plan.empty()) {
     tell(app, out);
     cx.notify();
     return true;
   }
-  // One that waits (or was dropped as equal to what is stored) is told in the notice; one back
-  // in its form is told by its form's own message where it has one.
+  // One that waits (or was dropped as equal to what is stored), or stands in its form under what
+  // the person typed there since, is told in the notice; one back in its form is told by its
+  // form's own message where it has one.
   const auto mine =
       std::find_if(drafts.list.begin(), drafts.list.end(), [&](const Kept& k) { return k.change == change; });
-  const bool waits = mine != drafts.list.end() && mine->place != DraftPlace::InForm;
+  const bool filled = !out.decisions.empty() && out.decisions.front().fill;
+  const bool waits = mine != drafts.list.end() && (mine->place != DraftPlace::InForm || !filled);
   if (waits || (mine != drafts.list.end() && mine->saved_since && form == TypedForm::WrapUp)) {
     show_drafts_notice(app, NoticeKind::Drafts);
   } else {
@@ -519,11 +457,13 @@ void bases_answered(VeltoApp& app, uint64_t change, bool stored) {
 
 void drafts_store_answered(VeltoApp& app, AppContext& cx) {
   if (!app.drafts) return;
-  const Outcome out = run_event(app, DraftEvent::StoreAnswered, [&](const Kept& k) -> std::optional<bool> {
-    if (!of_plan(app, k)) return std::nullopt;
-    return false;
-  });
+  const Outcome out =
+      run_event(app, DraftEvent::StoreAnswered, [&](const Kept& k) { return of_plan(app, k); });
   tell(app, out);
+  // A close that waits stays for a draft whose record went meanwhile: the window shows its quote.
+  if (std::any_of(out.decisions.begin(), out.decisions.end(),
+                  [](const DraftDecision& d) { return d.hold == CloseHold::Quoted; }))
+    keep_window_open(app, cx);
   // An editor draft that waited for its task's pending save comes back now, where no editor is
   // open.
   editor_closed(app, cx);
@@ -533,43 +473,23 @@ void drafts_store_answered(VeltoApp& app, AppContext& cx) {
 void offer_lines_after_refusal(VeltoApp& app, AppContext& cx) {
   if (!app.drafts) return;
   // Back at once only into a form nobody typed in since its submit emptied it (or since a draft
-  // came back into it); the refusal may also have set a form back to the record it showed.
+  // came back into it), each form judging what its submit left as it was; the refusal may also
+  // have set a form back to the record it showed.
   for (std::size_t i = 0; i < kTypedFormCount; ++i) {
     const auto form = static_cast<TypedForm>(i);
     if (is_line_form(form) && fields_untouched(*app.drafts, form_ops(form).fields(app)))
-      offer_lines(app, cx, form);
+      offer_lines_asked(app, cx, form, FormAsked::Now);
   }
 }
 
 void offer_lines(VeltoApp& app, AppContext& cx, TypedForm form) {
-  if (!app.drafts) return;
-  const FormOps& ops = form_ops(form);
-  const std::optional<std::string> shown = ops.shown_for(app);
-  // A draft standing in the form for another record waits again, with what the form holds.
-  Outcome moved = run_event(app, DraftEvent::FormMoved, [&](const Kept& k) -> std::optional<bool> {
-    if (k.draft.form != form || k.place != DraftPlace::InForm || (shown && k.draft.record == *shown))
-      return std::nullopt;
-    return false;
-  });
-  Outcome offered;
-  if (shown && fields_empty(ops.fields(app))) {
-    offered = run_event(app, DraftEvent::Offered, [&](const Kept& k) -> std::optional<bool> {
-      if (!of_plan(app, k) || k.draft.form != form) return std::nullopt;
-      if (k.place == DraftPlace::InForm) return false;
-      return k.draft.record == *shown;
-    });
-  }
-  if (offered.filled) cx.notify();
-  for (Kept& quoted : moved.quoted_gone) offered.quoted_gone.push_back(std::move(quoted));
-  tell(app, offered);
+  offer_lines_asked(app, cx, form, FormAsked::Opened);
 }
 
 std::optional<ItemEditor> editor_draft_for(VeltoApp& app, AppContext& cx, std::string_view item_id) {
   if (!app.drafts) return std::nullopt;
-  const Outcome out = run_event(app, DraftEvent::Offered, [&](const Kept& k) -> std::optional<bool> {
-    if (!of_plan(app, k) || k.draft.form != TypedForm::TaskEditor || k.draft.record != item_id)
-      return std::nullopt;
-    return !app.item_editor;
+  const Outcome out = run_event(app, DraftEvent::Offered, [&](const Kept& k) {
+    return of_plan(app, k) && k.draft.form == TypedForm::TaskEditor && k.draft.record == item_id;
   });
   tell(app, out);
   if (!out.filled || !app.item_editor) return std::nullopt;
@@ -579,11 +499,9 @@ std::optional<ItemEditor> editor_draft_for(VeltoApp& app, AppContext& cx, std::s
 
 void editor_cancelled(VeltoApp& app, AppContext& cx, const ItemEditor& editor) {
   if (!app.drafts) return;
-  const Outcome out = run_event(app, DraftEvent::FormClosed, [&](const Kept& k) -> std::optional<bool> {
-    if (k.draft.form != TypedForm::TaskEditor || k.place != DraftPlace::InForm ||
-        k.draft.record != editor.item.id)
-      return std::nullopt;
-    return false;
+  const Outcome out = run_event(app, DraftEvent::FormClosed, [&](const Kept& k) {
+    return k.draft.form == TypedForm::TaskEditor && k.place == DraftPlace::InForm &&
+           k.draft.record == editor.item.id;
   });
   if (std::any_of(out.decisions.begin(), out.decisions.end(),
                   [](const DraftDecision& d) { return d.place == DraftPlace::SetAside; })) {
@@ -596,11 +514,10 @@ void editor_cancelled(VeltoApp& app, AppContext& cx, const ItemEditor& editor) {
 
 void editor_closed(VeltoApp& app, AppContext& cx) {
   if (app.item_editor || !app.drafts) return;
-  const Outcome out = run_event(app, DraftEvent::Offered, [&](const Kept& k) -> std::optional<bool> {
-    if (!of_plan(app, k) || k.draft.form != TypedForm::TaskEditor) return std::nullopt;
-    // One the person set aside waits for its task to be opened; one whose task is going waits
-    // for that to be answered.
-    return k.place == DraftPlace::Waiting && !app.item_editor;
+  // One the person set aside waits for its task to be opened; one whose task is going waits for
+  // that to be answered.
+  const Outcome out = run_event(app, DraftEvent::Offered, [&](const Kept& k) {
+    return of_plan(app, k) && k.draft.form == TypedForm::TaskEditor && k.place == DraftPlace::Waiting;
   });
   tell(app, out);
   if (out.filled) cx.notify();
@@ -609,10 +526,8 @@ void editor_closed(VeltoApp& app, AppContext& cx) {
 bool wrapup_form_shows(VeltoApp& app, AppContext& cx, const std::string& week_start) {
   Drafts& drafts = drafts_of(app);
   // Another week's draft in the form waits for its week, with what the form holds.
-  (void)run_event(app, DraftEvent::FormMoved, [&](const Kept& k) -> std::optional<bool> {
-    if (k.draft.form != TypedForm::WrapUp || k.place != DraftPlace::InForm || k.draft.record == week_start)
-      return std::nullopt;
-    return false;
+  (void)run_event(app, DraftEvent::FormMoved, [&](const Kept& k) {
+    return k.draft.form == TypedForm::WrapUp && k.place == DraftPlace::InForm && k.draft.record != week_start;
   });
   const auto standing = [&] {
     return std::find_if(drafts.list.begin(), drafts.list.end(), [&](const Kept& k) {
@@ -624,13 +539,12 @@ bool wrapup_form_shows(VeltoApp& app, AppContext& cx, const std::string& week_st
     if (shown->saved_since) show_drafts_notice(app, NoticeKind::Drafts);
     return true;
   }
-  const Outcome out = run_event(app, DraftEvent::Offered, [&](const Kept& k) -> std::optional<bool> {
-    if (!of_plan(app, k) || k.draft.form != TypedForm::WrapUp || k.draft.record != week_start)
-      return std::nullopt;
-    return true;
+  // The form is shown for this week now.
+  app.wrapup_form_week = week_start;
+  const Outcome out = run_event(app, DraftEvent::Offered, [&](const Kept& k) {
+    return of_plan(app, k) && k.draft.form == TypedForm::WrapUp && k.draft.record == week_start;
   });
   if (out.filled) {
-    app.wrapup_form_week = week_start;
     if (standing()->saved_since) {
       show_drafts_notice(app, NoticeKind::Drafts);
     } else {
@@ -668,10 +582,7 @@ void plan_replaced(VeltoApp& app, AppContext& cx, uint64_t old_plan, bool kept) 
     // Handed to the new account with the rest of the plan: its drafts are this plan's now, and
     // so are those of its saves still to be answered.
     drafts.handed_over.emplace_back(old_plan, app.plan);
-    (void)run_event(app, DraftEvent::PlanKept, [&](const Kept& k) -> std::optional<bool> {
-      if (k.draft.plan != old_plan) return std::nullopt;
-      return false;
-    });
+    (void)run_event(app, DraftEvent::PlanKept, [&](const Kept& k) { return k.draft.plan == old_plan; });
     for (Kept& k : drafts.list) {
       if (k.draft.plan == old_plan) retag(app, k.draft);
     }
@@ -686,10 +597,7 @@ void plan_replaced(VeltoApp& app, AppContext& cx, uint64_t old_plan, bool kept) 
     return;
   }
   // Its drafts went into the sign-in's backup with the rest of the old plan.
-  (void)run_event(app, DraftEvent::PlanReplaced, [&](const Kept& k) -> std::optional<bool> {
-    if (k.draft.plan != old_plan) return std::nullopt;
-    return false;
-  });
+  (void)run_event(app, DraftEvent::PlanReplaced, [&](const Kept& k) { return k.draft.plan == old_plan; });
   if (app.item_editor && app.item_editor->plan != app.plan) app.item_editor.reset();
   refresh_drafts_notice(app);
   cx.notify();
@@ -699,14 +607,7 @@ CloseStep close_step(VeltoApp& app, AppContext& cx, bool by_signal) {
   CloseStep step;
   if (!app.drafts) return step;
   const DraftEvent event = by_signal ? DraftEvent::SignalClose : DraftEvent::Close;
-  const Outcome out = run_event(app, event, [&](const Kept& k) -> std::optional<bool> {
-    if (!of_plan(app, k)) return std::nullopt;
-    // The editor is a dialog over the window, the notice's offer to close without them under
-    // it: a task's draft to mend is opened from the task; only a new task's, which no row
-    // opens, comes back into it.
-    if (k.draft.form == TypedForm::TaskEditor && listed(app.items, k.draft.record)) return false;
-    return form_ready_for(app, k.draft.form, k.draft.record);
-  });
+  const Outcome out = run_event(app, event, [&](const Kept& k) { return of_plan(app, k); });
   for (const DraftDecision& decision : out.decisions) {
     step.holds = step.holds || (decision.hold != CloseHold::None && decision.hold != CloseHold::Pending);
     step.pending = step.pending || decision.hold == CloseHold::Pending;
@@ -726,10 +627,7 @@ CloseStep close_step(VeltoApp& app, AppContext& cx, bool by_signal) {
 }
 
 void drop_drafts(VeltoApp& app, AppContext& cx) {
-  (void)run_event(app, DraftEvent::CloseWithoutThem, [&](const Kept& k) -> std::optional<bool> {
-    if (!of_plan(app, k)) return std::nullopt;
-    return false;
-  });
+  (void)run_event(app, DraftEvent::CloseWithoutThem, [&](const Kept& k) { return of_plan(app, k); });
   refresh_drafts_notice(app);
   cx.notify();
 }
@@ -745,40 +643,6 @@ bool lines_waiting(const VeltoApp& app) {
   return std::any_of(app.drafts->list.begin(), app.drafts->list.end(), [&](const Kept& k) {
     return of_plan(app, k) && is_line_form(k.draft.form) && k.place != DraftPlace::InForm;
   });
-}
-
-void tell_refusal(VeltoApp& app) {
-  drafts_of(app).tell_refusal = true;
-  show_drafts_notice(app, NoticeKind::Drafts);
-}
-
-void show_drafts_notice(VeltoApp& app, NoticeKind kind) {
-  // After a close that stayed for them, the notice keeps offering to close without them.
-  if (app.notice && app.notice_kind == NoticeKind::DraftsAtClose) kind = NoticeKind::DraftsAtClose;
-  // A refusal with nothing kept is a plain failure; its notice needs no working out.
-  const auto text = drafts_kept(app) > 0 ? drafts_notice_text(app, kind) : std::nullopt;
-  if (!text) {
-    show_notice(app, std::string(kCouldNotSaveNotice.pick(is_persian(app))), NoticeKind::Failure);
-    return;
-  }
-  show_notice(app, *text, kind);
-}
-
-void refresh_drafts_notice(VeltoApp& app) {
-  if (!app.drafts) return;
-  if (!app.notice ||
-      (app.notice_kind != NoticeKind::Drafts && app.notice_kind != NoticeKind::DraftsAtClose)) {
-    // The refusal was told, and the notice dismissed or replaced since.
-    app.drafts->tell_refusal = false;
-    return;
-  }
-  auto text = drafts_notice_text(app, app.notice_kind);
-  if (!text) {
-    app.notice.reset();
-    app.drafts->tell_refusal = false;
-    return;
-  }
-  app.notice = std::move(*text);
 }
 
 std::vector<UnsavedDraft> drafts_for_backup(const std::vector<Draft>& drafts) {

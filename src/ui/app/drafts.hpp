@@ -23,7 +23,7 @@
 // draft whose change made records (a new goal, a new board and its columns) takes with it the
 // drafts typed under those records: they wait for it and, when it is stored again, belong to
 // the records made then. The notices about drafts are worked out from the list each time it
-// changes, and a refused save is always told.
+// changes (drafts_notice.hpp), and a refused save is always told.
 
 #include <cstdint>
 #include <optional>
@@ -102,6 +102,12 @@ struct Drafts {
 
 // What line form `form`'s fields hold now, for `record`.
 Draft read_form(const VeltoApp& app, TypedForm form, std::string record);
+// `kept`'s draft as its form holds it now (what was typed over it since); a waiting draft as it
+// is.
+Draft as_form_holds(const VeltoApp& app, const Drafts::Kept& kept);
+// Whether the person changed any of `fields` (line form fields) since the program last emptied
+// or filled it.
+bool person_typed_in(const VeltoApp& app, const std::vector<Entity<TextInput>>& fields);
 
 // ---- Events ----
 
@@ -120,7 +126,9 @@ bool draft_refused(VeltoApp& app, AppContext& cx, uint64_t change, Draft draft);
 void bases_answered(VeltoApp& app, uint64_t change, bool stored);
 
 // The store answered (a save, a loaded plan, a pull): every kept draft is judged again against
-// what the store now holds of its record (saved since, equal to it, or gone).
+// what the store now holds of its record (saved since, equal to it, or gone). While a close
+// waits, a draft whose record went is kept for it: the person's close stays with its quote, a
+// signal's writes it into the drafts file.
 void drafts_store_answered(VeltoApp& app, AppContext& cx);
 
 // After a refusal, the drafts waiting come back at once into the line forms that stand as their

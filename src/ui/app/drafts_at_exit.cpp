@@ -24,7 +24,7 @@ void keep_drafts_left_at_exit(VeltoApp& app, AppContext& cx) {
 }
 
 void tell_drafts_left_at_exit(VeltoApp& app) {
-  const std::vector<std::filesystem::path> files = take_drafts_files_to_tell(app.data_dir);
+  std::vector<std::filesystem::path> files = drafts_files_to_tell(app.data_dir);
   if (files.empty()) return;
   const bool persian = is_persian(app);
   std::string paths;
@@ -32,7 +32,19 @@ void tell_drafts_left_at_exit(VeltoApp& app) {
     if (!paths.empty()) paths += kQuotedLinesSeparator.pick(persian);
     paths += file.string();
   }
-  show_notice(app, fill_text(kDraftsWrittenAtExitNotice.pick(persian), paths), NoticeKind::Failure);
+  std::string sentence = fill_text(kDraftsWrittenAtExitNotice.pick(persian), paths);
+  show_notice(app, sentence, NoticeKind::Failure);
+  app.drafts_files_named = std::move(files);
+  app.drafts_files_sentence = std::move(sentence);
+}
+
+void dismiss_notice(VeltoApp& app) {
+  if (notice_names_drafts_files(app)) {
+    drafts_files_seen(app.data_dir, app.drafts_files_named);
+    app.drafts_files_named.clear();
+    app.drafts_files_sentence.clear();
+  }
+  app.notice.reset();
 }
 
 }  // namespace velto::ui

@@ -14,8 +14,12 @@ namespace velto::ui {
 // drafts, and the end goes on.
 void keep_drafts_left_at_exit(VeltoApp& app, AppContext& cx);
 
-// At start-up: the drafts files earlier ends wrote and no start has told yet are named in a
-// failure notice, in the interface language, once.
+// At start-up: the drafts files earlier ends wrote that the person has not seen yet are named in
+// a failure notice, in the interface language. They are named at each start until the person
+// dismisses a notice that names them; a failure shown meanwhile joins it (see show_notice).
 void tell_drafts_left_at_exit(VeltoApp& app);
+
+// The person dismissed the banner's notice: drafts files it named count as seen from now on.
+void dismiss_notice(VeltoApp& app);
 
 }  // namespace velto::ui

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ui/app/account_profile.hpp"
+#include "ui/app/drafts_at_exit.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/app/plan_saves.hpp"
 #include "ui/app/sync_control.hpp"
@@ -60,7 +61,7 @@ MouseListener on_sidebar_sync_click(WeakEntity<VeltoApp> self) {
 MouseListener on_dismiss_banner(WeakEntity<VeltoApp> self) {
   return [self = std::move(self)](const MouseEvent&, EventContext&) {
     self.update([](VeltoApp& app, AppContext& cx) {
-      app.notice.reset();
+      dismiss_notice(app);
       cx.notify();
     });
   };

@@ -52,9 +52,9 @@ TEST_F(DraftsFile, HoldsTheBackupsUnsavedDraftsAloneInAPrivateFileNamedByTheEnd)
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-// A name taken (an earlier end in the same second, or any file) is never replaced; the next
-// start tells each file written, once, and the files stay.
-TEST_F(DraftsFile, NeverReplacesAnEarlierFileAndIsToldOnce) {
+// A name taken (an earlier end in the same second, or any file) is never replaced; each start
+// tells every file written until it was seen (or is gone), and the files stay.
+TEST_F(DraftsFile, NeverReplacesAnEarlierFileAndIsToldUntilSeen) {
   const auto taken = dir_.path() / drafts_file_name(kEnd, 1);
   { std::ofstream(taken) << "earlier"; }
   const auto second = write_drafts_file(dir_.path(), kEnd, kDrafts);
@@ -65,16 +65,23 @@ TEST_F(DraftsFile, NeverReplacesAnEarlierFileAndIsToldOnce) {
   EXPECT_EQ(read_file_bytes(taken), "earlier");
   EXPECT_EQ(Json::parse(read_file_bytes(*second)).at("unsavedDrafts").size(), 2u);
 
-  EXPECT_EQ(take_drafts_files_to_tell(dir_.path()), (std::vector<std::filesystem::path>{*second, *third}));
-  EXPECT_TRUE(take_drafts_files_to_tell(dir_.path()).empty());
-  EXPECT_TRUE(std::filesystem::exists(*second) && std::filesystem::exists(*third));
+  const std::vector<std::filesystem::path> both = {*second, *third};
+  EXPECT_EQ(drafts_files_to_tell(dir_.path()), both);
+  EXPECT_EQ(drafts_files_to_tell(dir_.path()), both) << "reading them is not seeing them";
+  drafts_files_seen(dir_.path(), {*second});
+  EXPECT_EQ(drafts_files_to_tell(dir_.path()), std::vector<std::filesystem::path>{*third});
 
-  // One removed before the start is not named.
+  // One removed before the start is not named; seen, none is left to tell, and the files stay.
   const auto fourth = write_drafts_file(dir_.path(), kEnd, kDrafts);
   const auto fifth = write_drafts_file(dir_.path(), kEnd, kDrafts);
   ASSERT_TRUE(fourth.has_value() && fifth.has_value());
   std::filesystem::remove(*fourth);
-  EXPECT_EQ(take_drafts_files_to_tell(dir_.path()), (std::vector<std::filesystem::path>{*fifth}));
+  EXPECT_EQ(drafts_files_to_tell(dir_.path()), (std::vector<std::filesystem::path>{*third, *fifth}));
+  drafts_files_seen(dir_.path(), {*third, *fifth});
+  EXPECT_TRUE(drafts_files_to_tell(dir_.path()).empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / kDraftsToTellFileName));
+  EXPECT_TRUE(std::filesystem::exists(*second) && std::filesystem::exists(*third) &&
+              std::filesystem::exists(*fifth));
 }
 
 // A folder that cannot be written gives the error and leaves nothing to tell.
@@ -82,7 +89,7 @@ TEST_F(DraftsFile, AFolderThatCannotBeWrittenGivesTheError) {
   { std::ofstream(dir_.path() / "not-a-folder") << "x"; }
   const auto written = write_drafts_file(dir_.path() / "not-a-folder", kEnd, kDrafts);
   EXPECT_FALSE(written.has_value());
-  EXPECT_TRUE(take_drafts_files_to_tell(dir_.path() / "not-a-folder").empty());
+  EXPECT_TRUE(drafts_files_to_tell(dir_.path() / "not-a-folder").empty());
 }
 
 }  // namespace

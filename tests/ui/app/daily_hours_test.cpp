@@ -240,8 +240,11 @@ TEST_F(DailyHours, OnboardingAdd) {
 TEST_F(DailyHours, OnboardingGivesARefusedBlockBackToTheForm) {
   build_guest();
   give_up_quickly();
+  // The block's times and kind stay in the form after its add: changed before the refusal, they
+  // are the next block's, and the refused block waits rather than go over them.
   for (const bool persian : {false, true}) {
-    SCOPED_TRACE(persian ? "fa" : "en");
+    const bool changed_since = !persian;
+    SCOPED_TRACE(persian ? "fa, as the add left it" : "en, times and kind changed since");
     with_app([&](ui::VeltoApp& a, ui::AppContext&) {
       a.prefs.locale = persian ? Locale::Fa : Locale::En;
       a.new_block_kind = BlockKind::FixedWork;
@@ -252,13 +255,25 @@ TEST_F(DailyHours, OnboardingGivesARefusedBlockBackToTheForm) {
     hold_store_elsewhere();
     run(&ui::add_daily_block);
     EXPECT_EQ(text_of(app().block_title_input), "");
-    // Chosen after the add, before the refusal; the title field stays as the add left it.
-    type_into(app().block_start_input, "12:00");
-    type_into(app().block_end_input, "13:00");
-    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.new_block_kind = BlockKind::Study; });
+    if (changed_since) {
+      type_into(app().block_start_input, "12:00");
+      type_into(app().block_end_input, "13:00");
+      with_app([](ui::VeltoApp& a, ui::AppContext&) { a.new_block_kind = BlockKind::Study; });
+    }
     settle();
     EXPECT_EQ(app().daily_blocks, before);
-    EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(persian)));
+    if (changed_since) {
+      EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveLinesWaitNotice.pick(persian)));
+      EXPECT_EQ(text_of(app().block_title_input), "");
+      EXPECT_EQ(text_of(app().block_start_input), "12:00");
+      EXPECT_EQ(text_of(app().block_end_input), "13:00");
+      EXPECT_EQ(app().new_block_kind, BlockKind::Study);
+      EXPECT_TRUE(ui::lines_waiting(app()));
+      // An add with the title empty brings it back, with its own times and kind.
+      run(&ui::add_daily_block);
+    } else {
+      EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(persian)));
+    }
     EXPECT_EQ(text_of(app().block_title_input), title);
     EXPECT_EQ(text_of(app().block_start_input), "07:30");
     EXPECT_EQ(text_of(app().block_end_input), "09:00");

@@ -13,11 +13,13 @@ namespace velto::test {
 namespace {
 
 using ui::CloseHold;
+using ui::CloseWaits;
 using ui::DraftCell;
 using ui::DraftDecision;
 using ui::DraftEvent;
 using ui::DraftFate;
 using ui::DraftPlace;
+using ui::FormStands;
 using ui::StoreAnswer;
 
 constexpr std::array kPlaces = {DraftPlace::Waiting, DraftPlace::SetAside, DraftPlace::InForm};
@@ -27,6 +29,7 @@ constexpr std::array kAnswers = {StoreAnswer::Unchanged, StoreAnswer::SavedSince
 // A decision written short: what happens to the draft, then marks.
 //   keep  stays where it is         wait   waits (out of its form)    aside  set aside
 //   back  comes back into its form  drop   dropped without a word     quote  quoted (record gone)
+//   stand stands in its form as the form holds it (nothing put back over what was typed there)
 //   plan  quoted (plan replaced)    submit stored as its Save would   backup into the sign-in's backup
 // Marks: "-" its form is emptied; "~" known to be of a record saved since; "!s" "!m" "!q" "!p"
 // a close stays for it (saved since, to mend, quoted, pending).
@@ -39,6 +42,7 @@ DraftDecision decision(std::string_view token, DraftPlace place) {
     d.place = DraftPlace::InForm;
     d.fill = true;
   }
+  if (word == "stand") d.place = DraftPlace::InForm;
   if (word == "drop") d.fate = DraftFate::Drop;
   if (word == "quote") d.fate = DraftFate::QuoteGone;
   if (word == "plan") d.fate = DraftFate::QuotePlan;
@@ -59,11 +63,15 @@ DraftDecision decision(std::string_view token, DraftPlace place) {
 struct Grid {
   const char* name;
   DraftEvent event;
-  bool form_ready;
+  FormStands form;
   bool emptied;  // the form showing it was emptied by the person (rows in its form only)
   bool passes_check;
   std::array<std::array<const char*, 6>, 3> cells;
+  CloseWaits close = CloseWaits::No;  // a close of the window waits meanwhile
 };
+
+constexpr FormStands kBusy = FormStands::NotReady;
+constexpr FormStands kReady = FormStands::Ready;
 
 // A refused draft joins the list: it has no place yet, so every row reads the same.
 #define SAME_ROWS(...)                              \
@@ -74,21 +82,41 @@ struct Grid {
   }
 
 const Grid kGrids[] = {
-    {"refused, form busy", DraftEvent::Refused, false, false, true,
+    {"refused, form busy", DraftEvent::Refused, kBusy, false, true,
      SAME_ROWS("wait", "wait~", "drop", "wait", "quote", "plan")},
-    {"refused, form ready", DraftEvent::Refused, true, false, true,
+    {"refused, form ready", DraftEvent::Refused, kReady, false, true,
      SAME_ROWS("back", "back~", "drop", "wait", "quote", "plan")},
+    {"refused, typed in its form since its Save", DraftEvent::Refused, FormStands::TypedSince, false, true,
+     SAME_ROWS("stand", "stand~", "drop", "wait", "quote", "plan")},
     {"store answered",
      DraftEvent::StoreAnswered,
-     false,
+     kBusy,
      false,
      true,
      {{{"keep", "keep~", "drop", "keep", "quote", "keep"},
        {"keep", "keep~", "drop", "keep", "quote", "keep"},
        {"keep", "keep~", "drop", "keep", "quote-", "keep"}}}},
+    {"store answered while the person's close waits",
+     DraftEvent::StoreAnswered,
+     kBusy,
+     false,
+     true,
+     {{{"keep", "keep~", "drop", "keep", "quote!q", "keep"},
+       {"keep", "keep~", "drop", "keep", "quote!q", "keep"},
+       {"keep", "keep~", "drop", "keep", "quote-!q", "keep"}}},
+     CloseWaits::ForPerson},
+    {"store answered while a signal's close waits",
+     DraftEvent::StoreAnswered,
+     kBusy,
+     false,
+     true,
+     {{{"keep", "keep~", "drop", "keep", "keep", "keep"},
+       {"keep", "keep~", "drop", "keep", "keep", "keep"},
+       {"keep", "keep~", "drop", "keep", "keep", "keep"}}},
+     CloseWaits::ForSignal},
     {"submitted",
      DraftEvent::Submitted,
-     false,
+     kBusy,
      false,
      true,
      {{{"keep", "keep", "keep", "keep", "keep", "keep"},
@@ -96,7 +124,7 @@ const Grid kGrids[] = {
        {"drop", "drop", "drop", "drop", "drop", "drop"}}}},
     {"offered, form ready",
      DraftEvent::Offered,
-     true,
+     kReady,
      false,
      true,
      {{{"back", "back~", "drop", "keep", "quote", "keep"},
@@ -104,7 +132,7 @@ const Grid kGrids[] = {
        {"keep", "keep", "keep", "keep", "keep", "keep"}}}},
     {"offered, form busy",
      DraftEvent::Offered,
-     false,
+     kBusy,
      false,
      true,
      {{{"keep", "keep", "keep", "keep", "keep", "keep"},
@@ -112,7 +140,7 @@ const Grid kGrids[] = {
        {"keep", "keep", "keep", "keep", "keep", "keep"}}}},
     {"offered, emptied by hand",
      DraftEvent::Offered,
-     true,
+     kReady,
      true,
      true,
      {{{"back", "back~", "drop", "keep", "quote", "keep"},
@@ -120,7 +148,7 @@ const Grid kGrids[] = {
        {"drop", "drop", "drop", "drop", "drop", "drop"}}}},
     {"form moved",
      DraftEvent::FormMoved,
-     false,
+     kBusy,
      false,
      true,
      {{{"keep", "keep", "keep", "keep", "keep", "keep"},
@@ -128,7 +156,7 @@ const Grid kGrids[] = {
        {"wait-", "wait-", "wait-", "wait-", "wait-", "wait-"}}}},
     {"form moved, emptied by hand",
      DraftEvent::FormMoved,
-     false,
+     kBusy,
      true,
      true,
      {{{"keep", "keep", "keep", "keep", "keep", "keep"},
@@ -136,7 +164,7 @@ const Grid kGrids[] = {
        {"drop", "drop", "drop", "drop", "drop", "drop"}}}},
     {"form closed",
      DraftEvent::FormClosed,
-     false,
+     kBusy,
      false,
      true,
      {{{"keep", "keep", "keep", "keep", "keep", "keep"},
@@ -144,7 +172,7 @@ const Grid kGrids[] = {
        {"aside", "aside", "aside", "aside", "aside", "aside"}}}},
     {"plan replaced",
      DraftEvent::PlanReplaced,
-     false,
+     kBusy,
      false,
      true,
      {{{"backup", "backup", "backup", "backup", "backup", "backup"},
@@ -152,7 +180,7 @@ const Grid kGrids[] = {
        {"backup-", "backup-", "backup-", "backup-", "backup-", "backup-"}}}},
     {"plan handed over",
      DraftEvent::PlanKept,
-     false,
+     kBusy,
      false,
      true,
      {{{"keep", "keep", "keep", "keep", "keep", "keep"},
@@ -160,7 +188,7 @@ const Grid kGrids[] = {
        {"keep", "keep", "keep", "keep", "keep", "keep"}}}},
     {"close",
      DraftEvent::Close,
-     false,
+     kBusy,
      false,
      true,
      {{{"submit", "keep~!s", "drop", "keep!p", "quote!q", "keep"},
@@ -168,7 +196,7 @@ const Grid kGrids[] = {
        {"submit-", "keep~!s", "drop", "keep!p", "quote-!q", "keep"}}}},
     {"close, Save would refuse, form busy",
      DraftEvent::Close,
-     false,
+     kBusy,
      false,
      false,
      {{{"keep!m", "keep~!s", "drop", "keep!p", "quote!q", "keep"},
@@ -176,7 +204,7 @@ const Grid kGrids[] = {
        {"keep!m", "keep~!s", "drop", "keep!p", "quote-!q", "keep"}}}},
     {"close, Save would refuse, form ready",
      DraftEvent::Close,
-     true,
+     kReady,
      false,
      false,
      {{{"back!m", "keep~!s", "drop", "keep!p", "quote!q", "keep"},
@@ -184,7 +212,7 @@ const Grid kGrids[] = {
        {"keep!m", "keep~!s", "drop", "keep!p", "quote-!q", "keep"}}}},
     {"close, emptied by hand",
      DraftEvent::Close,
-     false,
+     kBusy,
      true,
      true,
      {{{"submit", "keep~!s", "drop", "keep!p", "quote!q", "keep"},
@@ -192,7 +220,7 @@ const Grid kGrids[] = {
        {"drop", "drop", "drop", "drop", "drop", "drop"}}}},
     {"close by a signal",
      DraftEvent::SignalClose,
-     true,
+     kReady,
      false,
      true,
      {{{"submit", "keep~!s", "drop", "keep!p", "keep", "keep"},
@@ -200,7 +228,7 @@ const Grid kGrids[] = {
        {"submit-", "keep~!s", "drop", "keep!p", "keep", "keep"}}}},
     {"close by a signal, Save would refuse",
      DraftEvent::SignalClose,
-     true,
+     kReady,
      false,
      false,
      {{{"keep!m", "keep~!s", "drop", "keep!p", "keep", "keep"},
@@ -208,7 +236,7 @@ const Grid kGrids[] = {
        {"keep!m", "keep~!s", "drop", "keep!p", "keep", "keep"}}}},
     {"close without them",
      DraftEvent::CloseWithoutThem,
-     false,
+     kBusy,
      false,
      true,
      {{{"drop", "drop", "drop", "drop", "drop", "drop"},
@@ -225,9 +253,10 @@ TEST(DraftPolicy, EveryCellOfEveryEvent) {
         const DraftCell cell{.event = grid.event,
                              .place = kPlaces[p],
                              .store = kAnswers[s],
-                             .form_ready = grid.form_ready,
+                             .form = grid.form,
                              .emptied = grid.emptied && kPlaces[p] == DraftPlace::InForm,
-                             .passes_check = grid.passes_check};
+                             .passes_check = grid.passes_check,
+                             .close = grid.close};
         const char* token = grid.cells[p][s];
         DraftDecision expected = decision(token, kPlaces[p]);
         // A draft that joins the list, or leaves it, stands nowhere in particular.
@@ -242,7 +271,7 @@ TEST(DraftPolicy, EveryCellOfEveryEvent) {
 // Only one draft comes back into a form at a time (the oldest offered); another form takes its
 // own at the same time.
 TEST(DraftPolicy, OneDraftComesBackIntoEachForm) {
-  const DraftCell waiting{.event = DraftEvent::Offered, .place = DraftPlace::Waiting, .form_ready = true};
+  const DraftCell waiting{.event = DraftEvent::Offered, .place = DraftPlace::Waiting, .form = kReady};
   const ui::DraftFacts drafts[] = {{waiting, 0}, {waiting, 0}, {waiting, 1}};
   const auto decisions = ui::decide_drafts(drafts);
   ASSERT_EQ(decisions.size(), 3u);

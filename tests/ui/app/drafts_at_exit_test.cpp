@@ -3,6 +3,8 @@
 // folder, in the backup's "unsavedDrafts" shape, nothing of them reaches the store, and the next
 // start names that file in the interface language, once.
 
+#include "ui/app/drafts_at_exit.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/drafts_file.hpp"
 #include "storage/snapshot.hpp"
 #include "support/test_files.hpp"
 #include "ui/app/app_texts.hpp"
@@ -87,13 +90,46 @@ TEST_P(DraftsAtExit, ASignalCloseThatCannotStoreThemWritesThemToAFileTheNextStar
     }
   }
 
-  // The next start says where they went; the one after it no more, and the file stays.
+  // The next start says where they went, and so does each start after it until the person
+  // dismissed that notice; the file stays.
+  const std::string named = ui::fill_text(ui::kDraftsWrittenAtExitNotice.pick(persian), files[0].string());
   build();
-  EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftsWrittenAtExitNotice.pick(persian), files[0].string()));
+  EXPECT_EQ(app().notice, named);
   EXPECT_TRUE(ui::notice_reports_failure(app()));
+  build();
+  EXPECT_EQ(app().notice, named);
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { ui::dismiss_notice(a); });
   build();
   EXPECT_FALSE(app().notice.has_value()) << app().notice.value_or("");
   EXPECT_TRUE(std::filesystem::exists(files[0]));
+}
+
+// A start that names a drafts file finds the session over (the service ended it from another
+// device): the expiry joins the notice rather than replace it, and each start names the file
+// again until the person dismissed the notice that named it.
+TEST_P(DraftsAtExit, AnExpiredSessionAtTheStartJoinsTheNoticeThatNamesTheFile) {
+  const bool persian = GetParam() == Locale::Fa;
+  change_prefs([&](AppPreferences& prefs) { prefs.locale = GetParam(); });
+  const auto file = write_drafts_file(data_dir(), CivilTime{.year = 2025, .month = 12, .day = 5, .hour = 22},
+                                      {UnsavedDraft{.form = "quickCapture", .fields = {{"title", "Kept"}}}});
+  ASSERT_TRUE(file.has_value());
+  ASSERT_TRUE(sync_.revoke_session(store_account_session().session_id));
+  start_.stage = "main";
+
+  const std::string named = ui::fill_text(ui::kDraftsWrittenAtExitNotice.pick(persian), file->string());
+  const std::string expired = ui::api_error_message("refresh_token_invalid", persian);
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    build();
+    settle();
+    EXPECT_EQ(app().notice, named + "\n" + expired);
+    EXPECT_EQ(app().notice_kind, ui::NoticeKind::SessionEnded);
+  }
+  with_app([](ui::VeltoApp& a, ui::AppContext&) { ui::dismiss_notice(a); });
+  build();
+  settle();
+  EXPECT_EQ(app().notice, expired);
+  EXPECT_TRUE(std::filesystem::exists(*file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DraftsAtExit, ::testing::Values(Locale::En, Locale::Fa), language_name);

@@ -156,6 +156,63 @@ TEST_F(DraftsElsewhere, ATaskDeletedElsewhereUnderItsDraftIsQuotedNotWrittenAgai
   EXPECT_FALSE(sync_.live_records(account_.user_id).contains({"planner_items", "task-x"}));
 }
 
+// This computer's own save, pulled back by a sync: signed in with the service out of reach, a
+// task is saved as "First" (stored, its push waiting), then, with the file held, as "Second"
+// (refused, back in its editor). Once the service is back, the sync pushes "First" and pulls
+// its echo, which differs from what "Second" was typed over only in its bookkeeping: no save
+// since. The editor keeps saying the save was refused, and a close stores "Second".
+TEST_F(DraftsElsewhere, ThisComputersOwnSavePulledBackIsNoSaveSince) {
+  start_signed_in(false);
+  sync_.put_record(account_.user_id, "planner_items", "task-x",
+                   FakeSyncService::task_payload("task-x", "Call the bank", kToday));
+  sync();
+  const auto stored = [&]() -> PlannerItem {
+    const auto items = load_planner_items(*store_);
+    EXPECT_TRUE(items.has_value());
+    for (const PlannerItem& i : items ? *items : std::vector<PlannerItem>{}) {
+      if (i.id == "task-x") return i;
+    }
+    return {};
+  };
+  sync_.set_reachable(false);
+  open("task-x");
+  type_into(app().item_title_input, "First");
+  run(&ui::save_item_editor);
+  settle();
+  ASSERT_EQ(stored().title, "First");
+  ASSERT_FALSE(outbox().empty());
+
+  give_up_quickly();
+  hold_store_elsewhere();
+  open("task-x");
+  type_into(app().item_title_input, "Second");
+  run(&ui::save_item_editor);
+  settle();
+  release_store();
+  ASSERT_TRUE(app().item_editor.has_value());
+  const std::string could_not_save(ui::kCouldNotSaveNotice.en);
+  ASSERT_EQ(app().item_editor->message, could_not_save);
+
+  const PlannerItem before = stored();
+  sync_.set_reachable(true);
+  sync();
+  ASSERT_EQ(sync_.record(account_.user_id, "planner_items", "task-x")->payload.value("title", ""), "First");
+  ASSERT_NE(stored().version, before.version) << "the echo was not pulled";
+  ASSERT_TRUE(app().item_editor.has_value());
+  EXPECT_EQ(text_of(app().item_title_input), "Second");
+  EXPECT_EQ(app().item_editor->message, could_not_save);
+
+  int closes = 0;
+  run(&ui::close_item_editor);
+  with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+    a.close_window = [&closes] { ++closes; };
+    ui::request_close(a, cx);
+  });
+  settle();
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(stored().title, "Second");
+}
+
 // A registration hands the guest's plan to the new account: the typed text of refused saves
 // stays with it, in its forms, and is stored into the account's plan from there.
 TEST_F(DraftsElsewhere, ARegistrationThatKeepsThePlanKeepsItsDrafts) {

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <ostream>
 
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
+#include "support/test_files.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/drafts.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
@@ -643,59 +646,72 @@ TEST_F(RefusedEditorDraft, KeptDraftsAreStoredByACloseAsTheirSaveWould) {
   EXPECT_EQ(stored("a").title, "A again, edited");
 }
 
-// A refused draft of an item saved since it was typed is never written over that save unseen:
-// different from what is stored, it comes back with the message that the task was saved since
-// (and Cancel leaves the newer save stored); equal to it, it is dropped without a word.
-TEST_F(RefusedEditorDraft, AnOlderDraftNeverReplacesANewerSaveUnseen) {
+// A refusal never puts older text back over what the person typed since its Save: the task's
+// editor opened again before the refusal (it shows T1) and typed on keeps what it holds, which
+// is the draft now, told in the notice; Save stores it, and nothing older comes back. Opened
+// again and left as it was, the editor takes the draft back with its own message.
+TEST_F(RefusedEditorDraft, ARefusalNeverPutsOlderTextBackOverTheEditorTypedSince) {
   struct Case {
     const char* name;
     bool persian;
-    const char* second_title;  // what the editor opened again saves once the file is free
+    const char* second_title;  // typed in the editor opened again before the refusal
   };
   const Case cases[] = {
-      {"newer en", false, "T2"}, {"newer fa", true, "T2"}, {"same en", false, "T1"}, {"same fa", true, "T1"}};
+      {"typed on en", false, "T2"}, {"typed on fa", true, "T2"}, {"as it was en", false, "T1"}};
   for (const Case& c : cases) store_item(c.name);
   build_guest();
   give_up_quickly();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string a = c.name;
+    const bool typed_on = std::string(c.second_title) != "T1";
     language(c.persian);
     hold_store_elsewhere();
     open(a);
     type_into(app().item_title_input, "T1");
     run(&ui::save_item_editor);
-    // Before the refusal the person opens the item again (it shows T1) and types on.
     open(a);
     EXPECT_EQ(text_of(app().item_title_input), "T1");
     type_into(app().item_title_input, c.second_title);
     settle();
-    EXPECT_EQ(open_editor_item(), a);
+    ASSERT_EQ(open_editor_item(), a);
     EXPECT_EQ(text_of(app().item_title_input), c.second_title);
+    EXPECT_EQ(ui::drafts_kept(app()), 1u);
+    const std::string could_not_save(ui::kCouldNotSaveNotice.pick(c.persian));
+    if (typed_on) {
+      EXPECT_EQ(app().item_editor->message, std::nullopt);
+      EXPECT_EQ(app().notice, could_not_save);
+    } else {
+      EXPECT_EQ(app().item_editor->message, could_not_save);
+    }
     release_store();
     run(&ui::save_item_editor);
     settle();
     EXPECT_EQ(stored(a).title, c.second_title);
-    if (std::string(c.second_title) == "T1") {
-      EXPECT_EQ(open_editor_item(), "none");
-      EXPECT_EQ(ui::drafts_kept(app()), 0u);
-      EXPECT_NE(app().notice, std::string(ui::kEditorDraftWaitsNotice.pick(c.persian)));
-      continue;
-    }
-    ASSERT_EQ(open_editor_item(), a);
-    EXPECT_EQ(text_of(app().item_title_input), "T1");
-    EXPECT_EQ(app().item_editor->message, std::string(ui::kEditorSavedSinceMessage.pick(c.persian)));
-    run(&ui::close_item_editor);
-    settle();
-    EXPECT_EQ(stored(a).title, "T2");
     EXPECT_EQ(open_editor_item(), "none");
-    // Set aside by the person, it waits for the item's editor, and comes back there.
-    open(a);
-    EXPECT_EQ(text_of(app().item_title_input), "T1");
-    EXPECT_EQ(app().item_editor->message, std::string(ui::kEditorSavedSinceMessage.pick(c.persian)));
-    run(&ui::close_item_editor);
-    with_app([](ui::VeltoApp& app_state, ui::AppContext& cx) { ui::drop_drafts(app_state, cx); });
+    EXPECT_EQ(ui::drafts_kept(app()), 0u);
   }
+}
+
+// A refused draft of a task saved since it was typed (ticked done while the draft waited behind
+// another task's editor) comes back with the message that the task was saved since, never as
+// a plain refusal; Cancel keeps it aside, and the save stays stored.
+TEST_F(RefusedEditorDraft, ADraftOfATaskSavedSinceComesBackSayingSo) {
+  refuse_a_behind_b();
+  release_store();
+  const bool persian = ui::is_persian(app());
+  with_app([](ui::VeltoApp& a, ui::AppContext& cx) { ui::toggle_item_done(a, cx, "a"); });
+  settle();
+  ASSERT_EQ(stored("a").status, ItemStatus::Done);
+  run(&ui::close_item_editor);
+  ASSERT_EQ(open_editor_item(), "a");
+  EXPECT_EQ(text_of(app().item_title_input), typed_for_a_.title);
+  EXPECT_EQ(app().item_editor->message, std::string(ui::kEditorSavedSinceMessage.pick(persian)));
+  run(&ui::close_item_editor);
+  settle();
+  EXPECT_EQ(stored("a").title, "a");
+  EXPECT_EQ(stored("a").status, ItemStatus::Done);
+  EXPECT_EQ(ui::drafts_kept(app()), 1u);
 }
 
 // A refused draft that came back into its editor is kept when the person closes the editor
@@ -963,6 +979,98 @@ TEST_F(RefusedEditorDraft, ARefusedDeleteKeepsTheTasksDraft) {
   EXPECT_EQ(app().notice, ui::fill_text(ui::kLinesRecordGoneNotice.pick(persian), quoted));
 }
 
+// A task's refused edit is set aside and the task deleted; the window is closed before the
+// deletion is answered, so the close waits for it. Once the task is gone the close stays for
+// the draft: the person's shows its quote and the window stays; a signal's writes it into the
+// drafts file. The typed text is never dropped unseen.
+TEST_F(RefusedEditorDraft, ADraftWhoseTaskGoesWhileACloseWaitsIsKeptByTheClose) {
+  for (const char* task : {"person", "signal"}) store_item(task);
+  build_guest();
+  give_up_quickly();
+  const bool persian = ui::is_persian(app());
+  int closes = 0;
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.close_window = [&closes] { ++closes; }; });
+  for (const bool by_signal : {false, true}) {
+    const std::string task = by_signal ? "signal" : "person";
+    SCOPED_TRACE(task);
+    const std::string typed = "Kept for " + task;
+    refuse_title(task, typed);
+    release_store();
+    std::promise<void> lane = hold_lane();
+    run(&ui::delete_item);
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+      by_signal ? ui::request_close_by_signal(a, cx) : ui::request_close(a, cx);
+    });
+    ASSERT_TRUE(ui::is_closing(app()));
+    lane.set_value();
+    settle();
+    EXPECT_EQ(stored(task).id, "");
+    if (!by_signal) {
+      EXPECT_EQ(closes, 0);
+      EXPECT_FALSE(ui::is_closing(app()));
+      const std::string quoted =
+          std::string(ui::kQuoteOpen.pick(persian)) + typed + std::string(ui::kQuoteClose.pick(persian));
+      EXPECT_EQ(app().notice, ui::fill_text(ui::kLinesRecordGoneNotice.pick(persian), quoted));
+      continue;
+    }
+    EXPECT_EQ(closes, 1);
+    std::string written;
+    for (const auto& entry : std::filesystem::directory_iterator(data_dir())) {
+      if (entry.path().filename().string().starts_with("velto-unsaved-drafts-"))
+        written += read_file(entry.path());
+    }
+    EXPECT_NE(written.find(typed), std::string::npos) << written;
+  }
+}
+
+// At a close, a later draft of a task is typed over the close's store of the earlier one: where
+// the store takes the earlier and refuses the later, the later is an ordinary refusal (this
+// close's own store is no save since), and the next close stores it.
+TEST_F(RefusedEditorDraft, TheLaterDraftOfATaskIsTypedOverTheClosesStoreOfTheEarlier) {
+  store_item("a");
+  build_guest();
+  give_up_quickly();
+  const bool persian = ui::is_persian(app());
+  int closes = 0;
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.close_window = [&closes] { ++closes; }; });
+  hold_store_elsewhere();
+  open("a");
+  type_into(app().item_title_input, "First typed");
+  run(&ui::save_item_editor);
+  open("a");
+  type_into(app().item_title_input, "Second typed");
+  run(&ui::save_item_editor);
+  settle();
+  release_store();
+  ASSERT_EQ(ui::drafts_kept(app()), 2u);
+  // The store refuses the later title only.
+  ASSERT_TRUE(
+      store_
+          ->with_connection([](sqlite::Database& db) -> Status {
+            return db.execute_batch(
+                "CREATE TEMP TRIGGER refuse_second BEFORE INSERT ON entities "
+                "WHEN NEW.payload_json LIKE '%Second typed%' BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+          })
+          .has_value());
+
+  run(&ui::request_close);
+  settle();
+  EXPECT_EQ(closes, 0);
+  EXPECT_EQ(stored("a").title, "First typed");
+  EXPECT_EQ(ui::drafts_kept(app()), 1u);
+  EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftsKeptAtCloseNotice.pick(1, persian), persian ? "۱" : "1"));
+
+  ASSERT_TRUE(store_
+                  ->with_connection([](sqlite::Database& db) -> Status {
+                    return db.execute_batch("DROP TRIGGER refuse_second;");
+                  })
+                  .has_value());
+  run(&ui::request_close);
+  settle();
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(stored("a").title, "Second typed");
+}
+
 class WrapUpSave : public PlanOpsFixture {
  protected:
   void store_item(const std::string& id, ItemStatus status, std::optional<std::string> date,
@@ -976,6 +1084,24 @@ class WrapUpSave : public PlanOpsFixture {
     ASSERT_TRUE(save_planner_item(*store_, id, item, 1, false).has_value());
   }
   const WrapUp* review() const { return app().wrap_ups.empty() ? nullptr : &app().wrap_ups.front(); }
+  // The wrap-up view showing `week`, in the language.
+  void show_week(bool persian, const std::string& week) {
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+      a.prefs.locale = persian ? Locale::Fa : Locale::En;
+      a.view = ui::MainView::WrapUp;
+      a.wrapup_anchor = week;
+      ui::load_wrapup_draft(a, cx);
+    });
+  }
+  // The review of `week` as the store holds it.
+  std::optional<WrapUp> stored_review(const std::string& week) const {
+    const auto reviews = load_wrap_ups(*store_);
+    EXPECT_TRUE(reviews.has_value());
+    for (const WrapUp& w : reviews ? *reviews : std::vector<WrapUp>{}) {
+      if (w.period_start_date == week) return w;
+    }
+    return std::nullopt;
+  }
 };
 
 TEST_F(WrapUpSave, CountsTheWeeksItemsAndStoresTheNotes) {
@@ -1130,7 +1256,9 @@ TEST_F(WrapUpSave, ADraftOfAWeekSavedSinceSaysSoOrIsDropped) {
     const char* name;
     const char* saved_wins;  // what the week's wrap-up saved meanwhile holds
   };
-  const Case cases[] = {{"different", "theirs"}, {"the same", "mine"}};
+  // "The same" first, over a week without a review: later the week's review already says "mine",
+  // and a save of it again would change only its bookkeeping, which is no save since.
+  const Case cases[] = {{"the same", "mine"}, {"different", "theirs"}};
   const auto week = [](const char* anchor) {
     return [anchor](ui::VeltoApp& a, ui::AppContext& cx) {
       a.view = ui::MainView::WrapUp;
@@ -1190,12 +1318,7 @@ TEST_F(WrapUpSave, SavedTwiceUnderOneHoldItIsNeverSaidToBeSavedSince) {
   for (const bool persian : {false, true}) {
     SCOPED_TRACE(persian ? "fa" : "en");
     const std::string week = persian ? "2025-12-13" : "2025-12-06";
-    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
-      a.prefs.locale = persian ? Locale::Fa : Locale::En;
-      a.view = ui::MainView::WrapUp;
-      a.wrapup_anchor = week;
-      ui::load_wrapup_draft(a, cx);
-    });
+    show_week(persian, week);
     type_into(app().wins_input, "Shipped");
     hold_store_elsewhere();
     run(&ui::save_weekly_wrapup);
@@ -1214,12 +1337,45 @@ TEST_F(WrapUpSave, SavedTwiceUnderOneHoldItIsNeverSaidToBeSavedSince) {
     run(&ui::request_close);
     settle();
     EXPECT_EQ(closes, before + 1);
-    const auto reviews = load_wrap_ups(*store_);
-    ASSERT_TRUE(reviews.has_value());
-    const auto saved = std::find_if(reviews->begin(), reviews->end(),
-                                    [&](const WrapUp& w) { return w.period_start_date == week; });
-    ASSERT_NE(saved, reviews->end());
+    const auto saved = stored_review(week);
+    ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->wins_note, "Shipped");
+  }
+}
+
+// The wrap-up's Save leaves the notes in the form, where the person goes on typing while the
+// store waits: the refusal never puts the saved notes back over that. The form keeps the newer
+// text and mood, the notice says the save was refused, and a close stores what the form shows.
+TEST_F(WrapUpSave, ARefusalNeverPutsTheSavedNotesBackOverTypingSince) {
+  build_guest();
+  give_up_quickly();
+  int closes = 0;
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.close_window = [&closes] { ++closes; }; });
+  const std::string typed_on = "shipped the release and wrote the notes";
+  for (const bool persian : {false, true}) {
+    SCOPED_TRACE(persian ? "fa" : "en");
+    const std::string week = persian ? "2025-12-13" : "2025-12-06";
+    show_week(persian, week);
+    type_into(app().wins_input, "shipped");
+    hold_store_elsewhere();
+    run(&ui::save_weekly_wrapup);
+    type_into(app().wins_input, typed_on);
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.wrapup_mood = 5; });
+    settle();
+    EXPECT_EQ(text_of(app().wins_input), typed_on);
+    EXPECT_EQ(app().wrapup_mood, 5);
+    EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(persian)));
+    EXPECT_EQ(ui::drafts_kept(app()), 1u);
+
+    release_store();
+    const int before = closes;
+    run(&ui::request_close);
+    settle();
+    EXPECT_EQ(closes, before + 1);
+    const auto saved = stored_review(week);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->wins_note, typed_on);
+    EXPECT_EQ(saved->mood_score, 5);
   }
 }
 

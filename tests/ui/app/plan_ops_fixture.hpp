@@ -47,6 +47,13 @@ class PlanOpsFixture : public AppFixture {
   }
   // A signed-in account on the main stage; the store holds no plan yet.
   void build_signed_in() {
+    store_account_session();
+    start_.stage = "main";
+    build();
+  }
+  // An account of the fake service whose session is stored for the next start; gives the
+  // session.
+  FakeSyncService::Session store_account_session() {
     account_ = sync_.add_account("sara@example.com");
     const auto s = sync_.session_of(account_.user_id);
     StoredCredentials c = session_of(account_.user_id, "Sara");
@@ -54,8 +61,7 @@ class PlanOpsFixture : public AppFixture {
     c.refresh_token = s.refresh_token;
     c.session_id = s.session_id;
     store_session(c);
-    start_.stage = "main";
-    build();
+    return s;
   }
 
   // Lets the requests made by construction (the assistant's status, the profile) finish and

@@ -189,6 +189,20 @@ TEST_F(ShellGallery, AccountNoticesInBothSizes) {
     shoot("session_ended_settings" + language + ".png");
     shoot("session_ended_settings_960" + language + ".png", {960, 640});
     change([](ui::VeltoApp& a) { a.view = ui::MainView::Week; });
+    // A start that names a drafts file of an earlier end and finds the session over: the expiry
+    // joins the notice that names the file.
+    change([&](ui::VeltoApp& a) {
+      a.notice.reset();
+      a.drafts_files_sentence =
+          ui::fill_text(ui::kDraftsWrittenAtExitNotice.pick(persian),
+                        "/home/sara/.local/share/velto/velto-unsaved-drafts-2025-12-05-221530.json");
+      ui::show_notice(a, a.drafts_files_sentence, ui::NoticeKind::Failure);
+      ui::show_notice(a, ui::api_error_message("refresh_token_invalid", persian),
+                      ui::NoticeKind::SessionEnded);
+    });
+    shoot("notice_drafts_file_session_ended" + language + ".png");
+    shoot("notice_drafts_file_session_ended_960" + language + ".png", {960, 640});
+    change([](ui::VeltoApp& a) { a.drafts_files_sentence.clear(); });
   }
 }
 
