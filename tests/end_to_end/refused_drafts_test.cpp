@@ -397,9 +397,11 @@ class DraftsOfAnAccount : public InEachLanguage {
 
 // Signed in with the service out of reach, a task's title is saved as T1 (stored, its push
 // waiting), then, with the file held, as T2 (refused, back in its editor), which the person puts
-// away. With the service back, Sync pushes T1 and pulls its echo, which differs from what T2
-// was typed over only in its version: the task's editor opened again says T2 was refused, not
-// that the task was saved since, and the window's ✕ stores T2 and the program ends.
+// away. With the service back, Sync pushes T1 and pulls its echo (at the version this computer
+// already has: nothing changes); the same copy is then written again at a newer version (as
+// another computer that re-saves it unchanged leaves it), and a second Sync pulls it: it differs
+// from what T2 was typed over only in its version. The task's editor opened again says T2 was
+// refused, not that the task was saved since, and the window's ✕ stores T2 and the program ends.
 TEST_P(DraftsOfAnAccount, ThisComputersOwnSavePulledBackIsNoSaveSince) {
   const Language lang = GetParam();
   const DraftWords w = draft_words(lang);
@@ -431,15 +433,15 @@ TEST_P(DraftsOfAnAccount, ThisComputersOwnSavePulledBackIsNoSaveSince) {
     const int64_t version = stored_item(home_, kTask)->version;
     sync_.set_reachable(true);
     p.click("sb-sync-btn");
-    ASSERT_TRUE(eventually(
-        [&] {
-          const auto sent = sync_.record(account_.user_id(), "planner_items", kTask);
-          const auto kept = stored_item(home_, kTask);
-          return sent && sent->payload.value("title", "") == w.older_title && kept &&
-                 kept->version != version;
-        },
-        60s))
-        << "the save was not pushed and pulled back";
+    const auto sent = [&] { return sync_.record(account_.user_id(), "planner_items", kTask); };
+    ASSERT_TRUE(
+        eventually([&] { return sent() && sent()->payload.value("title", "") == w.older_title; }, 60s))
+        << "the save was not pushed";
+    ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+    sync_.put_record(account_.user_id(), "planner_items", kTask, sent()->payload);
+    p.click("sb-sync-btn");
+    ASSERT_TRUE(eventually([&] { return stored_item(home_, kTask)->version != version; }, 60s))
+        << "the copy was not pulled";
     ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
 
     p.click(std::string("edit-") + kTask);

@@ -159,8 +159,10 @@ TEST_F(DraftsElsewhere, ATaskDeletedElsewhereUnderItsDraftIsQuotedNotWrittenAgai
 // This computer's own save, pulled back by a sync: signed in with the service out of reach, a
 // task is saved as "First" (stored, its push waiting), then, with the file held, as "Second"
 // (refused, back in its editor). Once the service is back, the sync pushes "First" and pulls
-// its echo, which differs from what "Second" was typed over only in its bookkeeping: no save
-// since. The editor keeps saying the save was refused, and a close stores "Second".
+// its echo (at the version this computer already has: nothing changes), then the same copy
+// written again at a newer version (as another computer that re-saves it unchanged leaves it),
+// which differs from what "Second" was typed over only in its bookkeeping: no save since. The
+// editor keeps saying the save was refused, and a close stores "Second".
 TEST_F(DraftsElsewhere, ThisComputersOwnSavePulledBackIsNoSaveSince) {
   start_signed_in(false);
   sync_.put_record(account_.user_id, "planner_items", "task-x",
@@ -196,8 +198,13 @@ TEST_F(DraftsElsewhere, ThisComputersOwnSavePulledBackIsNoSaveSince) {
   const PlannerItem before = stored();
   sync_.set_reachable(true);
   sync();
-  ASSERT_EQ(sync_.record(account_.user_id, "planner_items", "task-x")->payload.value("title", ""), "First");
-  ASSERT_NE(stored().version, before.version) << "the echo was not pulled";
+  const auto first = sync_.record(account_.user_id, "planner_items", "task-x");
+  ASSERT_TRUE(first.has_value());
+  ASSERT_EQ(first->payload.value("title", ""), "First");
+  ASSERT_EQ(app().item_editor->message, could_not_save);
+  sync_.put_record(account_.user_id, "planner_items", "task-x", first->payload);
+  sync();
+  ASSERT_NE(stored().version, before.version) << "the copy was not pulled";
   ASSERT_TRUE(app().item_editor.has_value());
   EXPECT_EQ(text_of(app().item_title_input), "Second");
   EXPECT_EQ(app().item_editor->message, could_not_save);
