@@ -1093,6 +1093,16 @@ class WrapUpSave : public PlanOpsFixture {
       ui::load_wrapup_draft(a, cx);
     });
   }
+  // Lets the held file go and closes the window (counted in `closes`, which must go up by one);
+  // gives the review of `week` as the close left it in the store.
+  std::optional<WrapUp> released_and_closed(int& closes, const std::string& week) {
+    release_store();
+    const int before = closes;
+    run(&ui::request_close);
+    settle();
+    EXPECT_EQ(closes, before + 1);
+    return stored_review(week);
+  }
   // The review of `week` as the store holds it.
   std::optional<WrapUp> stored_review(const std::string& week) const {
     const auto reviews = load_wrap_ups(*store_);
@@ -1332,12 +1342,7 @@ TEST_F(WrapUpSave, SavedTwiceUnderOneHoldItIsNeverSaidToBeSavedSince) {
     EXPECT_EQ(text_of(app().wins_input), "Shipped");
     EXPECT_EQ(ui::drafts_kept(app()), 1u);
 
-    release_store();
-    const int before = closes;
-    run(&ui::request_close);
-    settle();
-    EXPECT_EQ(closes, before + 1);
-    const auto saved = stored_review(week);
+    const auto saved = released_and_closed(closes, week);
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->wins_note, "Shipped");
   }
@@ -1367,12 +1372,7 @@ TEST_F(WrapUpSave, ARefusalNeverPutsTheSavedNotesBackOverTypingSince) {
     EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(persian)));
     EXPECT_EQ(ui::drafts_kept(app()), 1u);
 
-    release_store();
-    const int before = closes;
-    run(&ui::request_close);
-    settle();
-    EXPECT_EQ(closes, before + 1);
-    const auto saved = stored_review(week);
+    const auto saved = released_and_closed(closes, week);
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->wins_note, typed_on);
     EXPECT_EQ(saved->mood_score, 5);
