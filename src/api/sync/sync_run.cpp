@@ -20,8 +20,6 @@ ApiError local_error(std::string_view code, std::string message) {
   return service_error(0, std::string(code), std::move(message));
 }
 
-ApiError store_failure(const Error& error) { return sync_store_failure(error); }
-
 const OutboxOp* find_sent(const std::vector<OutboxOp>& batch, std::string_view op_id) {
   for (const OutboxOp& op : batch) {
     if (op.op_id == op_id) return &op;
@@ -36,7 +34,8 @@ ApiResult<void> push_outbox(const ApiClient& api, const LocalStore& store, std::
   for (int round = 0; round < kSyncMaxPushRounds; ++round) {
     // Listing may mend stored payloads: a write like any other.
     auto listed = guard.write(store, [&] { return list_outbox(store, kSyncPushBatch); });
-    if (!listed && is_session_changed(listed.error())) return std::unexpected(store_failure(listed.error()));
+    if (!listed && is_session_changed(listed.error()))
+      return std::unexpected(sync_store_failure(listed.error()));
     const std::vector<OutboxOp> batch = listed ? std::move(*listed) : std::vector<OutboxOp>{};
     if (batch.empty()) return {};
 
@@ -85,7 +84,7 @@ ApiResult<void> push_outbox(const ApiClient& api, const LocalStore& store, std::
       return {};
     });
     if (!written) {
-      if (is_session_changed(written.error())) return std::unexpected(store_failure(written.error()));
+      if (is_session_changed(written.error())) return std::unexpected(sync_store_failure(written.error()));
       return {};  // nothing of the answer was kept: the operations stay queued for the next run
     }
     if (!any_left) return {};  // nothing moved: sending the same batch again would loop
@@ -158,7 +157,8 @@ ApiResult<SyncCounts> sync_cycle(const ApiClient& api, const LocalStore& store, 
   if (!guard.is_current())
     return std::unexpected(local_error(kSyncSessionChangedCode, std::string(kSessionChangedText)));
   auto device = guard.write(store, [&] { return get_or_create_device_id(store); });
-  if (!device && is_session_changed(device.error())) return std::unexpected(store_failure(device.error()));
+  if (!device && is_session_changed(device.error()))
+    return std::unexpected(sync_store_failure(device.error()));
   const std::string device_id = device ? std::move(*device) : std::string(kSyncFallbackDeviceId);
 
   SyncCounts counts;
@@ -184,7 +184,7 @@ ApiResult<SyncCounts> sync_cycle(const ApiClient& api, const LocalStore& store, 
       }
       return set_sync_cursor(store, next);
     });
-    if (!applied) return std::unexpected(store_failure(applied.error()));
+    if (!applied) return std::unexpected(sync_store_failure(applied.error()));
     cursor = next;
     if (!answer->has_more || !progress || page >= kSyncMaxPullPages) break;
   }
