@@ -1,5 +1,6 @@
 #include "storage/entity_savers.hpp"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -98,6 +99,61 @@ Result<std::vector<WrapUp>> load_wrap_ups(const LocalStore& store) {
   return load_entity_list<WrapUp>(store, entity_type::kWrapUps, wrap_up_from_text);
 }
 
+namespace {
+
+// Whether two copies of a block hold the same of what the person can set: everything but when
+// it was made and last changed, and its version.
+bool same_settings(const DailyTimeBlock& stored, DailyTimeBlock given) {
+  given.created_at = stored.created_at;
+  given.updated_at = stored.updated_at;
+  given.version = stored.version;
+  return given == stored;
+}
+
+// Stores every block again, in the given order: the account's schedule taken as it is, and the
+// blocks of a plan that belongs to no account.
+Status save_every_block(const LocalStore& store, const std::vector<DailyTimeBlock>& blocks) {
+  for (const DailyTimeBlock& b : blocks) {
+    if (auto s = save_daily_block(store, b.id, b, b.version, false); !s) return s;
+  }
+  return {};
+}
+
+// Stores and queues only what changed. The blocks left alone keep their rows, which come first
+// in stored order, so a block equal to its stored copy is left alone only while every block
+// before it in the list is too and stands where it stood; from the first block that is new,
+// changed or out of its place on, each is written again after them, in the given order.
+// Returns whether anything was written.
+Result<bool> save_changed_blocks(const LocalStore& store, const std::vector<DailyTimeBlock>& blocks,
+                                 const std::vector<DailyTimeBlock>& stored) {
+  // The stored blocks that stay, in stored order.
+  std::vector<const DailyTimeBlock*> staying;
+  std::set<std::string, std::less<>> given_ids;
+  for (const DailyTimeBlock& b : blocks) given_ids.insert(b.id);
+  for (const DailyTimeBlock& old : stored) {
+    if (given_ids.contains(old.id)) staying.push_back(&old);
+  }
+  std::size_t unchanged = 0;
+  while (unchanged < blocks.size() && unchanged < staying.size() &&
+         blocks[unchanged].id == staying[unchanged]->id &&
+         same_settings(*staying[unchanged], blocks[unchanged])) {
+    ++unchanged;
+  }
+  if (unchanged == blocks.size()) return false;
+  // Written after the rows left alone, whatever the clock says.
+  auto latest = last_saved_at(store, entity_type::kDailyBlocks);
+  if (!latest) return std::unexpected(std::move(latest.error()));
+  const ChangeTime stamp(std::max(change_time(), latest->value_or(0)));
+  for (std::size_t i = unchanged; i < blocks.size(); ++i) {
+    const DailyTimeBlock& b = blocks[i];
+    if (auto s = save_daily_block(store, b.id, b, b.version, true); !s)
+      return std::unexpected(std::move(s.error()));
+  }
+  return true;
+}
+
+}  // namespace
+
 Status replace_daily_blocks(const LocalStore& store, const std::vector<DailyTimeBlock>& blocks,
                             bool enqueue) {
   return store.transaction([&]() -> Status {
@@ -105,6 +161,7 @@ Status replace_daily_blocks(const LocalStore& store, const std::vector<DailyTime
     if (!stored) return std::unexpected(stored.error());
     std::set<std::string, std::less<>> keep;
     for (const DailyTimeBlock& b : blocks) keep.insert(b.id);
+    bool changed = false;
     for (const DailyTimeBlock& old : *stored) {
       if (keep.contains(old.id)) continue;
       if (auto d = delete_entity(store, entity_type::kDailyBlocks, old.id, deletion_marker(old.id), enqueue,
@@ -112,12 +169,14 @@ Status replace_daily_blocks(const LocalStore& store, const std::vector<DailyTime
           !d) {
         return d;
       }
+      changed = true;
     }
-    for (const DailyTimeBlock& b : blocks) {
-      if (auto s = save_daily_block(store, b.id, b, b.version, enqueue); !s) return s;
-    }
-    // The account's schedule must hear of the device's own change.
-    return enqueue ? mark_schedule_owed(store) : Status{};
+    if (!enqueue) return save_every_block(store, blocks);
+    auto saved = save_changed_blocks(store, blocks, *stored);
+    if (!saved) return std::unexpected(std::move(saved.error()));
+    // The account's schedule must hear of the device's own change; a save that changed nothing
+    // has nothing new to tell it.
+    return changed || *saved ? mark_schedule_owed(store) : Status{};
   });
 }
 

@@ -3,6 +3,7 @@
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
 #include "storage/outbox.hpp"
+#include "storage/owed_schedule.hpp"
 #include "store_fixture.hpp"
 
 namespace velto {
@@ -115,6 +116,10 @@ class ReplaceBlocksTest : public StoreTest {
   }
   void SetUp() override {
     StoreTest::SetUp();
+    store_a_and_b();
+  }
+  // Blocks "a" and "b" as taken from the service, and a row that does not read as a block.
+  void store_a_and_b() {
     tick();
     ASSERT_TRUE(save_daily_block(store(), "a", block("a", 480), 1, false));
     tick();
@@ -147,6 +152,85 @@ TEST_F(ReplaceBlocksTest, SameListRemovesNothingAndSavesEveryBlockAgain) {
   ASSERT_TRUE(loaded.has_value());
   ASSERT_EQ(loaded->size(), 2u);
   EXPECT_EQ((*loaded)[0].id, "b");  // saved in the given order
+}
+
+// A queued replace (a change the account is to hear of) writes and queues only what changed: a
+// block equal to its stored copy, apart from when it was made and changed and its version, keeps
+// its row and queues nothing; any field the person can set, or the block's place in the list,
+// makes it a change. The schedule is marked owed only when something changed. The stored order
+// is the list's either way.
+TEST_F(ReplaceBlocksTest, QueuedReplaceWritesAndQueuesOnlyWhatChanged) {
+  const DailyTimeBlock a = block("a", 480);
+  const DailyTimeBlock b = block("b", 600);
+  struct Case {
+    const char* name;
+    std::vector<DailyTimeBlock> given;
+    Rows queued;
+  };
+  DailyTimeBlock b_bookkeeping = b;
+  b_bookkeeping.created_at = 7;
+  b_bookkeeping.updated_at = 8;
+  b_bookkeeping.version = 9;
+  std::vector<Case> cases = {
+      {"NothingChanged", {a, b}, {}},
+      {"OnlyBookkeepingDiffers", {a, b_bookkeeping}, {}},
+      {"OneRemovedOneAdded", {a, block("c", 700)}, {{"b", "DELETE"}, {"c", "UPSERT"}}},
+      {"OrderChanged", {b, a}, {{"b", "UPSERT"}, {"a", "UPSERT"}}},
+  };
+  const std::vector<std::pair<const char*, std::function<void(DailyTimeBlock&)>>> settable = {
+      {"Title", [](DailyTimeBlock& x) { x.title = "renamed"; }},
+      {"Kind", [](DailyTimeBlock& x) { x.kind = BlockKind::Focus; }},
+      {"Fixed", [](DailyTimeBlock& x) { x.is_fixed = !x.is_fixed; }},
+      {"Weekdays",
+       [](DailyTimeBlock& x) {
+         x.weekdays = {6, 7};
+       }},
+      {"Start", [](DailyTimeBlock& x) { x.start_minute -= 30; }},
+      {"End", [](DailyTimeBlock& x) { x.end_minute += 30; }},
+      {"Goal", [](DailyTimeBlock& x) { x.goal_id = "goal-1"; }},
+      {"Colour", [](DailyTimeBlock& x) { x.color_token = "rose"; }},
+      {"Enabled", [](DailyTimeBlock& x) { x.is_enabled = !x.is_enabled; }},
+      {"SortOrder", [](DailyTimeBlock& x) { x.sort_order = 5; }},
+  };
+  for (const auto& [name, change] : settable) {
+    DailyTimeBlock changed = b;
+    change(changed);
+    cases.push_back({name, {a, changed}, {{"b", "UPSERT"}}});
+  }
+  for (const Case& c : cases) {
+    exec(store(),
+         "DELETE FROM entities; DELETE FROM sync_outbox; DELETE FROM sync_versions; "
+         "DELETE FROM meta_kv WHERE key = 'schedule_owed'");
+    store_a_and_b();
+    const std::string stamps_before =
+        single(store(), "SELECT group_concat(entity_id || ':' || updated_at) FROM entities");
+    ASSERT_TRUE(replace_daily_blocks(store(), c.given, true)) << c.name;
+    EXPECT_EQ(ops(), c.queued) << c.name;
+    EXPECT_EQ(schedule_owed_mark(store()).value().has_value(), !c.queued.empty()) << c.name;
+    const std::vector<DailyTimeBlock> stored = load_daily_blocks(store()).value();
+    std::vector<std::string> order;
+    for (const DailyTimeBlock& x : stored) order.push_back(x.id);
+    std::vector<std::string> given;
+    for (const DailyTimeBlock& x : c.given) given.push_back(x.id);
+    EXPECT_EQ(order, given) << c.name;
+    if (c.queued.empty()) {
+      EXPECT_EQ(single(store(), "SELECT group_concat(entity_id || ':' || updated_at) FROM entities"),
+                stamps_before)
+          << c.name;
+    }
+  }
+}
+
+// A block added after blocks kept as they were comes after them in stored order, also where
+// their rows were stamped later than the clock of the change (taken from the service meanwhile).
+TEST_F(ReplaceBlocksTest, AnAddedBlockFollowsTheKeptOnesWhateverTheirStamps) {
+  exec(store(), "UPDATE entities SET updated_at = updated_at + 100000 WHERE entity_id IN ('a', 'b')");
+  ASSERT_TRUE(replace_daily_blocks(store(), {block("a", 480), block("b", 600), block("c", 700)}, true));
+  EXPECT_EQ(ops(), (Rows{{"c", "UPSERT"}}));
+  const std::vector<DailyTimeBlock> stored = load_daily_blocks(store()).value();
+  std::vector<std::string> order;
+  for (const DailyTimeBlock& x : stored) order.push_back(x.id);
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST_F(ReplaceBlocksTest, NewBlockWithTheIdOfAnUnreadableRowReplacesIt) {
