@@ -116,6 +116,21 @@ void FakeSyncService::set_reachable(bool reachable) {
   reachable_ = reachable;
 }
 
+void FakeSyncService::set_session_reachable(const std::string& session_id, bool reachable) {
+  std::lock_guard lock(mutex_);
+  if (reachable) {
+    cut_off_sessions_.erase(session_id);
+  } else {
+    cut_off_sessions_.insert(session_id);
+  }
+}
+
+void FakeSyncService::set_profile_updates(ProfileUpdates answer, int refusal_status) {
+  std::lock_guard lock(mutex_);
+  profile_updates_ = answer;
+  profile_refusal_status_ = refusal_status;
+}
+
 void FakeSyncService::set_schedule(const std::string& user_id, Json daily_blocks) {
   std::lock_guard lock(mutex_);
   accounts_.at(user_id).schedule = std::move(daily_blocks);
@@ -217,6 +232,18 @@ FakeAnswer FakeSyncService::auth_answer(const Account& account, const Session& s
                                {"isNewUser", is_new}});
 }
 
+bool FakeSyncService::from_cut_off_session(const RecordedRequest& request, const Json& body) const {
+  const auto token = bearer(request);
+  const std::string refresh = body.is_object() ? body.value("refreshToken", "") : "";
+  for (const auto& [id, account] : accounts_) {
+    for (const OpenSession& open : account.sessions) {
+      if (!cut_off_sessions_.contains(open.session.session_id)) continue;
+      if (token == open.session.access_token || refresh == open.session.refresh_token) return true;
+    }
+  }
+  return false;
+}
+
 std::pair<FakeSyncService::Account*, FakeSyncService::OpenSession*> FakeSyncService::by_access(
     const RecordedRequest& request) {
   auto token = bearer(request);
@@ -240,6 +267,7 @@ std::optional<FakeAnswer> FakeSyncService::answer(const RecordedRequest& request
     body = Json::parse(request.body, nullptr, false);
     if (body.is_discarded()) return error_answer(400, "invalid_payload");
   }
+  if (!cut_off_sessions_.empty() && from_cut_off_session(request, body)) return FakeAnswer::closed();
 
   if (request.method == "POST" && (path == "/v1/auth/register" || path == "/v1/auth/login")) {
     const std::string email = body.value("email", "");
@@ -289,11 +317,14 @@ std::optional<FakeAnswer> FakeSyncService::answer(const RecordedRequest& request
 
   if (request.method == "GET" && path == "/v1/auth/me") return json_answer(200, Json{{"user", user_json(*account)}});
   if (request.method == "PATCH" && path == "/v1/auth/me") {
+    if (profile_updates_ == ProfileUpdates::Dropped) return FakeAnswer::closed();
+    if (profile_updates_ == ProfileUpdates::Refused) return error_answer(profile_refusal_status_, "refused");
     if (!body.is_object()) return error_answer(400, "invalid_payload");
     if (body.contains("displayName") && body["displayName"].is_string()) {
       account->display_name = body["displayName"].get<std::string>();
     }
     if (body.contains("dailyBlocks") && body["dailyBlocks"].is_array()) account->schedule = body["dailyBlocks"];
+    if (profile_updates_ == ProfileUpdates::Garbled) return FakeAnswer::json(200, "<html>saved</html>");
     return json_answer(200, Json{{"user", user_json(*account)}});
   }
   if (session_path) {

@@ -13,7 +13,8 @@
 //                                            session is gone
 //   GET  /v1/auth/me                         the account's user
 //   PATCH /v1/auth/me                        {displayName?, dailyBlocks?, ...} -> the user;
-//                                            the blocks replace the schedule
+//                                            the blocks replace the schedule (or as
+//                                            set_profile_updates says)
 //   GET  /v1/auth/me/schedule                the account's daily blocks (empty by default)
 //   DELETE /v1/auth/sessions/<id>            ends a session of the caller's account
 //   POST /v1/sync/push                       accepts an operation whose baseVersion equals
@@ -32,6 +33,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +87,20 @@ class FakeSyncService {
   // While unreachable, as when the network between a device and the service is down, every
   // request this mode would answer is read and its connection closed without an answer.
   void set_reachable(bool reachable);
+  // The same for one device: while its session is cut off, every request this mode would answer
+  // that carries the session's access or refresh token is read and its connection closed
+  // without an answer; the account's other devices are answered as before.
+  void set_session_reachable(const std::string& session_id, bool reachable);
+
+  // How the service answers a profile update (PATCH /v1/auth/me) of a signed-in device.
+  enum class ProfileUpdates {
+    Taken,    // applied, answered with the user (the default)
+    Refused,  // not applied, answered with the refusal status and an error body
+    Garbled,  // applied, answered 200 with a body that does not read as a user
+    Dropped,  // read, nothing applied, and its connection closed without an answer
+  };
+  // From now on; `refusal_status` is the status of a refusal.
+  void set_profile_updates(ProfileUpdates answer, int refusal_status = 400);
   // The daily blocks the schedule answer holds.
   void set_schedule(const std::string& user_id, Json daily_blocks);
   // The account's daily blocks live only in its profile schedule, as a registration or a
@@ -129,6 +145,8 @@ class FakeSyncService {
   Json user_json(const Account& account) const;
   FakeAnswer auth_answer(const Account& account, const Session& session, bool is_new) const;
   Session open_session(Account& account);
+  // Whether the request carries the access or refresh token of a session that is cut off.
+  bool from_cut_off_session(const RecordedRequest& request, const Json& body) const;
   // The account and the open session whose current access token the request carries.
   std::pair<Account*, OpenSession*> by_access(const RecordedRequest& request);
   FakeAnswer push(Account& account, const Json& body);
@@ -145,6 +163,9 @@ class FakeSyncService {
   int refreshes_ = 0;
   bool rotate_refresh_ = false;
   bool reachable_ = true;
+  std::set<std::string> cut_off_sessions_;
+  ProfileUpdates profile_updates_ = ProfileUpdates::Taken;
+  int profile_refusal_status_ = 400;
 };
 
 }  // namespace velto::test

@@ -2,8 +2,8 @@
 
 namespace velto {
 
-ApiResult<VeltoUser> update_profile(const ApiClient& client, std::string_view access_token,
-                                    std::string_view device_id, const ProfileChanges& changes) {
+ApiResult<HttpResponse> send_profile_update(const ApiClient& client, std::string_view access_token,
+                                            std::string_view device_id, const ProfileChanges& changes) {
   JsonValue body = JsonValue::object();
   body["deviceId"] = std::string(device_id);
   if (changes.display_name) body["displayName"] = *changes.display_name;
@@ -11,9 +11,18 @@ ApiResult<VeltoUser> update_profile(const ApiClient& client, std::string_view ac
   if (changes.use_case) body["useCase"] = std::string(spelling(*changes.use_case));
   if (changes.theme_style) body["themeStyle"] = std::string(spelling(*changes.theme_style));
   if (changes.daily_blocks) body["dailyBlocks"] = daily_blocks_to_value(*changes.daily_blocks);
-  auto answer = send_api_request(client, "PATCH", "/v1/auth/me", request_headers(access_token, true), &body);
+  return send_api_request(client, "PATCH", "/v1/auth/me", request_headers(access_token, true), &body);
+}
+
+ApiResult<VeltoUser> profile_update_answer(const HttpResponse& answer) {
+  return check_user_response(answer, "Failed to update profile");
+}
+
+ApiResult<VeltoUser> update_profile(const ApiClient& client, std::string_view access_token,
+                                    std::string_view device_id, const ProfileChanges& changes) {
+  auto answer = send_profile_update(client, access_token, device_id, changes);
   if (!answer) return std::unexpected(std::move(answer.error()));
-  return check_user_response(*answer, "Failed to update profile");
+  return profile_update_answer(*answer);
 }
 
 ApiResult<VeltoUser> upload_avatar(const ApiClient& client, std::string_view access_token,

@@ -30,6 +30,12 @@ struct ProfileChanges {
 // PATCH /v1/auth/me with {deviceId, displayName?, locale?, useCase?, themeStyle?, dailyBlocks?}.
 ApiResult<VeltoUser> update_profile(const ApiClient& client, std::string_view access_token,
                                     std::string_view device_id, const ProfileChanges& changes);
+// The same in two steps, for a caller that tells the answer's status from its body: the request,
+// giving the answer as it came (any status; the Transport error when there was none), and the
+// judging of that answer as update_profile judges it.
+ApiResult<HttpResponse> send_profile_update(const ApiClient& client, std::string_view access_token,
+                                            std::string_view device_id, const ProfileChanges& changes);
+ApiResult<VeltoUser> profile_update_answer(const HttpResponse& answer);
 
 // POST /v1/auth/me/avatar with {imageBase64: the data URL as given}.
 ApiResult<VeltoUser> upload_avatar(const ApiClient& client, std::string_view access_token,

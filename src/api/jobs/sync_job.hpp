@@ -21,8 +21,8 @@ using SyncJob = ApiJob<SyncResult>;
 SyncJob sync_job(ApiClient client, LocalStore store, StoredCredentials credentials, bool full,
                  SessionGuard guard, SessionFileWriter write_session = {});
 
-// The profile answered, or none when nothing was sent.
-using OwedScheduleJob = ApiJob<ApiResult<std::optional<VeltoUser>>>;
+// What became of the update (schedule_send.hpp).
+using OwedScheduleJob = ApiJob<ApiResult<ProfileUpdateSent>>;
 
 // A Daily Hours save's profile update: the use case, with the schedule the device owes the
 // account as it stands when the job runs (see schedule_send.hpp). The session is never refreshed

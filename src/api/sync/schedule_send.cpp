@@ -1,10 +1,12 @@
 #include "api/sync/schedule_send.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
 #include "api/sync/sync_run.hpp"
 #include "storage/entity_rows.hpp"
+#include "storage/entity_savers.hpp"
 #include "storage/owed_schedule.hpp"
 
 namespace velto {
@@ -15,6 +17,11 @@ bool holds_any(const ProfileChanges& changes) {
          changes.daily_blocks;
 }
 
+bool is_success(uint16_t status) { return status >= 200 && status <= 299; }
+
+// A refused session is the one answer a run does not take silently: its one refresh may mend it.
+constexpr uint16_t kSessionRefused = 401;
+
 }  // namespace
 
 std::unique_lock<std::mutex> take_schedule_turn() {
@@ -22,10 +29,11 @@ std::unique_lock<std::mutex> take_schedule_turn() {
   return std::unique_lock(turns);
 }
 
-ApiResult<std::optional<VeltoUser>> send_owed_schedule(const ApiClient& api, const LocalStore& store,
-                                                       std::string_view access_token,
-                                                       std::string_view device_id, const SessionGuard& guard,
-                                                       ProfileChanges changes) {
+ApiResult<ProfileUpdateSent> send_profile_with_owed_schedule(const ApiClient& api, const LocalStore& store,
+                                                             std::string_view access_token,
+                                                             std::string_view device_id,
+                                                             const SessionGuard& guard,
+                                                             ProfileChanges changes) {
   // Each block at the version the service confirms for it (0 for one it has not taken yet):
   // its push may have been acknowledged since it was saved.
   // Read only while the run's session holds: a plan that replaced this one is not this
@@ -44,15 +52,38 @@ ApiResult<std::optional<VeltoUser>> send_owed_schedule(const ApiClient& api, con
   if (*owed) {
     changes.daily_blocks = std::move((*owed)->blocks);
   } else if (!holds_any(changes)) {
-    return std::nullopt;
+    return ProfileUpdateSent{};
   }
-  auto user = update_profile(api, access_token, device_id, changes);
-  if (!user) return std::unexpected(std::move(user.error()));
-  if (*owed) {
-    // A mark that stays (the store held, the session changed) only sends the blocks once more.
-    (void)guard.write(store, [&] { return clear_schedule_owed(store, (*owed)->mark); });
-  }
-  return std::optional(std::move(*user));
+  auto answer = send_profile_update(api, access_token, device_id, changes);
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  auto profile = profile_update_answer(*answer);
+  if (answer->status == kSessionRefused) return std::unexpected(std::move(profile.error()));
+  if (!is_success(answer->status)) return ProfileUpdateSent{ProfileUpdateSent::Answer::Refused, std::nullopt};
+  // Taken, whatever the body says: the service has the blocks. A mark that stays (the store
+  // held, the session changed) only sends them once more.
+  if (*owed) (void)guard.write(store, [&] { return clear_schedule_owed(store, (*owed)->mark); });
+  ProfileUpdateSent sent{ProfileUpdateSent::Answer::Taken, std::nullopt};
+  if (profile) sent.profile = std::move(*profile);
+  return sent;
+}
+
+Status take_account_schedule(const LocalStore& store, const SessionGuard& guard,
+                             std::vector<DailyTimeBlock> blocks) {
+  if (blocks.empty()) return {};
+  return guard.write(store, [&]() -> Status {
+    // A change of the blocks made here since the send (a Daily Hours save while the schedule
+    // was on its way) is newer than what the account answered: it stays, and the schedule it
+    // owes goes with the next run.
+    auto owed = schedule_owed_mark(store);
+    if (!owed) return std::unexpected(std::move(owed.error()));
+    if (*owed) return {};
+    for (DailyTimeBlock& block : blocks) {
+      auto confirmed = get_sync_version(store, entity_type::kDailyBlocks, block.id);
+      if (!confirmed) return std::unexpected(std::move(confirmed.error()));
+      block.version = std::max(block.version, *confirmed);
+    }
+    return replace_daily_blocks(store, blocks, false);
+  });
 }
 
 }  // namespace velto

@@ -1,22 +1,33 @@
 #pragma once
-// Sending the schedule this device owes the account (storage/owed_schedule.hpp): the daily
-// blocks as they stand when it is sent, each at the version the service confirmed for it, go to
-// the account's profile (PATCH /v1/auth/me) as its schedule. The mark goes once the service took
-// them, unless a change made meanwhile raised it.
+// The account's schedule and this device's daily blocks, both ways.
+//
+// Sending: the schedule this device owes the account (storage/owed_schedule.hpp), the daily
+// blocks as they stand when it is sent, each at the version the service confirmed for it, goes
+// to the account's profile (PATCH /v1/auth/me) as its schedule, with whatever else of the profile
+// the caller changed. The mark goes once the service took it (any 2xx answer, whatever its body),
+// unless a change made meanwhile raised it. An answer refusing it keeps the mark without failing
+// anything: the send is silent, and tried again by the next sync run.
+//
+// Reading: the account's schedule replaces the daily blocks only while nothing is owed (checked
+// in the transaction that would replace them): otherwise it is older than what the person left
+// here.
 //
 // The account's schedule is sent and read in turns (take_schedule_turn): a Daily Hours save's
 // own profile update and a sync run's send never both send one mark (the second finds it
 // cleared), and no send clears a mark while a full sync reads the account's schedule, whose
 // answer must find the mark of a change made meanwhile when it would replace the blocks.
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "api/client/api_client.hpp"
 #include "api/client/profile_calls.hpp"
 #include "api/session_generation.hpp"
 #include "records/account_records.hpp"
+#include "records/daily_time_block.hpp"
 #include "storage/sqlite_store.hpp"
 
 namespace velto {
@@ -25,14 +36,36 @@ namespace velto {
 // to the store write after its answer.
 [[nodiscard]] std::unique_lock<std::mutex> take_schedule_turn();
 
+// What became of a profile update sent with the owed schedule.
+struct ProfileUpdateSent {
+  enum class Answer : uint8_t {
+    NotSent,  // nothing was owed, and nothing else was to be sent
+    Taken,    // a 2xx answer: the schedule it carried is no longer owed
+    Refused,  // any other status but 401: the schedule stays owed
+  };
+  Answer answer = Answer::NotSent;
+  // The profile a taken update was answered with, when the answer reads as one.
+  std::optional<VeltoUser> profile;
+};
+
 // Sends `changes` with the owed schedule, if any, as their daily blocks (any blocks `changes`
-// held give way to it). Sends nothing when nothing is owed and `changes` holds nothing else.
-// Gives the profile the service answered, or none when nothing was sent. A store error gives the
-// sync run's local store failure; the mark is cleared only while `guard` is current. The caller
-// holds the schedule turn.
-ApiResult<std::optional<VeltoUser>> send_owed_schedule(const ApiClient& api, const LocalStore& store,
-                                                       std::string_view access_token,
-                                                       std::string_view device_id, const SessionGuard& guard,
-                                                       ProfileChanges changes = {});
+// held give way to it); sends nothing when nothing is owed and `changes` holds nothing else.
+// Fails only where a sync run fails: the connection (no answer), a refused session (401, for the
+// run's one refresh), or a store error (the sync run's local store failure). The mark is cleared
+// only while `guard` is current. The caller holds the schedule turn.
+ApiResult<ProfileUpdateSent> send_profile_with_owed_schedule(const ApiClient& api, const LocalStore& store,
+                                                             std::string_view access_token,
+                                                             std::string_view device_id,
+                                                             const SessionGuard& guard,
+                                                             ProfileChanges changes = {});
+
+// The account's schedule, as a full sync reads it, replaces the daily blocks (without queueing)
+// unless a schedule is owed when it would be written; an empty one changes nothing. A version
+// the service confirmed for a block never goes down: the schedule may carry an older one (a
+// Daily Hours save's own update sends the versions its blocks had before its push raised them),
+// and a later change made against that older one would meet the service's copy and be undone.
+// Writes only while `guard` is current. The caller holds the schedule turn.
+Status take_account_schedule(const LocalStore& store, const SessionGuard& guard,
+                             std::vector<DailyTimeBlock> blocks);
 
 }  // namespace velto

@@ -4,13 +4,10 @@
 #include <utility>
 
 #include "api/client/auth_calls.hpp"
-#include "api/client/profile_calls.hpp"
 #include "api/sync/remote_change.hpp"
 #include "api/sync/schedule_send.hpp"
 #include "core/clock.hpp"
 #include "storage/entity_rows.hpp"
-#include "storage/entity_savers.hpp"
-#include "storage/owed_schedule.hpp"
 #include "storage/session_file.hpp"
 
 namespace velto {
@@ -152,8 +149,9 @@ ApiResult<ScheduleResponse> fetch_daily_schedule(const ApiClient& api, std::stri
 
 namespace {
 
-ApiResult<SyncCounts> sync_cycle(const ApiClient& api, const LocalStore& store, std::string_view access_token,
-                                 bool full, const SessionGuard& guard) {
+// One cycle; `counts` holds what it did also when it fails.
+ApiResult<void> sync_cycle(const ApiClient& api, const LocalStore& store, std::string_view access_token,
+                           bool full, const SessionGuard& guard, SyncCounts& counts) {
   if (!guard.is_current())
     return std::unexpected(local_error(kSyncSessionChangedCode, std::string(kSessionChangedText)));
   auto device = guard.write(store, [&] { return get_or_create_device_id(store); });
@@ -161,7 +159,6 @@ ApiResult<SyncCounts> sync_cycle(const ApiClient& api, const LocalStore& store, 
     return std::unexpected(sync_store_failure(device.error()));
   const std::string device_id = device ? std::move(*device) : std::string(kSyncFallbackDeviceId);
 
-  SyncCounts counts;
   if (auto pushed = push_outbox(api, store, access_token, device_id, guard, counts); !pushed) {
     return std::unexpected(std::move(pushed.error()));
   }
@@ -186,63 +183,56 @@ ApiResult<SyncCounts> sync_cycle(const ApiClient& api, const LocalStore& store, 
     });
     if (!applied) return std::unexpected(sync_store_failure(applied.error()));
     cursor = next;
+    counts.cursor = cursor;
     if (!answer->has_more || !progress || page >= kSyncMaxPullPages) break;
   }
-  counts.cursor = cursor;
 
   // The schedule this device owes the account goes out as the blocks stand now, after the
   // push and the pull (another device's blocks pulled in are part of it), before anything reads
-  // the account's schedule; a failed send ends the run here, to be tried again by the next one.
+  // the account's schedule. Refused, it stays owed for the next run, and the account's older
+  // schedule is not read: the run is what its push and pull did. Only a lost connection (or a
+  // refused session, for the refresh) fails the run here.
   const auto turn = take_schedule_turn();
-  if (auto sent = send_owed_schedule(api, store, access_token, device_id, guard); !sent) {
-    return std::unexpected(std::move(sent.error()));
-  }
+  auto sent = send_profile_with_owed_schedule(api, store, access_token, device_id, guard);
+  if (!sent) return std::unexpected(std::move(sent.error()));
+  if (sent->answer == ProfileUpdateSent::Answer::Refused) return {};
   if (full) {
     // Best effort: the run has done its work whatever this step gives.
     auto account_schedule = fetch_daily_schedule(api, access_token);
-    if (account_schedule && !account_schedule->daily_blocks.empty()) {
-      (void)guard.write(store, [&]() -> Status {
-        // A change of the blocks made here since the send (a Daily Hours save while the
-        // schedule was on its way) is newer than what the account answered: it stays, and the
-        // schedule it owes goes with the next run.
-        auto owed = schedule_owed_mark(store);
-        if (!owed) return std::unexpected(std::move(owed.error()));
-        if (*owed) return {};
-        std::vector<DailyTimeBlock>& blocks = account_schedule->daily_blocks;
-        // A version the service confirmed for a block never goes down: the schedule may carry
-        // an older one (a Daily Hours save sends the profile the versions its blocks had
-        // before its own push raised them), and a later change made against that older one
-        // would meet the service's copy and be undone.
-        for (DailyTimeBlock& block : blocks) {
-          auto confirmed = get_sync_version(store, entity_type::kDailyBlocks, block.id);
-          if (!confirmed) return std::unexpected(std::move(confirmed.error()));
-          block.version = std::max(block.version, *confirmed);
-        }
-        return replace_daily_blocks(store, blocks, false);
-      });
-    }
+    if (account_schedule)
+      (void)take_account_schedule(store, guard, std::move(account_schedule->daily_blocks));
   }
-  return counts;
+  return {};
+}
+
+bool stored_anything(const SyncCounts& counts) {
+  return counts.accepted > 0 || counts.conflicts > 0 || counts.pulled > 0;
 }
 
 }  // namespace
 
 ApiResult<SyncCounts> run_sync_cycle(const ApiClient& api, const LocalStore& store,
                                      std::string_view access_token, bool full, const SessionGuard& guard) {
-  return sync_cycle(api, store, access_token, full, guard);
+  SyncCounts counts;
+  if (auto run = sync_cycle(api, store, access_token, full, guard, counts); !run)
+    return std::unexpected(std::move(run.error()));
+  return counts;
 }
 
 SyncResult sync_with_refresh(const ApiClient& api, const LocalStore& store,
                              const StoredCredentials& credentials, bool full, const SessionGuard& guard,
                              const SessionFileWriter& write_session) {
-  auto first = sync_cycle(api, store, credentials.access_token, full, guard);
-  if (first) return SyncOutcome{*first, std::nullopt};
-  if (first.error().status() != 401 || !guard.is_current()) {
-    return std::unexpected(SyncFailure{std::move(first.error()), std::nullopt});
+  SyncCounts first;
+  auto first_run = sync_cycle(api, store, credentials.access_token, full, guard, first);
+  if (first_run) return SyncOutcome{first, std::nullopt};
+  if (first_run.error().status() != 401 || !guard.is_current()) {
+    return std::unexpected(SyncFailure{std::move(first_run.error()), std::nullopt, stored_anything(first)});
   }
 
   auto refreshed = refresh_session(api, credentials.refresh_token);
-  if (!refreshed) return std::unexpected(SyncFailure{std::move(refreshed.error()), std::nullopt});
+  if (!refreshed) {
+    return std::unexpected(SyncFailure{std::move(refreshed.error()), std::nullopt, stored_anything(first)});
+  }
   StoredCredentials renewed = stored_credentials_from_auth(*refreshed);
   if (!renewed.session_id) renewed.session_id = credentials.session_id;
 
@@ -253,10 +243,12 @@ SyncResult sync_with_refresh(const ApiClient& api, const LocalStore& store,
     (void)save_credentials_if(renewed, still_wanted);
   }
 
-  auto second = sync_cycle(api, store, renewed.access_token, full, guard);
-  if (second) return SyncOutcome{*second, std::move(renewed)};
+  SyncCounts second;
+  auto second_run = sync_cycle(api, store, renewed.access_token, full, guard, second);
+  if (second_run) return SyncOutcome{second, std::move(renewed)};
   // The refresh spent the old refresh token: the caller must keep the new one.
-  return std::unexpected(SyncFailure{std::move(second.error()), std::move(renewed)});
+  return std::unexpected(SyncFailure{std::move(second_run.error()), std::move(renewed),
+                                     stored_anything(first) || stored_anything(second)});
 }
 
 }  // namespace velto

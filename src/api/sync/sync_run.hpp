@@ -1,7 +1,7 @@
 #pragma once
 // One sync run: push the outbox in batches, pull the account's changes since the stored
 // cursor, send the schedule this device owes the account (schedule_send.hpp), and for a full
-// sync take the account's daily schedule unless a schedule is still owed.
+// sync take the account's daily schedule unless a schedule is still owed (the send was refused).
 //
 // Guards of a run:
 // - the push starts another round only when an operation of the batch left the outbox,
@@ -61,6 +61,9 @@ struct SyncFailure {
   // The refreshed session when the run failed after refreshing: the caller applies it
   // before it shows the failure.
   std::optional<StoredCredentials> credentials;
+  // Whether the run wrote what the service answered into the store before it failed (an
+  // acknowledgement, a conflict's copy, a pulled change): the plan shown is older than the store's.
+  bool stored_changes = false;
 };
 
 using SyncResult = std::expected<SyncOutcome, SyncFailure>;
@@ -85,9 +88,11 @@ ApiError sync_store_failure(const Error& error);
 
 // One cycle with one access token: push, pull, the owed schedule, and the account's schedule
 // for a full sync. A schedule owed (a change of the daily blocks the account has not heard of)
-// goes out after the pull as the blocks then stand; a failed send fails the cycle before the
-// account's schedule can be read. The account's schedule replaces the blocks only where no
-// schedule is owed when it is written (checked in that transaction).
+// goes out after the pull as the blocks then stand. An answer refusing it ends the cycle there,
+// as a success (the cycle is what its push and pull did), and the account's schedule is not
+// read; a send that fails on the connection, or meets a refused session, fails the cycle. The
+// account's schedule replaces the blocks only where no schedule is owed when it is written
+// (take_account_schedule).
 ApiResult<SyncCounts> run_sync_cycle(const ApiClient& api, const LocalStore& store,
                                      std::string_view access_token, bool full, const SessionGuard& guard);
 

@@ -98,14 +98,13 @@ void push_profile_settings_task(VeltoApp& app, AppContext& cx, std::optional<Use
 void push_owed_schedule_task(VeltoApp& app, AppContext& cx, std::optional<UseCase> use_case) {
   if (!app.credentials) return;
   const SessionGuard guard = current_guard(app);
-  cx.spawn_background(
-      push_owed_schedule_job(app.api, app.store, app.credentials->access_token, app.device_id, use_case,
-                             guard),
-      [guard](VeltoApp& later, ApiResult<std::optional<VeltoUser>> result, AppContext& later_cx) {
-        if (!guard.is_current() || !result || !*result) return;
-        store_returned_user(later, **result);
-        later_cx.notify();
-      });
+  cx.spawn_background(push_owed_schedule_job(app.api, app.store, app.credentials->access_token, app.device_id,
+                                             use_case, guard),
+                      [guard](VeltoApp& later, ApiResult<ProfileUpdateSent> result, AppContext& later_cx) {
+                        if (!guard.is_current() || !result || !result->profile) return;
+                        store_returned_user(later, *result->profile);
+                        later_cx.notify();
+                      });
 }
 
 void load_active_sessions_task(VeltoApp& app, AppContext& cx) {

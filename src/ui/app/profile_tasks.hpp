@@ -33,8 +33,8 @@ void push_profile_settings_task(VeltoApp& app, AppContext& cx, std::optional<Use
                                 std::optional<std::vector<DailyTimeBlock>> daily_blocks);
 
 // Sends the use case with the schedule the store marks owed to the account (the mark goes once
-// the service took it); on success stores the returned user. A failure is dropped, and the
-// schedule stays owed for the next sync run.
+// the service took it); stores the returned user when the answer reads as one. A failure or a
+// refusal is dropped, and the schedule stays owed for the next sync run.
 void push_owed_schedule_task(VeltoApp& app, AppContext& cx, std::optional<UseCase> use_case);
 
 // Fetches the device list and the session limit; a failure keeps the previous ones.

@@ -219,6 +219,7 @@ TEST_F(SyncRunTest, TransportFailureIsNeverRefreshed) {
   auto r = run();
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().error.is_transport());
+  EXPECT_FALSE(r.error().stored_changes);
   EXPECT_EQ(sync_.refresh_count(), 0);
 }
 
@@ -459,41 +460,80 @@ TEST_F(SyncRunTest, AnOwedScheduleGoesOutAsTheBlocksStandAfterThePushAndThePull)
   EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
 }
 
-// A send that fails ends the run before the account's schedule is read, and the schedule stays
-// owed for the next run; a refused session is refreshed and the whole cycle sends it again.
-TEST_F(SyncRunTest, AScheduleSendThatFailsEndsTheRunBeforeTheScheduleIsRead) {
+// The owed schedule's send is silent: an answer refusing it (any status but 401) ends the run
+// before the account's schedule is read, and the run is what its push and pull did; the schedule
+// stays owed. A 2xx answer whose body does not read as a profile took the blocks all the same. A
+// send that fails on the connection fails the run, which says it stored what it pulled before.
+// A refused session is refreshed, and the whole cycle sends the schedule again.
+struct ScheduleAnswerCase {
+  const char* name;
+  FakeSyncService::ProfileUpdates answer;
+  int status;  // of a refusal
+  bool run_succeeds;
+  bool taken;  // the service took the blocks and the mark went
+};
+void PrintTo(const ScheduleAnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class OwedScheduleAnswer : public SyncTest, public ::testing::WithParamInterface<ScheduleAnswerCase> {};
+
+TEST_P(OwedScheduleAnswer, OnlyALostConnectionFailsTheRunAndOnlyATakenSendClearsTheMark) {
+  using Answer = FakeSyncService::ProfileUpdates;
+  const ScheduleAnswerCase& c = GetParam();
   const DailyTimeBlock old_block = new_daily_block(BlockKind::Study, "Old", {1}, 60, 120, 0);
-  sync_.set_schedule(session_.user_id, Json::parse(json_compact_text(daily_blocks_to_value({old_block}))));
+  const Json old_schedule = Json::parse(json_compact_text(daily_blocks_to_value({old_block})));
+  sync_.set_schedule(session_.user_id, old_schedule);
   const DailyTimeBlock mine = new_daily_block(BlockKind::Focus, "Mine", {2}, 600, 660, 0);
   ASSERT_TRUE(replace_daily_blocks(store(), {mine}, true));
-  const auto mine_only = [&] {
-    const auto blocks = load_daily_blocks(store()).value();
-    return blocks.size() == 1 && blocks[0].id == mine.id;
-  };
+  // Another device's task, which the pull brings before the send.
+  sync_.put_record(session_.user_id, "planner_items", "item-remote",
+                   FakeSyncService::task_payload("item-remote", "From the phone", "2026-12-14"));
+  sync_.set_profile_updates(c.answer, c.status);
 
-  fake_.script("PATCH", "/v1/auth/me", FakeAnswer::json(500, R"({"error":"boom"})"));
   auto r = run(true);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().error.status(), 500);
-  EXPECT_TRUE(fake_.requests_to("GET", "/v1/auth/me/schedule").empty());
-  EXPECT_TRUE(schedule_owed_mark(store()).value().has_value());
-  EXPECT_TRUE(mine_only());
+  EXPECT_EQ(r.has_value(), c.run_succeeds) << error_text(r);
+  if (r) {
+    EXPECT_EQ(r->counts.pulled, 2u);  // the task, and the block this run pushed
+  } else {
+    EXPECT_TRUE(r.error().error.is_transport()) << error_text(r);
+    EXPECT_TRUE(r.error().stored_changes);
+  }
+  EXPECT_EQ(load_planner_items(store()).value().size(), 1u);
+  EXPECT_EQ(fake_.requests_to("PATCH", "/v1/auth/me").size(), 1u);
+  EXPECT_EQ(schedule_owed_mark(store()).value().has_value(), !c.taken);
+  // The account's schedule is read only once nothing is owed; the blocks left here stay.
+  EXPECT_EQ(fake_.requests_to("GET", "/v1/auth/me/schedule").size(), c.taken ? 1u : 0u);
+  const auto blocks = load_daily_blocks(store()).value();
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].id, mine.id);
+  EXPECT_EQ(hours_of(sync_.schedule(session_.user_id)),
+            hours_of(c.taken ? Json::parse(json_compact_text(daily_blocks_to_value({mine}))) : old_schedule));
 
-  fake_.script("PATCH", "/v1/auth/me", FakeAnswer::closed());
-  ASSERT_FALSE(run(false));
-  EXPECT_TRUE(schedule_owed_mark(store()).value().has_value());
-
+  // Taken, it is not sent again; refused or lost, the next run sends it, here after a refreshed
+  // session.
+  sync_.set_profile_updates(Answer::Taken);
   sync_.expire_access_token(session_.user_id);
   fake_.clear_log();
   r = run(true);
   ASSERT_TRUE(r) << error_text(r);
-  EXPECT_TRUE(r->credentials.has_value());
   EXPECT_EQ(sync_.refresh_count(), 1);
+  EXPECT_EQ(fake_.requests_to("PATCH", "/v1/auth/me").size(), c.taken ? 0u : 1u);
   EXPECT_FALSE(schedule_owed_mark(store()).value().has_value());
   EXPECT_EQ(hours_of(sync_.schedule(session_.user_id)),
             hours_of(Json::parse(json_compact_text(daily_blocks_to_value({mine})))));
-  EXPECT_TRUE(mine_only());
+  ASSERT_EQ(load_daily_blocks(store()).value().size(), 1u);
+  EXPECT_EQ(load_daily_blocks(store()).value()[0].id, mine.id);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SyncRun, OwedScheduleAnswer,
+    ::testing::Values(
+        ScheduleAnswerCase{"Refused", FakeSyncService::ProfileUpdates::Refused, 400, true, false},
+        ScheduleAnswerCase{"TooLarge", FakeSyncService::ProfileUpdates::Refused, 413, true, false},
+        ScheduleAnswerCase{"ServiceFault", FakeSyncService::ProfileUpdates::Refused, 500, true, false},
+        ScheduleAnswerCase{"TakenWithAnUnreadableAnswer", FakeSyncService::ProfileUpdates::Garbled, 0, true,
+                           true},
+        ScheduleAnswerCase{"ConnectionLost", FakeSyncService::ProfileUpdates::Dropped, 0, false, false}),
+    [](const ::testing::TestParamInfo<ScheduleAnswerCase>& p) { return std::string(p.param.name); });
 
 // A change of the blocks made while the account's schedule is on its way here is newer than
 // it: the schedule does not replace it, and it stays owed. A change made while this device's
