@@ -82,23 +82,29 @@ void apply_refreshed_session(VeltoApp& app, StoredCredentials credentials, const
   }
 }
 
+// The plan a run stored comes in from the writer lane, with the settings a pull may have
+// written (the rest of the preferences are this window's), unless a preference was saved since,
+// whose write follows that load.
+void load_synced_plan(VeltoApp& app, AppContext& cx) {
+  reload_plan(app, cx,
+              [prefs_saves = app.prefs_saves](VeltoApp& a, AppContext&, const LocalSnapshot* loaded) {
+                if (loaded == nullptr || a.prefs_saves != prefs_saves) return;
+                a.prefs.calendar_system = loaded->prefs.calendar_system;
+                a.prefs.daily_capacity_minutes = loaded->prefs.daily_capacity_minutes;
+                a.prefs.week_start_day = loaded->prefs.week_start_day;
+              });
+}
+
 void finish_sync(VeltoApp& app, AppContext& cx, const SessionGuard& guard, bool persian, SyncResult result) {
   app.sync_in_flight = false;
   if (guard.is_current()) {
     follow_today(app, cx.app().clock());
     auto& refreshed = result ? result->credentials : result.error().credentials;
     if (refreshed) apply_refreshed_session(app, std::move(*refreshed), guard);
+    // What the run stored shows, also when it failed afterwards: the person works on the plan
+    // the store holds.
+    if (result || result.error().stored_changes) load_synced_plan(app, cx);
     if (result) {
-      // The plan the run pulled comes in from the writer lane, with the settings a pull may
-      // have written (the rest of the preferences are this window's), unless a preference was
-      // saved since, whose write follows that load.
-      reload_plan(app, cx,
-                  [prefs_saves = app.prefs_saves](VeltoApp& a, AppContext&, const LocalSnapshot* loaded) {
-                    if (loaded == nullptr || a.prefs_saves != prefs_saves) return;
-                    a.prefs.calendar_system = loaded->prefs.calendar_system;
-                    a.prefs.daily_capacity_minutes = loaded->prefs.daily_capacity_minutes;
-                    a.prefs.week_start_day = loaded->prefs.week_start_day;
-                  });
       app.sync_status = SyncStatus::synced();
       app.last_sync_time = local_time_hhmm(cx.app().clock());
     } else {

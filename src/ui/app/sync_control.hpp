@@ -43,11 +43,12 @@ void note_session_ended(VeltoApp& app, const ApiError& error, bool persian);
 // start does nothing at all, and a full one waits and runs when that run ends. Otherwise the
 // status becomes syncing and one run goes to the background under the current session
 // generation. Its completion, when the generation is still current, applies a refreshed session
-// (also after a failure) to the state and the session file, then on success marks the time and
-// loads the plan on the writer lane, taking the pulled calendar, capacity and week-start
-// settings into the preferences with it; on failure it shows the error's text, unless the service refused the session, which
-// ends it (note_session_ended). A completion from an older generation only ends the in-flight
-// state.
+// (also after a failure) to the state and the session file, then loads the plan on the writer
+// lane, taking the pulled calendar, capacity and week-start settings into the preferences with
+// it (after a failure too, where the run stored what the service answered before it failed), and
+// on success marks the time; on failure it shows the error's text, unless the service refused
+// the session, which ends it (note_session_ended). A completion from an older generation only
+// ends the in-flight state.
 void start_sync(VeltoApp& app, AppContext& cx, bool full);
 
 }  // namespace velto::ui

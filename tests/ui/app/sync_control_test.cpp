@@ -8,6 +8,7 @@
 
 #include "storage/entity_savers.hpp"
 #include "storage/outbox.hpp"
+#include "storage/owed_schedule.hpp"
 #include "storage/prefs_store.hpp"
 #include "storage/session_file.hpp"
 #include "support/fake_sync_service.hpp"
@@ -169,6 +170,59 @@ TEST_F(StartSync, FailureShowsTheServiceTextAndChangesNothingElse) {
   EXPECT_EQ(app().sync_status, SyncStatus::syncing());
   ASSERT_TRUE(harness_.run_until_parked());
 }
+
+// A run whose owed schedule (a Daily Hours save the account has not heard of) the service does
+// not take still shows what it pulled: another device's task is in the window after it. A
+// refusal (400, or 413 for a schedule too large) is no failed sync, and the schedule stays
+// owed: a full sync (Settings -> Sync) does not read the account's older schedule over it. An
+// answer with a 2xx status that does not read as a profile took the blocks: the mark goes. A
+// connection lost between the pull and the send fails the run, which still shows what it pulled.
+struct OwedScheduleCase {
+  const char* name;
+  FakeSyncService::ProfileUpdates answer;
+  int status;  // of a refusal
+  bool fails;
+  bool taken;
+};
+void PrintTo(const OwedScheduleCase& c, std::ostream* out) { *out << c.name; }
+
+class OwedScheduleAnswer : public StartSync, public ::testing::WithParamInterface<OwedScheduleCase> {};
+
+TEST_P(OwedScheduleAnswer, TheRunShowsWhatItPulled) {
+  const OwedScheduleCase& c = GetParam();
+  const DailyTimeBlock mine = new_daily_block(BlockKind::Focus, "Mine", {2}, 600, 660, 0);
+  ASSERT_TRUE(replace_daily_blocks(*store_, {mine}, true).has_value());
+  sync_.set_schedule(account_.user_id,
+                     daily_blocks_to_value({new_daily_block(BlockKind::Study, "Older", {1}, 60, 120, 0)}));
+  sync_.set_profile_updates(c.answer, c.status);
+  // The start's own sync: push, pull, the owed schedule.
+  signed_in();
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_TRUE(has_item("item-remote"));
+  EXPECT_EQ(app().sync_status.failure() != nullptr, c.fails);
+  if (!c.fails) EXPECT_EQ(app().sync_status, SyncStatus::synced());
+  EXPECT_EQ(schedule_owed_mark(*store_).value().has_value(), !c.taken);
+
+  // Settings -> Sync with the service still answering so.
+  sync_.put_record(account_.user_id, "planner_items", "item-later",
+                   FakeSyncService::task_payload("item-later", "Later", "2025-12-06"));
+  start(true);
+  ASSERT_TRUE(harness_.run_until_parked());
+  EXPECT_TRUE(has_item("item-later"));
+  EXPECT_EQ(fake_.requests_to("GET", "/v1/auth/me/schedule").size(), c.taken ? 1u : 0u);
+  ASSERT_EQ(app().daily_blocks.size(), 1u);
+  EXPECT_EQ(app().daily_blocks[0].id, mine.id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProfileUpdates, OwedScheduleAnswer,
+    ::testing::Values(
+        OwedScheduleCase{"Refused", FakeSyncService::ProfileUpdates::Refused, 400, false, false},
+        OwedScheduleCase{"TooLarge", FakeSyncService::ProfileUpdates::Refused, 413, false, false},
+        OwedScheduleCase{"UnreadableAnswer", FakeSyncService::ProfileUpdates::Garbled, 0, false, true},
+        OwedScheduleCase{"ConnectionLostAfterThePull", FakeSyncService::ProfileUpdates::Dropped, 0, true,
+                         false}),
+    [](const ::testing::TestParamInfo<OwedScheduleCase>& p) { return std::string(p.param.name); });
 
 TEST_F(StartSync, SessionEndedOnAnotherDeviceEndsItHereAndKeepsThePlanAndTheQueue) {
   struct Case {
