@@ -91,13 +91,9 @@ Result<SignInBackup> write_sign_in_backup(const LocalStore& store, const std::fi
 
 enum class SignInWay { Phone, Email, Registration };
 
-struct EmailSettings {
-  ThemeStyle theme_style = ThemeStyle::Playful;
-  std::optional<UseCase> use_case;
-};
-
 // Empties the plan for an existing account, or hands it to a new one (queued for its first
-// upload, with the blocks onboarding leaves behind in place of the device's), notes the account the plan now
+// upload, with the blocks onboarding leaves behind in place of the device's, and with
+// `owe_schedule` its blocks owed to the new account's schedule), notes the account the plan now
 // belongs to and starts the new session generation, inside one store transaction. The window's saves need no
 // guard here: they run on the writer lane like this step, so those queued before it are in the backup and
 // those queued after it find the plan replaced. The generation is for the work that writes from a pool thread
@@ -105,7 +101,7 @@ struct EmailSettings {
 // or handed over with the rest) or sees the new generation and writes nothing. When the transaction fails the
 // bump is taken back, so the session that stays keeps its work.
 Status prepare_store_for(const LocalStore& store, SessionGeneration& generation, bool keep_plan,
-                         const std::optional<std::vector<DailyTimeBlock>>& ending_blocks,
+                         const std::optional<std::vector<DailyTimeBlock>>& ending_blocks, bool owe_schedule,
                          const std::string& new_owner) {
   std::optional<uint64_t> bumped;
   Status prepared = store.transaction([&]() -> Status {
@@ -114,6 +110,9 @@ Status prepare_store_for(const LocalStore& store, SessionGeneration& generation,
     }
     Status changed = keep_plan ? queue_plan_for_new_account(store, new_owner) : reset_local_data(store);
     if (!changed) return changed;
+    if (keep_plan && owe_schedule) {
+      if (Status marked = mark_schedule_owed(store); !marked) return marked;
+    }
     if (Status noted = meta_set(store, kMetaPlanAccount, new_owner); !noted) return noted;
     bumped = generation.bump();
     return {};
@@ -165,7 +164,7 @@ struct SignInStored {
 // then the new session's file, then the plan as it now stands.
 SignInStored store_sign_in(StoreLane::Turn& turn, const LocalStore& store, bool same_account, bool keep_plan,
                            const DraftsToBack& drafts,
-                           const std::optional<std::vector<DailyTimeBlock>>& ending_blocks,
+                           const std::optional<std::vector<DailyTimeBlock>>& ending_blocks, bool owe_schedule,
                            const StoredCredentials& session, const std::filesystem::path& data_dir,
                            const std::shared_ptr<const SessionProtection>& protection,
                            const std::shared_ptr<SessionGeneration>& generation, const std::string& today) {
@@ -198,8 +197,9 @@ SignInStored store_sign_in(StoreLane::Turn& turn, const LocalStore& store, bool 
       return out;
     }
     out.backup = std::move(*written);
-    if (Status prepared = prepare_store_for(store, *generation, keep_plan,
-                                            keep_plan ? ending_blocks : std::nullopt, session.user.id);
+    if (Status prepared =
+            prepare_store_for(store, *generation, keep_plan, keep_plan ? ending_blocks : std::nullopt,
+                              owe_schedule, session.user.id);
         !prepared) {
       out.failure = fill_text(kSignInResetError, prepared.error().full_text());
       return out;
@@ -216,7 +216,7 @@ SignInStored store_sign_in(StoreLane::Turn& turn, const LocalStore& store, bool 
 // The success of a sign-in call: the store's part goes to the writer lane, and its answer
 // completes the sign-in in the window.
 void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse response, SignInWay way,
-                      bool persian, const EmailSettings& email_settings) {
+                      bool persian) {
   follow_today(app, cx.app().clock());
   // The account this device's plan already belongs to (its session ended or was replaced, or
   // it signed out with the plan and its queued changes kept): the plan stays, and the full
@@ -232,6 +232,10 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
   std::vector<DailyTimeBlock> device_blocks = blocks_at_onboarding_end(app);
   std::optional<std::vector<DailyTimeBlock>> ending_blocks;
   if (device_blocks != app.daily_blocks) ending_blocks = device_blocks;
+  // The registration carries the blocks, and the new account's profile schedule is owed them as
+  // any Daily Hours save's is: the full sync below sends them as they then stand, in the
+  // schedule's turn. Without blocks there is nothing to send.
+  const bool owe_schedule = way == SignInWay::Registration && !device_blocks.empty();
 
   StoredCredentials session;
   session.access_token = std::move(response.access_token);
@@ -245,16 +249,15 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
   // The typed text of refused changes goes into the backup with the plan it belongs to.
   DraftsToBack drafts = same_account ? DraftsToBack{} : drafts_to_back(app);
   auto work = [same_account, keep_plan = response.is_new_user, drafts = std::move(drafts),
-               ending_blocks = std::move(ending_blocks), session, data_dir = app.data_dir,
+               ending_blocks = std::move(ending_blocks), owe_schedule, session, data_dir = app.data_dir,
                protection = app.protection, generation = app.session_generation,
                today = app.today](StoreLane::Turn& turn, const LocalStore& store) {
-    return store_sign_in(turn, store, same_account, keep_plan, drafts, ending_blocks, session, data_dir,
-                         protection, generation, today);
+    return store_sign_in(turn, store, same_account, keep_plan, drafts, ending_blocks, owe_schedule, session,
+                         data_dir, protection, generation, today);
   };
-  auto done = [session, way, persian, email_settings, same_account,
-               emptied = !same_account && !response.is_new_user,
-               handed_over = !same_account && response.is_new_user, device_blocks = std::move(device_blocks)](
-                  VeltoApp& a, AppContext& acx, SignInStored stored) mutable {
+  auto done = [session, way, persian, same_account, emptied = !same_account && !response.is_new_user,
+               handed_over = !same_account && response.is_new_user](VeltoApp& a, AppContext& acx,
+                                                                    SignInStored stored) mutable {
     a.auth_busy = false;
     follow_today(a, acx.app().clock());
     if (stored.failure) {
@@ -329,12 +332,8 @@ void complete_sign_in(VeltoApp& app, AppContext& cx, AuthSessionResponse respons
       a.avatar_image.reset();
       delete_cached_photo(a);
     }
-    // The registration carried the style and the use case; the blocks go again as the
-    // profile's schedule, and without blocks there is nothing more to send.
-    if (way == SignInWay::Registration && !device_blocks.empty()) {
-      push_profile_settings(a, acx, email_settings.use_case, email_settings.theme_style,
-                            std::move(device_blocks));
-    }
+    // The registration carried the style and the use case; the blocks it handed over are owed to
+    // the profile's schedule, which this full sync sends.
     start_sync(a, acx, true);
     load_active_sessions(a, acx);
     refresh_assistant_status(a, acx);
@@ -403,7 +402,7 @@ void verify_phone_otp(VeltoApp& app, AppContext& cx) {
           later_cx.notify();
           return;
         }
-        complete_sign_in(later, later_cx, std::move(*result), SignInWay::Phone, persian, {});
+        complete_sign_in(later, later_cx, std::move(*result), SignInWay::Phone, persian);
       });
 }
 
@@ -411,20 +410,19 @@ void submit_email_auth_task(VeltoApp& app, AppContext& cx, bool register_account
                             std::string password, std::string display_name, ThemeStyle theme_style,
                             std::optional<UseCase> use_case, std::vector<DailyTimeBlock> daily_blocks,
                             bool persian) {
-  const EmailSettings settings{theme_style, use_case};
   const SignInWay way = register_account ? SignInWay::Registration : SignInWay::Email;
   if (!register_account) daily_blocks.clear();
   cx.spawn_background(
       login_or_register_job(app.api, register_account, std::move(email), std::move(password), app.device_id,
                             std::move(display_name), theme_style, use_case, std::move(daily_blocks)),
-      [persian, settings, way](VeltoApp& later, ApiResult<AuthSessionResponse> result, AppContext& later_cx) {
+      [persian, way](VeltoApp& later, ApiResult<AuthSessionResponse> result, AppContext& later_cx) {
         later.auth_busy = false;
         if (!result) {
           show_auth_message(later, sign_in_error_text(result.error(), persian), MessageTone::Failure);
           later_cx.notify();
           return;
         }
-        complete_sign_in(later, later_cx, std::move(*result), way, persian, settings);
+        complete_sign_in(later, later_cx, std::move(*result), way, persian);
       });
 }
 

@@ -31,8 +31,9 @@ void request_phone_otp(VeltoApp& app, AppContext& cx);
 void verify_phone_otp(VeltoApp& app, AppContext& cx);
 
 // The e-mail form's call, started by submit_email_auth with what it copied. A registration
-// sends `daily_blocks` (the device's) with the account, and when there are any also pushes
-// them with the style and the use case as the new account's schedule; a sign-in sends none.
+// sends `daily_blocks` (the device's) with the account, and when there are any also marks them
+// owed to the new account's profile schedule, which the sign-in's full sync sends as they then
+// stand; a sign-in sends none.
 void submit_email_auth_task(VeltoApp& app, AppContext& cx, bool register_account, std::string email,
                             std::string password, std::string display_name, ThemeStyle theme_style,
                             std::optional<UseCase> use_case, std::vector<DailyTimeBlock> daily_blocks,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "records/daily_time_block.hpp"
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
+#include "storage/owed_schedule.hpp"
 #include "storage/prefs_store.hpp"
 #include "storage/session_file.hpp"
 #include "support/other_computer.hpp"
@@ -305,6 +307,12 @@ std::set<std::pair<std::string, std::string>> plan_keys(const ui::VeltoApp& a) {
   return keys;
 }
 
+// The blocks with their weekdays in the order of the week, as the service's records give them.
+std::vector<DailyTimeBlock> in_week_order(std::vector<DailyTimeBlock> blocks) {
+  for (DailyTimeBlock& b : blocks) std::sort(b.weekdays.begin(), b.weekdays.end());
+  return blocks;
+}
+
 TEST_F(SignIn, NewAccountKeepsTheDevicesPlanAndUploadsItWithTheBlocks) {
   build_guest_in(Locale::En);
   // A plan of every kind: the starter content and a goal, a board and a wrap-up of the guest.
@@ -350,15 +358,17 @@ TEST_F(SignIn, NewAccountKeepsTheDevicesPlanAndUploadsItWithTheBlocks) {
   EXPECT_EQ(uploaded, before);
   EXPECT_EQ(sync_.live_records(user).at({"goals", "goal-1"}).value("ownerId", ""), user);
 
-  // The registration and the profile push carried the device's blocks.
+  // The registration carried the device's blocks, and the full sync sent them to the profile's
+  // schedule as the new account's records hold them (the weekdays in the order of the week).
   const Json sent = daily_blocks_to_value(blocks);
   const auto registered = fake_.requests_to("POST", "/v1/auth/register");
   ASSERT_EQ(registered.size(), 1u);
   EXPECT_EQ(Json::parse(registered[0].body).at("dailyBlocks"), sent);
   const auto pushes = fake_.requests_to("PATCH", "/v1/auth/me");
   ASSERT_EQ(pushes.size(), 1u);
-  EXPECT_EQ(Json::parse(pushes[0].body).at("dailyBlocks"), sent);
-  EXPECT_EQ(app().daily_blocks, blocks);
+  EXPECT_EQ(Json::parse(pushes[0].body).at("dailyBlocks"), daily_blocks_to_value(in_week_order(blocks)));
+  EXPECT_EQ(app().daily_blocks, in_week_order(blocks));
+  EXPECT_FALSE(schedule_owed_mark(*store_).value().has_value());
 }
 
 // A registration from onboarding ends it: a first run made the default preset blocks in Persian,
@@ -1041,14 +1051,15 @@ TEST_F(SignedOutDailyHours, ChangedHoursReachTheAccountAndItsOtherDevice) {
   EXPECT_EQ(app().pending_outbox, 0);
 }
 
-TEST_F(SignedOutDailyHours, ASendThatFailsKeepsTheHoursForTheNextFullSync) {
+// A send the service refuses is no failed sync: the run ends before it reads the schedule, and
+// the hours typed here stay until a later run sends them.
+TEST_F(SignedOutDailyHours, ASendThatIsRefusedKeepsTheHoursForTheNextFullSync) {
   const Hours before = hours(app().daily_blocks);
   const Hours changed = change_the_hours();
   fake_.script("PATCH", "/v1/auth/me", FakeAnswer::json(500, R"({"error":"boom"})"));
   sign_in_by_phone(sync_.add_session(account_.user_id));
   EXPECT_EQ(app().user.id, account_.user_id);
-  // The run failed before it read the schedule: the hours typed here stay.
-  EXPECT_NE(app().sync_status.failure(), nullptr);
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Synced>());
   EXPECT_TRUE(fake_.requests_to("GET", "/v1/auth/me/schedule").empty());
   EXPECT_EQ(hours(app().daily_blocks), changed);
   EXPECT_EQ(hours(sync_.schedule(account_.user_id)), before);
