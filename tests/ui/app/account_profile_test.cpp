@@ -141,19 +141,36 @@ TEST_F(AccountProfile, PushedSettingsAndTheDailyHoursSave) {
   EXPECT_EQ(redraws(), 0);
   EXPECT_EQ(app().user, user_before);
 
+  // A Daily Hours save that changed a block sends the blocks with the use case.
+  ASSERT_FALSE(app().daily_blocks.empty());
   fake_.script("PATCH", "/v1/auth/me", user_answer({{"useCase", "study"}}));
   act([](ui::VeltoApp& a, ui::AppContext& cx) {
     ui::open_daily_hours_modal(a, cx);
     a.daily_hours->use_case = UseCase::Study;
+    a.daily_hours->blocks.pop_back();
     ui::save_daily_hours_modal(a, cx);
   });
-  const auto sent = fake_.requests_to("PATCH", "/v1/auth/me");
+  auto sent = fake_.requests_to("PATCH", "/v1/auth/me");
   ASSERT_EQ(sent.size(), 2u);
-  const Json body = Json::parse(sent[1].body);
+  Json body = Json::parse(sent[1].body);
   EXPECT_EQ(body.at("useCase"), "study");
   EXPECT_FALSE(body.contains("themeStyle"));
-  EXPECT_TRUE(body.at("dailyBlocks").is_array());
+  EXPECT_EQ(body.at("dailyBlocks").size(), app().daily_blocks.size());
   EXPECT_EQ(app().user.use_case, UseCase::Study);
+
+  // One that changed no block has no blocks to send: the use case goes alone.
+  fake_.script("PATCH", "/v1/auth/me", user_answer({{"useCase", "work"}}));
+  act([](ui::VeltoApp& a, ui::AppContext& cx) {
+    ui::open_daily_hours_modal(a, cx);
+    a.daily_hours->use_case = UseCase::Work;
+    ui::save_daily_hours_modal(a, cx);
+  });
+  sent = fake_.requests_to("PATCH", "/v1/auth/me");
+  ASSERT_EQ(sent.size(), 3u);
+  body = Json::parse(sent[2].body);
+  EXPECT_EQ(body.at("useCase"), "work");
+  EXPECT_FALSE(body.contains("dailyBlocks"));
+  EXPECT_EQ(app().user.use_case, UseCase::Work);
 }
 
 TEST_F(AccountProfile, DeviceListLoadAndRevoke) {

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -156,21 +157,21 @@ TEST_F(DailyHours, SavingAsTheGuestStoresWithoutQueueing) {
   EXPECT_EQ(sync_runs(), 0u);
 }
 
-TEST_F(DailyHours, SavingSignedInQueuesTheBlocksAndSyncsOnce) {
+// A signed-in save queues what changed: the block removed and the one added, not the blocks
+// kept as they were.
+TEST_F(DailyHours, SavingSignedInQueuesWhatChangedAndSyncsOnce) {
   build_signed_in();
   settle_start();
   run(&ui::open_daily_hours_modal);
+  ASSERT_GE(app().daily_hours->blocks.size(), 2u);
   // One block less and one more than stored.
   with_app(
       [](ui::VeltoApp& a, ui::AppContext&) { a.daily_hours->blocks.erase(a.daily_hours->blocks.begin()); });
   form("Piano", "19:00", "20:00");
   run(&ui::add_daily_hours_block);
-  const auto kept = app().daily_hours->blocks.size();
   run(&ui::save_daily_hours_modal);
   ASSERT_TRUE(harness_.run_until_parked());
-  std::vector<Op> expected{{"daily_blocks", "DELETE"}};
-  expected.insert(expected.end(), kept, Op{"daily_blocks", "UPSERT"});
-  EXPECT_EQ(pushed(), expected);
+  EXPECT_EQ(pushed(), (std::vector<Op>{{"daily_blocks", "DELETE"}, {"daily_blocks", "UPSERT"}}));
   EXPECT_EQ(sync_runs(), 1u);
 }
 
@@ -471,9 +472,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, OnboardingEndRefused, ::testing::Values(Loca
 // computer, which signed in before and takes the change with its next incremental sync. The
 // account's blocks are records and its schedule (as a registration leaves them), or live only in
 // its schedule, where the service keeps no record of them (a removal there is the first record
-// of the block). Before the change the block may have been kept through Daily Hours saves, each
-// of which sends the profile its blocks at the versions they had before its own push raised
-// them, and a full sync may have read that schedule back.
+// of the block). Before the change the block may have been kept through Daily Hours saves, which
+// queue nothing for it, and a full sync may have read the account's schedule back.
 struct KeptBlockCase {
   const char* name;
   bool schedule_only;
@@ -638,15 +638,13 @@ TEST_P(OwedHours, TheSavedHoursStayHereOnTheServiceAndOnAFreshComputer) {
     settle();
     ASSERT_EQ(ids(app().daily_blocks), expected);
   }
-  // The service is back; the second computer, online, is the first to sync. Its save sends
-  // every block it keeps again, the one removed here too: that newer copy meets this computer's
-  // removal as a conflict, and the service's copy wins.
+  // The service is back; the second computer, online, is the first to sync. Its save queues only
+  // the block it added, so this computer's removal still meets the version it was made against.
   sync_.set_reachable(true);
   if (c.second_changes) {
     std::vector<DailyTimeBlock> theirs = second_->daily_blocks();
     theirs.push_back(new_daily_block(BlockKind::Study, "Reading", {7}, 21 * 60, 22 * 60, 3));
     expected.insert(theirs.back().id);
-    expected.insert(removed);
     second_->save_daily_blocks(theirs);
   }
 
@@ -720,6 +718,72 @@ TEST_F(HoursSavedDuringAScheduleRead, AreNotReplacedByIt) {
   EXPECT_EQ(find(stored_blocks(), removed), nullptr);
   ASSERT_EQ(sync_.schedule(account_.user_id).size(), 1u);
   EXPECT_EQ(sync_.schedule(account_.user_id)[0]["id"], blocks_[1].id);
+}
+
+// One computer cut off removes a block and changes another's hours as the dialog does (the old
+// hours removed, the new ones added); meanwhile the account's second computer, online, adds a
+// block and touches nothing else. Once both have run Sync and Settings -> Sync, and on a
+// computer that signs in afterwards, the removal and the changed hours stand with both added
+// blocks: nothing came back, nothing shows twice, and the service holds no live record of the
+// blocks removed.
+class TwoComputers : public KeptBlockBase {
+ protected:
+  void SetUp() override { set_up(false); }
+  using Hours = std::vector<std::tuple<std::string, int32_t, int32_t>>;
+  // What a person reads of the blocks, duplicates included.
+  static Hours hours(const std::vector<DailyTimeBlock>& blocks) {
+    Hours out;
+    for (const auto& b : blocks) out.emplace_back(b.title, b.start_minute, b.end_minute);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static Hours hours(const Json& blocks) {
+    auto read = daily_blocks_from_text(blocks.dump());
+    EXPECT_TRUE(read.has_value());
+    return read ? hours(*read) : Hours{};
+  }
+};
+
+TEST_F(TwoComputers, AnUnrelatedSaveElsewhereLeavesTheChangesOfTheComputerCutOffStanding) {
+  const DailyTimeBlock removed = blocks_[0];
+  const DailyTimeBlock earlier = blocks_[1];
+  sync_.set_session_reachable(account_.session_id, false);
+  save_hours([&](std::vector<DailyTimeBlock>& blocks) {
+    std::erase_if(blocks, [&](const DailyTimeBlock& b) { return b.id == removed.id || b.id == earlier.id; });
+    blocks.push_back(new_daily_block(earlier.kind, earlier.title, earlier.weekdays, 7 * 60, 8 * 60, 1));
+  });
+  ASSERT_NE(app().sync_status.failure(), nullptr);
+
+  std::vector<DailyTimeBlock> theirs = second_->daily_blocks();
+  theirs.push_back(new_daily_block(BlockKind::FixedWork, "Admin", {1, 2}, 13 * 60, 14 * 60, 2));
+  second_->save_daily_blocks(theirs);
+
+  sync_.set_session_reachable(account_.session_id, true);
+  sync(false);
+  sync(true);  // Settings -> Sync
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Synced>());
+  second_->sync(false);
+  second_->sync(true);
+  OtherComputer fresh(sync_, account_.user_id, fake_.base_url());
+  fresh.sync(true);
+
+  const Hours expected = hours(std::vector<DailyTimeBlock>{
+      new_daily_block(earlier.kind, earlier.title, earlier.weekdays, 7 * 60, 8 * 60, 0),
+      new_daily_block(BlockKind::FixedWork, "Admin", {1, 2}, 13 * 60, 14 * 60, 0)});
+  EXPECT_EQ(hours(app().daily_blocks), expected);
+  EXPECT_EQ(hours(stored_blocks()), expected);
+  EXPECT_EQ(hours(second_->daily_blocks()), expected);
+  EXPECT_EQ(hours(fresh.daily_blocks()), expected);
+  EXPECT_EQ(hours(sync_.schedule(account_.user_id)), expected);
+  std::vector<DailyTimeBlock> live;
+  for (const auto& [key, payload] : sync_.live_records(account_.user_id)) {
+    if (key.first != "daily_blocks") continue;
+    auto block = daily_block_from_text(payload.dump());
+    ASSERT_TRUE(block.has_value());
+    live.push_back(*block);
+  }
+  EXPECT_EQ(hours(live), expected);
+  EXPECT_TRUE(outbox().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
