@@ -440,11 +440,12 @@ void remove_in_dialog(Program& p, const std::string& title) {
       eventually([&] { return p.text("sched-blocks").value_or("").find(title) == std::string::npos; }));
 }
 
-// A daily block of the account kept through a Daily Hours save (its record goes to version 2,
-// while the schedule the save sends carries the block's version 1), then a full sync from the
-// settings page, which reads that schedule back; then the block is removed in the dialog. It
-// goes from the window, the store and the service, and from the account's second computer (signed
-// in before) with its next sync; the other block stays everywhere.
+// A daily block of the account kept through a Daily Hours save, which queues nothing for it (its
+// record stays at version 1); then another device writes the block again (version 2) while the
+// account's schedule still carries version 1, and a full sync from the settings page reads that
+// schedule back; then the block is removed in the dialog. It goes from the window, the store and
+// the service, and from the account's second computer (signed in before) with its next sync; the
+// other block stays everywhere.
 TEST_P(AccountDevices, ABlockRemovedAfterAFullSyncStaysRemovedOnEveryComputer) {
   const Language lang = GetParam();
   PhoneAccount account(service_, sync_);
@@ -467,14 +468,22 @@ TEST_P(AccountDevices, ABlockRemovedAfterAFullSyncStaysRemovedOnEveryComputer) {
     p.click("nav-Week");
     ASSERT_TRUE(p.wait_for(chip, 60s));
 
-    // Daily Hours saved with both blocks kept.
+    // Daily Hours saved with both blocks kept: the profile hears of the use case, and nothing
+    // of the blocks is sent again.
     const std::size_t profile_sends = requests("PATCH", "/v1/auth/me");
+    const std::size_t pushes = requests("POST", "/v1/sync/push");
     p.click("wk-daily-hours");
     ASSERT_TRUE(p.wait_for("save-sched"));
     p.click("save-sched");
-    ASSERT_TRUE(eventually([&] { return record_of() && record_of()->version == 2; }, 60s));
     ASSERT_TRUE(eventually([&] { return requests("PATCH", "/v1/auth/me") > profile_sends; }, 60s));
     ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+    EXPECT_EQ(requests("POST", "/v1/sync/push"), pushes);
+    EXPECT_EQ(record_of()->version, 1);
+
+    // Another device writes the block again; the account's schedule keeps version 1.
+    sync_.put_record(user, "daily_blocks", removed.id,
+                     FakeSyncService::Json::parse(json_compact_text(daily_block_to_value(removed))));
+    ASSERT_EQ(record_of()->version, 2);
 
     // Settings → Sync: a full sync, which reads the schedule back.
     full_sync_from_settings(p, service_);
@@ -579,6 +588,149 @@ TEST_P(AccountDevices, DailyHoursSavedOfflineStayThroughAFullSyncOnEveryComputer
   OtherComputer fresh(sync_, user, service_.base_url());
   fresh.sync(true);
   EXPECT_EQ(titles(fresh.daily_blocks()), expected);
+}
+
+// How many rows of the open Daily Hours dialog show `title`.
+std::size_t dialog_rows_showing(Program& p, const std::string& title) {
+  std::size_t n = 0;
+  for (const std::string& id : p.ids_with_prefix("sched-blk-")) {
+    const std::string position = id.substr(std::string_view("sched-blk-").size());
+    if (position.empty() || position.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (p.text(id).value_or("").find(title) != std::string::npos) ++n;
+  }
+  return n;
+}
+
+// Two computers of one account, both windows open. The first, cut off from the service, removes a
+// block in Daily Hours and changes another's hours as the dialog changes them (the row removed,
+// the block added again at the new hours), and saves; the second, online, adds a block and
+// touches nothing else. With the first back, Sync and Settings → Sync on both: the removal, the
+// new hours and both added blocks stand in both windows and both stores, in the account's
+// records and schedule, and on a computer that signs in afterwards. Nothing comes back and no
+// block shows twice.
+TEST_P(AccountDevices, DailyHoursChangedWhileCutOffStandBesideAnotherComputersSave) {
+  using Json = FakeSyncService::Json;
+  const Language lang = GetParam();
+  PhoneAccount account(service_, sync_);
+  const std::string user = account.user_id();
+  const auto [removed, moved] = give_account_two_blocks(sync_, user, lang);
+  const std::string admin = lang.persian() ? "کارهای اداری" : "Admin";
+  // The dialog's new block: its default hours, 16:00 to 18:00.
+  const auto expected_hours = std::multiset<std::tuple<std::string, int32_t, int32_t>>{
+      {moved.title, 16 * 60, 18 * 60}, {admin, 16 * 60, 18 * 60}};
+  const auto hours_of = [](const std::vector<DailyTimeBlock>& blocks) {
+    std::multiset<std::tuple<std::string, int32_t, int32_t>> out;
+    for (const auto& b : blocks) out.emplace(b.title, b.start_minute, b.end_minute);
+    return out;
+  };
+  // The dialog lists the blocks that stand, once each.
+  const auto dialog_shows_them = [&](Program& p) {
+    p.click("nav-Week");
+    ASSERT_TRUE(p.wait_for("wk-daily-hours"));
+    p.click("wk-daily-hours");
+    ASSERT_TRUE(p.wait_text("sched-blocks", admin, 60s));
+    const std::string listed = p.text("sched-blocks").value_or("");
+    EXPECT_EQ(dialog_rows_showing(p, moved.title), 1u) << listed;
+    EXPECT_EQ(dialog_rows_showing(p, admin), 1u) << listed;
+    EXPECT_EQ(dialog_rows_showing(p, removed.title), 0u) << listed;
+    p.click("close-sched-modal");
+    ASSERT_TRUE(p.wait_gone("sched-modal-card"));
+    EXPECT_FALSE(p.exists("dayblk-" + removed.id));
+    EXPECT_FALSE(p.exists("dayblk-" + moved.id));
+  };
+  // A block added in the open dialog under `title`, at the dialog's default hours.
+  const auto add_in_dialog = [](Program& p, const std::string& title) {
+    p.click("sched-title-field");
+    p.type(title);
+    p.click("add-blk-btn");
+    ASSERT_TRUE(eventually([&] { return dialog_rows_showing(p, title) == 1; }));
+  };
+
+  ProgramHome first_home;
+  ProgramHome second_home;
+  store_start_preferences(first_home, lang.locale);
+  store_start_preferences(second_home, lang.locale);
+  Program first(first_home, main_stage(service_.base_url()));
+  sign_in_and_sync(first);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(account.session_id());
+  const std::string first_session = *account.session_id();
+  Program second(second_home, main_stage(service_.base_url()));
+  sign_in_and_sync(second);
+  ASSERT_FALSE(HasFatalFailure());
+  for (Program* p : {&first, &second}) {
+    p->click("nav-Week");
+    ASSERT_TRUE(p->wait_for("dayblk-" + removed.id, 60s));
+  }
+
+  // The first computer, cut off: one block removed, the other's hours changed, saved.
+  sync_.set_session_reachable(first_session, false);
+  first.click("wk-daily-hours");
+  remove_in_dialog(first, removed.title);
+  ASSERT_FALSE(HasFatalFailure());
+  remove_in_dialog(first, moved.title);
+  ASSERT_FALSE(HasFatalFailure());
+  add_in_dialog(first, moved.title);
+  ASSERT_FALSE(HasFatalFailure());
+  first.click("save-sched");
+  ASSERT_TRUE(first.wait_gone("sched-modal-card"));
+  ASSERT_TRUE(first.wait_text("tb-conn-pill", ui::kConnectionLostPill.pick(lang.persian()), 60s));
+
+  // The second computer, online: a block added, nothing else touched.
+  second.click("wk-daily-hours");
+  ASSERT_TRUE(second.wait_for("save-sched"));
+  add_in_dialog(second, admin);
+  ASSERT_FALSE(HasFatalFailure());
+  second.click("save-sched");
+  ASSERT_TRUE(second.wait_gone("sched-modal-card"));
+  ASSERT_TRUE(eventually(
+      [&] {
+        const Json schedule = sync_.schedule(user);
+        return std::any_of(schedule.begin(), schedule.end(),
+                           [&](const Json& b) { return b.value("title", "") == admin; });
+      },
+      60s));
+  ASSERT_TRUE(second.wait_text("sb-sync-btn", "↻", 60s));
+
+  // The first computer is back: Sync, then Settings → Sync; then the same on the second.
+  sync_.set_session_reachable(first_session, true);
+  first.click("tb-conn-pill");
+  ASSERT_TRUE(first.wait_text("sb-sync-btn", "↻", 60s));
+  full_sync_from_settings(first, service_);
+  ASSERT_FALSE(HasFatalFailure());
+  second.click("sb-sync-btn");
+  ASSERT_TRUE(second.wait_text("sb-sync-btn", "↻", 60s));
+  full_sync_from_settings(second, service_);
+  ASSERT_FALSE(HasFatalFailure());
+
+  for (Program* p : {&first, &second}) {
+    dialog_shows_them(*p);
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  first.screenshot(std::string("daily-hours-cut-off-computer-after-sync-") + lang.name);
+  EXPECT_EQ(first.close_with_button(), 0) << first.stderr_text();
+  EXPECT_EQ(second.close_with_button(), 0) << second.stderr_text();
+
+  for (const ProgramHome* home : {&first_home, &second_home}) {
+    const auto stored = read_store(*home);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(hours_of(stored->daily_blocks), expected_hours);
+    EXPECT_EQ(stored->pending_outbox, 0);
+  }
+  auto schedule = daily_blocks_from_text(sync_.schedule(user).dump());
+  ASSERT_TRUE(schedule.has_value());
+  EXPECT_EQ(hours_of(*schedule), expected_hours);
+  std::vector<DailyTimeBlock> live;
+  for (const auto& [key, payload] : sync_.live_records(user)) {
+    if (key.first != "daily_blocks") continue;
+    auto block = daily_block_from_text(payload.dump());
+    ASSERT_TRUE(block.has_value());
+    live.push_back(*block);
+  }
+  EXPECT_EQ(hours_of(live), expected_hours);
+  OtherComputer fresh(sync_, user, service_.base_url());
+  fresh.sync(true);
+  EXPECT_EQ(hours_of(fresh.daily_blocks()), expected_hours);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, AccountDevices, ::testing::Values(kEnglish, kPersian), language_name);

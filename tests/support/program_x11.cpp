@@ -129,6 +129,13 @@ void click(int x, int y, int button) {
   XSync(d, False);
 }
 
+void activate(unsigned long window) {
+  Display* d = display();
+  XRaiseWindow(d, window);
+  XSetInputFocus(d, window, RevertToParent, CurrentTime);
+  XSync(d, False);
+}
+
 void resize(unsigned long window, int width, int height) {
   Display* d = display();
   XResizeWindow(d, window, static_cast<unsigned>(std::max(width, 1)), static_cast<unsigned>(std::max(height, 1)));

@@ -35,6 +35,11 @@ std::optional<Rgb> pixel(unsigned long window, int x, int y);
 // (1 left, 2 middle, 3 right).
 void click(int x, int y, int button = 1);
 
+// Puts the top-level `window` above every other and gives it the keyboard, as a window manager
+// does with the window a person presses on: presses aimed at it reach it where another window
+// covered it, and keys go to it.
+void activate(unsigned long window);
+
 // Asks for the top-level `window` to be `width` by `height` pixels, as a window manager would
 // when the window's edge is dragged (the program sees the new size in a configure event).
 void resize(unsigned long window, int width, int height);

@@ -265,6 +265,7 @@ void Program::press_at_centre(std::string_view id, int button) {
     return;
   }
   const ui::Point centre = visible->center();
+  to_front();
   x11::click(window->value("x", 0) + static_cast<int>(centre.x),
              window->value("y", 0) + static_cast<int>(centre.y), button);
   settle();
@@ -290,12 +291,17 @@ void Program::scroll_into_view(std::string_view id, std::string_view area) {
     if (!above && !below) return;
     if (above && below) return;
     const ui::Point centre = a->center();
+    to_front();
     x11::wheel(window->value("x", 0) + static_cast<int>(centre.x),
                window->value("y", 0) + static_cast<int>(centre.y), below ? 1 : -1);
     settle();
   }
   show_failure("scrolled to " + std::string(id));
   ADD_FAILURE() << "\"" << id << "\" never came into view in \"" << area << "\"";
+}
+
+void Program::to_front() {
+  if (const auto top = x11::window_of(pid_)) x11::activate(top->window);
 }
 
 void Program::click(std::string_view id) { press_at_centre(id, 1); }

@@ -106,6 +106,9 @@ class Program {
 
  private:
   void press_at_centre(std::string_view id, int button);
+  // Raises the window above any other program's window, which may cover it, and gives it the
+  // keyboard.
+  void to_front();
   // A failed wait: a PNG of the window goes to screens/failed/ and its path to the log.
   void show_failure(const std::string& what);
   std::optional<int> poll_exit();
