@@ -465,38 +465,80 @@ TEST_F(RefusedEditorDraft, DraftsOfAReplacedPlanAreNotSubmitted) {
   EXPECT_EQ(text_of(app().item_title_input), "a");
 }
 
-// Two refused saves of one task, the second typed over the first while it waited: neither is
-// judged against the other (the store never held either), and a close stores them in the order
-// typed, the later last.
-TEST_F(RefusedEditorDraft, TwoRefusedSavesOfATaskLeaveTheLaterOneStoredByTheClose) {
-  for (const char* task : {"en", "fa"}) store_item(task);
+// Two refused saves of one task, the second made in its editor opened again (" more" typed and
+// a step added) before the first refusal: the first refusal is taken into the second, so once
+// both are refused one draft is left, the newer, back in the task's editor with the editor's own
+// message; no notice says another editor's draft waits. Whichever way the person leaves that
+// editor, nothing older comes back or is stored: its Save stores the newer and leaves no draft;
+// its Cancel keeps the newer aside, which the window's close stores; the close stores it as
+// well when the editor is left open.
+TEST_F(RefusedEditorDraft, TwoRefusedSavesOfATaskLeaveOneDraftTheNewer) {
+  enum class Way { Save, Cancel, Close };
+  struct Case {
+    const char* task;
+    bool persian;
+    Way way;
+  };
+  const Case cases[] = {{"saved en", false, Way::Save},
+                        {"saved fa", true, Way::Save},
+                        {"cancelled en", false, Way::Cancel},
+                        {"cancelled fa", true, Way::Cancel},
+                        {"closed", false, Way::Close}};
+  for (const Case& c : cases) store_item(c.task);
   build_guest();
   give_up_quickly();
   int closes = 0;
   with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.close_window = [&closes] { ++closes; }; });
-  for (const bool persian : {false, true}) {
-    const std::string task = persian ? "fa" : "en";
+  for (const Case& c : cases) {
+    const std::string task = c.task;
     SCOPED_TRACE(task);
-    language(persian);
+    language(c.persian);
     hold_store_elsewhere();
     open(task);
     type_into(app().item_title_input, "T1");
     run(&ui::save_item_editor);
     open(task);
     ASSERT_EQ(text_of(app().item_title_input), "T1");
-    type_into(app().item_title_input, "T2");
+    type_into(app().item_title_input, "T1 more");
+    type_into(app().subtask_input, "A step");
+    run(&ui::add_editor_subtask);
     run(&ui::save_item_editor);
     settle();
-    release_store();
-    EXPECT_EQ(ui::drafts_kept(app()), 2u);
+    EXPECT_EQ(ui::drafts_kept(app()), 1u);
     ASSERT_EQ(open_editor_item(), task);
-    EXPECT_EQ(app().item_editor->message, std::string(ui::kCouldNotSaveNotice.pick(persian)));
+    EXPECT_EQ(text_of(app().item_title_input), "T1 more");
+    ASSERT_EQ(app().item_editor->subtasks.size(), 1u);
+    EXPECT_EQ(app().item_editor->subtasks[0].title, "A step");
+    EXPECT_EQ(app().item_editor->message, std::string(ui::kCouldNotSaveNotice.pick(c.persian)));
+    EXPECT_EQ(app().notice.value_or("").find(ui::kEditorDraftWaitsNotice.pick(c.persian)), std::string::npos)
+        << *app().notice;
+    release_store();
 
     const int before = closes;
-    run(&ui::request_close);
+    switch (c.way) {
+      case Way::Save:
+        run(&ui::save_item_editor);
+        settle();
+        EXPECT_EQ(open_editor_item(), "none") << "an older draft came back";
+        EXPECT_EQ(ui::drafts_kept(app()), 0u);
+        run(&ui::request_close);
+        break;
+      case Way::Cancel:
+        run(&ui::close_item_editor);
+        settle();
+        EXPECT_EQ(open_editor_item(), "none") << "an older draft came back";
+        EXPECT_EQ(ui::drafts_kept(app()), 1u);
+        EXPECT_EQ(app().notice, std::string(ui::kEditorDraftSetAsideNotice.pick(c.persian)));
+        run(&ui::request_close);
+        break;
+      case Way::Close:
+        run(&ui::request_close);
+        break;
+    }
     settle();
-    EXPECT_EQ(closes, before + 1);
-    EXPECT_EQ(stored(task).title, "T2");
+    EXPECT_EQ(closes, before + 1) << app().notice.value_or("");
+    EXPECT_EQ(stored(task).title, "T1 more");
+    EXPECT_EQ(stored_step_titles(task), std::vector<std::string>{"A step"});
     EXPECT_EQ(ui::drafts_kept(app()), 0u);
   }
 }
@@ -652,10 +694,11 @@ TEST_F(RefusedEditorDraft, ADraftWhoseTaskGoesWhileACloseWaitsIsKeptByTheClose) 
   }
 }
 
-// At a close, a later draft of a task is typed over the close's store of the earlier one: where
-// the store takes the earlier and refuses the later, the later is an ordinary refusal (this
-// close's own store is no save since), and the next close stores it.
-TEST_F(RefusedEditorDraft, TheLaterDraftOfATaskIsTypedOverTheClosesStoreOfTheEarlier) {
+// Two saves of a task refused under one hold leave the newer draft only; a close stores that
+// one. Where the store refuses it again (and takes anything else), it stays exactly as it stood,
+// an ordinary refusal never said to be saved since: the task keeps its stored title, nothing
+// older is stored, and the next close stores the newer title.
+TEST_F(RefusedEditorDraft, TheNewerDraftOfATaskRefusedAgainAtACloseStaysAsItStood) {
   store_item("a");
   build_guest();
   give_up_quickly();
@@ -671,7 +714,7 @@ TEST_F(RefusedEditorDraft, TheLaterDraftOfATaskIsTypedOverTheClosesStoreOfTheEar
   run(&ui::save_item_editor);
   settle();
   release_store();
-  ASSERT_EQ(ui::drafts_kept(app()), 2u);
+  ASSERT_EQ(ui::drafts_kept(app()), 1u);
   // The store refuses the later title only.
   ASSERT_TRUE(
       store_
@@ -685,9 +728,15 @@ TEST_F(RefusedEditorDraft, TheLaterDraftOfATaskIsTypedOverTheClosesStoreOfTheEar
   run(&ui::request_close);
   settle();
   EXPECT_EQ(closes, 0);
-  EXPECT_EQ(stored("a").title, "First typed");
+  EXPECT_EQ(stored("a").title, "a");
   EXPECT_EQ(ui::drafts_kept(app()), 1u);
   EXPECT_EQ(app().notice, ui::fill_text(ui::kDraftsKeptAtCloseNotice.pick(1, persian), persian ? "۱" : "1"));
+  // Kept aside, not put over the window (where the close's notice is): the task's editor shows
+  // it when opened.
+  EXPECT_EQ(open_editor_item(), "none");
+  open("a");
+  EXPECT_EQ(text_of(app().item_title_input), "Second typed");
+  run(&ui::close_item_editor);
 
   ASSERT_TRUE(store_
                   ->with_connection([](sqlite::Database& db) -> Status {
@@ -699,5 +748,6 @@ TEST_F(RefusedEditorDraft, TheLaterDraftOfATaskIsTypedOverTheClosesStoreOfTheEar
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(stored("a").title, "Second typed");
 }
+
 }  // namespace
 }  // namespace velto::test

@@ -5,12 +5,15 @@
 
 #include <climits>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "storage/drafts_file.hpp"
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
+#include "support/test_files.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/drafts.hpp"
 #include "ui/app/editor_pins_busy.hpp"
@@ -327,6 +330,112 @@ TEST_F(WrapUpSave, ARefusalNeverPutsTheSavedNotesBackOverTypingSince) {
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->wins_note, typed_on);
     EXPECT_EQ(saved->mood_score, 5);
+  }
+}
+
+// Two Saves of the week's wrap-up while the file is held, with more typed between them: the
+// refusal of the first is taken into the second, so once both are refused the form holds one
+// draft, the newer. The person's Save then stores everything and leaves no draft behind: the
+// window's ✕ closes at once, and the older notes never come back nor reach the store.
+TEST_F(WrapUpSave, TwoRefusedSavesWithTypingBetweenLeaveOneDraftTheNewer) {
+  build_guest();
+  give_up_quickly();
+  int closes = 0;
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.close_window = [&closes] { ++closes; }; });
+  for (const bool persian : {false, true}) {
+    SCOPED_TRACE(persian ? "fa" : "en");
+    const std::string week = persian ? "2025-12-13" : "2025-12-06";
+    show_week(persian, week);
+    type_into(app().wins_input, "Shipped");
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.wrapup_mood = 2; });
+    hold_store_elsewhere();
+    run(&ui::save_weekly_wrapup);
+    type_into(app().wins_input, "Shipped the beta");
+    type_into(app().blockers_input, "Meetings");
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.wrapup_mood = 5; });
+    run(&ui::save_weekly_wrapup);
+    settle();
+    EXPECT_EQ(ui::drafts_kept(app()), 1u);
+    EXPECT_EQ(text_of(app().wins_input), "Shipped the beta");
+    EXPECT_EQ(app().wrapup_mood, 5);
+    EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(persian)));
+
+    release_store();
+    run(&ui::save_weekly_wrapup);
+    settle();
+    EXPECT_EQ(ui::drafts_kept(app()), 0u);
+    EXPECT_EQ(app().notice, std::string(ui::kWrapUpSavedNotice.pick(persian)));
+    show_week(persian, persian ? "2025-12-20" : "2025-12-13");
+    show_week(persian, week);
+    EXPECT_EQ(text_of(app().wins_input), "Shipped the beta");
+    EXPECT_EQ(app().wrapup_mood, 5);
+
+    const int before = closes;
+    run(&ui::request_close);
+    EXPECT_EQ(closes, before + 1) << app().notice.value_or("");
+    const auto saved = stored_review(week);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->wins_note, "Shipped the beta");
+    EXPECT_EQ(saved->blockers_note, "Meetings");
+    EXPECT_EQ(saved->mood_score, 5);
+  }
+}
+
+// A refused wrap-up that a close stores again while the file is still held, and that is refused
+// again, stays exactly as it stood, every note and the mood: in its form for the person's close
+// (the window stays, and the next ✕ stores it once the file is free), whole in the drafts file
+// for a close by a signal. Nothing of it is emptied.
+TEST_F(WrapUpSave, ACloseRefusedAgainKeepsTheWrapUpAsItStood) {
+  build_guest();
+  give_up_quickly();
+  int closes = 0;
+  with_app([&](ui::VeltoApp& a, ui::AppContext&) { a.close_window = [&closes] { ++closes; }; });
+  for (const bool by_signal : {false, true}) {
+    SCOPED_TRACE(by_signal ? "signal" : "person");
+    const std::string week = by_signal ? "2025-12-13" : "2025-12-06";
+    show_week(false, week);
+    type_into(app().wins_input, "Shipped");
+    type_into(app().blockers_input, "Meetings");
+    type_into(app().next_focus_input, "Rest");
+    with_app([](ui::VeltoApp& a, ui::AppContext&) { a.wrapup_mood = 2; });
+    hold_store_elsewhere();
+    run(&ui::save_weekly_wrapup);
+    settle();
+    ASSERT_EQ(ui::drafts_kept(app()), 1u);
+
+    const int before = closes;
+    with_app([&](ui::VeltoApp& a, ui::AppContext& cx) {
+      by_signal ? ui::request_close_by_signal(a, cx) : ui::request_close(a, cx);
+    });
+    settle();
+    if (by_signal) {
+      EXPECT_EQ(closes, before + 1);
+      const auto files = drafts_files_to_tell(data_dir());
+      ASSERT_EQ(files.size(), 1u);
+      const auto drafts = nlohmann::json::parse(read_file(files[0])).at("unsavedDrafts");
+      ASSERT_EQ(drafts.size(), 1u) << drafts.dump();
+      EXPECT_EQ(drafts[0].at("form"), "wrapUp");
+      EXPECT_EQ(drafts[0].at("fields"),
+                nlohmann::json::parse(
+                    R"({"wins": "Shipped", "blockers": "Meetings", "nextFocus": "Rest", "mood": "2"})"));
+      release_store();
+      EXPECT_EQ(stored_review(week), std::nullopt);
+      continue;
+    }
+    EXPECT_EQ(closes, before);
+    EXPECT_EQ(app().notice_kind, ui::NoticeKind::DraftsAtClose);
+    EXPECT_EQ(ui::drafts_kept(app()), 1u);
+    EXPECT_EQ(text_of(app().wins_input), "Shipped");
+    EXPECT_EQ(text_of(app().blockers_input), "Meetings");
+    EXPECT_EQ(text_of(app().next_focus_input), "Rest");
+    EXPECT_EQ(app().wrapup_mood, 2);
+
+    const auto saved = released_and_closed(closes, week);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->wins_note, "Shipped");
+    EXPECT_EQ(saved->blockers_note, "Meetings");
+    EXPECT_EQ(saved->next_focus_note, "Rest");
+    EXPECT_EQ(saved->mood_score, 2);
   }
 }
 
