@@ -580,6 +580,16 @@ bool wrapup_form_shows(VeltoApp& app, AppContext& cx, const std::string& week_st
   return false;
 }
 
+std::optional<Draft> waiting_draft_of(const VeltoApp& app, TypedForm form, std::string_view record) {
+  for (auto change = app.pending_changes.rbegin(); change != app.pending_changes.rend(); ++change) {
+    const std::optional<Draft>& typed = (*change)->typed;
+    if (!typed || typed->form != form || typed->record != record || typed->plan != app.plan) continue;
+    if (!(*change)->refused_with_earlier) return std::nullopt;
+    return typed;
+  }
+  return std::nullopt;
+}
+
 std::vector<Draft> drafts_of_plan(const VeltoApp& app) {
   std::vector<Draft> out;
   if (!app.drafts) return out;

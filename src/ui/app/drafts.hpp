@@ -159,6 +159,12 @@ void editor_closed(VeltoApp& app, AppContext& cx);
 // now stands in the form.
 bool wrapup_form_shows(VeltoApp& app, AppContext& cx, const std::string& week_start);
 
+// The newest typed text of record `record` of form `form` (the editor, the wrap-up) when the
+// save still waiting that carries it is not shown in the lists: made on top of a refused save, it
+// is refused with it, yet it is the newest the person left and comes back as a draft. A form
+// opened for the record shows it rather than the lists' older copy. None otherwise.
+std::optional<Draft> waiting_draft_of(const VeltoApp& app, TypedForm form, std::string_view record);
+
 // The drafts of the plan in force, in the order typed, as their forms hold them.
 std::vector<Draft> drafts_of_plan(const VeltoApp& app);
 // Those the saves still pending carry, with their change numbers (a sign-in's backup keeps
