@@ -2,7 +2,9 @@
 // held the database, in the real window: a refusal never puts older text back over what the
 // person typed since its Save (a task's editor, the wrap-up), a close stays for a line that
 // still waits and stores it once the file is free, a wrap-up or task saved twice under one hold
-// is stored by the close as last typed, a close never stores a title its Save would refuse, an
+// leaves one draft, the newer, stored by the close or by Save as last typed, a wrap-up that a
+// close stores again and that is refused again stays whole in its form, a close never stores a
+// title its Save would refuse, an
 // account's own save pulled back by a sync is no save since, and a sign-in into another account
 // keeps the guest's wrap-up notes out of that account (they are in the backup written before the
 // sign-in).
@@ -89,16 +91,18 @@ std::optional<ui::Point> wrapup_focus_field(Program& p) {
   return ui::Point{reflection->center().x, save->y - 12 - kFieldHeight / 2};
 }
 
-// Opens the wrap-up, types `notes` into its next-focus field (`focus`), holds the store's file
-// as another program does and presses Save. Gives the holder; none (the test failed) when a
-// step did not happen.
+// Opens the wrap-up, chooses `mood` when given, types `notes` into its next-focus field
+// (`focus`), holds the store's file as another program does and presses Save. Gives the holder;
+// none (the test failed) when a step did not happen.
 std::optional<sqlite::Database> save_wrapup_while_held(Program& p, const ProgramHome& home,
-                                                       const std::string& notes, ui::Point& focus) {
+                                                       const std::string& notes, ui::Point& focus,
+                                                       std::optional<int> mood = std::nullopt) {
   p.click("nav-WrapUp");
   if (!p.wait_for("wu-save-btn")) {
     ADD_FAILURE() << "the wrap-up did not show";
     return std::nullopt;
   }
+  if (mood) p.click("mood-" + std::to_string(*mood));
   const auto field = wrapup_focus_field(p);
   if (!field) {
     ADD_FAILURE() << "the wrap-up shows no next-focus field";
@@ -259,10 +263,10 @@ TEST_P(DraftsInTheWindow, AWrapUpSavedTwiceUnderOneHoldIsStoredByTheClose) {
 }
 
 // A task's title saved as T1 while the file is held and, before the store gives up, as T2: neither
-// save is judged against the other (the store never held either). Both are refused: one draft is
-// back in the task's editor, the other waits behind it, and the person puts both away (the
-// editor's veil covers the title bar). With the file free, the window's ✕ stores them in the
-// order typed, T2 last, and the program ends.
+// save is judged against the other (the store never held either). Both are refused, and one draft
+// is left, T2's, back in the task's editor; the person puts it away (the editor's veil covers the
+// title bar) and nothing older comes back. With the file free, the window's ✕ stores T2 and the
+// program ends.
 TEST_P(DraftsInTheWindow, TwoRefusedSavesOfATaskLeaveTheLaterOneStoredByTheClose) {
   const Language lang = GetParam();
   const DraftWords w = draft_words(lang);
@@ -287,17 +291,89 @@ TEST_P(DraftsInTheWindow, TwoRefusedSavesOfATaskLeaveTheLaterOneStoredByTheClose
     p.click("modal-save-task");
     ASSERT_TRUE(p.wait_gone("task-modal-card"));
 
-    // Both refused: the row shows the stored title again, and a draft is back in its editor.
+    // Both refused: the row shows the stored title again, and the newer draft is back in its
+    // editor.
     ASSERT_TRUE(p.wait_text("row-" + task->id, task->title)) << "the saves were not refused";
     ASSERT_TRUE(p.wait_for("task-modal-card")) << "no draft came back";
+    EXPECT_EQ(field_text(p, "modal-title-field"), w.newer_title);
     ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
     p.click("modal-cancel-task");
-    ASSERT_TRUE(p.wait_for("task-modal-card")) << "the other draft did not come back";
-    p.click("modal-cancel-task");
     ASSERT_TRUE(p.wait_gone("task-modal-card"));
+    p.settle();
+    EXPECT_FALSE(p.exists("task-modal-card")) << "an older draft came back";
     EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
   }
   EXPECT_EQ(stored_title(home_, task->id), w.newer_title);
+  EXPECT_EQ(stored_items_titled(home_, w.older_title), 0);
+}
+
+// The week's wrap-up, its focus notes typed and its mood chosen, saved while the file is held and
+// refused (the form keeps them); the window's ✕ while the file is still held stores the wrap-up
+// again and is refused again: the window stays, and the form still holds the notes. With the
+// file free, the next ✕ stores them, with the mood, and the program ends.
+TEST_P(DraftsInTheWindow, AWrapUpRefusedAgainAtACloseStaysAsItStood) {
+  const Language lang = GetParam();
+  const DraftWords w = draft_words(lang);
+  constexpr int kMood = 2;
+  {
+    Program p(home_, main_stage());
+    ASSERT_TRUE(p.running());
+    ui::Point focus;
+    auto holder = save_wrapup_while_held(p, home_, w.notes, focus, kMood);
+    ASSERT_TRUE(holder.has_value());
+    ASSERT_TRUE(wait_notice(p, kCouldNotSaveNotice.pick(lang.persian()))) << notice_text(p);
+
+    p.click("win-btn-close");
+    ASSERT_TRUE(p.wait_for("close-without-drafts")) << "the close did not stay for the wrap-up";
+    EXPECT_EQ(p.text("notice-text"), kept_at_close(lang, 1));
+    // The close's notice moved the form down.
+    const auto moved = wrapup_focus_field(p);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(field_text(p, *moved), w.notes) << "the close emptied the form";
+
+    ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  const auto kept = read_store(home_);
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(kept->wrap_ups.size(), 1u);
+  EXPECT_EQ(kept->wrap_ups.front().next_focus_note, w.notes);
+  EXPECT_EQ(kept->wrap_ups.front().mood_score, kMood);
+}
+
+// The wrap-up saved while the file is held, more typed, and saved again before the store gives
+// up: both are refused and the form holds everything, the one draft of the week. With the file
+// free, Save stores everything and leaves nothing behind: the window's ✕ closes at once.
+TEST_P(DraftsInTheWindow, TwoRefusedWrapUpSavesWithTypingBetweenLeaveOneDraft) {
+  const Language lang = GetParam();
+  const DraftWords w = draft_words(lang);
+  const std::string typed_on = w.notes + (lang.persian() ? " و یادداشت انتشار" : " and the release notes");
+  const std::string saved =
+      lang.persian() ? "جمع‌بندی هفته ذخیره شد ✓" : "Weekly wrap-up saved ✓";
+  {
+    Program p(home_, main_stage());
+    ASSERT_TRUE(p.running());
+    ui::Point focus;
+    auto holder = save_wrapup_while_held(p, home_, w.notes, focus);
+    ASSERT_TRUE(holder.has_value());
+    // Within the store's wait: more typed, and Save again.
+    press_at(p, focus);
+    p.key("End");
+    p.type(typed_on.substr(w.notes.size()));
+    p.click("wu-save-btn");
+    ASSERT_TRUE(wait_notice(p, kCouldNotSaveNotice.pick(lang.persian()))) << notice_text(p);
+    EXPECT_EQ(field_text(p, focus), typed_on);
+
+    ASSERT_TRUE(holder->execute_batch("ROLLBACK").has_value());
+    p.click("wu-save-btn");
+    ASSERT_TRUE(wait_notice(p, saved)) << notice_text(p);
+    p.click("win-btn-close");
+    EXPECT_EQ(p.wait_exit(20s), 0) << "the window stayed: " << notice_text(p);
+  }
+  const auto kept = read_store(home_);
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(kept->wrap_ups.size(), 1u);
+  EXPECT_EQ(kept->wrap_ups.front().next_focus_note, typed_on);
 }
 
 // The wrap-up's Save leaves the notes in the form; the person goes on typing there while the

@@ -53,6 +53,7 @@ bool pending_since(const DraftBase<T>& now, const DraftBase<T>& typed) {
 // it is typed under, the names its fields have in a backup and its Save.
 template <class Form>
 struct LineForm {
+  static constexpr bool kSaveLeavesText = false;  // its Save empties it
   static Draft read(const VeltoApp& app, const Draft& shown) {
     Draft now = read_form(app, shown.form, shown.record);
     Draft draft = shown;
@@ -244,6 +245,7 @@ bool same_typing(const ItemEditor& a, const ItemEditor& b) {
 }
 
 struct TaskEditorForm {
+  static constexpr bool kSaveLeavesText = false;  // its Save closes it
   static std::vector<Entity<TextInput>> fields(const VeltoApp&) { return {}; }
   static std::optional<std::string> shown_for(const VeltoApp& app) {
     if (!app.item_editor) return std::nullopt;
@@ -271,10 +273,12 @@ struct TaskEditorForm {
   }
   static void empty(VeltoApp& app) { app.item_editor.reset(); }
   static FormStands ready_for(const VeltoApp& app, const Draft& draft, FormAsked asked) {
-    // The editor is a dialog over the window, the close's notice (and its offer to close without
-    // them) under it: a close opens it only for a new task's draft, which no row opens.
-    if (asked == FormAsked::AtClose && listed(app.items, draft.record)) return FormStands::NotReady;
-    if (!app.item_editor) return FormStands::Ready;
+    if (!app.item_editor) {
+      // The editor is a dialog over the window, the close's notice (and its offer to close
+      // without them) under it: a close opens it only for a new task's draft, which no row opens.
+      if (asked == FormAsked::AtClose && listed(app.items, draft.record)) return FormStands::NotReady;
+      return FormStands::Ready;
+    }
     if (asked == FormAsked::Opened || app.item_editor->item.id != draft.record) return FormStands::NotReady;
     // Its task's editor opened again since its Save: what the person has there is the draft now.
     const Draft now = read(app, draft);
@@ -325,6 +329,7 @@ bool wrapup_matches(const WrapUpDraft& draft, const WrapUp& review) {
 }
 
 struct WrapUpForm {
+  static constexpr bool kSaveLeavesText = true;  // its Save leaves the notes in the form
   static std::vector<Entity<TextInput>> fields(const VeltoApp&) { return {}; }
   static std::optional<std::string> shown_for(const VeltoApp& app) {
     if (app.wrapup_form_week.empty()) return std::nullopt;
@@ -349,12 +354,7 @@ struct WrapUpForm {
     if (shown_for(app) != draft.record) return FormStands::NotReady;
     if (asked == FormAsked::Opened) return FormStands::Ready;
     // Its Save leaves the notes in the form: what the person typed on since is the draft now.
-    const WrapUpDraft& saved = *draft.wrapup;
-    const Draft now = read(app, draft);
-    const WrapUpDraft& held = *now.wrapup;
-    const bool same = held.wins == saved.wins && held.blockers == saved.blockers &&
-                      held.next_focus == saved.next_focus && held.mood == saved.mood;
-    return same ? FormStands::Ready : FormStands::TypedSince;
+    return same_notes(*read(app, draft).wrapup, *draft.wrapup) ? FormStands::Ready : FormStands::TypedSince;
   }
   static std::optional<TextPair> check(const VeltoApp&, const Draft&) { return std::nullopt; }
   static StoreAnswer against_store(const VeltoApp& app, const Draft& draft) {
@@ -371,14 +371,22 @@ struct WrapUpForm {
                   {"mood", std::to_string(draft.wrapup->mood)}};
   }
   static void submit(VeltoApp& app, AppContext& cx, Draft draft) {
+    // Standing in the form as it is stored (a close leaves it there, as Save does), it is what
+    // the form is typed over once the store took it.
+    const bool in_form =
+        shown_for(app) == draft.record && same_notes(*read(app, draft).wrapup, *draft.wrapup);
     store_wrapup_draft(app, cx, std::move(*draft.wrapup));
+    if (in_form) app.wrapup_form_base.pending.push_back(app.last_change_id);
+  }
+  static bool same_notes(const WrapUpDraft& a, const WrapUpDraft& b) {
+    return a.wins == b.wins && a.blockers == b.blockers && a.next_focus == b.next_focus && a.mood == b.mood;
   }
 };
 
 template <class F>
 constexpr FormOps ops_of() {
-  return {&F::fields,    &F::shown_for, &F::read,          &F::fill,      &F::empty,
-          &F::ready_for, &F::check,     &F::against_store, &F::to_backup, &F::submit};
+  return {&F::fields, &F::shown_for,     &F::read,      &F::fill,   &F::empty,         &F::ready_for,
+          &F::check,  &F::against_store, &F::to_backup, &F::submit, F::kSaveLeavesText};
 }
 
 // In `TypedForm`'s order.

@@ -50,6 +50,9 @@ struct FormOps {
   void (*to_backup)(const Draft&, UnsavedDraft&);
   // Stores `draft` as the form's Save does (not from the form's fields).
   void (*submit)(VeltoApp&, AppContext&, Draft);
+  // The form's Save leaves what it stored standing in the form (the wrap-up), rather than
+  // emptying it (a line form) or closing it (the editor).
+  bool save_leaves_text;
 };
 
 const FormOps& form_ops(TypedForm form);

@@ -22,6 +22,10 @@ DraftDecision comes_back(bool saved_since) {
 }
 
 DraftDecision refused(const DraftCell& cell) {
+  // Refused again after a close stored it again, a draft its form cannot take now stays aside
+  // until its form is opened for it: nothing comes back over the window by itself while the
+  // close's notice is there.
+  const DraftPlace out_of_form = cell.again ? DraftPlace::SetAside : DraftPlace::Waiting;
   switch (cell.store) {
     case StoreAnswer::PlanGone:
       return {.fate = DraftFate::QuotePlan};
@@ -30,7 +34,7 @@ DraftDecision refused(const DraftCell& cell) {
     case StoreAnswer::SameAsStored:
       return {.fate = DraftFate::Drop};
     case StoreAnswer::Pending:
-      return {.fate = DraftFate::Keep, .place = DraftPlace::Waiting};
+      return {.fate = DraftFate::Keep, .place = out_of_form};
     case StoreAnswer::Unchanged:
     case StoreAnswer::SavedSince:
       break;
@@ -46,7 +50,7 @@ DraftDecision refused(const DraftCell& cell) {
     case FormStands::NotReady:
       break;
   }
-  return {.fate = DraftFate::Keep, .place = DraftPlace::Waiting, .saved_since = since};
+  return {.fate = DraftFate::Keep, .place = out_of_form, .saved_since = since};
 }
 
 DraftDecision store_answered(const DraftCell& cell) {
@@ -132,13 +136,18 @@ DraftDecision closing(const DraftCell& cell) {
     }
     return kept;
   }
-  return {.fate = DraftFate::Submit, .place = cell.place, .empty_form = in_form};
+  // Stored as its Save stores it: the form is left as that Save leaves it, so a refusal finds
+  // the draft where it stood.
+  return {.fate = DraftFate::Submit, .place = cell.place, .empty_form = in_form && !cell.save_leaves_text};
 }
 
 }  // namespace
 
 DraftDecision decide_draft(const DraftCell& cell) {
   const bool in_form = cell.place == DraftPlace::InForm;
+  // The newer text of its record is in a later Save or draft: this one keeps nothing of its own
+  // beside it, and the form (which shows the newer, if it shows the record) is left as it is.
+  if (cell.superseded) return dropped(cell, false);
   switch (cell.event) {
     case DraftEvent::Refused:
       return refused(cell);

@@ -10,7 +10,10 @@
 //                             | where the person typed there since its Save, it stands in its
 //                             | form as the form holds it (nothing is put back over that);
 //                             | said to be saved since where its record was; dropped where it
-//                             | says what is stored; quoted where its record or plan is gone
+//                             | says what is stored; quoted where its record or plan is gone.
+//                             | Stored again by a close and refused again, it stays as it stood:
+//                             | a form not ready for it (the task's editor, a dialog a close does
+//                             | not open over the window) keeps it aside until opened for it
 //   the store answered        | unchanged: as it was; saved since: | the same; its form says so now
 //   (a save, a pull)          | marked so; says what is stored:    |
 //                             | dropped; record gone: quoted (a    | (and gives it up)
@@ -28,10 +31,10 @@
 //   plan                      |                                     |
 //   a registration keeps it   | kept                                | kept
 //   a close (the window's)    | stored as its form's Save would;    | the same, from what the form
-//                             | kept, with the window, where its    | holds; emptied by the person:
-//                             | record was saved since or its Save  | dropped
-//                             | would refuse it (back in its form   |
-//                             | to be mended); quoted where its     |
+//                             | kept, with the window, where its    | holds, the form left as its Save
+//                             | record was saved since or its Save  | leaves it (the wrap-up keeps the
+//                             | would refuse it (back in its form   | text, the others are emptied);
+//                             | to be mended); quoted where its     | emptied by the person: dropped
 //                             | record is gone                      |
 //   a close by a signal       | stored as its Save would; the rest  | the same
 //                             | kept for the file written at exit   |
@@ -40,6 +43,11 @@
 // A draft whose record has a save or deletion made since it was typed still pending is judged
 // once the store answered it: it waits meanwhile (a close comes back to it then). Only the
 // oldest draft a form is offered comes back into it; the others wait their turn.
+//
+// The editor and the wrap-up hold one draft of a record, the newest the person left there: a
+// draft with a later Save of its record still pending, or a later draft of it kept, is dropped at
+// whatever event meets it (the newer carries everything; its form, which shows the newer, is
+// left as it is), so nothing older comes back, is held at a close or is stored over the newer.
 
 #include <cstdint>
 #include <span>
@@ -99,6 +107,14 @@ struct DraftCell {
   // Its form's own Save would take it as it stands.
   bool passes_check = true;
   CloseWaits close = CloseWaits::No;
+  // Its form's Save leaves what it stored standing in the form (the wrap-up); the other forms'
+  // Saves empty them (a line form) or close them (the editor).
+  bool save_leaves_text = false;
+  // A later Save of its record by its form is still pending, or a later draft of it is kept: the
+  // newer text of the record (the editor and the wrap-up only).
+  bool superseded = false;
+  // Its refused change was a close's store of it again (the event is its refusal).
+  bool again = false;
 };
 
 enum class DraftFate : uint8_t {

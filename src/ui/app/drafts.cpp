@@ -163,6 +163,22 @@ CloseWaits close_waits(const VeltoApp& app) {
   return CloseWaits::No;
 }
 
+// Whether a later Save of `kept`'s record by its form is still pending or kept as a draft: the
+// newer text of the record (a form that edits one record: the editor, the wrap-up).
+bool superseded(const VeltoApp& app, const Kept& kept) {
+  const Draft& draft = kept.draft;
+  if (is_line_form(draft.form)) return false;
+  const auto same_record = [&](const Draft& other) {
+    return other.form == draft.form && other.record == draft.record && other.plan == draft.plan;
+  };
+  return std::any_of(app.pending_changes.begin(), app.pending_changes.end(),
+                     [&](const auto& change) {
+                       return change->id > kept.change && change->typed && same_record(*change->typed);
+                     }) ||
+         std::any_of(app.drafts->list.begin(), app.drafts->list.end(),
+                     [&](const Kept& k) { return k.change > kept.change && same_record(k.draft); });
+}
+
 DraftCell cell_of(const VeltoApp& app, const Kept& kept, DraftEvent event, FormAsked asked) {
   const FormOps& ops = form_ops(kept.draft.form);
   const Draft now = as_form_holds(app, kept);
@@ -171,6 +187,9 @@ DraftCell cell_of(const VeltoApp& app, const Kept& kept, DraftEvent event, FormA
   cell.emptied = emptied_by_person(app, kept);
   cell.passes_check = !ops.check(app, now).has_value();
   cell.close = close_waits(app);
+  cell.save_leaves_text = ops.save_leaves_text;
+  cell.superseded = superseded(app, kept);
+  cell.again = event == DraftEvent::Refused && kept.again;
   return cell;
 }
 
@@ -406,7 +425,7 @@ void form_submitted(VeltoApp& app, AppContext& cx, const Draft& draft, bool from
   tell(app, out);
 }
 
-bool draft_refused(VeltoApp& app, AppContext& cx, uint64_t change, Draft draft) {
+bool draft_refused(VeltoApp& app, AppContext& cx, uint64_t change, Draft draft, bool again) {
   Drafts& drafts = drafts_of(app);
   if (is_line_form(draft.form)) {
     const bool typed =
@@ -418,8 +437,12 @@ bool draft_refused(VeltoApp& app, AppContext& cx, uint64_t change, Draft draft) 
   // Into the list in the order typed, then judged as every draft is.
   const auto later =
       std::find_if(drafts.list.begin(), drafts.list.end(), [&](const Kept& k) { return k.change > change; });
-  drafts.list.insert(later, Kept{.change = change, .draft = std::move(draft)});
-  const Outcome out = run_event(app, DraftEvent::Refused, [&](const Kept& k) { return k.change == change; });
+  drafts.list.insert(later, Kept{.change = change, .draft = std::move(draft), .again = again});
+  // Refused again after a close stored it again, its form is asked as a close asks it: the
+  // editor's dialog is not opened over the window by itself.
+  const Outcome out = run_event(
+      app, DraftEvent::Refused, [&](const Kept& k) { return k.change == change; },
+      again ? FormAsked::AtClose : FormAsked::Now);
   drafts.tell_refusal = true;
   if (!out.quoted_gone.empty() || !out.quoted_plan.empty()) {
     tell(app, out);
@@ -555,6 +578,16 @@ bool wrapup_form_shows(VeltoApp& app, AppContext& cx, const std::string& week_st
   }
   tell(app, out);
   return false;
+}
+
+std::optional<Draft> waiting_draft_of(const VeltoApp& app, TypedForm form, std::string_view record) {
+  for (auto change = app.pending_changes.rbegin(); change != app.pending_changes.rend(); ++change) {
+    const std::optional<Draft>& typed = (*change)->typed;
+    if (!typed || typed->form != form || typed->record != record || typed->plan != app.plan) continue;
+    if (!(*change)->refused_with_earlier) return std::nullopt;
+    return typed;
+  }
+  return std::nullopt;
 }
 
 std::vector<Draft> drafts_of_plan(const VeltoApp& app) {

@@ -80,6 +80,8 @@ struct Drafts {
     DraftPlace place = DraftPlace::Waiting;
     // Its record was saved since it was typed: it comes back with a notice that says so.
     bool saved_since = false;
+    // Its change was a close's store of it again: its refusal finds it as the close left it.
+    bool again = false;
   };
   // In the order typed.
   std::vector<Kept> list;
@@ -117,9 +119,10 @@ bool person_typed_in(const VeltoApp& app, const std::vector<Entity<TextInput>>& 
 // drafts typed under the records its first change made.
 void form_submitted(VeltoApp& app, AppContext& cx, const Draft& draft, bool from_fields);
 
-// The store refused change `change`, which carried `draft`: it joins the list (or is quoted,
-// or dropped) as the policy says. True when the notice already told of it.
-bool draft_refused(VeltoApp& app, AppContext& cx, uint64_t change, Draft draft);
+// The store refused change `change`, which carried `draft` (`again`: a close stored a kept draft
+// again): it joins the list (or is quoted, or dropped) as the policy says. True when the notice
+// already told of it.
+bool draft_refused(VeltoApp& app, AppContext& cx, uint64_t change, Draft draft, bool again);
 
 // Change `change` was answered (`stored` or refused): the bases typed over it move to what it
 // stored, or stay.
@@ -155,6 +158,12 @@ void editor_closed(VeltoApp& app, AppContext& cx);
 // again with what the form holds; the one of this week (if any) comes back. True when a draft
 // now stands in the form.
 bool wrapup_form_shows(VeltoApp& app, AppContext& cx, const std::string& week_start);
+
+// The newest typed text of record `record` of form `form` (the editor, the wrap-up) when the
+// save still waiting that carries it is not shown in the lists: made on top of a refused save, it
+// is refused with it, yet it is the newest the person left and comes back as a draft. A form
+// opened for the record shows it rather than the lists' older copy. None otherwise.
+std::optional<Draft> waiting_draft_of(const VeltoApp& app, TypedForm form, std::string_view record);
 
 // The drafts of the plan in force, in the order typed, as their forms hold them.
 std::vector<Draft> drafts_of_plan(const VeltoApp& app);

@@ -139,6 +139,13 @@ void show_wrapup_form(VeltoApp& app, const WrapUpDraft& draft) {
 
 void show_stored_wrapup(VeltoApp& app, const std::string& week_start) {
   app.wrapup_form_week = week_start;
+  if (std::optional<Draft> waiting = waiting_draft_of(app, TypedForm::WrapUp, week_start)) {
+    // The newest notes the person left for the week, which the lists do not show.
+    WrapUpDraft draft = std::move(*waiting->wrapup);
+    draft.base = review_base(app, week_start);
+    show_wrapup_form(app, draft);
+    return;
+  }
   const auto review = std::find_if(app.wrap_ups.begin(), app.wrap_ups.end(), [&](const WrapUp& w) {
     return w.period_type == WrapUpPeriod::Week && w.period_start_date == week_start;
   });

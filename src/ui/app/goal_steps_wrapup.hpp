@@ -33,7 +33,9 @@ std::string wrapup_week_end(const VeltoApp& app, const std::string& week_start);
 void load_wrapup_draft(VeltoApp& app, AppContext& cx);
 // Fills the wrap-up form (its three inputs and mood) from `draft`, which it then stands for.
 void show_wrapup_form(VeltoApp& app, const WrapUpDraft& draft);
-// Fills the wrap-up form for week `week_start` from its review as the lists show it (no draft).
+// Fills the wrap-up form for week `week_start` (no draft of it kept) from its review as the lists
+// show it, or from the newest notes of a save of the week that they do not show (see
+// waiting_draft_of).
 void show_stored_wrapup(VeltoApp& app, const std::string& week_start);
 
 // Moves every open (to do or in progress) item dated within the shown week to the first day of

@@ -91,6 +91,14 @@ void open_item_editor(VeltoApp& app, AppContext& cx, const PlannerItem& item) {
   put_editor_away(app, cx);
   // A refused draft of this item comes back in its editor, before what the lists hold.
   if (editor_draft_for(app, cx, item.id)) return;
+  if (std::optional<Draft> waiting = waiting_draft_of(app, TypedForm::TaskEditor, item.id)) {
+    // The newest the person typed for the item, which the lists do not show.
+    ItemEditor editor = std::move(*waiting->editor);
+    editor.base = task_base(app, item.id);
+    editor.message.reset();
+    show_editor(app, cx, std::move(editor));
+    return;
+  }
   ItemEditor editor;
   editor.item = item;
   // Judged against what the store holds of the task, never against a save still pending.

@@ -27,7 +27,8 @@ std::string editor_time_text(std::optional<int32_t> start_minute);
 void open_new_item_editor(VeltoApp& app, AppContext& cx, std::string_view date,
                           std::optional<int32_t> start_minute, std::optional<int32_t> duration_minutes);
 // Opens the editor on a copy of a listed item with copies of its stored steps; a refused draft
-// of the item kept (see drafts.hpp) comes back in its place.
+// of the item kept (see drafts.hpp) comes back in its place, and so does the newest typing of a
+// save of the item that the lists do not show (see waiting_draft_of).
 void open_item_editor(VeltoApp& app, AppContext& cx, const PlannerItem& item);
 // Closes the editor without storing anything; the inputs keep their text. A refused draft it
 // showed is kept, as typed, for the item's editor; one waiting for it to close opens next.

@@ -121,7 +121,7 @@ void finish_plan_change(VeltoApp& app, AppContext& cx, uint64_t id, SaveOutcome&
     if (change->typed) {
       Draft draft = std::move(*change->typed);
       draft.plan = change->plan;
-      told = draft_refused(app, cx, change->id, std::move(draft));
+      told = draft_refused(app, cx, change->id, std::move(draft), !change->from_fields);
     }
     offer_lines_after_refusal(app, cx);
     if (change->notice_on_refusal && !told) tell_refusal(app);

@@ -68,6 +68,8 @@ struct Grid {
   bool passes_check;
   std::array<std::array<const char*, 6>, 3> cells;
   CloseWaits close = CloseWaits::No;  // a close of the window waits meanwhile
+  bool save_leaves_text = false;      // its form's Save leaves the text in it (the wrap-up)
+  bool again = false;                 // refused again after a close stored it again
 };
 
 constexpr FormStands kBusy = FormStands::NotReady;
@@ -88,6 +90,13 @@ const Grid kGrids[] = {
      SAME_ROWS("back", "back~", "drop", "wait", "quote", "plan")},
     {"refused, typed in its form since its Save", DraftEvent::Refused, FormStands::TypedSince, false, true,
      SAME_ROWS("stand", "stand~", "drop", "wait", "quote", "plan")},
+    {"refused again after a close stored it, form busy", DraftEvent::Refused, kBusy, false, true,
+     SAME_ROWS("aside", "aside~", "drop", "aside", "quote", "plan"), CloseWaits::No, false, true},
+    {"refused again after a close stored it, form ready", DraftEvent::Refused, kReady, false, true,
+     SAME_ROWS("back", "back~", "drop", "aside", "quote", "plan"), CloseWaits::No, false, true},
+    {"refused again after a close stored it, typed in its form since", DraftEvent::Refused,
+     FormStands::TypedSince, false, true, SAME_ROWS("stand", "stand~", "drop", "aside", "quote", "plan"),
+     CloseWaits::No, false, true},
     {"store answered",
      DraftEvent::StoreAnswered,
      kBusy,
@@ -194,6 +203,26 @@ const Grid kGrids[] = {
      {{{"submit", "keep~!s", "drop", "keep!p", "quote!q", "keep"},
        {"submit", "keep~!s", "drop", "keep!p", "quote!q", "keep"},
        {"submit-", "keep~!s", "drop", "keep!p", "quote-!q", "keep"}}}},
+    {"close, its Save leaves the text in its form",
+     DraftEvent::Close,
+     kBusy,
+     false,
+     true,
+     {{{"submit", "keep~!s", "drop", "keep!p", "quote!q", "keep"},
+       {"submit", "keep~!s", "drop", "keep!p", "quote!q", "keep"},
+       {"submit", "keep~!s", "drop", "keep!p", "quote-!q", "keep"}}},
+     CloseWaits::No,
+     true},
+    {"close by a signal, its Save leaves the text in its form",
+     DraftEvent::SignalClose,
+     kReady,
+     false,
+     true,
+     {{{"submit", "keep~!s", "drop", "keep!p", "keep", "keep"},
+       {"submit", "keep~!s", "drop", "keep!p", "keep", "keep"},
+       {"submit", "keep~!s", "drop", "keep!p", "keep", "keep"}}},
+     CloseWaits::No,
+     true},
     {"close, Save would refuse, form busy",
      DraftEvent::Close,
      kBusy,
@@ -256,13 +285,39 @@ TEST(DraftPolicy, EveryCellOfEveryEvent) {
                              .form = grid.form,
                              .emptied = grid.emptied && kPlaces[p] == DraftPlace::InForm,
                              .passes_check = grid.passes_check,
-                             .close = grid.close};
+                             .close = grid.close,
+                             .save_leaves_text = grid.save_leaves_text,
+                             .again = grid.again};
         const char* token = grid.cells[p][s];
         DraftDecision expected = decision(token, kPlaces[p]);
         // A draft that joins the list, or leaves it, stands nowhere in particular.
         const DraftDecision got = ui::decide_draft(cell);
         if (got.fate != DraftFate::Keep) expected.place = got.place;
         EXPECT_EQ(got, expected) << grid.name << " / place " << p << " / answer " << s << ": " << token;
+      }
+    }
+  }
+}
+
+// A draft of a record whose later Save is still pending, or whose later draft is kept, is
+// dropped whatever event meets it, wherever it stands and whatever the store holds: the newer
+// text carries everything, and the form (which shows the newer, if anything) is left as it is.
+TEST(DraftPolicy, ADraftWithANewerOneOfItsRecordIsDroppedAtEveryEvent) {
+  constexpr std::array kEvents = {
+      DraftEvent::Refused,   DraftEvent::StoreAnswered, DraftEvent::Submitted,       DraftEvent::Offered,
+      DraftEvent::FormMoved, DraftEvent::FormClosed,    DraftEvent::PlanReplaced,    DraftEvent::PlanKept,
+      DraftEvent::Close,     DraftEvent::SignalClose,   DraftEvent::CloseWithoutThem};
+  for (const DraftEvent event : kEvents) {
+    for (const DraftPlace place : kPlaces) {
+      for (const StoreAnswer store : kAnswers) {
+        for (const FormStands form : {kBusy, kReady, FormStands::TypedSince}) {
+          const DraftCell cell{
+              .event = event, .place = place, .store = store, .form = form, .superseded = true};
+          const DraftDecision got = ui::decide_draft(cell);
+          EXPECT_EQ(got.fate, DraftFate::Drop) << static_cast<int>(event);
+          EXPECT_FALSE(got.empty_form) << static_cast<int>(event);
+          EXPECT_FALSE(got.fill) << static_cast<int>(event);
+        }
       }
     }
   }

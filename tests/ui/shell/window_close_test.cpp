@@ -20,9 +20,11 @@
 #include <thread>
 
 #include "storage/snapshot.hpp"
+#include "support/fake_sync_service.hpp"
 #include "support/test_files.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/calendar_files.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/app/plan_saves.hpp"
 #include "ui/app/quick_capture.hpp"
 #include "ui/app/sign_in.hpp"
@@ -302,6 +304,61 @@ TEST_F(WindowClose, AnImportStoredWhileClosingShowsOnceTheCloseIsCalledOff) {
   EXPECT_EQ(closes(), 0);
   EXPECT_EQ(imported(), 3u);
   EXPECT_EQ(stored_imports(), 3u);
+}
+
+// Signed in, a task's edit (put away in its editor) and a captured line are refused, the task
+// is deleted on another computer, and the window's ✕ while the file is still held stays with
+// them. Every control does what it does otherwise meanwhile: no dialog comes back over the
+// window, and the first press on Sync Now (once the file is free) sends and pulls at once. The
+// pulled deletion quotes the task's edit, which nothing stores into the deleted task; the next
+// ✕ stores the line and closes.
+TEST_F(WindowClose, EveryControlWorksWhileACloseStaysForItsDrafts) {
+  fake_.on("GET", "/v1/auth/sessions", [](const RecordedRequest&) {
+    return FakeAnswer::json(200, R"({"maxConcurrentSessions":3,"sessions":[]})");
+  });
+  build_signed_in();
+  settle_start();
+  entity_.update([](ui::VeltoApp& a, ui::AppContext&) { a.prefs.locale = Locale::En; });
+  mount();
+  sync_.put_record(account_.user_id, "planner_items", "task-x",
+                   FakeSyncService::task_payload("task-x", "Call the bank", kToday));
+  press("sb-sync-btn");
+  ASSERT_TRUE(shown("edit-task-x"));
+
+  give_up_quickly();
+  hold_store_elsewhere();
+  ASSERT_TRUE(press("edit-task-x"));
+  type_into(app().item_title_input, "Call the bank at nine");
+  ASSERT_TRUE(press("modal-save-task"));
+  ASSERT_TRUE(shown("task-modal-card")) << "the refused edit did not come back";
+  ASSERT_TRUE(press("modal-cancel-task"));
+  capture("Buy milk");
+  settle();
+  ASSERT_EQ(ui::drafts_kept(app()), 2u);
+  sync_.delete_record(account_.user_id, "planner_items", "task-x");
+
+  window().close();
+  settle();
+  window().draw();
+  ASSERT_EQ(closes(), 0);
+  ASSERT_EQ(app().notice_kind, ui::NoticeKind::DraftsAtClose);
+  EXPECT_FALSE(shown("task-modal-card")) << "a dialog came back over the window";
+  EXPECT_TRUE(shown("close-without-drafts"));
+
+  release_store();
+  fake_.clear_log();
+  ASSERT_TRUE(press("sb-sync-btn"));
+  EXPECT_EQ(fake_.requests_to("GET", "/v1/sync/pull").size(), 1u);
+  EXPECT_FALSE(shown("edit-task-x"));
+  EXPECT_EQ(app().notice, ui::fill_text(ui::kLinesRecordGoneNotice.en, "\u201CCall the bank at nine\u201D"));
+  EXPECT_EQ(ui::drafts_kept(app()), 1u);
+
+  window().close();
+  settle();
+  EXPECT_EQ(closes(), 1);
+  EXPECT_TRUE(stored_title("Buy milk"));
+  EXPECT_FALSE(stored_title("Call the bank at nine"));
+  EXPECT_FALSE(sync_.live_records(account_.user_id).contains({"planner_items", "task-x"}));
 }
 
 // A calendar file chosen in a prompt that answers while a close waits is new work: the close is
