@@ -12,6 +12,11 @@
 
 namespace velto::ui {
 
+Drafts& drafts_of(VeltoApp& app) {
+  if (!app.drafts) app.drafts = std::make_shared<Drafts>();
+  return *app.drafts;
+}
+
 namespace {
 
 using Kept = Drafts::Kept;
@@ -25,11 +30,6 @@ bool erase_one(std::vector<EntityId>& ids, EntityId id) {
   if (found == ids.end()) return false;
   ids.erase(found);
   return true;
-}
-
-Drafts& drafts_of(VeltoApp& app) {
-  if (!app.drafts) app.drafts = std::make_shared<Drafts>();
-  return *app.drafts;
 }
 
 bool of_plan(const VeltoApp& app, const Kept& kept) { return kept.draft.plan == app.plan; }

@@ -165,6 +165,9 @@ bool wrapup_form_shows(VeltoApp& app, AppContext& cx, const std::string& week_st
 // opened for the record shows it rather than the lists' older copy. None otherwise.
 std::optional<Draft> waiting_draft_of(const VeltoApp& app, TypedForm form, std::string_view record);
 
+// The list of kept drafts of `app`, made on first use.
+Drafts& drafts_of(VeltoApp& app);
+
 // The drafts of the plan in force, in the order typed, as their forms hold them.
 std::vector<Draft> drafts_of_plan(const VeltoApp& app);
 // Those the saves still pending carry, with their change numbers (a sign-in's backup keeps

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "storage/drafts_file.hpp"
+#include "storage/entity_savers.hpp"
 #include "storage/snapshot.hpp"
 #include "support/test_files.hpp"
 #include "ui/app/app_texts.hpp"

@@ -11,6 +11,7 @@
 #include "records/json_record.hpp"
 #include "storage/backup.hpp"
 #include "storage/entity_savers.hpp"
+#include "ui/app/account_profile.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/drafts.hpp"
 #include "ui/app/editor_pins_busy.hpp"

@@ -34,6 +34,7 @@
 #include "ui/app/goal_board_ops.hpp"
 #include "ui/app/goal_steps_wrapup.hpp"
 #include "ui/app/item_editing.hpp"
+#include "ui/app/plan_saves.hpp"
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/quick_capture.hpp"
 #include "ui/app/sync_control.hpp"

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "storage/entity_savers.hpp"
 #include "storage/snapshot.hpp"
 #include "support/fake_sync_service.hpp"
 #include "support/test_files.hpp"

@@ -17,6 +17,7 @@
 #include "ui/theme/drawings.hpp"
 #include "ui/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
+#include "ui/views/view_kit.hpp"
 #include "ui/views/modals/daily_hours_texts.hpp"
 #include "ui/views/modals/dialog_frame.hpp"
 

@@ -16,6 +16,7 @@
 #include "ui/framework/window.hpp"
 #include "ui/theme/widgets.hpp"
 #include "ui/text_input/text_input.hpp"
+#include "ui/views/view_kit.hpp"
 #include "ui/views/modals/dialog_frame.hpp"
 #include "ui/views/modals/task_modal_texts.hpp"
 
