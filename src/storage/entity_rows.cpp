@@ -192,18 +192,6 @@ Result<std::optional<int64_t>> find_sync_version(const LocalStore& store, std::s
   });
 }
 
-Result<std::optional<int64_t>> last_saved_at(const LocalStore& store, std::string_view entity_type) {
-  return store.with_connection([&](sqlite::Database& db) -> Result<std::optional<int64_t>> {
-    auto stmt = db.prepare("SELECT MAX(updated_at) FROM entities WHERE entity_type = ?1");
-    if (!stmt) return std::unexpected(stmt.error());
-    if (auto b = stmt->bind_all(entity_type); !b) return std::unexpected(b.error());
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row || stmt->column_type(0) == SQLITE_NULL) return std::optional<int64_t>();
-    return std::optional(stmt->column_int64(0));
-  });
-}
-
 std::string new_uuid_string() { return new_uuid_v7(); }
 
 JsonValue deletion_marker(std::string_view entity_id) {

@@ -81,9 +81,6 @@ Result<int64_t> get_sync_version(const LocalStore& store, std::string_view entit
 Result<std::optional<int64_t>> find_sync_version(const LocalStore& store, std::string_view entity_type,
                                                  std::string_view entity_id);
 
-// The latest `updated_at` among the rows of `entity_type`, or none when it has no row.
-Result<std::optional<int64_t>> last_saved_at(const LocalStore& store, std::string_view entity_type);
-
 // A new version-7 UUID as 36-character lower-case hyphenated text.
 std::string new_uuid_string();
 

@@ -4,7 +4,6 @@
 #include <set>
 #include <string>
 
-#include "storage/change_time.hpp"
 #include "storage/entity_rows.hpp"
 #include "storage/owed_schedule.hpp"
 
@@ -110,8 +109,8 @@ bool same_settings(const DailyTimeBlock& stored, DailyTimeBlock given) {
   return given == stored;
 }
 
-// Stores every block again, in the given order: the account's schedule taken as it is, and the
-// blocks of a plan that belongs to no account.
+// Stores every block again: the account's schedule taken as it is, and the blocks of a plan
+// that belongs to no account.
 Status save_every_block(const LocalStore& store, const std::vector<DailyTimeBlock>& blocks) {
   for (const DailyTimeBlock& b : blocks) {
     if (auto s = save_daily_block(store, b.id, b, b.version, false); !s) return s;
@@ -119,37 +118,20 @@ Status save_every_block(const LocalStore& store, const std::vector<DailyTimeBloc
   return {};
 }
 
-// Stores and queues only what changed. The blocks left alone keep their rows, which come first
-// in stored order, so a block equal to its stored copy is left alone only while every block
-// before it in the list is too and stands where it stood; from the first block that is new,
-// changed or out of its place on, each is written again after them, in the given order.
-// Returns whether anything was written.
+// Stores and queues each block that is new or differs from its stored copy (the same id) in
+// what the person can set; the others keep their rows as they are. Returns whether anything
+// was written.
 Result<bool> save_changed_blocks(const LocalStore& store, const std::vector<DailyTimeBlock>& blocks,
                                  const std::vector<DailyTimeBlock>& stored) {
-  // The stored blocks that stay, in stored order.
-  std::vector<const DailyTimeBlock*> staying;
-  std::set<std::string, std::less<>> given_ids;
-  for (const DailyTimeBlock& b : blocks) given_ids.insert(b.id);
-  for (const DailyTimeBlock& old : stored) {
-    if (given_ids.contains(old.id)) staying.push_back(&old);
-  }
-  std::size_t unchanged = 0;
-  while (unchanged < blocks.size() && unchanged < staying.size() &&
-         blocks[unchanged].id == staying[unchanged]->id &&
-         same_settings(*staying[unchanged], blocks[unchanged])) {
-    ++unchanged;
-  }
-  if (unchanged == blocks.size()) return false;
-  // Written after the rows left alone, whatever the clock says.
-  auto latest = last_saved_at(store, entity_type::kDailyBlocks);
-  if (!latest) return std::unexpected(std::move(latest.error()));
-  const ChangeTime stamp(std::max(change_time(), latest->value_or(0)));
-  for (std::size_t i = unchanged; i < blocks.size(); ++i) {
-    const DailyTimeBlock& b = blocks[i];
+  bool wrote = false;
+  for (const DailyTimeBlock& b : blocks) {
+    const auto old = std::find_if(stored.begin(), stored.end(), [&](const DailyTimeBlock& s) { return s.id == b.id; });
+    if (old != stored.end() && same_settings(*old, b)) continue;
     if (auto s = save_daily_block(store, b.id, b, b.version, true); !s)
       return std::unexpected(std::move(s.error()));
+    wrote = true;
   }
-  return true;
+  return wrote;
 }
 
 }  // namespace

@@ -46,15 +46,18 @@ Result<std::vector<BoardColumn>> load_board_columns(const LocalStore& store);
 Result<std::vector<BusyDay>> load_busy_days(const LocalStore& store);
 Result<std::vector<WrapUp>> load_wrap_ups(const LocalStore& store);
 
-// Makes the stored daily blocks equal to `blocks`, in their order: readable stored blocks whose
-// id is not among them are deleted (queued as "DELETE" with `enqueue`). Without `enqueue` every
-// block is then saved with its own version, in order. With `enqueue` (a change the account is
-// to hear of) only what changed is saved and queued: a block that is new, or differs from its
-// stored copy in anything the person can set, or no longer stands where it stood; a block equal
-// to its stored copy keeps its row and queues nothing, so the account's other devices' changes
-// of it are not met by a newer copy that changed nothing. When anything was deleted or saved,
-// the account's schedule is marked owed (owed_schedule.hpp). A stored row that does not read as
-// a block is left alone unless a new block has its id. One transaction.
+// Makes the stored daily blocks equal to `blocks`: readable stored blocks whose id is not among
+// them are deleted (queued as "DELETE" with `enqueue`). Without `enqueue` every block is then
+// saved with its own version. With `enqueue` (a change the account is to hear of) only what
+// changed is saved and queued: a block that is new, or differs from its stored copy (the same
+// id) in anything the person can set; a block equal to its stored copy keeps its row and queues
+// nothing, so the account's other devices' changes of it are not met by a newer copy that
+// changed nothing. A block's place is its `sortOrder`, compared like its other fields: the
+// order in which the rows stand in the store (oldest-saved first, moved by every write and
+// pull) is none of what the person set, and whatever shows the blocks sorts them as
+// `shown_before` does (snapshot.hpp). When anything was deleted or saved, the account's
+// schedule is marked owed (owed_schedule.hpp). A stored row that does not read as a block is
+// left alone unless a new block has its id. One transaction.
 Status replace_daily_blocks(const LocalStore& store, const std::vector<DailyTimeBlock>& blocks, bool enqueue);
 
 }  // namespace velto

@@ -1,10 +1,12 @@
 #include "storage/owed_schedule.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string>
 
 #include "storage/entity_savers.hpp"
+#include "storage/snapshot.hpp"
 
 namespace velto {
 namespace {
@@ -45,6 +47,8 @@ Result<std::optional<OwedSchedule>> read_owed_schedule(const LocalStore& store) 
     if (!*mark) return std::optional<OwedSchedule>();
     auto blocks = load_daily_blocks(store);
     if (!blocks) return std::unexpected(std::move(blocks.error()));
+    std::stable_sort(blocks->begin(), blocks->end(),
+                     [](const DailyTimeBlock& a, const DailyTimeBlock& b) { return shown_before(a, b); });
     return std::optional(OwedSchedule{**mark, std::move(*blocks)});
   });
 }

@@ -31,8 +31,8 @@ Status mark_schedule_owed(const LocalStore& store);
 // means owed: it reads as mark 0.
 Result<std::optional<int64_t>> schedule_owed_mark(const LocalStore& store);
 
-// The mark and the daily blocks as they stand, read in one transaction; none when nothing is
-// owed.
+// The mark and the daily blocks as they stand, in the order they are shown, read in one
+// transaction; none when nothing is owed.
 Result<std::optional<OwedSchedule>> read_owed_schedule(const LocalStore& store);
 
 // An update carrying the blocks of `mark` was taken: the mark goes, unless a change made since

@@ -726,6 +726,9 @@ bool shown_before(const Board& a, const Board& b) { return SortOrderAscending::k
 bool shown_before(const BoardColumn& a, const BoardColumn& b) {
   return SortOrderAscending::key(a) < SortOrderAscending::key(b);
 }
+bool shown_before(const DailyTimeBlock& a, const DailyTimeBlock& b) {
+  return BlockOrder::key(a) < BlockOrder::key(b);
+}
 bool shown_before(const WrapUp& a, const WrapUp& b) { return WrapUpOrder::key(a) < WrapUpOrder::key(b); }
 
 Result<LocalSnapshot> load_snapshot(const LocalStore& store) {

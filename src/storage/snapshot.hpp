@@ -114,6 +114,7 @@ bool shown_before(const Goal& a, const Goal& b);
 bool shown_before(const GoalStep& a, const GoalStep& b);
 bool shown_before(const Board& a, const Board& b);
 bool shown_before(const BoardColumn& a, const BoardColumn& b);
+bool shown_before(const DailyTimeBlock& a, const DailyTimeBlock& b);
 bool shown_before(const WrapUp& a, const WrapUp& b);
 
 }  // namespace velto

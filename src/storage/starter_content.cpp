@@ -18,13 +18,15 @@ namespace {
 constexpr int64_t kVersion = 1;
 constexpr bool kLocalOnly = false;
 
-Status write_starter_records(const LocalStore& store, bool english, UseCase use_case) {
+Status write_starter_records(const LocalStore& store, bool english, UseCase use_case, StarterBlocks blocks) {
   auto text = [english](StarterText id) { return std::string(starter_text(id, english)); };
   const std::string today = today_ymd();
   const std::string tomorrow = add_days(today, 1);
   const int64_t now = now_unix_ms();
 
-  if (auto s = replace_daily_blocks(store, preset_time_blocks(use_case, english), kLocalOnly); !s) return s;
+  if (blocks == StarterBlocks::Preset) {
+    if (auto s = replace_daily_blocks(store, preset_time_blocks(use_case, english), kLocalOnly); !s) return s;
+  }
 
   Goal goal;
   goal.id = new_uuid_string();
@@ -148,7 +150,7 @@ Status write_starter_records(const LocalStore& store, bool english, UseCase use_
 
 }  // namespace
 
-Status seed_demo_data(const LocalStore& store) {
+Status seed_demo_data(const LocalStore& store, StarterBlocks blocks) {
   return store.transaction([&]() -> Status {
     auto mark = meta_get(store, kMetaSeeded);
     if (!mark) return std::unexpected(std::move(mark.error()));
@@ -168,7 +170,7 @@ Status seed_demo_data(const LocalStore& store) {
     const bool english = prefs->locale == Locale::En;
     const UseCase use_case = prefs->use_case.value_or(UseCase::Both);
 
-    if (auto s = write_starter_records(store, english, use_case); !s) return s;
+    if (auto s = write_starter_records(store, english, use_case, blocks); !s) return s;
     return meta_set(store, kMetaSeeded, "1");
   });
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "api/sync/sync_run.hpp"
 #include "records/daily_time_block.hpp"
 #include "storage/entity_savers.hpp"
+#include "storage/snapshot.hpp"
 #include "storage/sqlite_store.hpp"
 #include "support/fake_sync_service.hpp"
 #include "support/temp_dir.hpp"
@@ -46,16 +48,27 @@ class OtherComputer {
   // Stores its daily blocks as a Daily Hours save does (queued, the schedule owed to the
   // account) and syncs, online: the records and the schedule reach the service.
   void save_daily_blocks(const std::vector<DailyTimeBlock>& blocks) {
-    ASSERT_TRUE(store_);
-    ASSERT_TRUE(replace_daily_blocks(*store_, blocks, true).has_value());
+    store_daily_blocks(blocks);
     sync(false);
   }
+  // The same save made while it is cut off: stored and queued, nothing sent.
+  void store_daily_blocks(const std::vector<DailyTimeBlock>& blocks) {
+    ASSERT_TRUE(store_);
+    ASSERT_TRUE(replace_daily_blocks(*store_, blocks, true).has_value());
+  }
 
+  // Its session, which the service can cut off (FakeSyncService::set_session_reachable).
+  std::string session_id() const { return credentials_.session_id.value_or(""); }
+
+  // Its daily blocks as its window lists them, and as its Daily Hours dialog hands them back.
   std::vector<DailyTimeBlock> daily_blocks() const {
     if (!store_) return {};
     auto blocks = load_daily_blocks(*store_);
     EXPECT_TRUE(blocks.has_value());
-    return blocks ? *blocks : std::vector<DailyTimeBlock>{};
+    if (!blocks) return {};
+    std::stable_sort(blocks->begin(), blocks->end(),
+                     [](const DailyTimeBlock& a, const DailyTimeBlock& b) { return shown_before(a, b); });
+    return *blocks;
   }
 
  private:

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "api/sync/sync_run.hpp"
 #include "storage/entity_rows.hpp"
 #include "storage/entity_savers.hpp"
+#include "storage/outbox.hpp"
 #include "storage/owed_schedule.hpp"
 
 namespace velto {
@@ -68,7 +71,7 @@ ApiResult<ProfileUpdateSent> send_profile_with_owed_schedule(const ApiClient& ap
 }
 
 Status take_account_schedule(const LocalStore& store, const SessionGuard& guard,
-                             std::vector<DailyTimeBlock> blocks) {
+                             std::vector<DailyTimeBlock> blocks, const BlockRecordIds& block_records) {
   if (blocks.empty()) return {};
   return guard.write(store, [&]() -> Status {
     // A change of the blocks made here since the send (a Daily Hours save while the schedule
@@ -77,12 +80,48 @@ Status take_account_schedule(const LocalStore& store, const SessionGuard& guard,
     auto owed = schedule_owed_mark(store);
     if (!owed) return std::unexpected(std::move(owed.error()));
     if (*owed) return {};
+    auto stored = load_daily_blocks(store);
+    if (!stored) return std::unexpected(std::move(stored.error()));
+    // The one question: does this device hold a record of the block? Either the pull brought
+    // one (live or deleted), or a change of it is queued here; then the records say whether it
+    // stands and as what.
+    const auto queued_here = [&](const std::string& id) {
+      return has_queued_op(store, entity_type::kDailyBlocks, id);
+    };
+    const auto holds_record = [&](const std::string& id) -> Result<bool> {
+      if (block_records.contains(id)) return true;
+      return queued_here(id);
+    };
+    std::set<std::string, std::less<>> listed;
     for (DailyTimeBlock& block : blocks) {
+      listed.insert(block.id);
       auto confirmed = get_sync_version(store, entity_type::kDailyBlocks, block.id);
       if (!confirmed) return std::unexpected(std::move(confirmed.error()));
+      if (block_records.contains(block.id)) {
+        // A deletion stands; a live record gives way only to a copy of a higher version.
+        const bool live = std::any_of(stored->begin(), stored->end(),
+                                      [&](const DailyTimeBlock& b) { return b.id == block.id; });
+        if (!live || block.version <= *confirmed) continue;
+      }
+      auto queued = queued_here(block.id);
+      if (!queued) return std::unexpected(std::move(queued.error()));
+      if (*queued) continue;
       block.version = std::max(block.version, *confirmed);
+      if (auto saved = save_daily_block(store, block.id, block, block.version, false); !saved) return saved;
     }
-    return replace_daily_blocks(store, blocks, false);
+    // A block the schedule does not list goes, unless its record says it stands.
+    for (const DailyTimeBlock& old : *stored) {
+      if (listed.contains(old.id)) continue;
+      auto held = holds_record(old.id);
+      if (!held) return std::unexpected(std::move(held.error()));
+      if (*held) continue;
+      if (auto removed = delete_entity(store, entity_type::kDailyBlocks, old.id, deletion_marker(old.id), false,
+                                       std::nullopt);
+          !removed) {
+        return removed;
+      }
+    }
+    return Status{};
   });
 }
 

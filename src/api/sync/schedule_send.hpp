@@ -8,9 +8,9 @@
 // unless a change made meanwhile raised it. An answer refusing it keeps the mark without failing
 // anything: the send is silent, and tried again by the next sync run.
 //
-// Reading: the account's schedule replaces the daily blocks only while nothing is owed (checked
-// in the transaction that would replace them): otherwise it is older than what the person left
-// here.
+// Reading: the account's schedule stands for the blocks of which this device holds no record, and
+// only while nothing is owed (checked in the transaction that would write them): otherwise it is
+// older than what the person left here.
 //
 // The account's schedule is sent and read in turns (take_schedule_turn): a Daily Hours save's
 // own profile update and a sync run's send never both send one mark (the second finds it
@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -59,13 +61,23 @@ ApiResult<ProfileUpdateSent> send_profile_with_owed_schedule(const ApiClient& ap
                                                              const SessionGuard& guard,
                                                              ProfileChanges changes = {});
 
-// The account's schedule, as a full sync reads it, replaces the daily blocks (without queueing)
-// unless a schedule is owed when it would be written; an empty one changes nothing. A version
-// the service confirmed for a block never goes down: the schedule may carry an older one (a
-// Daily Hours save's own update sends the versions its blocks had before its push raised them),
-// and a later change made against that older one would meet the service's copy and be undone.
-// Writes only while `guard` is current. The caller holds the schedule turn.
+// The ids of the daily-block records a full sync pulled: every block record the account has,
+// live or deleted, since it pulls from the start.
+using BlockRecordIds = std::set<std::string, std::less<>>;
+
+// The account's schedule, as a full sync reads it, is taken (without queueing) for the blocks of
+// which this device holds no record: a block it lists is written, a stored block it does not
+// list is removed (an account whose blocks live only in its profile). It never undoes what the
+// block records this device holds say (those in `block_records`, and any block with a change
+// queued here): a deleted block is not brought back, a live one is not removed, and a live one
+// is replaced only by a copy of a higher version. The profile carries the versions it was sent
+// with, after the push and the pull of the run that sent it, so where it disagrees with the
+// records it is the older of the two: it lags while the service refuses profile updates, or
+// after a send was lost. Nothing is taken while a schedule is owed (checked in the transaction
+// that would write): it is older than what the person left here. An empty schedule changes
+// nothing. A version the service confirmed for a block never goes down: the schedule may
+// carry an older one. Writes only while `guard` is current. The caller holds the schedule turn.
 Status take_account_schedule(const LocalStore& store, const SessionGuard& guard,
-                             std::vector<DailyTimeBlock> blocks);
+                             std::vector<DailyTimeBlock> blocks, const BlockRecordIds& block_records);
 
 }  // namespace velto

@@ -163,6 +163,8 @@ ApiResult<void> sync_cycle(const ApiClient& api, const LocalStore& store, std::s
     return std::unexpected(std::move(pushed.error()));
   }
 
+  // A full sync pulls from the start: every block record the account has, live or deleted.
+  BlockRecordIds block_records;
   int64_t cursor = 0;
   if (!full) {
     auto stored = get_sync_cursor(store);
@@ -178,6 +180,7 @@ ApiResult<void> sync_cycle(const ApiClient& api, const LocalStore& store, std::s
       for (const SyncChangeItem& change : answer->changes) {
         ++counts.pulled;
         if (auto a = apply_pulled_change(store, change); !a) return a;
+        if (full && change.entity_type == entity_type::kDailyBlocks) block_records.insert(change.entity_id);
       }
       return set_sync_cursor(store, next);
     });
@@ -200,7 +203,7 @@ ApiResult<void> sync_cycle(const ApiClient& api, const LocalStore& store, std::s
     // Best effort: the run has done its work whatever this step gives.
     auto account_schedule = fetch_daily_schedule(api, access_token);
     if (account_schedule)
-      (void)take_account_schedule(store, guard, std::move(account_schedule->daily_blocks));
+      (void)take_account_schedule(store, guard, std::move(account_schedule->daily_blocks), block_records);
   }
   return {};
 }

@@ -10,6 +10,7 @@
 #include "core/uuid.hpp"
 #include "storage/entity_savers.hpp"
 #include "storage/prefs_store.hpp"
+#include "storage/snapshot.hpp"
 #include "storage/starter_content.hpp"
 #include "ui/app/account_profile.hpp"
 #include "ui/app/app_texts.hpp"
@@ -43,6 +44,14 @@ DailyTimeBlock new_block(std::string title, BlockKind kind, std::vector<uint8_t>
   return block;
 }
 
+// Shows a list of blocks as the window lists them (sort order, then start), whatever order it
+// came in: a block added in the dialog comes last there.
+void show_blocks(VeltoApp& app, std::vector<DailyTimeBlock> blocks) {
+  std::stable_sort(blocks.begin(), blocks.end(),
+                   [](const DailyTimeBlock& a, const DailyTimeBlock& b) { return shown_before(a, b); });
+  replace_shown(app.daily_blocks, std::move(blocks));
+}
+
 // Onboarding stores the whole list at once, with the preferences when they changed with it;
 // the changes of a plan that belongs to an account are queued and sent. The list shows at once.
 void store_onboarding_blocks(VeltoApp& app, AppContext& cx, std::vector<DailyTimeBlock> blocks,
@@ -56,7 +65,7 @@ void store_onboarding_blocks(VeltoApp& app, AppContext& cx, std::vector<DailyTim
     }
     return replace_daily_blocks(store, blocks, queued);
   };
-  auto show = [blocks](VeltoApp& a) { replace_shown(a.daily_blocks, blocks); };
+  auto show = [blocks](VeltoApp& a) { show_blocks(a, blocks); };
   auto take_back = [before = app.daily_blocks](VeltoApp& a) { a.daily_blocks = before; };
   if (prefs) ++app.prefs_saves;
   save_plan_change(app, cx,
@@ -101,7 +110,7 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
     return replace_daily_blocks(store, blocks, queued);
   };
   auto show = [blocks = draft.blocks, use_case = draft.use_case](VeltoApp& a) {
-    replace_shown(a.daily_blocks, blocks);
+    show_blocks(a, blocks);
     a.prefs.use_case = use_case;
   };
   auto take_back = [blocks = app.daily_blocks, use_case = app.prefs.use_case](VeltoApp& a) {
@@ -232,14 +241,20 @@ void finish_onboarding(VeltoApp& app, AppContext& cx) {
   app.prefs.onboarding_completed = true;
   app.stage = AppStage::Main;
   // Seeding writes the use case's preset blocks; the blocks chosen in onboarding replace them.
+  // The blocks of a plan that belongs to an account are the account's: the seed leaves them,
+  // and one queued write tells the account what the end changed of what was stored before it.
   // The starter plan shows once the store answered.
   auto write = [prefs = app.prefs, blocks, queued](const LocalStore& store) -> Status {
     if (auto saved = save_prefs(store, prefs); !saved) return saved;
+    if (queued) {
+      if (auto seeded = seed_demo_data(store, StarterBlocks::Leave); !seeded) return seeded;
+      return replace_daily_blocks(store, blocks, true);
+    }
     if (auto saved = replace_daily_blocks(store, blocks, false); !saved) return saved;
     if (auto seeded = seed_demo_data(store); !seeded) return seeded;
-    return replace_daily_blocks(store, blocks, queued);
+    return replace_daily_blocks(store, blocks, false);
   };
-  auto show = [blocks](VeltoApp& a) { replace_shown(a.daily_blocks, blocks); };
+  auto show = [blocks](VeltoApp& a) { show_blocks(a, blocks); };
   // The plain could-not-save notice a refusal shows is about this end (one that tells of kept
   // drafts stays theirs), and goes once an end is stored.
   auto answered = [](VeltoApp& a, AppContext&, bool stored) {

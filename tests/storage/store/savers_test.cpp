@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 
 #include "storage/entity_rows.hpp"
@@ -156,9 +157,9 @@ TEST_F(ReplaceBlocksTest, SameListRemovesNothingAndSavesEveryBlockAgain) {
 
 // A queued replace (a change the account is to hear of) writes and queues only what changed: a
 // block equal to its stored copy, apart from when it was made and changed and its version, keeps
-// its row and queues nothing; any field the person can set, or the block's place in the list,
-// makes it a change. The schedule is marked owed only when something changed. The stored order
-// is the list's either way.
+// its row and queues nothing; any field the person can set (its sort order, its place, among
+// them) makes it a change, and the order the list gives the blocks in does not. The schedule is
+// marked owed only when something changed.
 TEST_F(ReplaceBlocksTest, QueuedReplaceWritesAndQueuesOnlyWhatChanged) {
   const DailyTimeBlock a = block("a", 480);
   const DailyTimeBlock b = block("b", 600);
@@ -175,7 +176,7 @@ TEST_F(ReplaceBlocksTest, QueuedReplaceWritesAndQueuesOnlyWhatChanged) {
       {"NothingChanged", {a, b}, {}},
       {"OnlyBookkeepingDiffers", {a, b_bookkeeping}, {}},
       {"OneRemovedOneAdded", {a, block("c", 700)}, {{"b", "DELETE"}, {"c", "UPSERT"}}},
-      {"OrderChanged", {b, a}, {{"b", "UPSERT"}, {"a", "UPSERT"}}},
+      {"ListedInAnotherOrder", {b, a}, {}},
   };
   const std::vector<std::pair<const char*, std::function<void(DailyTimeBlock&)>>> settable = {
       {"Title", [](DailyTimeBlock& x) { x.title = "renamed"; }},
@@ -207,12 +208,6 @@ TEST_F(ReplaceBlocksTest, QueuedReplaceWritesAndQueuesOnlyWhatChanged) {
     ASSERT_TRUE(replace_daily_blocks(store(), c.given, true)) << c.name;
     EXPECT_EQ(ops(), c.queued) << c.name;
     EXPECT_EQ(schedule_owed_mark(store()).value().has_value(), !c.queued.empty()) << c.name;
-    const std::vector<DailyTimeBlock> stored = load_daily_blocks(store()).value();
-    std::vector<std::string> order;
-    for (const DailyTimeBlock& x : stored) order.push_back(x.id);
-    std::vector<std::string> given;
-    for (const DailyTimeBlock& x : c.given) given.push_back(x.id);
-    EXPECT_EQ(order, given) << c.name;
     if (c.queued.empty()) {
       EXPECT_EQ(single(store(), "SELECT group_concat(entity_id || ':' || updated_at) FROM entities"),
                 stamps_before)
@@ -221,16 +216,71 @@ TEST_F(ReplaceBlocksTest, QueuedReplaceWritesAndQueuesOnlyWhatChanged) {
   }
 }
 
-// A block added after blocks kept as they were comes after them in stored order, also where
-// their rows were stamped later than the clock of the change (taken from the service meanwhile).
-TEST_F(ReplaceBlocksTest, AnAddedBlockFollowsTheKeptOnesWhateverTheirStamps) {
-  exec(store(), "UPDATE entities SET updated_at = updated_at + 100000 WHERE entity_id IN ('a', 'b')");
-  ASSERT_TRUE(replace_daily_blocks(store(), {block("a", 480), block("b", 600), block("c", 700)}, true));
-  EXPECT_EQ(ops(), (Rows{{"c", "UPSERT"}}));
-  const std::vector<DailyTimeBlock> stored = load_daily_blocks(store()).value();
-  std::vector<std::string> order;
-  for (const DailyTimeBlock& x : stored) order.push_back(x.id);
-  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
+// The list comes in the order the window shows it (sort order, then start), which the rows'
+// order in the store need not follow: a block added with an older block's sort order that starts
+// earlier is shown before it and stored after it, a pull writes its blocks again after the
+// others, the account's schedule is written in its own order, and rows may share a stamp. However
+// the rows stand, exactly the new and the changed blocks are written and queued, and the others
+// keep their rows.
+TEST_F(ReplaceBlocksTest, OnlyNewAndChangedBlocksAreQueuedHoweverTheRowsStand) {
+  DailyTimeBlock morning = block("morning", 8 * 60);
+  DailyTimeBlock reading = block("reading", 20 * 60);
+  reading.sort_order = 2;
+  DailyTimeBlock deep = block("deep", 14 * 60);
+  deep.sort_order = 2;  // added to a list of two, after another block was removed
+  const std::vector<DailyTimeBlock> shown = {morning, deep, reading};
+  struct Arrangement {
+    const char* name;
+    std::vector<const DailyTimeBlock*> rows;  // in the order they were written
+    bool same_stamp;
+  };
+  const std::vector<Arrangement> arrangements = {
+      {"AddedBlockSharesASortOrderAndStartsEarlier", {&morning, &reading, &deep}, false},
+      {"RowsMovedToTheEndByAPull", {&deep, &morning, &reading}, false},
+      {"RowsWrittenInTheSchedulesOrder", {&reading, &deep, &morning}, false},
+      {"TiesOfStamp", {&reading, &morning, &deep}, true},
+  };
+  DailyTimeBlock admin = block("admin", 13 * 60);
+  admin.sort_order = 3;
+  DailyTimeBlock deep_later = deep;
+  deep_later.end_minute += 30;
+  struct Change {
+    const char* name;
+    std::vector<DailyTimeBlock> given;
+    Rows queued;
+  };
+  const std::vector<Change> changes = {
+      {"NothingChanged", shown, {}},
+      {"OneAdded", {morning, deep, reading, admin}, {{"admin", "UPSERT"}}},
+      {"OneChanged", {morning, deep_later, reading}, {{"deep", "UPSERT"}}},
+      {"OneRemovedOneAdded", {morning, reading, admin}, {{"deep", "DELETE"}, {"admin", "UPSERT"}}},
+  };
+  for (const Arrangement& arrangement : arrangements) {
+    for (const Change& change : changes) {
+      const std::string name = std::string(arrangement.name) + "/" + change.name;
+      exec(store(),
+           "DELETE FROM entities; DELETE FROM sync_outbox; DELETE FROM sync_versions; "
+           "DELETE FROM meta_kv WHERE key = 'schedule_owed'");
+      for (const DailyTimeBlock* row : arrangement.rows) {
+        tick();
+        ASSERT_TRUE(save_daily_block(store(), row->id, *row, 1, false)) << name;
+      }
+      if (arrangement.same_stamp) exec(store(), "UPDATE entities SET updated_at = 5");
+      tick();
+      const Rows stamps_before = query(store(), "SELECT entity_id, updated_at FROM entities ORDER BY entity_id");
+      ASSERT_TRUE(replace_daily_blocks(store(), change.given, true)) << name;
+      EXPECT_EQ(ops(), change.queued) << name;
+      EXPECT_EQ(schedule_owed_mark(store()).value().has_value(), !change.queued.empty()) << name;
+      for (const auto& stamp : stamps_before) {
+        const bool written = std::any_of(change.queued.begin(), change.queued.end(),
+                                         [&](const auto& op) { return op[0] == stamp[0]; });
+        if (written) continue;
+        EXPECT_EQ(query(store(), "SELECT entity_id, updated_at FROM entities WHERE entity_id = '" + stamp[0] + "'"),
+                  (Rows{stamp}))
+            << name;
+      }
+    }
+  }
 }
 
 TEST_F(ReplaceBlocksTest, NewBlockWithTheIdOfAnUnreadableRowReplacesIt) {

@@ -19,6 +19,7 @@
 #include "calendar/schedule_presets.hpp"
 #include "records/daily_time_block.hpp"
 #include "storage/entity_savers.hpp"
+#include "storage/owed_schedule.hpp"
 #include "storage/snapshot.hpp"
 #include "support/other_computer.hpp"
 #include "ui/app/app_texts.hpp"
@@ -39,6 +40,10 @@ class DailyHours : public PlanOpsFixture {
     type_into(app().block_title_input, title);
     type_into(app().block_start_input, start);
     type_into(app().block_end_input, end);
+  }
+  static const DailyTimeBlock* find(const std::vector<DailyTimeBlock>& blocks, const std::string& id) {
+    const auto at = std::find_if(blocks.begin(), blocks.end(), [&](const auto& b) { return b.id == id; });
+    return at == blocks.end() ? nullptr : &*at;
   }
   std::vector<DailyTimeBlock> stored_blocks() const {
     auto blocks = load_daily_blocks(*store_);
@@ -377,6 +382,41 @@ TEST_F(DailyHours, PresetAndFinishingOnboardingKeepTheChosenBlocks) {
   EXPECT_TRUE(outbox().empty());
 }
 
+// Onboarding replayed on a plan that belongs to an account and ended in the other language: the
+// blocks whose titles the end gave in that language are the account's change, stored and queued
+// once against what was stored before the end; the starter content it seeds brings no preset
+// blocks of its own over them, and nothing else of the blocks is queued.
+TEST_F(DailyHours, EndingOnboardingOfAnAccountsPlanQueuesWhatTheEndChanged) {
+  english();
+  build_signed_in();
+  settle_start();
+  const auto before = app().daily_blocks;
+  ASSERT_FALSE(before.empty());
+  with_app([](ui::VeltoApp& a, ui::AppContext&) {
+    a.stage = ui::AppStage::Onboarding;
+    a.prefs.locale = Locale::Fa;
+  });
+  fake_.clear_log();
+  run(&ui::finish_onboarding);
+  settle();
+
+  const auto persian = preset_time_blocks(UseCase::Both, false);
+  const auto stored_now = stored_blocks();
+  ASSERT_EQ(stored_now.size(), before.size());
+  std::vector<Op> expected;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const auto* stored = find(stored_now, before[i].id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->title, persian[i].title);
+    expected.push_back({"daily_blocks", "UPSERT"});
+    const auto record = sync_.record(account_.user_id, "daily_blocks", before[i].id);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->payload.value("title", ""), persian[i].title);
+  }
+  EXPECT_EQ(pushed(), expected);
+  EXPECT_TRUE(outbox().empty());
+}
+
 // A first run makes the default preset blocks in the language it starts in. When onboarding
 // ends in the other language, without a use case picked, the untouched blocks are the ones the
 // preset gives in that language (titles and weekdays: an English week runs Monday to Friday), in
@@ -488,11 +528,15 @@ class KeptBlockBase : public DailyHours {
  protected:
   // `schedule_only`: the blocks live only in the account's schedule, else as records too.
   void set_up(bool schedule_only) {
+    set_up(schedule_only,
+           {new_daily_block(BlockKind::Study, "Morning study", {1, 2, 3}, 8 * 60, 10 * 60, 0),
+            new_daily_block(BlockKind::Routine, "Evening walk", {4, 5}, 19 * 60, 20 * 60, 1)});
+  }
+  void set_up(bool schedule_only, std::vector<DailyTimeBlock> blocks) {
     english();
     build_signed_in();
     settle_start();
-    blocks_ = {new_daily_block(BlockKind::Study, "Morning study", {1, 2, 3}, 8 * 60, 10 * 60, 0),
-               new_daily_block(BlockKind::Routine, "Evening walk", {4, 5}, 19 * 60, 20 * 60, 1)};
+    blocks_ = std::move(blocks);
     const Json schedule = Json::parse(json_compact_text(daily_blocks_to_value(blocks_)));
     if (schedule_only) {
       sync_.set_schedule_only(account_.user_id, schedule);
@@ -503,10 +547,10 @@ class KeptBlockBase : public DailyHours {
       sync_.set_schedule(account_.user_id, schedule);
     }
     sync(true);
-    ASSERT_EQ(app().daily_blocks.size(), 2u);
+    ASSERT_EQ(app().daily_blocks.size(), blocks_.size());
     second_.emplace(sync_, account_.user_id, fake_.base_url());
     second_->sync(true);
-    ASSERT_EQ(second_->daily_blocks().size(), 2u);
+    ASSERT_EQ(second_->daily_blocks().size(), blocks_.size());
   }
 
   void sync(bool full) {
@@ -521,9 +565,10 @@ class KeptBlockBase : public DailyHours {
     run(&ui::save_daily_hours_modal);
     settle();
   }
-  static const DailyTimeBlock* find(const std::vector<DailyTimeBlock>& blocks, const std::string& id) {
-    const auto at = std::find_if(blocks.begin(), blocks.end(), [&](const auto& b) { return b.id == id; });
-    return at == blocks.end() ? nullptr : &*at;
+  static std::multiset<std::string> titles(const std::vector<DailyTimeBlock>& blocks) {
+    std::multiset<std::string> out;
+    for (const auto& b : blocks) out.insert(b.title);
+    return out;
   }
 
   using Json = FakeSyncService::Json;
@@ -794,6 +839,135 @@ INSTANTIATE_TEST_SUITE_P(
                                     true},
                       OwedHoursCase{"SavedWithAnExpiredAccessToken", false, true, false, false}),
     [](const ::testing::TestParamInfo<OwedHoursCase>& p) { return std::string(p.param.name); });
+
+// The account's three blocks are records. This computer removes one and adds one that shares a
+// kept block's sort order and starts before it, and syncs; the second computer, cut off, removes
+// another; this computer then only adds a block. Its save sends that block alone, so the second
+// computer's removal meets the version it was made against once it is back: no block comes back,
+// here, there, on the service or on a computer that signs in afterwards.
+class ARemovalMadeElsewhere : public KeptBlockBase {
+ protected:
+  void SetUp() override {
+    set_up(false, {new_daily_block(BlockKind::FixedWork, "Morning work", {1, 2, 3, 4, 5}, 8 * 60, 12 * 60, 0),
+                   new_daily_block(BlockKind::Study, "Evening study", {1, 2, 3, 4, 5}, 17 * 60, 19 * 60, 1),
+                   new_daily_block(BlockKind::Routine, "Reading hour", {1, 2, 3, 4, 5}, 20 * 60, 21 * 60, 2)});
+  }
+  // Opens Daily Hours, removes the block titled `removed` (if any), adds `added` as the dialog's
+  // form does, and saves.
+  void dialog_save(const std::string& removed, const std::string& added, const std::string& start,
+                   const std::string& end) {
+    run(&ui::open_daily_hours_modal);
+    with_app([&](ui::VeltoApp& a, ui::AppContext&) {
+      std::erase_if(a.daily_hours->blocks, [&](const DailyTimeBlock& b) { return b.title == removed; });
+    });
+    form(added, start, end);
+    run(&ui::add_daily_hours_block);
+    run(&ui::save_daily_hours_modal);
+    settle();
+  }
+  // The daily-block records that the pushes since the log was cleared carried.
+  std::vector<std::string> pushed_blocks() {
+    std::vector<std::string> out;
+    for (const auto& request : fake_.requests_to("POST", "/v1/sync/push")) {
+      const Json body = Json::parse(request.body);
+      for (const Json& op : body.at("ops"))
+        if (op.value("entityType", "") == "daily_blocks") out.push_back(op.value("entityId", ""));
+    }
+    return out;
+  }
+};
+
+TEST_F(ARemovalMadeElsewhere, StandsBesideASaveHereThatLeftTheRemovedBlockAlone) {
+  dialog_save("Evening study", "Deep work", "14:00", "15:00");
+  sync(false);
+  second_->sync(false);
+  ASSERT_EQ(titles(second_->daily_blocks()),
+            (std::multiset<std::string>{"Morning work", "Deep work", "Reading hour"}));
+
+  sync_.set_session_reachable(second_->session_id(), false);
+  std::vector<DailyTimeBlock> theirs = second_->daily_blocks();
+  std::erase_if(theirs, [](const DailyTimeBlock& b) { return b.title == "Reading hour"; });
+  second_->store_daily_blocks(theirs);
+
+  fake_.clear_log();
+  dialog_save("", "Admin", "13:00", "13:30");
+  sync(false);
+  const DailyTimeBlock* admin = nullptr;
+  for (const auto& b : app().daily_blocks)
+    if (b.title == "Admin") admin = &b;
+  ASSERT_NE(admin, nullptr);
+  EXPECT_EQ(pushed_blocks(), std::vector<std::string>{admin->id});
+
+  sync_.set_session_reachable(second_->session_id(), true);
+  second_->sync(false);
+  second_->sync(true);
+  sync(false);
+  sync(true);  // Settings -> Sync
+  OtherComputer fresh(sync_, account_.user_id, fake_.base_url());
+  fresh.sync(true);
+
+  const std::multiset<std::string> expected = {"Morning work", "Deep work", "Admin"};
+  EXPECT_EQ(titles(app().daily_blocks), expected);
+  EXPECT_EQ(titles(stored_blocks()), expected);
+  EXPECT_EQ(titles(second_->daily_blocks()), expected);
+  EXPECT_EQ(titles(fresh.daily_blocks()), expected);
+  EXPECT_EQ(titles(daily_blocks_from_text(sync_.schedule(account_.user_id).dump()).value()), expected);
+  std::multiset<std::string> live;
+  for (const auto& [key, payload] : sync_.live_records(account_.user_id))
+    if (key.first == "daily_blocks") live.insert(payload.value("title", ""));
+  EXPECT_EQ(live, expected);
+  EXPECT_TRUE(outbox().empty());
+}
+
+// The account's records say one block was removed and one added, while its profile schedule
+// still lists the removed block and not the added one: every profile update was refused since.
+// A computer that signs in shows what the records say and owes nothing; a later save of its own
+// sends no removed block, as a record or in the schedule.
+class ARefusedScheduleLags : public KeptBlockBase {};
+
+TEST_F(ARefusedScheduleLags, AFreshComputerShowsWhatTheRecordsSay) {
+  english();
+  build_signed_in();
+  settle_start();
+  const DailyTimeBlock morning = new_daily_block(BlockKind::FixedWork, "Morning work", {1, 2}, 8 * 60, 12 * 60, 0);
+  const DailyTimeBlock evening = new_daily_block(BlockKind::Study, "Evening study", {1, 2}, 17 * 60, 19 * 60, 1);
+  const DailyTimeBlock deep = new_daily_block(BlockKind::Focus, "Deep work", {1, 2}, 14 * 60, 15 * 60, 1);
+  for (const auto& b : {morning, evening, deep})
+    sync_.put_record(account_.user_id, "daily_blocks", b.id, Json::parse(json_compact_text(daily_block_to_value(b))));
+  sync_.delete_record(account_.user_id, "daily_blocks", evening.id);
+  sync_.set_schedule(account_.user_id, Json::parse(json_compact_text(daily_blocks_to_value({morning, evening}))));
+  sync_.set_profile_updates(FakeSyncService::ProfileUpdates::Refused, 422);
+
+  sync(true);  // the sign-in's full sync
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Synced>());
+  const std::multiset<std::string> records = {"Morning work", "Deep work"};
+  EXPECT_EQ(titles(app().daily_blocks), records);
+  EXPECT_EQ(titles(stored_blocks()), records);
+  EXPECT_FALSE(schedule_owed_mark(*store_).value().has_value());
+  EXPECT_TRUE(outbox().empty());
+
+  // Once the service takes profile updates again, a save here adds a block and sends the rest as
+  // they stand.
+  sync_.set_profile_updates(FakeSyncService::ProfileUpdates::Taken);
+  fake_.clear_log();
+  run(&ui::open_daily_hours_modal);
+  form("Admin", "13:00", "13:30");
+  run(&ui::add_daily_hours_block);
+  run(&ui::save_daily_hours_modal);
+  settle();
+  sync(true);
+  const std::multiset<std::string> expected = {"Morning work", "Deep work", "Admin"};
+  EXPECT_EQ(titles(app().daily_blocks), expected);
+  EXPECT_EQ(titles(daily_blocks_from_text(sync_.schedule(account_.user_id).dump()).value()), expected);
+  for (const auto& request : fake_.requests_to("POST", "/v1/sync/push"))
+    EXPECT_EQ(request.body.find(evening.id), std::string::npos);
+  for (const auto& request : fake_.requests_to("PATCH", "/v1/auth/me"))
+    EXPECT_EQ(request.body.find(evening.id), std::string::npos);
+  EXPECT_TRUE(sync_.record(account_.user_id, "daily_blocks", evening.id)->deleted);
+  OtherComputer fresh(sync_, account_.user_id, fake_.base_url());
+  fresh.sync(true);
+  EXPECT_EQ(titles(fresh.daily_blocks()), expected);
+}
 
 }  // namespace
 }  // namespace velto::test

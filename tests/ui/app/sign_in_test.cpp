@@ -1072,9 +1072,11 @@ TEST_F(SignedOutDailyHours, ASendThatIsRefusedKeepsTheHoursForTheNextFullSync) {
 }
 
 TEST_F(SignedOutDailyHours, HoursLeftAloneTakeTheAccountsSchedule) {
-  // Meanwhile the account's other device changed the schedule.
-  const Json elsewhere =
-      schedule_json({new_daily_block(BlockKind::Focus, "Deep work", {1, 2}, 9 * 60, 11 * 60, 0)});
+  // Meanwhile the account's other device replaced both blocks: its records and its schedule.
+  const DailyTimeBlock deep = new_daily_block(BlockKind::Focus, "Deep work", {1, 2}, 9 * 60, 11 * 60, 0);
+  for (const auto& b : app().daily_blocks) sync_.delete_record(account_.user_id, "daily_blocks", b.id);
+  sync_.put_record(account_.user_id, "daily_blocks", deep.id, daily_block_to_value(deep));
+  const Json elsewhere = schedule_json({deep});
   sync_.set_schedule(account_.user_id, elsewhere);
   sign_in_by_phone(sync_.add_session(account_.user_id));
   EXPECT_EQ(app().user.id, account_.user_id);
