@@ -398,12 +398,19 @@ std::string dialog_row(Program& p, const std::string& title) {
   return "";
 }
 
+// Gives the account `blocks` as a registration leaves them: its records and its schedule.
+void give_account_blocks(FakeSyncService& sync, const std::string& user, const std::vector<DailyTimeBlock>& blocks) {
+  using Json = FakeSyncService::Json;
+  for (const DailyTimeBlock& b : blocks)
+    sync.put_record(user, "daily_blocks", b.id, Json::parse(json_compact_text(daily_block_to_value(b))));
+  sync.set_schedule(user, Json::parse(json_compact_text(daily_blocks_to_value(blocks))));
+}
+
 // The account's two daily blocks as a registration leaves them: records and the schedule, at
 // version 1, both on every day so today's card shows them. The first is the one a test removes.
 std::pair<DailyTimeBlock, DailyTimeBlock> give_account_two_blocks(FakeSyncService& sync,
                                                                   const std::string& user,
                                                                   const Language& lang) {
-  using Json = FakeSyncService::Json;
   const std::vector<uint8_t> every_day = {1, 2, 3, 4, 5, 6, 7};
   DailyTimeBlock removed = new_daily_block(BlockKind::Study, lang.persian() ? "مطالعه صبح" : "Morning study",
                                            every_day, 6 * 60, 7 * 60, 0);
@@ -412,10 +419,7 @@ std::pair<DailyTimeBlock, DailyTimeBlock> give_account_two_blocks(FakeSyncServic
       new_daily_block(BlockKind::Routine, lang.persian() ? "پیاده‌روی شب" : "Night walk",
                       every_day, 21 * 60, 22 * 60, 1);
   kept.id = "0190b000-0000-7000-8000-0000000000b2";
-  for (const DailyTimeBlock& b : {removed, kept}) {
-    sync.put_record(user, "daily_blocks", b.id, Json::parse(json_compact_text(daily_block_to_value(b))));
-  }
-  sync.set_schedule(user, Json::parse(json_compact_text(daily_blocks_to_value({removed, kept}))));
+  give_account_blocks(sync, user, {removed, kept});
   return {removed, kept};
 }
 
@@ -601,6 +605,31 @@ std::size_t dialog_rows_showing(Program& p, const std::string& title) {
   return n;
 }
 
+// Adds a block in the open Daily Hours dialog under `title`, at the dialog's default hours (16:00
+// to 18:00), and waits until its row shows.
+void add_in_dialog(Program& p, const std::string& title) {
+  p.click("sched-title-field");
+  p.type(title);
+  p.click("add-blk-btn");
+  ASSERT_TRUE(eventually([&] { return dialog_rows_showing(p, title) == 1; }));
+}
+
+// Presses Save in the open Daily Hours dialog, brought into view first (a long list pushes it
+// below the card's fold), and waits until the dialog closed.
+void save_in_dialog(Program& p) {
+  p.scroll_into_view("save-sched", "sched-modal-card");
+  p.click("save-sched");
+  ASSERT_TRUE(p.wait_gone("sched-modal-card"));
+}
+
+// The titles of the account's live daily-block records.
+std::multiset<std::string> live_block_titles(const FakeSyncService& sync, const std::string& user) {
+  std::multiset<std::string> out;
+  for (const auto& [key, payload] : sync.live_records(user))
+    if (key.first == "daily_blocks") out.insert(payload.value("title", ""));
+  return out;
+}
+
 // Two computers of one account, both windows open. The first, cut off from the service, removes a
 // block in Daily Hours and changes another's hours as the dialog changes them (the row removed,
 // the block added again at the new hours), and saves; the second, online, adds a block and
@@ -637,13 +666,6 @@ TEST_P(AccountDevices, DailyHoursChangedWhileCutOffStandBesideAnotherComputersSa
     ASSERT_TRUE(p.wait_gone("sched-modal-card"));
     EXPECT_FALSE(p.exists("dayblk-" + removed.id));
     EXPECT_FALSE(p.exists("dayblk-" + moved.id));
-  };
-  // A block added in the open dialog under `title`, at the dialog's default hours.
-  const auto add_in_dialog = [](Program& p, const std::string& title) {
-    p.click("sched-title-field");
-    p.type(title);
-    p.click("add-blk-btn");
-    ASSERT_TRUE(eventually([&] { return dialog_rows_showing(p, title) == 1; }));
   };
 
   ProgramHome first_home;
@@ -731,6 +753,148 @@ TEST_P(AccountDevices, DailyHoursChangedWhileCutOffStandBesideAnotherComputersSa
   OtherComputer fresh(sync_, user, service_.base_url());
   fresh.sync(true);
   EXPECT_EQ(hours_of(fresh.daily_blocks()), expected_hours);
+}
+
+// Two computers of one account, both windows open, and three blocks of the account. The second
+// removes one block and adds one (which takes the list's length as its sort order, the kept third
+// block's, and starts before it), saves, and the first takes that with Sync. The first, cut off,
+// removes the third block; the second only adds a block and saves: its push carries that block
+// alone. With the first back, Sync and Settings → Sync on both: the third block stays removed in
+// both windows and stores, in the account's records and schedule, and on a computer that signs in
+// afterwards.
+TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd) {
+  const Language lang = GetParam();
+  PhoneAccount account(service_, sync_);
+  const std::string user = account.user_id();
+  const std::vector<uint8_t> every_day = {1, 2, 3, 4, 5, 6, 7};
+  const bool fa = lang.persian();
+  const std::vector<DailyTimeBlock> blocks = {
+      new_daily_block(BlockKind::FixedWork, fa ? "کار صبح" : "Morning work", every_day, 8 * 60, 12 * 60, 0),
+      new_daily_block(BlockKind::Study, fa ? "مطالعه عصر" : "Evening study", every_day, 17 * 60, 19 * 60, 1),
+      new_daily_block(BlockKind::Routine, fa ? "ساعت کتاب‌خوانی" : "Reading hour", every_day, 20 * 60, 21 * 60, 2)};
+  give_account_blocks(sync_, user, blocks);
+  const std::string& morning = blocks[0].title;
+  const std::string& evening = blocks[1].title;
+  const std::string& reading = blocks[2].title;
+  const std::string deep = fa ? "کار عمیق" : "Deep work";
+  const std::string admin = fa ? "کارهای اداری" : "Admin";
+  const std::multiset<std::string> expected = {morning, deep, admin};
+  const auto titles = [](const std::vector<DailyTimeBlock>& list) {
+    std::multiset<std::string> out;
+    for (const auto& b : list) out.insert(b.title);
+    return out;
+  };
+  // The daily-block records the pushes since `from` carried.
+  const auto pushed_blocks = [&](std::size_t from) {
+    std::vector<std::string> out;
+    const auto pushes = service_.requests_to("POST", "/v1/sync/push");
+    for (std::size_t i = from; i < pushes.size(); ++i) {
+      const auto body = FakeSyncService::Json::parse(pushes[i].body);
+      for (const auto& op : body.at("ops"))
+        if (op.value("entityType", "") == "daily_blocks") out.push_back(op.value("entityId", ""));
+    }
+    return out;
+  };
+  const auto schedule_lists = [&](const std::string& title) {
+    const auto schedule = sync_.schedule(user);
+    return std::any_of(schedule.begin(), schedule.end(),
+                       [&](const FakeSyncService::Json& b) { return b.value("title", "") == title; });
+  };
+
+  ProgramHome first_home;
+  ProgramHome second_home;
+  store_start_preferences(first_home, lang.locale);
+  store_start_preferences(second_home, lang.locale);
+  Program first(first_home, main_stage(service_.base_url()));
+  sign_in_and_sync(first);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(account.session_id());
+  const std::string first_session = *account.session_id();
+  Program second(second_home, main_stage(service_.base_url()));
+  sign_in_and_sync(second);
+  ASSERT_FALSE(HasFatalFailure());
+  for (Program* p : {&first, &second}) {
+    p->click("nav-Week");
+    ASSERT_TRUE(p->wait_for("dayblk-" + blocks[2].id, 60s));
+  }
+
+  // The second computer: one block removed, one added, saved; the first takes it with Sync.
+  second.click("wk-daily-hours");
+  remove_in_dialog(second, evening);
+  ASSERT_FALSE(HasFatalFailure());
+  add_in_dialog(second, deep);
+  ASSERT_FALSE(HasFatalFailure());
+  save_in_dialog(second);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(eventually([&] { return schedule_lists(deep); }, 60s));
+  ASSERT_TRUE(second.wait_text("sb-sync-btn", "↻", 60s));
+  first.click("sb-sync-btn");
+  ASSERT_TRUE(first.wait_gone("dayblk-" + blocks[1].id, 60s));
+  ASSERT_TRUE(first.wait_text("sb-sync-btn", "↻", 60s));
+
+  // The first computer, cut off: the third block removed, saved.
+  sync_.set_session_reachable(first_session, false);
+  first.click("wk-daily-hours");
+  remove_in_dialog(first, reading);
+  ASSERT_FALSE(HasFatalFailure());
+  save_in_dialog(first);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(first.wait_text("tb-conn-pill", ui::kConnectionLostPill.pick(fa), 60s));
+
+  // The second computer, online: a block added, nothing else touched. Its push carries that
+  // block alone.
+  const std::size_t pushes_before = service_.requests_to("POST", "/v1/sync/push").size();
+  second.click("wk-daily-hours");
+  ASSERT_TRUE(second.wait_for("save-sched"));
+  add_in_dialog(second, admin);
+  ASSERT_FALSE(HasFatalFailure());
+  save_in_dialog(second);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(eventually([&] { return schedule_lists(admin) && !pushed_blocks(pushes_before).empty(); }, 60s));
+  ASSERT_TRUE(second.wait_text("sb-sync-btn", "↻", 60s));
+  const auto pushed = pushed_blocks(pushes_before);
+  ASSERT_EQ(pushed.size(), 1u);
+  EXPECT_EQ(sync_.record(user, "daily_blocks", pushed[0])->payload.value("title", ""), admin);
+
+  // The first computer is back: Sync, then Settings → Sync; then the same on the second.
+  sync_.set_session_reachable(first_session, true);
+  first.click("tb-conn-pill");
+  ASSERT_TRUE(first.wait_text("sb-sync-btn", "↻", 60s));
+  full_sync_from_settings(first, service_);
+  ASSERT_FALSE(HasFatalFailure());
+  second.click("sb-sync-btn");
+  ASSERT_TRUE(second.wait_text("sb-sync-btn", "↻", 60s));
+  full_sync_from_settings(second, service_);
+  ASSERT_FALSE(HasFatalFailure());
+
+  for (Program* p : {&first, &second}) {
+    p->click("nav-Week");
+    ASSERT_TRUE(p->wait_for("wk-daily-hours"));
+    p->click("wk-daily-hours");
+    ASSERT_TRUE(p->wait_text("sched-blocks", admin, 60s));
+    const std::string listed = p->text("sched-blocks").value_or("");
+    for (const std::string& title : {morning, deep, admin}) EXPECT_EQ(dialog_rows_showing(*p, title), 1u) << listed;
+    for (const std::string& title : {evening, reading}) EXPECT_EQ(dialog_rows_showing(*p, title), 0u) << listed;
+    p->click("close-sched-modal");
+    ASSERT_TRUE(p->wait_gone("sched-modal-card"));
+    EXPECT_FALSE(p->exists("dayblk-" + blocks[2].id));
+  }
+  EXPECT_EQ(first.close_with_button(), 0) << first.stderr_text();
+  EXPECT_EQ(second.close_with_button(), 0) << second.stderr_text();
+
+  for (const ProgramHome* home : {&first_home, &second_home}) {
+    const auto stored = read_store(*home);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(titles(stored->daily_blocks), expected);
+    EXPECT_EQ(stored->pending_outbox, 0);
+  }
+  auto schedule = daily_blocks_from_text(sync_.schedule(user).dump());
+  ASSERT_TRUE(schedule.has_value());
+  EXPECT_EQ(titles(*schedule), expected);
+  EXPECT_EQ(live_block_titles(sync_, user), expected);
+  OtherComputer fresh(sync_, user, service_.base_url());
+  fresh.sync(true);
+  EXPECT_EQ(titles(fresh.daily_blocks()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, AccountDevices, ::testing::Values(kEnglish, kPersian), language_name);
