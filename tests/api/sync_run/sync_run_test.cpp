@@ -175,6 +175,49 @@ TEST_F(SyncRunTest, FullSyncPullsFromZeroAndTakesTheSchedule) {
   EXPECT_EQ(sync_.refresh_count(), 0);
 }
 
+// The account's schedule, read by a full sync, stands only for the blocks of which this device
+// holds no record: a block whose record the pull brought as deleted is not brought back, a live
+// record the schedule does not list stays, and a live record gives way only to a copy of a higher
+// version. A block the schedule lists and the service keeps no record of is taken, and a block
+// kept only here goes when the schedule does not list it.
+TEST_F(SyncRunTest, TheScheduleNeverUndoesTheBlockRecordsTheFullSyncPulled) {
+  const auto block = [](const char* id, const char* title) {
+    DailyTimeBlock b = new_daily_block(BlockKind::Study, title, {1}, 60, 120, 0);
+    b.id = id;
+    return b;
+  };
+  const auto as_json = [](const DailyTimeBlock& b) { return Json::parse(json_compact_text(daily_block_to_value(b))); };
+  const std::string user = session_.user_id;
+  // Records: "deleted" (v2, a deletion), "unlisted" (v1), "older" (v2), "newer" (v1).
+  for (const char* id : {"deleted", "unlisted", "older", "newer"}) sync_.put_record(user, "daily_blocks", id, as_json(block(id, "record")));
+  sync_.delete_record(user, "daily_blocks", "deleted");
+  sync_.put_record(user, "daily_blocks", "older", as_json(block("older", "record")));
+  // Kept only here, never sent.
+  ASSERT_TRUE(save_daily_block(store(), "local", block("local", "local"), 1, false));
+  // The schedule: "deleted" and "older" at v1, "newer" at v3, and "profile" of which the service
+  // keeps no record.
+  Json schedule = Json::array();
+  for (const auto& [id, version] : std::vector<std::pair<const char*, int64_t>>{
+           {"deleted", 1}, {"older", 1}, {"newer", 3}, {"profile", 1}}) {
+    DailyTimeBlock b = block(id, "schedule");
+    b.version = version;
+    schedule.push_back(as_json(b));
+  }
+  sync_.set_schedule(user, schedule);
+
+  auto r = run(true);
+  ASSERT_TRUE(r) << error_text(r);
+  std::map<std::string, std::pair<std::string, int64_t>> kept;  // id -> (title, version)
+  const auto stored = load_daily_blocks(store()).value();
+  for (const DailyTimeBlock& b : stored) kept[b.id] = {b.title, b.version};
+  EXPECT_EQ(kept, (std::map<std::string, std::pair<std::string, int64_t>>{{"unlisted", {"record", 1}},
+                                                                          {"older", {"record", 2}},
+                                                                          {"newer", {"schedule", 3}},
+                                                                          {"profile", {"schedule", 1}}}));
+  EXPECT_EQ(pending(store()), 0);
+  EXPECT_FALSE(schedule_owed_mark(store()).value().has_value());
+}
+
 TEST_F(SyncRunTest, UnauthorizedRefreshesOnceAndRunsTheWholeCycleAgain) {
   queue_items(store(), 3);
   sync_.set_rotate_refresh_tokens(true);
