@@ -125,7 +125,8 @@ Result<bool> save_changed_blocks(const LocalStore& store, const std::vector<Dail
                                  const std::vector<DailyTimeBlock>& stored) {
   bool wrote = false;
   for (const DailyTimeBlock& b : blocks) {
-    const auto old = std::find_if(stored.begin(), stored.end(), [&](const DailyTimeBlock& s) { return s.id == b.id; });
+    const auto old =
+        std::find_if(stored.begin(), stored.end(), [&](const DailyTimeBlock& s) { return s.id == b.id; });
     if (old != stored.end() && same_settings(*old, b)) continue;
     if (auto s = save_daily_block(store, b.id, b, b.version, true); !s)
       return std::unexpected(std::move(s.error()));

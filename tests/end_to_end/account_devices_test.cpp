@@ -399,7 +399,8 @@ std::string dialog_row(Program& p, const std::string& title) {
 }
 
 // Gives the account `blocks` as a registration leaves them: its records and its schedule.
-void give_account_blocks(FakeSyncService& sync, const std::string& user, const std::vector<DailyTimeBlock>& blocks) {
+void give_account_blocks(FakeSyncService& sync, const std::string& user,
+                         const std::vector<DailyTimeBlock>& blocks) {
   using Json = FakeSyncService::Json;
   for (const DailyTimeBlock& b : blocks)
     sync.put_record(user, "daily_blocks", b.id, Json::parse(json_compact_text(daily_block_to_value(b))));
@@ -771,7 +772,8 @@ TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd)
   const std::vector<DailyTimeBlock> blocks = {
       new_daily_block(BlockKind::FixedWork, fa ? "کار صبح" : "Morning work", every_day, 8 * 60, 12 * 60, 0),
       new_daily_block(BlockKind::Study, fa ? "مطالعه عصر" : "Evening study", every_day, 17 * 60, 19 * 60, 1),
-      new_daily_block(BlockKind::Routine, fa ? "ساعت کتاب‌خوانی" : "Reading hour", every_day, 20 * 60, 21 * 60, 2)};
+      new_daily_block(BlockKind::Routine, fa ? "ساعت کتاب‌خوانی" : "Reading hour", every_day,
+                      20 * 60, 21 * 60, 2)};
   give_account_blocks(sync_, user, blocks);
   const std::string& morning = blocks[0].title;
   const std::string& evening = blocks[1].title;
@@ -850,7 +852,8 @@ TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd)
   ASSERT_FALSE(HasFatalFailure());
   save_in_dialog(second);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(eventually([&] { return schedule_lists(admin) && !pushed_blocks(pushes_before).empty(); }, 60s));
+  ASSERT_TRUE(
+      eventually([&] { return schedule_lists(admin) && !pushed_blocks(pushes_before).empty(); }, 60s));
   ASSERT_TRUE(second.wait_text("sb-sync-btn", "↻", 60s));
   const auto pushed = pushed_blocks(pushes_before);
   ASSERT_EQ(pushed.size(), 1u);
@@ -873,8 +876,10 @@ TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd)
     p->click("wk-daily-hours");
     ASSERT_TRUE(p->wait_text("sched-blocks", admin, 60s));
     const std::string listed = p->text("sched-blocks").value_or("");
-    for (const std::string& title : {morning, deep, admin}) EXPECT_EQ(dialog_rows_showing(*p, title), 1u) << listed;
-    for (const std::string& title : {evening, reading}) EXPECT_EQ(dialog_rows_showing(*p, title), 0u) << listed;
+    for (const std::string& title : {morning, deep, admin})
+      EXPECT_EQ(dialog_rows_showing(*p, title), 1u) << listed;
+    for (const std::string& title : {evening, reading})
+      EXPECT_EQ(dialog_rows_showing(*p, title), 0u) << listed;
     p->click("close-sched-modal");
     ASSERT_TRUE(p->wait_gone("sched-modal-card"));
     EXPECT_FALSE(p->exists("dayblk-" + blocks[2].id));

@@ -115,8 +115,8 @@ Status take_account_schedule(const LocalStore& store, const SessionGuard& guard,
       auto held = holds_record(old.id);
       if (!held) return std::unexpected(std::move(held.error()));
       if (*held) continue;
-      if (auto removed = delete_entity(store, entity_type::kDailyBlocks, old.id, deletion_marker(old.id), false,
-                                       std::nullopt);
+      if (auto removed = delete_entity(store, entity_type::kDailyBlocks, old.id, deletion_marker(old.id),
+                                       false, std::nullopt);
           !removed) {
         return removed;
       }

@@ -186,10 +186,13 @@ TEST_F(SyncRunTest, TheScheduleNeverUndoesTheBlockRecordsTheFullSyncPulled) {
     b.id = id;
     return b;
   };
-  const auto as_json = [](const DailyTimeBlock& b) { return Json::parse(json_compact_text(daily_block_to_value(b))); };
+  const auto as_json = [](const DailyTimeBlock& b) {
+    return Json::parse(json_compact_text(daily_block_to_value(b)));
+  };
   const std::string user = session_.user_id;
   // Records: "deleted" (v2, a deletion), "unlisted" (v1), "older" (v2), "newer" (v1).
-  for (const char* id : {"deleted", "unlisted", "older", "newer"}) sync_.put_record(user, "daily_blocks", id, as_json(block(id, "record")));
+  for (const char* id : {"deleted", "unlisted", "older", "newer"})
+    sync_.put_record(user, "daily_blocks", id, as_json(block(id, "record")));
   sync_.delete_record(user, "daily_blocks", "deleted");
   sync_.put_record(user, "daily_blocks", "older", as_json(block("older", "record")));
   // Kept only here, never sent.

@@ -267,7 +267,8 @@ TEST_F(ReplaceBlocksTest, OnlyNewAndChangedBlocksAreQueuedHoweverTheRowsStand) {
       }
       if (arrangement.same_stamp) exec(store(), "UPDATE entities SET updated_at = 5");
       tick();
-      const Rows stamps_before = query(store(), "SELECT entity_id, updated_at FROM entities ORDER BY entity_id");
+      const Rows stamps_before =
+          query(store(), "SELECT entity_id, updated_at FROM entities ORDER BY entity_id");
       ASSERT_TRUE(replace_daily_blocks(store(), change.given, true)) << name;
       EXPECT_EQ(ops(), change.queued) << name;
       EXPECT_EQ(schedule_owed_mark(store()).value().has_value(), !change.queued.empty()) << name;
@@ -275,8 +276,9 @@ TEST_F(ReplaceBlocksTest, OnlyNewAndChangedBlocksAreQueuedHoweverTheRowsStand) {
         const bool written = std::any_of(change.queued.begin(), change.queued.end(),
                                          [&](const auto& op) { return op[0] == stamp[0]; });
         if (written) continue;
-        EXPECT_EQ(query(store(), "SELECT entity_id, updated_at FROM entities WHERE entity_id = '" + stamp[0] + "'"),
-                  (Rows{stamp}))
+        EXPECT_EQ(
+            query(store(), "SELECT entity_id, updated_at FROM entities WHERE entity_id = '" + stamp[0] + "'"),
+            (Rows{stamp}))
             << name;
       }
     }

@@ -528,9 +528,8 @@ class KeptBlockBase : public DailyHours {
  protected:
   // `schedule_only`: the blocks live only in the account's schedule, else as records too.
   void set_up(bool schedule_only) {
-    set_up(schedule_only,
-           {new_daily_block(BlockKind::Study, "Morning study", {1, 2, 3}, 8 * 60, 10 * 60, 0),
-            new_daily_block(BlockKind::Routine, "Evening walk", {4, 5}, 19 * 60, 20 * 60, 1)});
+    set_up(schedule_only, {new_daily_block(BlockKind::Study, "Morning study", {1, 2, 3}, 8 * 60, 10 * 60, 0),
+                           new_daily_block(BlockKind::Routine, "Evening walk", {4, 5}, 19 * 60, 20 * 60, 1)});
   }
   void set_up(bool schedule_only, std::vector<DailyTimeBlock> blocks) {
     english();
@@ -848,9 +847,10 @@ INSTANTIATE_TEST_SUITE_P(
 class ARemovalMadeElsewhere : public KeptBlockBase {
  protected:
   void SetUp() override {
-    set_up(false, {new_daily_block(BlockKind::FixedWork, "Morning work", {1, 2, 3, 4, 5}, 8 * 60, 12 * 60, 0),
-                   new_daily_block(BlockKind::Study, "Evening study", {1, 2, 3, 4, 5}, 17 * 60, 19 * 60, 1),
-                   new_daily_block(BlockKind::Routine, "Reading hour", {1, 2, 3, 4, 5}, 20 * 60, 21 * 60, 2)});
+    set_up(false,
+           {new_daily_block(BlockKind::FixedWork, "Morning work", {1, 2, 3, 4, 5}, 8 * 60, 12 * 60, 0),
+            new_daily_block(BlockKind::Study, "Evening study", {1, 2, 3, 4, 5}, 17 * 60, 19 * 60, 1),
+            new_daily_block(BlockKind::Routine, "Reading hour", {1, 2, 3, 4, 5}, 20 * 60, 21 * 60, 2)});
   }
   // Opens Daily Hours, removes the block titled `removed` (if any), adds `added` as the dialog's
   // form does, and saves.
@@ -929,13 +929,17 @@ TEST_F(ARefusedScheduleLags, AFreshComputerShowsWhatTheRecordsSay) {
   english();
   build_signed_in();
   settle_start();
-  const DailyTimeBlock morning = new_daily_block(BlockKind::FixedWork, "Morning work", {1, 2}, 8 * 60, 12 * 60, 0);
-  const DailyTimeBlock evening = new_daily_block(BlockKind::Study, "Evening study", {1, 2}, 17 * 60, 19 * 60, 1);
+  const DailyTimeBlock morning =
+      new_daily_block(BlockKind::FixedWork, "Morning work", {1, 2}, 8 * 60, 12 * 60, 0);
+  const DailyTimeBlock evening =
+      new_daily_block(BlockKind::Study, "Evening study", {1, 2}, 17 * 60, 19 * 60, 1);
   const DailyTimeBlock deep = new_daily_block(BlockKind::Focus, "Deep work", {1, 2}, 14 * 60, 15 * 60, 1);
   for (const auto& b : {morning, evening, deep})
-    sync_.put_record(account_.user_id, "daily_blocks", b.id, Json::parse(json_compact_text(daily_block_to_value(b))));
+    sync_.put_record(account_.user_id, "daily_blocks", b.id,
+                     Json::parse(json_compact_text(daily_block_to_value(b))));
   sync_.delete_record(account_.user_id, "daily_blocks", evening.id);
-  sync_.set_schedule(account_.user_id, Json::parse(json_compact_text(daily_blocks_to_value({morning, evening}))));
+  sync_.set_schedule(account_.user_id,
+                     Json::parse(json_compact_text(daily_blocks_to_value({morning, evening}))));
   sync_.set_profile_updates(FakeSyncService::ProfileUpdates::Refused, 422);
 
   sync(true);  // the sign-in's full sync
