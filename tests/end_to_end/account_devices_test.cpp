@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -83,6 +84,23 @@ class AccountDevices : public ::testing::TestWithParam<Language> {
     sign_in_with_phone(p, GetParam());
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+  }
+
+  // The first computer's window, then the second's, each signed in to the phone account and
+  // through its first sync; gives the first's session (to cut it off).
+  std::string open_two_computers(const PhoneAccount& account, ProgramHome& first_home,
+                                 ProgramHome& second_home, std::optional<Program>& first,
+                                 std::optional<Program>& second) {
+    store_start_preferences(first_home, GetParam().locale);
+    store_start_preferences(second_home, GetParam().locale);
+    first.emplace(first_home, main_stage(service_.base_url()));
+    sign_in_and_sync(*first);
+    if (HasFatalFailure()) return "";
+    const std::optional<std::string> session = account.session_id();
+    EXPECT_TRUE(session.has_value());
+    second.emplace(second_home, main_stage(service_.base_url()));
+    sign_in_and_sync(*second);
+    return session.value_or("");
   }
 
   // A second computer signed into the phone account shows the tasks `ids` in its week.
@@ -671,16 +689,13 @@ TEST_P(AccountDevices, DailyHoursChangedWhileCutOffStandBesideAnotherComputersSa
 
   ProgramHome first_home;
   ProgramHome second_home;
-  store_start_preferences(first_home, lang.locale);
-  store_start_preferences(second_home, lang.locale);
-  Program first(first_home, main_stage(service_.base_url()));
-  sign_in_and_sync(first);
+  std::optional<Program> first_window;
+  std::optional<Program> second_window;
+  const std::string first_session =
+      open_two_computers(account, first_home, second_home, first_window, second_window);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(account.session_id());
-  const std::string first_session = *account.session_id();
-  Program second(second_home, main_stage(service_.base_url()));
-  sign_in_and_sync(second);
-  ASSERT_FALSE(HasFatalFailure());
+  Program& first = *first_window;
+  Program& second = *second_window;
   for (Program* p : {&first, &second}) {
     p->click("nav-Week");
     ASSERT_TRUE(p->wait_for("dayblk-" + removed.id, 60s));
@@ -805,16 +820,13 @@ TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd)
 
   ProgramHome first_home;
   ProgramHome second_home;
-  store_start_preferences(first_home, lang.locale);
-  store_start_preferences(second_home, lang.locale);
-  Program first(first_home, main_stage(service_.base_url()));
-  sign_in_and_sync(first);
+  std::optional<Program> first_window;
+  std::optional<Program> second_window;
+  const std::string first_session =
+      open_two_computers(account, first_home, second_home, first_window, second_window);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(account.session_id());
-  const std::string first_session = *account.session_id();
-  Program second(second_home, main_stage(service_.base_url()));
-  sign_in_and_sync(second);
-  ASSERT_FALSE(HasFatalFailure());
+  Program& first = *first_window;
+  Program& second = *second_window;
   for (Program* p : {&first, &second}) {
     p->click("nav-Week");
     ASSERT_TRUE(p->wait_for("dayblk-" + blocks[2].id, 60s));
