@@ -56,6 +56,17 @@ auto block_hours(const std::vector<DailyTimeBlock>& blocks) {
   return out;
 }
 
+// Settings → Sync: a full sync, which reads the account's schedule; waits until it ended.
+void full_sync_from_settings(Program& p, const FakeService& service) {
+  const auto schedule_reads = [&] { return service.requests_to("GET", "/v1/auth/me/schedule").size(); };
+  const std::size_t before = schedule_reads();
+  p.click("nav-Settings");
+  ASSERT_TRUE(p.wait_for("st-full-sync"));
+  p.click("st-full-sync");
+  ASSERT_TRUE(eventually([&] { return schedule_reads() > before; }, 60s));
+  ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
+}
+
 class AccountDevices : public ::testing::TestWithParam<Language> {
  protected:
   void SetUp() override {
@@ -101,6 +112,46 @@ class AccountDevices : public ::testing::TestWithParam<Language> {
     second.emplace(second_home, main_stage(service_.base_url()));
     sign_in_and_sync(*second);
     return session.value_or("");
+  }
+
+  // The first computer, back from being cut off, runs Sync (its connection pill), then Settings →
+  // Sync; then the second runs Sync, then Settings → Sync.
+  void sync_both_after_cut_off(Program& first, Program& second) {
+    first.click("tb-conn-pill");
+    ASSERT_TRUE(first.wait_text("sb-sync-btn", "↻", 60s));
+    full_sync_from_settings(first, service_);
+    ASSERT_FALSE(HasFatalFailure());
+    second.click("sb-sync-btn");
+    ASSERT_TRUE(second.wait_text("sb-sync-btn", "↻", 60s));
+    full_sync_from_settings(second, service_);
+  }
+
+  // The account's daily blocks, as `seen` gives what a person reads of them, are `expected` in the
+  // stores of `homes` (with nothing left to send), in the account's schedule and live records, and
+  // on a computer that signs in now.
+  template <class Seen, class Expected>
+  void expect_blocks_everywhere(const std::string& user, std::initializer_list<const ProgramHome*> homes,
+                                const Seen& seen, const Expected& expected) {
+    for (const ProgramHome* home : homes) {
+      const auto stored = read_store(*home);
+      ASSERT_TRUE(stored);
+      EXPECT_EQ(seen(stored->daily_blocks), expected);
+      EXPECT_EQ(stored->pending_outbox, 0);
+    }
+    auto schedule = daily_blocks_from_text(sync_.schedule(user).dump());
+    ASSERT_TRUE(schedule.has_value());
+    EXPECT_EQ(seen(*schedule), expected);
+    std::vector<DailyTimeBlock> live;
+    for (const auto& [key, payload] : sync_.live_records(user)) {
+      if (key.first != "daily_blocks") continue;
+      auto block = daily_block_from_text(payload.dump());
+      ASSERT_TRUE(block.has_value());
+      live.push_back(*block);
+    }
+    EXPECT_EQ(seen(live), expected);
+    OtherComputer fresh(sync_, user, service_.base_url());
+    fresh.sync(true);
+    EXPECT_EQ(seen(fresh.daily_blocks()), expected);
   }
 
   // A second computer signed into the phone account shows the tasks `ids` in its week.
@@ -442,17 +493,6 @@ std::pair<DailyTimeBlock, DailyTimeBlock> give_account_two_blocks(FakeSyncServic
   return {removed, kept};
 }
 
-// Settings → Sync: a full sync, which reads the account's schedule; waits until it ended.
-void full_sync_from_settings(Program& p, const FakeService& service) {
-  const auto schedule_reads = [&] { return service.requests_to("GET", "/v1/auth/me/schedule").size(); };
-  const std::size_t before = schedule_reads();
-  p.click("nav-Settings");
-  ASSERT_TRUE(p.wait_for("st-full-sync"));
-  p.click("st-full-sync");
-  ASSERT_TRUE(eventually([&] { return schedule_reads() > before; }, 60s));
-  ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
-}
-
 // Presses ✕ on the open Daily Hours dialog's row of `title` and waits until the row is gone.
 void remove_in_dialog(Program& p, const std::string& title) {
   ASSERT_TRUE(p.wait_text("sched-blocks", title));
@@ -641,14 +681,6 @@ void save_in_dialog(Program& p) {
   ASSERT_TRUE(p.wait_gone("sched-modal-card"));
 }
 
-// The titles of the account's live daily-block records.
-std::multiset<std::string> live_block_titles(const FakeSyncService& sync, const std::string& user) {
-  std::multiset<std::string> out;
-  for (const auto& [key, payload] : sync.live_records(user))
-    if (key.first == "daily_blocks") out.insert(payload.value("title", ""));
-  return out;
-}
-
 // Two computers of one account, both windows open. The first, cut off from the service, removes a
 // block in Daily Hours and changes another's hours as the dialog changes them (the row removed,
 // the block added again at the new hours), and saves; the second, online, adds a block and
@@ -730,15 +762,8 @@ TEST_P(AccountDevices, DailyHoursChangedWhileCutOffStandBesideAnotherComputersSa
       60s));
   ASSERT_TRUE(second.wait_text("sb-sync-btn", "↻", 60s));
 
-  // The first computer is back: Sync, then Settings → Sync; then the same on the second.
   sync_.set_session_reachable(first_session, true);
-  first.click("tb-conn-pill");
-  ASSERT_TRUE(first.wait_text("sb-sync-btn", "↻", 60s));
-  full_sync_from_settings(first, service_);
-  ASSERT_FALSE(HasFatalFailure());
-  second.click("sb-sync-btn");
-  ASSERT_TRUE(second.wait_text("sb-sync-btn", "↻", 60s));
-  full_sync_from_settings(second, service_);
+  sync_both_after_cut_off(first, second);
   ASSERT_FALSE(HasFatalFailure());
 
   for (Program* p : {&first, &second}) {
@@ -749,26 +774,7 @@ TEST_P(AccountDevices, DailyHoursChangedWhileCutOffStandBesideAnotherComputersSa
   EXPECT_EQ(first.close_with_button(), 0) << first.stderr_text();
   EXPECT_EQ(second.close_with_button(), 0) << second.stderr_text();
 
-  for (const ProgramHome* home : {&first_home, &second_home}) {
-    const auto stored = read_store(*home);
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(hours_of(stored->daily_blocks), expected_hours);
-    EXPECT_EQ(stored->pending_outbox, 0);
-  }
-  auto schedule = daily_blocks_from_text(sync_.schedule(user).dump());
-  ASSERT_TRUE(schedule.has_value());
-  EXPECT_EQ(hours_of(*schedule), expected_hours);
-  std::vector<DailyTimeBlock> live;
-  for (const auto& [key, payload] : sync_.live_records(user)) {
-    if (key.first != "daily_blocks") continue;
-    auto block = daily_block_from_text(payload.dump());
-    ASSERT_TRUE(block.has_value());
-    live.push_back(*block);
-  }
-  EXPECT_EQ(hours_of(live), expected_hours);
-  OtherComputer fresh(sync_, user, service_.base_url());
-  fresh.sync(true);
-  EXPECT_EQ(hours_of(fresh.daily_blocks()), expected_hours);
+  expect_blocks_everywhere(user, {&first_home, &second_home}, hours_of, expected_hours);
 }
 
 // Two computers of one account, both windows open, and three blocks of the account. The second
@@ -871,15 +877,8 @@ TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd)
   ASSERT_EQ(pushed.size(), 1u);
   EXPECT_EQ(sync_.record(user, "daily_blocks", pushed[0])->payload.value("title", ""), admin);
 
-  // The first computer is back: Sync, then Settings → Sync; then the same on the second.
   sync_.set_session_reachable(first_session, true);
-  first.click("tb-conn-pill");
-  ASSERT_TRUE(first.wait_text("sb-sync-btn", "↻", 60s));
-  full_sync_from_settings(first, service_);
-  ASSERT_FALSE(HasFatalFailure());
-  second.click("sb-sync-btn");
-  ASSERT_TRUE(second.wait_text("sb-sync-btn", "↻", 60s));
-  full_sync_from_settings(second, service_);
+  sync_both_after_cut_off(first, second);
   ASSERT_FALSE(HasFatalFailure());
 
   for (Program* p : {&first, &second}) {
@@ -899,19 +898,7 @@ TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd)
   EXPECT_EQ(first.close_with_button(), 0) << first.stderr_text();
   EXPECT_EQ(second.close_with_button(), 0) << second.stderr_text();
 
-  for (const ProgramHome* home : {&first_home, &second_home}) {
-    const auto stored = read_store(*home);
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(titles(stored->daily_blocks), expected);
-    EXPECT_EQ(stored->pending_outbox, 0);
-  }
-  auto schedule = daily_blocks_from_text(sync_.schedule(user).dump());
-  ASSERT_TRUE(schedule.has_value());
-  EXPECT_EQ(titles(*schedule), expected);
-  EXPECT_EQ(live_block_titles(sync_, user), expected);
-  OtherComputer fresh(sync_, user, service_.base_url());
-  fresh.sync(true);
-  EXPECT_EQ(titles(fresh.daily_blocks()), expected);
+  expect_blocks_everywhere(user, {&first_home, &second_home}, titles, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, AccountDevices, ::testing::Values(kEnglish, kPersian), language_name);
