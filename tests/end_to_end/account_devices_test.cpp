@@ -97,21 +97,31 @@ class AccountDevices : public ::testing::TestWithParam<Language> {
     ASSERT_TRUE(p.wait_text("sb-sync-btn", "↻", 60s));
   }
 
-  // The first computer's window, then the second's, each signed in to the phone account and
-  // through its first sync; gives the first's session (to cut it off).
-  std::string open_two_computers(const PhoneAccount& account, ProgramHome& first_home,
-                                 ProgramHome& second_home, std::optional<Program>& first,
-                                 std::optional<Program>& second) {
-    store_start_preferences(first_home, GetParam().locale);
-    store_start_preferences(second_home, GetParam().locale);
-    first.emplace(first_home, main_stage(service_.base_url()));
-    sign_in_and_sync(*first);
-    if (HasFatalFailure()) return "";
-    const std::optional<std::string> session = account.session_id();
-    EXPECT_TRUE(session.has_value());
-    second.emplace(second_home, main_stage(service_.base_url()));
-    sign_in_and_sync(*second);
-    return session.value_or("");
+  // Two computers of the account, their windows open.
+  struct TwoComputers {
+    ProgramHome first_home;
+    ProgramHome second_home;
+    std::optional<Program> first;
+    std::optional<Program> second;
+    std::string first_session;  // to cut the first off
+  };
+  // Opens the first computer's window, then the second's, each signed in to the phone account and
+  // through its first sync, on its week showing the element `shown`.
+  void open_two_computers(const PhoneAccount& account, TwoComputers& computers, const std::string& shown) {
+    store_start_preferences(computers.first_home, GetParam().locale);
+    store_start_preferences(computers.second_home, GetParam().locale);
+    computers.first.emplace(computers.first_home, main_stage(service_.base_url()));
+    sign_in_and_sync(*computers.first);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(account.session_id());
+    computers.first_session = *account.session_id();
+    computers.second.emplace(computers.second_home, main_stage(service_.base_url()));
+    sign_in_and_sync(*computers.second);
+    ASSERT_FALSE(HasFatalFailure());
+    for (Program* p : {&*computers.first, &*computers.second}) {
+      p->click("nav-Week");
+      ASSERT_TRUE(p->wait_for(shown, 60s));
+    }
   }
 
   // The first computer, back from being cut off, runs Sync (its connection pill), then Settings →
@@ -719,19 +729,12 @@ TEST_P(AccountDevices, DailyHoursChangedWhileCutOffStandBesideAnotherComputersSa
     EXPECT_FALSE(p.exists("dayblk-" + moved.id));
   };
 
-  ProgramHome first_home;
-  ProgramHome second_home;
-  std::optional<Program> first_window;
-  std::optional<Program> second_window;
-  const std::string first_session =
-      open_two_computers(account, first_home, second_home, first_window, second_window);
+  TwoComputers computers;
+  open_two_computers(account, computers, "dayblk-" + removed.id);
   ASSERT_FALSE(HasFatalFailure());
-  Program& first = *first_window;
-  Program& second = *second_window;
-  for (Program* p : {&first, &second}) {
-    p->click("nav-Week");
-    ASSERT_TRUE(p->wait_for("dayblk-" + removed.id, 60s));
-  }
+  Program& first = *computers.first;
+  Program& second = *computers.second;
+  const std::string& first_session = computers.first_session;
 
   // The first computer, cut off: one block removed, the other's hours changed, saved.
   sync_.set_session_reachable(first_session, false);
@@ -774,7 +777,7 @@ TEST_P(AccountDevices, DailyHoursChangedWhileCutOffStandBesideAnotherComputersSa
   EXPECT_EQ(first.close_with_button(), 0) << first.stderr_text();
   EXPECT_EQ(second.close_with_button(), 0) << second.stderr_text();
 
-  expect_blocks_everywhere(user, {&first_home, &second_home}, hours_of, expected_hours);
+  expect_blocks_everywhere(user, {&computers.first_home, &computers.second_home}, hours_of, expected_hours);
 }
 
 // Two computers of one account, both windows open, and three blocks of the account. The second
@@ -824,19 +827,12 @@ TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd)
                        [&](const FakeSyncService::Json& b) { return b.value("title", "") == title; });
   };
 
-  ProgramHome first_home;
-  ProgramHome second_home;
-  std::optional<Program> first_window;
-  std::optional<Program> second_window;
-  const std::string first_session =
-      open_two_computers(account, first_home, second_home, first_window, second_window);
+  TwoComputers computers;
+  open_two_computers(account, computers, "dayblk-" + blocks[2].id);
   ASSERT_FALSE(HasFatalFailure());
-  Program& first = *first_window;
-  Program& second = *second_window;
-  for (Program* p : {&first, &second}) {
-    p->click("nav-Week");
-    ASSERT_TRUE(p->wait_for("dayblk-" + blocks[2].id, 60s));
-  }
+  Program& first = *computers.first;
+  Program& second = *computers.second;
+  const std::string& first_session = computers.first_session;
 
   // The second computer: one block removed, one added, saved; the first takes it with Sync.
   second.click("wk-daily-hours");
@@ -898,7 +894,7 @@ TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd)
   EXPECT_EQ(first.close_with_button(), 0) << first.stderr_text();
   EXPECT_EQ(second.close_with_button(), 0) << second.stderr_text();
 
-  expect_blocks_everywhere(user, {&first_home, &second_home}, titles, expected);
+  expect_blocks_everywhere(user, {&computers.first_home, &computers.second_home}, titles, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, AccountDevices, ::testing::Values(kEnglish, kPersian), language_name);
