@@ -212,17 +212,22 @@ FakeService::FakeService(Scheme scheme, Connections connections)
 }
 
 FakeService::~FakeService() {
+  stop();
+  if (!cert_dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(cert_dir_, ec);
+  }
+}
+
+void FakeService::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
+  // The listening loop ends once the server's threads have finished the connections they took.
   impl_->server->stop();
   if (thread_.joinable()) thread_.join();
-  if (!cert_dir_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(cert_dir_, ec);
-  }
 }
 
 std::string FakeService::base_url() const {

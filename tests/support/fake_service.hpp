@@ -137,6 +137,10 @@ class FakeService {
   // Lets every held answer go (and every later one that is held: holding ends for good).
   void release();
 
+  // Takes no connection from now on and waits until every request being answered has been
+  // (held and stalled answers end at once): no handler runs after it. The destructor stops too.
+  void stop();
+
  private:
   struct Impl;
   // Logs the request and chooses its answer.

@@ -46,7 +46,10 @@ FakeSyncService::FakeSyncService(FakeService& service) : service_(service) {
   service_.set_fallback([this](const RecordedRequest& request) { return answer(request); });
 }
 
-FakeSyncService::~FakeSyncService() { service_.set_fallback({}); }
+FakeSyncService::~FakeSyncService() {
+  service_.stop();
+  service_.set_fallback({});
+}
 
 std::string FakeSyncService::next_token(const char* kind) {
   return std::string(kind) + "-" + std::to_string(++tokens_);

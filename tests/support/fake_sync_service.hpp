@@ -62,7 +62,9 @@ class FakeSyncService {
     int64_t updated_at = 0;
   };
 
-  // Installs itself as `service`'s fallback; `service` must outlive it.
+  // Installs itself as `service`'s fallback; `service` must outlive it. Its end stops `service`
+  // (see FakeService::stop) before the accounts go, so that no request still being answered,
+  // through the fallback or a route handler that wraps `answer`, reads them after.
   explicit FakeSyncService(FakeService& service);
   ~FakeSyncService();
   FakeSyncService(const FakeSyncService&) = delete;

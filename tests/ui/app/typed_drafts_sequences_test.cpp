@@ -2,11 +2,16 @@
 // sequences drawn with fixed seeds over the controller (no window), with a store that refuses on
 // demand. The events: typing into a form, its Save, the store's answer to the oldest saves still
 // waiting (stored or refused), the task's editor opened again or cancelled, the wrap-up left for
-// another view or week and shown again, the window's ✕, an end signal, and another computer's
-// change or deletion of a record pulled in. After every step the rule the drafts keep is checked:
-// the newest text the person left for each record is what the store holds or what exactly one
-// draft of it holds, shown where the person will find it, and nothing older reaches the store or
-// a form after it. A sequence that once broke it is kept below as a named case.
+// another view or week and shown again, the window's ✕, Sync Now pressed while a close stayed,
+// an end signal, and another computer's change or deletion of a record pulled in. After every
+// step the rule the drafts keep is checked: the newest text the person left for each record is
+// what the store holds or what exactly one draft of it holds, shown where the person will find
+// it, and nothing older reaches the store or a form after it; no editor or dialog opens that the
+// person did not open, but for a refused Save of the person's coming back into its editor. A
+// sequence ends with every save let through and the ✕: where the window closes the store holds
+// the newest text of every record, and where the close stays each is kept exactly once and a
+// notice that counts the drafts kept counts them right. A sequence that once broke a rule is
+// kept below as a named case.
 //
 // Texts carry their age: the n-th text typed anywhere in a sequence reads "A<n>" for task A,
 // "B<n>" for task B and "W<n>" for the week's wrap-up (its mood follows n), so "older" is a
@@ -42,6 +47,7 @@
 #include "ui/app/plan_ops_fixture.hpp"
 #include "ui/app/plan_saves.hpp"
 #include "ui/app/store_lane.hpp"
+#include "ui/app/sync_control.hpp"
 #include "ui/app/window_close.hpp"
 
 namespace velto::test {
@@ -69,6 +75,7 @@ enum class Step : uint8_t {
   Signal,          // an end signal
   PulledChange,    // another computer's change of record `arg`, pulled in
   PulledDeletion,  // another computer's deletion of task `arg`, pulled in
+  SyncNow,         // Sync Now pressed while a close stayed
 };
 
 struct Event {
@@ -77,10 +84,10 @@ struct Event {
 };
 
 std::string describe(const Event& e) {
-  static constexpr const char* kNames[] = {"OpenEditor",   "TypeEditor",    "SaveEditor", "CancelEditor",
-                                           "ShowWrapUp",   "LeaveWrapUp",   "OtherWeek",  "TypeWrapUp",
-                                           "SaveWrapUp",   "Answer",        "Close",      "Signal",
-                                           "PulledChange", "PulledDeletion"};
+  static constexpr const char* kNames[] = {"OpenEditor",   "TypeEditor",     "SaveEditor", "CancelEditor",
+                                           "ShowWrapUp",   "LeaveWrapUp",    "OtherWeek",  "TypeWrapUp",
+                                           "SaveWrapUp",   "Answer",         "Close",      "Signal",
+                                           "PulledChange", "PulledDeletion", "SyncNow"};
   return std::string(kNames[static_cast<int>(e.step)]) + "(" + std::to_string(e.arg) + ")";
 }
 
@@ -179,6 +186,7 @@ class DraftSequences : public PlanOpsFixture {
       newest_[r] = Text{};
       gone_[r] = false;
       floor_[r] = 0;
+      may_open_[r] = false;
     }
     add_gate();
   }
@@ -264,26 +272,56 @@ class DraftSequences : public PlanOpsFixture {
         const bool draft_in_editor = !drafts.empty() && drafts.front().second == ui::DraftPlace::InForm;
         return !gone_[e.arg] && batches_.empty() && (editor_record() != r || draft_in_editor);
       }
+      case Step::SyncNow:
+        return a.close_kept_open && !ui::is_closing(a);
     }
     return false;
   }
 
-  // Lets every save through to be stored and checks again; then the window's ✕: where it
-  // closes, the store holds the newest text of every record.
+  // Lets every save through to be stored and checks again; then the window's ✕ and every save
+  // it makes let through: where the window closes, the store holds the newest text of every
+  // record; where the close stays, each record's newest text is kept exactly once, in the store
+  // or in its one draft, and nothing older beside it.
   void finish() {
     if (!closed_) {
       drain();
       play({Step::Close});
       drain();
     }
-    if (!closed_) return;
     SCOPED_TRACE(story());
     for (int r = 0; r < kRecordCount; ++r) {
       const auto rec = static_cast<Record>(r);
       if (gone_[r]) continue;
-      if (ended_by_signal_ && in_drafts_file(rec, newest_[r])) continue;
-      EXPECT_EQ(stored(rec), fields_of(rec, newest_[r])) << "record " << kLetters[r] << " after the end";
+      const Fields want = fields_of(rec, newest_[r]);
+      if (closed_) {
+        if (ended_by_signal_ && in_drafts_file(rec, newest_[r])) continue;
+        EXPECT_EQ(stored(rec), want) << "record " << kLetters[r] << " after the end";
+        continue;
+      }
+      const auto drafts = kept(rec);
+      const auto holding =
+          std::count_if(drafts.begin(), drafts.end(), [&](const auto& d) { return d.first == want; });
+      EXPECT_EQ(holding + (stored(rec) == want ? 1 : 0), 1)
+          << kLetters[r] << ": the newest text " << want
+          << " is not kept exactly once where the close stayed";
+      EXPECT_EQ(drafts.size(), static_cast<std::size_t>(holding))
+          << kLetters[r] << ": a draft older than " << want << " is kept where the close stayed";
     }
+    if (!closed_) {
+      EXPECT_TRUE(app().close_kept_open) << "the window neither closed nor stayed for what the close met";
+      expect_the_close_counts_the_drafts();
+    }
+  }
+
+  // Where the notice says how many typed changes a close stayed for, that is how many drafts
+  // are kept.
+  void expect_the_close_counts_the_drafts() const {
+    std::size_t drafts = 0;
+    for (int r = 0; r < kRecordCount; ++r) drafts += kept(static_cast<Record>(r)).size();
+    const std::string says = app().notice.value_or("");
+    if (says.find("stayed open: ") == std::string::npos) return;
+    EXPECT_NE(says.find("stayed open: " + std::to_string(drafts) + " typed change"), std::string::npos)
+        << "the close kept " << drafts << " drafts and says: " << says;
   }
 
   std::string story() const {
@@ -318,6 +356,7 @@ class DraftSequences : public PlanOpsFixture {
         {{Step::PulledChange, kWeek}, 2},
         {{Step::PulledDeletion, kTaskA}, 1},
         {{Step::PulledDeletion, kTaskB}, 1},
+        {{Step::SyncNow}, 3},
     };
     std::vector<Weighted> open;
     int total = 0;
@@ -500,6 +539,9 @@ class DraftSequences : public PlanOpsFixture {
         person([](ui::VeltoApp& a, ui::AppContext& cx) { ui::reload_plan(a, cx); });
         break;
       }
+      case Step::SyncNow:
+        person([](ui::VeltoApp& a, ui::AppContext& cx) { ui::start_sync(a, cx, false); });
+        break;
     }
     return 0;
   }
@@ -583,6 +625,41 @@ class DraftSequences : public PlanOpsFixture {
     return false;
   }
 
+  static std::optional<Record> record_of(const ui::Draft& d) {
+    for (int r = 0; r < kRecordCount; ++r) {
+      if (of_record(d, static_cast<Record>(r))) return static_cast<Record>(r);
+    }
+    return std::nullopt;
+  }
+  bool pending(uint64_t change) const {
+    return std::any_of(app().pending_changes.begin(), app().pending_changes.end(),
+                       [&](const auto& c) { return c->id == change; });
+  }
+
+  // No editor or dialog opens that the person did not open. The task's editor opens by itself
+  // only for a Save the person made in it that the store refused (at the refusal, or once no
+  // editor is open and nothing of the task is pending), never for a draft a close stored again
+  // and the store refused again, nor for one the person set aside: those wait for the person to
+  // open their task.
+  void expect_only_what_the_person_opened(const Event& e) {
+    EXPECT_FALSE(app().daily_hours.has_value()) << "the daily hours opened by themselves";
+    EXPECT_FALSE(app().busy_days_open) << "the busy days opened by themselves";
+    if (e.step == Step::OpenEditor) may_open_[e.arg] = false;
+    if (e.step == Step::Answer) {
+      for (const Save& s : saves_before_) {
+        if (s.record && *s.record != kWeek && (e.arg == 1 || s.doomed) && !pending(s.change))
+          may_open_[*s.record] = s.from_form;
+      }
+    }
+    const std::optional<Record> editor = editor_record();
+    if (!editor) return;
+    if (editor != editor_before_) {
+      EXPECT_TRUE((e.step == Step::OpenEditor && e.arg == *editor) || may_open_[*editor])
+          << "the editor of " << kLetters[*editor] << " opened by itself";
+    }
+    may_open_[*editor] = false;
+  }
+
   // ---- The newest text the person left, as the events make it ----
 
   void saved(Record r, const Text& t) { newest_[r] = t; }
@@ -592,6 +669,13 @@ class DraftSequences : public PlanOpsFixture {
   }
 
   void before_step() {
+    editor_before_ = editor_record();
+    closing_before_ = ui::is_closing(app());
+    saves_before_.clear();
+    for (const auto& c : app().pending_changes) {
+      if (c->typed)
+        saves_before_.push_back({c->id, record_of(*c->typed), c->from_fields, c->refused_with_earlier});
+    }
     for (int r = 0; r < kRecordCount; ++r) {
       const auto rec = static_cast<Record>(r);
       stored_before_[r] = stored(rec);
@@ -605,12 +689,22 @@ class DraftSequences : public PlanOpsFixture {
       draft_in_form_[r] = std::any_of(drafts.begin(), drafts.end(),
                                       [](const auto& d) { return d.second == ui::DraftPlace::InForm; });
       drafts_before_[r] = drafts.size();
+      shown_before_[r] = form_shows(rec);
       pulled_[r].reset();
     }
   }
 
   void after_step(const Event& e) {
     SCOPED_TRACE(story());
+    expect_only_what_the_person_opened(e);
+    // Sync Now does what it does otherwise: without a session, it says the window is signed out.
+    if (e.step == Step::SyncNow) {
+      EXPECT_TRUE(app().sync_status == ui::SyncStatus::signed_out()) << "Sync Now did nothing";
+    }
+    // A close that stays as the step ends tells what it kept.
+    if (!closed_ && (e.step == Step::Close || closing_before_) && !ui::is_closing(app()) &&
+        app().close_kept_open)
+      expect_the_close_counts_the_drafts();
     for (int r = 0; r < kRecordCount; ++r) {
       const auto rec = static_cast<Record>(r);
       const char letter = kLetters[r];
@@ -633,13 +727,13 @@ class DraftSequences : public PlanOpsFixture {
       if (pulled_[r] && stored_before_[r] == fields_of(rec, newest_[r]) && !flying_before_[r] &&
           drafts_before_[r] == 0)
         newest_[r] = *pulled_[r];
-      // The last save of the newest text refused, it met what the person typed in its form since:
-      // that is the draft now.
+      // The last save of the newest text refused, it met what the person typed in its form since,
+      // as the person left the form before the answer: that is the draft now.
       const bool refused = e.step == Step::Answer && !carrying_[r].empty() &&
                            !in_flight(rec, fields_of(rec, newest_[r])) &&
                            (e.arg == 1 || carrying_[r].back().second);
-      if (refused && shown) {
-        const std::optional<Text> typed = text_in(rec, shown->main);
+      if (refused && shown_before_[r]) {
+        const std::optional<Text> typed = text_in(rec, shown_before_[r]->main);
         if (typed && typed->person && typed->n > newest_[r].n) newest_[r] = *typed;
       }
       const Text newest = newest_[r];
@@ -677,6 +771,15 @@ class DraftSequences : public PlanOpsFixture {
     }
   }
 
+  // A save waiting before a step: its change, the record it carries, whether the person made
+  // it in its form (not a close storing a draft again), and whether an earlier refusal dooms it.
+  struct Save {
+    uint64_t change = 0;
+    std::optional<Record> record;
+    bool from_form = true;
+    bool doomed = false;
+  };
+
   bool closed_ = false;
   bool ended_by_signal_ = false;
   int typed_ = 0;
@@ -694,19 +797,27 @@ class DraftSequences : public PlanOpsFixture {
   bool draft_in_form_[kRecordCount] = {};
   std::size_t drafts_before_[kRecordCount] = {};
   std::optional<Text> pulled_[kRecordCount];
+  // The form of each record as the person left it before the step (when shown for it).
+  std::optional<Fields> shown_before_[kRecordCount];
+  std::optional<Record> editor_before_;
+  // Whether the editor of each task may open by itself: a Save the person made in it was refused
+  // and its draft has not stood in the editor since.
+  bool may_open_[kRecordCount] = {};
+  bool closing_before_ = false;
+  std::vector<Save> saves_before_;
 };
 
 // Fewer sequences under the sanitizers, which run each many times slower; the same seeds first.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kSequences = 60;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr int kSequences = 60;
 #else
-constexpr int kSequences = 300;
+constexpr int kSequences = 400;
 #endif
 #else
-constexpr int kSequences = 300;
+constexpr int kSequences = 400;
 #endif
 constexpr int kSteps = 30;
 

@@ -75,6 +75,19 @@ struct FieldElement : CustomElement {
   }
 };
 
+// Whether a file chooser window of GTK's own is on the screen with this title (none: untitled).
+bool chooser_shown(const char* title) {
+  bool shown = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it != nullptr && !shown; it = it->next) {
+    GtkWindow* win = GTK_WINDOW(it->data);
+    shown = GTK_IS_FILE_CHOOSER(win) && gtk_widget_get_mapped(GTK_WIDGET(win)) &&
+            g_strcmp0(gtk_window_get_title(win), title) == 0;
+  }
+  g_list_free(windows);
+  return shown;
+}
+
 // Puts the keyboard layout back when the test ends, whatever happens.
 struct LayoutGuard {
   bool changed = false;
@@ -201,18 +214,7 @@ TEST_F(GtkKeyboard, FilePromptsShowAndAnswerLater) {
   prompts.open_file("Choose iCalendar (.ics) file", [&](PromptAnswer a) { answers.push_back(std::move(a)); });
   ASSERT_EQ(prompts.open_dialogs().size(), 1u);
   // Without a portal the chooser is a window of GTK's own, showing the title.
-  ASSERT_TRUE(spin_until([&] {
-    for (GList *l = gtk_window_list_toplevels(), *it = l; it != nullptr || (g_list_free(l), false);
-         it = it->next) {
-      GtkWindow* win = GTK_WINDOW(it->data);
-      if (gtk_widget_get_visible(GTK_WIDGET(win)) &&
-          g_strcmp0(gtk_window_get_title(win), "Choose iCalendar (.ics) file") == 0) {
-        g_list_free(l);
-        return true;
-      }
-    }
-    return false;
-  }));
+  ASSERT_TRUE(spin_until([&] { return chooser_shown("Choose iCalendar (.ics) file"); }));
   EXPECT_TRUE(answers.empty());
   prompts.cancel_all();
   ASSERT_EQ(answers.size(), 1u);
@@ -230,7 +232,13 @@ TEST_F(GtkKeyboard, FilePromptsShowAndAnswerLater) {
   char* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
   EXPECT_STREQ(name, "velto-calendar-2026-12-13.ics");
   g_free(name);
-  spin_for(std::chrono::milliseconds(100));
+  // Answered once it is on the screen, untitled, and has taken its folder in: it holds the file
+  // it answers with.
+  ASSERT_TRUE(spin_until([&] {
+    GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
+    if (file != nullptr) g_object_unref(file);
+    return file != nullptr && chooser_shown(nullptr);
+  }));
   g_signal_emit_by_name(dialog, "response", static_cast<int>(GTK_RESPONSE_ACCEPT));
   ASSERT_EQ(answers.size(), 2u);
   ASSERT_TRUE(answers[1].has_value());

@@ -19,7 +19,6 @@ namespace velto::ui::gtk {
 namespace {
 
 // Runs the main loop until `done` holds; false after the deadline.
-using test::spin_for;
 using test::spin_until;
 
 std::string cursor_of(GtkWidget* w) {
@@ -118,12 +117,16 @@ class GtkWindowPointer : public GtkWindowHost {
     origin_ = {static_cast<float>(frame->x), static_cast<float>(frame->y)};
   }
 
+  // The list, the strip and the drag region carry a hover style that paints nothing different,
+  // so that a test sees when the window has taken the pointer over them.
+  static StyleOverride seen() { return {.opacity = 1.0f}; }
+
   Element tree() {
-    auto rows = div().id("list").w(px(300)).h(px(200)).overflow_y_scroll().flex_col();
+    auto rows = div().id("list").w(px(300)).h(px(200)).overflow_y_scroll().flex_col().hover(seen());
     for (int i = 0; i < 20; ++i)
       rows = std::move(rows).child(
           div().id("row-" + std::to_string(i)).h(px(40)).no_shrink().child(text("Row")));
-    auto cells = div().id("strip").w(px(300)).h(px(60)).overflow_x_scroll().flex_row();
+    auto cells = div().id("strip").w(px(300)).h(px(60)).overflow_x_scroll().flex_row().hover(seen());
     for (int i = 0; i < 20; ++i)
       cells = std::move(cells).child(div().id("cell-" + std::to_string(i)).w(px(80)).h(px(60)).no_shrink());
     return div()
@@ -133,13 +136,18 @@ class GtkWindowPointer : public GtkWindowHost {
         .flex_col()
         .gap(px(20))
         .items_start()
-        .on_press([this](const MouseEvent&, EventContext&) { ++root_presses_; })
+        .on_press([this](const MouseEvent& e, EventContext&) {
+          ++root_presses_;
+          last_root_press_ = e.position;
+        })
         .child(div()
                    .id("drag")
                    .w(px(200))
                    .h(px(30))
                    .bg(rgb_hex(0xEEEEEE))
-                   .on_press([](const MouseEvent&, EventContext& cx) {
+                   .hover(seen())
+                   .on_press([this](const MouseEvent&, EventContext& cx) {
+                     ++drag_presses_;
                      cx.window().begin_move();
                      cx.stop_propagation();
                    }))
@@ -165,17 +173,25 @@ class GtkWindowPointer : public GtkWindowHost {
   }
   Point centre(const char* id) { return host_->window().bounds_of(id).value_or(Bounds{}).center(); }
   const LayoutNode* node(const char* id) { return host_->window().find(id); }
+  bool hovered(const char* id) { return node(id) != nullptr && node(id)->hovered; }
+  // Moves the pointer to `window_point` and waits until the window has taken it over `id`.
+  bool point_over(const char* id, Point window_point) {
+    move_to(window_point);
+    return spin_until([&] { return hovered(id); });
+  }
+  bool point_over(const char* id) { return point_over(id, centre(id)); }
 
   Point origin_;
   int presses_ = 0;
   int root_presses_ = 0;
+  int drag_presses_ = 0;
   Point last_press_;
+  Point last_root_press_;
 };
 
 TEST_F(GtkWindowPointer, PressAndHoverReachTheElementUnderThePointer) {
   Point btn = centre("btn");
-  move_to(btn);
-  ASSERT_TRUE(spin_until([&] { return node("btn") != nullptr && node("btn")->hovered; }));
+  ASSERT_TRUE(point_over("btn"));
   // The hover override repaints the button and the cursor becomes the pointing hand.
   ASSERT_TRUE(spin_until([&] { return cursor_of(host_->canvas()) == "pointer"; }));
   EXPECT_EQ(host_->window().style_of("btn")->background, std::optional<Background>(rgb_hex(0x3366FF)));
@@ -186,22 +202,21 @@ TEST_F(GtkWindowPointer, PressAndHoverReachTheElementUnderThePointer) {
   EXPECT_NEAR(last_press_.y, btn.y, 1);
   EXPECT_EQ(root_presses_, 0);  // the button stopped the press
 
-  // The right button is not a press of a control.
+  // The right button is not a press of a control: the window takes it before the press off the
+  // button below (the X server and GDK keep the order of events), which finds one press still.
   test::xtest_click(3);
-  spin_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(presses_, 1);
 
   // Off the button: the press goes to the root; the hover and the hand cursor go away.
   Bounds b = host_->window().bounds_of("btn").value_or(Bounds{});
   move_to({b.right() + 100, b.center().y});
-  ASSERT_TRUE(spin_until([&] { return !node("btn")->hovered && cursor_of(host_->canvas()) == "default"; }));
+  ASSERT_TRUE(spin_until([&] { return !hovered("btn") && cursor_of(host_->canvas()) == "default"; }));
   test::xtest_click(1);
   ASSERT_TRUE(spin_until([&] { return root_presses_ == 1; }));
   EXPECT_EQ(presses_, 1);
+  EXPECT_GT(last_root_press_.x, b.right());
 
   // Leaving the window ends the hover.
-  move_to(btn);
-  ASSERT_TRUE(spin_until([&] { return node("btn")->hovered; }));
+  ASSERT_TRUE(point_over("btn", btn));
   auto screen = primary_display_bounds();
   ASSERT_TRUE(screen.has_value());
   if (screen->width < 1250 && screen->height < 810) GTEST_SKIP() << "no room outside the window";
@@ -210,8 +225,7 @@ TEST_F(GtkWindowPointer, PressAndHoverReachTheElementUnderThePointer) {
 }
 
 TEST_F(GtkWindowPointer, WheelScrollsTheInnermostScrollArea) {
-  move_to(centre("list"));
-  spin_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(point_over("list"));
   test::xtest_click(5);  // wheel down
   ASSERT_TRUE(spin_until([&] { return host_->window().scroll_offset("root/list").y > 0; }));
   EXPECT_EQ(host_->window().scroll_offset("root/strip").x, 0);
@@ -220,8 +234,7 @@ TEST_F(GtkWindowPointer, WheelScrollsTheInnermostScrollArea) {
   ASSERT_TRUE(spin_until([&] { return host_->window().scroll_offset("root/list").y < after_one; }));
 
   // A horizontal wheel over the strip scrolls it sideways, and only it.
-  move_to(centre("strip"));
-  spin_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(point_over("strip"));
   test::xtest_click(7);  // wheel right
   ASSERT_TRUE(spin_until([&] { return host_->window().scroll_offset("root/strip").x > 0; }));
   // The painted frame follows: the first row has moved up under the list's clip.
@@ -230,8 +243,7 @@ TEST_F(GtkWindowPointer, WheelScrollsTheInnermostScrollArea) {
 
 TEST_F(GtkWindowPointer, PlainWheelMovesASidewaysStripAndBarsAreDrawnAndDragged) {
   // A plain wheel over the strip, which scrolls only sideways, moves it sideways.
-  move_to(centre("strip"));
-  spin_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(point_over("strip"));
   test::xtest_click(5);  // wheel down
   ASSERT_TRUE(spin_until([&] { return host_->window().scroll_offset("root/strip").x > 0; }));
   EXPECT_EQ(host_->window().scroll_offset("root/list").y, 0);
@@ -252,11 +264,9 @@ TEST_F(GtkWindowPointer, PlainWheelMovesASidewaysStripAndBarsAreDrawnAndDragged)
   const Pixels::Rgba8 beside = shot.at(static_cast<int>(thumb.x - 20), static_cast<int>(thumb.center().y));
   EXPECT_FALSE(test::near(on_thumb, beside, 20)) << test::describe(on_thumb) << " vs " << test::describe(beside);
 
-  // Dragging the thumb down scrolls the list.
-  move_to(thumb.center());
-  spin_for(std::chrono::milliseconds(50));
+  // Dragging the thumb down scrolls the list (the press reaches the window before the motion).
+  ASSERT_TRUE(point_over("list", thumb.center()));
   test::xtest_button(1, true);
-  spin_for(std::chrono::milliseconds(50));
   move_to({thumb.center().x, thumb.center().y + 60});
   ASSERT_TRUE(spin_until([&] { return host_->window().scroll_offset("root/list").y > 100; }));
   test::xtest_button(1, false);
@@ -265,24 +275,25 @@ TEST_F(GtkWindowPointer, PlainWheelMovesASidewaysStripAndBarsAreDrawnAndDragged)
 }
 
 TEST_F(GtkWindowPointer, DragRegionMovesTheWindow) {
-  // Without a window manager GDK moves the window itself, following the pointer.
+  // Without a window manager GDK moves the window itself, following the pointer: each step of
+  // the pointer moves the window as far.
   Point grip = centre("drag");
-  move_to(grip);
-  spin_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(point_over("drag", grip));
   test::xtest_button(1, true);
-  spin_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(spin_until([&] { return drag_presses_ == 1; }));
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(host_->gtk_window()));
+  const auto window_at = [&](int dx, int dy) {
+    auto frame = x11::surface_frame(surface);
+    return frame && frame->x == static_cast<int>(origin_.x) + dx &&
+           frame->y == static_cast<int>(origin_.y) + dy;
+  };
   for (int step = 1; step <= 5; ++step) {
+    // Screen coordinates: the window's own move does not change where the pointer goes.
     move_to({grip.x + 10.0f * static_cast<float>(step), grip.y + 6.0f * static_cast<float>(step)});
-    spin_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(spin_until([&] { return window_at(10 * step, 6 * step); })) << "step " << step;
   }
   test::xtest_button(1, false);
-  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(host_->gtk_window()));
-  EXPECT_TRUE(spin_until(
-      [&] {
-        auto frame = x11::surface_frame(surface);
-        return frame && frame->x == static_cast<int>(origin_.x) + 50 &&
-               frame->y == static_cast<int>(origin_.y) + 30;
-      }));
+  EXPECT_TRUE(window_at(50, 30));
   EXPECT_EQ(root_presses_, 0);
 }
 
@@ -298,16 +309,17 @@ TEST_F(GtkWindowPointer, EdgesShowResizeCursorsAndSwallowPresses) {
     move_to(c.at);
     EXPECT_TRUE(spin_until([&] { return cursor_of(host_->canvas()) == c.cursor; })) << c.cursor;
   }
-  // A press on an edge starts a resize and reaches no element.
+  // A press on an edge starts a resize and reaches no element: the first press that reaches the
+  // root is the one beside the edge after it (the window takes events in order).
   move_to({2, 400});
-  spin_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(spin_until([&] { return cursor_of(host_->canvas()) == "w-resize"; }));
   test::xtest_click(1);
-  spin_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(root_presses_, 0);
   move_to({20, 400});
-  spin_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(spin_until([&] { return cursor_of(host_->canvas()) == "default"; }));
   test::xtest_click(1);
-  EXPECT_TRUE(spin_until([&] { return root_presses_ == 1; }));
+  ASSERT_TRUE(spin_until([&] { return root_presses_ > 0; }));
+  EXPECT_EQ(root_presses_, 1);
+  EXPECT_NEAR(last_root_press_.x, 20, 1);
 }
 
 TEST_F(GtkWindowHost, MaximisedStateChangesRedrawAndCloseEndsTheWindow) {
