@@ -9,6 +9,7 @@
 #include "core/case_map.hpp"
 #include "core/utf8.hpp"
 #include "ui/app/app_texts.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/app/plan_texts.hpp"
 #include "ui/app/store_lane.hpp"
 #include "ui/app/week_figures.hpp"
@@ -150,6 +151,11 @@ bool notice_names_drafts_files(const VeltoApp& app) {
 }
 
 void show_notice(VeltoApp& app, std::string text, NoticeKind kind) {
+  // While a close stays for typed changes it keeps, what finished meanwhile does not hide why the
+  // window stayed and the offer to close without them.
+  if (kind == NoticeKind::Done && app.notice && app.notice_kind == NoticeKind::DraftsAtClose &&
+      drafts_kept(app) > 0)
+    return;
   if (notice_names_drafts_files(app) && reports_failure(kind) && !text.starts_with(app.drafts_files_sentence))
     text = app.drafts_files_sentence + "\n" + text;
   app.notice = std::move(text);

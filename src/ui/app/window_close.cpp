@@ -101,11 +101,11 @@ void keep_window_open(VeltoApp& app, AppContext& cx) {
   if (app.close != WindowClose::ForPerson) return;
   app.close_kept_open = true;
   stop_waiting(app, cx);
-  // Refused typed changes kept: the notice counts them and offers to close without them (a
-  // failure of another kind keeps its own notice).
-  const bool drafts_notice = !app.notice || app.notice_kind == NoticeKind::Drafts ||
-                             app.notice_kind == NoticeKind::DraftsAtClose ||
-                             app.notice == kCouldNotSaveNotice.pick(is_persian(app));
+  // Refused typed changes kept: the notice counts them and offers to close without them, in
+  // place of one that told of something done (a failure of another kind keeps its own notice).
+  const bool drafts_notice =
+      !app.notice || app.notice_kind == NoticeKind::Done || app.notice_kind == NoticeKind::Drafts ||
+      app.notice_kind == NoticeKind::DraftsAtClose || app.notice == kCouldNotSaveNotice.pick(is_persian(app));
   if (drafts_kept(app) > 0 && drafts_notice) show_drafts_notice(app, NoticeKind::DraftsAtClose);
 }
 

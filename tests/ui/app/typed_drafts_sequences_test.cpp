@@ -9,8 +9,8 @@
 // it, and nothing older reaches the store or a form after it; no editor or dialog opens that the
 // person did not open, but for a refused Save of the person's coming back into its editor. A
 // sequence ends with every save let through and the ✕: where the window closes the store holds
-// the newest text of every record, and where the close stays each is kept exactly once and a
-// notice that counts the drafts kept counts them right. A sequence that once broke a rule is
+// the newest text of every record, and where the close stays each is kept exactly once and the
+// notice says how many drafts the close stayed for. A sequence that once broke a rule is
 // kept below as a named case.
 //
 // Texts carry their age: the n-th text typed anywhere in a sequence reads "A<n>" for task A,
@@ -313,13 +313,13 @@ class DraftSequences : public PlanOpsFixture {
     }
   }
 
-  // Where the notice says how many typed changes a close stayed for, that is how many drafts
-  // are kept.
+  // A close that stayed with drafts kept says how many and offers to close without them; where
+  // the notice counts typed changes, that is how many drafts are kept.
   void expect_the_close_counts_the_drafts() const {
     std::size_t drafts = 0;
     for (int r = 0; r < kRecordCount; ++r) drafts += kept(static_cast<Record>(r)).size();
     const std::string says = app().notice.value_or("");
-    if (says.find("stayed open: ") == std::string::npos) return;
+    if (drafts == 0 && says.find("stayed open: ") == std::string::npos) return;
     EXPECT_NE(says.find("stayed open: " + std::to_string(drafts) + " typed change"), std::string::npos)
         << "the close kept " << drafts << " drafts and says: " << says;
   }
@@ -850,6 +850,37 @@ TEST_F(DraftSequences, ATaskOpenedWhileASaveOverARefusedOneWaitsShowsThatSave) {
              {Step::PulledChange, kTaskA},
              {Step::Answer, 0},
              {Step::OpenEditor, kTaskA}});
+}
+
+// A task's Save over another computer's change of it refused, then a wrap-up refused; at the ✕
+// the close stayed for the task's draft, and the close's own store of the wrap-up then put its
+// saved notice over the one that said why the window stayed and offered to close without it.
+TEST_F(DraftSequences, AClosesOwnStoreLeavesTheNoticeOfTheDraftItStayedFor) {
+  play_case({{Step::OpenEditor, kTaskA},
+             {Step::PulledChange, kTaskA},
+             {Step::SaveEditor},
+             {Step::Answer, 0},
+             {Step::Answer, 1},
+             {Step::ShowWrapUp},
+             {Step::SaveWrapUp},
+             {Step::Answer, 1}});
+}
+
+// A ✕ called off by work in the window left its notice up; a later ✕ that stayed for a refused
+// Save kept that stale notice instead of saying why the window stayed.
+TEST_F(DraftSequences, ACloseThatStaysSaysWhyOverANoticeOfSomethingDone) {
+  play_case({{Step::OpenEditor, kTaskB},
+             {Step::SaveEditor},
+             {Step::Close},
+             {Step::OtherWeek},
+             {Step::PulledChange, kWeek},
+             {Step::Answer, 0},
+             {Step::Answer, 1},
+             {Step::Answer, 1},
+             {Step::OpenEditor, kTaskB},
+             {Step::SaveEditor},
+             {Step::Close},
+             {Step::Answer, 1}});
 }
 
 TEST_F(DraftSequences, EveryOrderOfEventsKeepsTheNewestTextOnce) {
