@@ -200,7 +200,9 @@ TEST_P(OwedScheduleAnswer, TheRunShowsWhatItPulled) {
   ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_TRUE(has_item("item-remote"));
   EXPECT_EQ(app().sync_status.failure() != nullptr, c.fails);
-  if (!c.fails) EXPECT_EQ(app().sync_status, SyncStatus::synced());
+  if (!c.fails) {
+    EXPECT_EQ(app().sync_status, SyncStatus::synced());
+  }
   EXPECT_EQ(schedule_owed_mark(*store_).value().has_value(), !c.taken);
 
   // Settings -> Sync with the service still answering so.
