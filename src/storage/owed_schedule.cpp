@@ -1,6 +1,5 @@
 #include "storage/owed_schedule.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -47,8 +46,7 @@ Result<std::optional<OwedSchedule>> read_owed_schedule(const LocalStore& store) 
     if (!*mark) return std::optional<OwedSchedule>();
     auto blocks = load_daily_blocks(store);
     if (!blocks) return std::unexpected(std::move(blocks.error()));
-    std::stable_sort(blocks->begin(), blocks->end(),
-                     [](const DailyTimeBlock& a, const DailyTimeBlock& b) { return shown_before(a, b); });
+    sort_as_shown(*blocks);
     return std::optional(OwedSchedule{**mark, std::move(*blocks)});
   });
 }

@@ -731,6 +731,10 @@ bool shown_before(const DailyTimeBlock& a, const DailyTimeBlock& b) {
 }
 bool shown_before(const WrapUp& a, const WrapUp& b) { return WrapUpOrder::key(a) < WrapUpOrder::key(b); }
 
+void sort_as_shown(std::vector<DailyTimeBlock>& blocks) {
+  std::stable_sort(blocks.begin(), blocks.end(), BlockOrder{});
+}
+
 Result<LocalSnapshot> load_snapshot(const LocalStore& store) {
   std::shared_ptr<StoreCache> cache = cache_registry().for_path(store.db_path().string());
   LocalSnapshot snap;

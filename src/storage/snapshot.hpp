@@ -117,4 +117,8 @@ bool shown_before(const BoardColumn& a, const BoardColumn& b);
 bool shown_before(const DailyTimeBlock& a, const DailyTimeBlock& b);
 bool shown_before(const WrapUp& a, const WrapUp& b);
 
+// Puts daily blocks in the order the window lists them, whatever order they came in (the rows'
+// order in the store, or a list with a block added last).
+void sort_as_shown(std::vector<DailyTimeBlock>& blocks);
+
 }  // namespace velto

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,8 +65,7 @@ class OtherComputer {
     auto blocks = load_daily_blocks(*store_);
     EXPECT_TRUE(blocks.has_value());
     if (!blocks) return {};
-    std::stable_sort(blocks->begin(), blocks->end(),
-                     [](const DailyTimeBlock& a, const DailyTimeBlock& b) { return shown_before(a, b); });
+    sort_as_shown(*blocks);
     return *blocks;
   }
 

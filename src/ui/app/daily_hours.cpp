@@ -47,8 +47,7 @@ DailyTimeBlock new_block(std::string title, BlockKind kind, std::vector<uint8_t>
 // Shows a list of blocks as the window lists them (sort order, then start), whatever order it
 // came in: a block added in the dialog comes last there.
 void show_blocks(VeltoApp& app, std::vector<DailyTimeBlock> blocks) {
-  std::stable_sort(blocks.begin(), blocks.end(),
-                   [](const DailyTimeBlock& a, const DailyTimeBlock& b) { return shown_before(a, b); });
+  sort_as_shown(blocks);
   replace_shown(app.daily_blocks, std::move(blocks));
 }
 
