@@ -1,7 +1,6 @@
 #include "storage/entity_savers.hpp"
 
 #include <algorithm>
-#include <set>
 #include <string>
 
 #include "storage/entity_rows.hpp"
@@ -102,64 +101,74 @@ namespace {
 
 // Whether two copies of a block hold the same of what the person can set: everything but when
 // it was made and last changed, and its version.
-bool same_settings(const DailyTimeBlock& stored, DailyTimeBlock given) {
-  given.created_at = stored.created_at;
-  given.updated_at = stored.updated_at;
-  given.version = stored.version;
-  return given == stored;
+bool same_settings(const DailyTimeBlock& before, DailyTimeBlock after) {
+  after.created_at = before.created_at;
+  after.updated_at = before.updated_at;
+  after.version = before.version;
+  return after == before;
 }
 
-// Stores every block again: the account's schedule taken as it is, and the blocks of a plan
-// that belongs to no account.
-Status save_every_block(const LocalStore& store, const std::vector<DailyTimeBlock>& blocks) {
-  for (const DailyTimeBlock& b : blocks) {
-    if (auto s = save_daily_block(store, b.id, b, b.version, false); !s) return s;
-  }
-  return {};
+const DailyTimeBlock* find_block(const std::vector<DailyTimeBlock>& blocks, std::string_view id) {
+  const auto at =
+      std::find_if(blocks.begin(), blocks.end(), [&](const DailyTimeBlock& b) { return b.id == id; });
+  return at == blocks.end() ? nullptr : &*at;
 }
 
-// Stores and queues each block that is new or differs from its stored copy (the same id) in
-// what the person can set; the others keep their rows as they are. Returns whether anything
-// was written.
-Result<bool> save_changed_blocks(const LocalStore& store, const std::vector<DailyTimeBlock>& blocks,
-                                 const std::vector<DailyTimeBlock>& stored) {
+// Stores `change` against the readable blocks `stored` holds (see save_daily_block_change).
+Status store_block_change(const LocalStore& store, const DailyBlockChange& change,
+                          const std::vector<DailyTimeBlock>& stored, bool enqueue) {
   bool wrote = false;
-  for (const DailyTimeBlock& b : blocks) {
-    const auto old =
-        std::find_if(stored.begin(), stored.end(), [&](const DailyTimeBlock& s) { return s.id == b.id; });
-    if (old != stored.end() && same_settings(*old, b)) continue;
-    if (auto s = save_daily_block(store, b.id, b, b.version, true); !s)
-      return std::unexpected(std::move(s.error()));
+  for (const std::string& id : change.removed) {
+    // Gone already (a deletion pulled meanwhile): nothing is left to remove.
+    if (find_block(stored, id) == nullptr) continue;
+    if (auto d =
+            delete_entity(store, entity_type::kDailyBlocks, id, deletion_marker(id), enqueue, std::nullopt);
+        !d)
+      return d;
     wrote = true;
   }
-  return wrote;
+  for (const DailyTimeBlock& b : change.saved) {
+    if (auto s = save_daily_block(store, b.id, b, b.version, enqueue); !s) return s;
+    wrote = true;
+  }
+  // The account's schedule must hear of the device's own change.
+  return wrote && enqueue ? mark_schedule_owed(store) : Status{};
 }
 
 }  // namespace
+
+DailyBlockChange daily_block_change(const std::vector<DailyTimeBlock>& before,
+                                    const std::vector<DailyTimeBlock>& after) {
+  DailyBlockChange change;
+  for (const DailyTimeBlock& old : before) {
+    if (find_block(after, old.id) == nullptr) change.removed.push_back(old.id);
+  }
+  for (const DailyTimeBlock& b : after) {
+    const DailyTimeBlock* old = find_block(before, b.id);
+    if (old == nullptr || !same_settings(*old, b)) change.saved.push_back(b);
+  }
+  return change;
+}
+
+Status save_daily_block_change(const LocalStore& store, const DailyBlockChange& change, bool enqueue) {
+  if (change.empty()) return {};
+  return store.transaction([&]() -> Status {
+    auto stored = load_daily_blocks(store);
+    if (!stored) return std::unexpected(stored.error());
+    return store_block_change(store, change, *stored, enqueue);
+  });
+}
 
 Status replace_daily_blocks(const LocalStore& store, const std::vector<DailyTimeBlock>& blocks,
                             bool enqueue) {
   return store.transaction([&]() -> Status {
     auto stored = load_daily_blocks(store);
     if (!stored) return std::unexpected(stored.error());
-    std::set<std::string, std::less<>> keep;
-    for (const DailyTimeBlock& b : blocks) keep.insert(b.id);
-    bool changed = false;
-    for (const DailyTimeBlock& old : *stored) {
-      if (keep.contains(old.id)) continue;
-      if (auto d = delete_entity(store, entity_type::kDailyBlocks, old.id, deletion_marker(old.id), enqueue,
-                                 std::nullopt);
-          !d) {
-        return d;
-      }
-      changed = true;
-    }
-    if (!enqueue) return save_every_block(store, blocks);
-    auto saved = save_changed_blocks(store, blocks, *stored);
-    if (!saved) return std::unexpected(std::move(saved.error()));
-    // The account's schedule must hear of the device's own change; a save that changed nothing
-    // has nothing new to tell it.
-    return changed || *saved ? mark_schedule_owed(store) : Status{};
+    DailyBlockChange change = daily_block_change(*stored, blocks);
+    // Unqueued, every block is written again with its own version: the account's schedule taken
+    // as it is, and the blocks of a plan that belongs to no account.
+    if (!enqueue) change.saved = blocks;
+    return store_block_change(store, change, *stored, enqueue);
   });
 }
 

@@ -4,6 +4,7 @@
 // replacement of the whole set of daily time blocks.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,18 +47,34 @@ Result<std::vector<BoardColumn>> load_board_columns(const LocalStore& store);
 Result<std::vector<BusyDay>> load_busy_days(const LocalStore& store);
 Result<std::vector<WrapUp>> load_wrap_ups(const LocalStore& store);
 
-// Makes the stored daily blocks equal to `blocks`: readable stored blocks whose id is not among
-// them are deleted (queued as "DELETE" with `enqueue`). Without `enqueue` every block is then
-// saved with its own version. With `enqueue` (a change the account is to hear of) only what
-// changed is saved and queued: a block that is new, or differs from its stored copy (the same
-// id) in anything the person can set; a block equal to its stored copy keeps its row and queues
-// nothing, so the account's other devices' changes of it are not met by a newer copy that
-// changed nothing. A block's place is its `sortOrder`, compared like its other fields: the
-// order in which the rows stand in the store (oldest-saved first, moved by every write and
-// pull) is none of what the person set, and whatever shows the blocks sorts them as
-// `shown_before` does (snapshot.hpp). When anything was deleted or saved, the account's
-// schedule is marked owed (owed_schedule.hpp). A stored row that does not read as a block is
-// left alone unless a new block has its id. One transaction.
+// What a change of the daily blocks did to a list: the ids of the blocks it removed, and the
+// blocks it added or whose settings it changed (anything the person can set: everything but when
+// a block was made and last changed, and its version). A block's place is its `sortOrder`,
+// compared like its other fields; the order of the list is none of what the person set.
+struct DailyBlockChange {
+  std::vector<std::string> removed;
+  std::vector<DailyTimeBlock> saved;
+  bool empty() const { return removed.empty() && saved.empty(); }
+};
+DailyBlockChange daily_block_change(const std::vector<DailyTimeBlock>& before,
+                                    const std::vector<DailyTimeBlock>& after);
+
+// Stores a change of the daily blocks: each block it removed that the store holds is deleted,
+// each block it saved is written, and every other stored block keeps its row as it is (another
+// device's change of it, pulled meanwhile, stands). With `enqueue` (a change the account is to
+// hear of) the deletions and writes are queued and, when there was any, the account's schedule is
+// marked owed (owed_schedule.hpp). A stored row that does not read as a block is left alone unless
+// a saved block has its id. One transaction.
+Status save_daily_block_change(const LocalStore& store, const DailyBlockChange& change, bool enqueue);
+
+// Makes the stored daily blocks equal to `blocks`. Without `enqueue`, readable stored blocks
+// whose id is not among them are deleted and every block is saved with its own version. With
+// `enqueue` (a change the account is to hear of), it stores what `blocks` changed of the stored
+// list (daily_block_change, save_daily_block_change): a block equal to its stored copy keeps its
+// row and queues nothing, so the account's other devices' changes of it are not met by a newer
+// copy that changed nothing. The order in which the rows stand in the store (oldest-saved first,
+// moved by every write and pull) is none of what the person set: whatever shows the blocks sorts
+// them as `shown_before` does (snapshot.hpp). One transaction.
 Status replace_daily_blocks(const LocalStore& store, const std::vector<DailyTimeBlock>& blocks, bool enqueue);
 
 }  // namespace velto

@@ -51,14 +51,33 @@ Result<std::optional<OwedSchedule>> read_owed_schedule(const LocalStore& store) 
   });
 }
 
-Result<bool> clear_schedule_owed(const LocalStore& store, int64_t mark) {
+Result<bool> clear_schedule_owed(const LocalStore& store, int64_t mark, ScheduleSend send) {
   return store.transaction([&]() -> Result<bool> {
     auto current = schedule_owed_mark(store);
     if (!current) return std::unexpected(std::move(current.error()));
     if (!*current || **current != mark) return false;
     if (auto cleared = forget_schedule_owed(store); !cleared)
       return std::unexpected(std::move(cleared.error()));
+    const Status noted = send == ScheduleSend::BesideRun ? meta_set(store, kMetaScheduleSentBeforePull, "1")
+                                                         : schedule_sent_after_pull(store);
+    if (!noted) return std::unexpected(std::move(noted.error()));
     return true;
+  });
+}
+
+Status schedule_sent_after_pull(const LocalStore& store) {
+  return store.with_connection([&](sqlite::Database& db) -> Status {
+    return db.execute("DELETE FROM meta_kv WHERE key = ?1", kMetaScheduleSentBeforePull);
+  });
+}
+
+Status owe_schedule_after_pulled_change(const LocalStore& store) {
+  return store.transaction([&]() -> Status {
+    auto owed = schedule_owed_mark(store);
+    if (!owed) return std::unexpected(std::move(owed.error()));
+    auto sent = meta_get(store, kMetaScheduleSentBeforePull);
+    if (!sent) return std::unexpected(std::move(sent.error()));
+    return *owed || *sent ? mark_schedule_owed(store) : Status{};
   });
 }
 

@@ -7,6 +7,12 @@
 //
 // The mark is a number stored under kMetaScheduleOwed (sqlite_store.hpp); each new change raises it, so an
 // update that carried the blocks of an earlier mark does not clear a change made while it was on its way.
+//
+// A sync run sends the schedule after its pull, so it carries the blocks as they stand with
+// another device's changes pulled in. A profile update sent beside a run (a Daily Hours save's
+// own) may go out before the run's pull: its clear leaves a note (kMetaScheduleSentBeforePull),
+// and a pull that then changes the blocks makes the schedule owed again, for the run's send after
+// it. The run's send clears the note.
 
 #include <cstdint>
 #include <optional>
@@ -35,9 +41,26 @@ Result<std::optional<int64_t>> schedule_owed_mark(const LocalStore& store);
 // transaction; none when nothing is owed.
 Result<std::optional<OwedSchedule>> read_owed_schedule(const LocalStore& store);
 
+// Where a send of the schedule stands against a sync run's pull.
+enum class ScheduleSend : uint8_t {
+  AfterPull,  // a sync run's own, after its push and pull
+  BesideRun,  // any other profile update's: a pull may still change the blocks it carried
+};
+
 // An update carrying the blocks of `mark` was taken: the mark goes, unless a change made since
-// raised it. Returns whether it went. One transaction.
-Result<bool> clear_schedule_owed(const LocalStore& store, int64_t mark);
+// raised it. Returns whether it went. A send beside a run leaves the note that a pull may still
+// change what it carried; a send after the pull drops it. One transaction.
+Result<bool> clear_schedule_owed(const LocalStore& store, int64_t mark, ScheduleSend send);
+
+// A sync run's pull is done and the run found nothing owed: the account holds the blocks as they
+// stand, and the note of a send before the pull goes.
+Status schedule_sent_after_pull(const LocalStore& store);
+
+// A pull changed the daily blocks. A schedule on its way, or sent before the pull (the note), no
+// longer lists them as they stand: it is owed again, with a new mark, so the run's send after
+// the pull carries them. Otherwise nothing changes: the device that made the change sends its
+// own schedule. Joins the caller's transaction.
+Status owe_schedule_after_pulled_change(const LocalStore& store);
 
 // Drops the mark whatever it is (the plan it was for is gone).
 Status forget_schedule_owed(const LocalStore& store);

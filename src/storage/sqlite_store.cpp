@@ -489,7 +489,7 @@ Status reset_local_data(const LocalStore& store) {
         "DELETE FROM sync_outbox;\n"
         "INSERT OR REPLACE INTO meta_kv (key, value) VALUES ('sync_cursor', '0');\n"
         "INSERT OR REPLACE INTO meta_kv (key, value) VALUES ('seeded_v1', '1');\n"
-        "DELETE FROM meta_kv WHERE key = 'schedule_owed';\n");
+        "DELETE FROM meta_kv WHERE key IN ('schedule_owed', 'schedule_sent_before_pull');\n");
   });
 }
 

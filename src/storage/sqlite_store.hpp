@@ -42,6 +42,9 @@ inline constexpr std::string_view kMetaSeeded = "seeded_v1";
 inline constexpr std::string_view kMetaPlanAccount = "plan_account";
 // The schedule this device owes the account (see owed_schedule.hpp); none when nothing is owed.
 inline constexpr std::string_view kMetaScheduleOwed = "schedule_owed";
+// A schedule went out beside a sync run, before a pull that may still change the blocks (see
+// owed_schedule.hpp); none otherwise.
+inline constexpr std::string_view kMetaScheduleSentBeforePull = "schedule_sent_before_pull";
 
 // The error of an operation on a store that was closed (see `LocalStore::close`).
 inline constexpr std::string_view kStoreClosedText = "the local store is closed";

@@ -23,7 +23,8 @@ OwedScheduleJob push_owed_schedule_job(ApiClient client, LocalStore store, std::
         ProfileChanges changes;
         changes.use_case = use_case;
         const auto turn = take_schedule_turn();
-        return send_profile_with_owed_schedule(client, store, access_token, device_id, guard, changes);
+        return send_profile_with_owed_schedule(client, store, access_token, device_id, guard,
+                                               ScheduleSend::BesideRun, changes);
       });
 }
 

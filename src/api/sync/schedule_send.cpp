@@ -35,7 +35,7 @@ std::unique_lock<std::mutex> take_schedule_turn() {
 ApiResult<ProfileUpdateSent> send_profile_with_owed_schedule(const ApiClient& api, const LocalStore& store,
                                                              std::string_view access_token,
                                                              std::string_view device_id,
-                                                             const SessionGuard& guard,
+                                                             const SessionGuard& guard, ScheduleSend send,
                                                              ProfileChanges changes) {
   // Each block at the version the service confirms for it (0 for one it has not taken yet):
   // its push may have been acknowledged since it was saved.
@@ -43,7 +43,13 @@ ApiResult<ProfileUpdateSent> send_profile_with_owed_schedule(const ApiClient& ap
   // account's to hear of.
   auto owed = guard.write(store, [&]() -> Result<std::optional<OwedSchedule>> {
     auto read = read_owed_schedule(store);
-    if (!read || !*read) return read;
+    if (!read) return read;
+    if (!*read) {
+      if (send != ScheduleSend::AfterPull) return read;
+      if (auto noted = schedule_sent_after_pull(store); !noted)
+        return std::unexpected(std::move(noted.error()));
+      return read;
+    }
     for (DailyTimeBlock& block : (*read)->blocks) {
       auto version = get_sync_version(store, entity_type::kDailyBlocks, block.id);
       if (!version) return std::unexpected(std::move(version.error()));
@@ -64,14 +70,42 @@ ApiResult<ProfileUpdateSent> send_profile_with_owed_schedule(const ApiClient& ap
   if (!is_success(answer->status)) return ProfileUpdateSent{ProfileUpdateSent::Answer::Refused, std::nullopt};
   // Taken, whatever the body says: the service has the blocks. A mark that stays (the store
   // held, the session changed) only sends them once more.
-  if (*owed) (void)guard.write(store, [&] { return clear_schedule_owed(store, (*owed)->mark); });
+  if (*owed) (void)guard.write(store, [&] { return clear_schedule_owed(store, (*owed)->mark, send); });
   ProfileUpdateSent sent{ProfileUpdateSent::Answer::Taken, std::nullopt};
   if (profile) sent.profile = std::move(*profile);
   return sent;
 }
 
+namespace {
+
+// What this device holds of a block, as the account's schedule is weighed against it.
+enum class BlockHold : uint8_t {
+  None,    // nothing: the schedule says whether it stands and as what
+  Record,  // a live record the full sync pulled: only a copy of a higher version replaces it
+  Kept,    // a deletion pulled, a change queued here, or any trace of it after a pull that
+           // stopped short: the schedule leaves it as it is
+};
+
+Result<BlockHold> hold_of(const LocalStore& store, const std::string& id, bool live,
+                          const PulledBlockRecords& pulled) {
+  auto queued = has_queued_op(store, entity_type::kDailyBlocks, id);
+  if (!queued) return std::unexpected(std::move(queued.error()));
+  if (*queued) return BlockHold::Kept;
+  if (pulled.complete) {
+    if (!pulled.ids.contains(id)) return BlockHold::None;
+    return live ? BlockHold::Record : BlockHold::Kept;
+  }
+  // Its record may lie past where the pull stopped: what an earlier run left of it stands.
+  if (live || pulled.ids.contains(id)) return BlockHold::Kept;
+  auto confirmed = find_sync_version(store, entity_type::kDailyBlocks, id);
+  if (!confirmed) return std::unexpected(std::move(confirmed.error()));
+  return confirmed->has_value() ? BlockHold::Kept : BlockHold::None;
+}
+
+}  // namespace
+
 Status take_account_schedule(const LocalStore& store, const SessionGuard& guard,
-                             std::vector<DailyTimeBlock> blocks, const BlockRecordIds& block_records) {
+                             std::vector<DailyTimeBlock> blocks, const PulledBlockRecords& pulled) {
   if (blocks.empty()) return {};
   return guard.write(store, [&]() -> Status {
     // A change of the blocks made here since the send (a Daily Hours save while the schedule
@@ -82,39 +116,29 @@ Status take_account_schedule(const LocalStore& store, const SessionGuard& guard,
     if (*owed) return {};
     auto stored = load_daily_blocks(store);
     if (!stored) return std::unexpected(std::move(stored.error()));
-    // The one question: does this device hold a record of the block? Either the pull brought
-    // one (live or deleted), or a change of it is queued here; then the records say whether it
-    // stands and as what.
-    const auto queued_here = [&](const std::string& id) {
-      return has_queued_op(store, entity_type::kDailyBlocks, id);
-    };
-    const auto holds_record = [&](const std::string& id) -> Result<bool> {
-      if (block_records.contains(id)) return true;
-      return queued_here(id);
+    const auto hold = [&](const std::string& id) {
+      const bool live =
+          std::any_of(stored->begin(), stored->end(), [&](const DailyTimeBlock& b) { return b.id == id; });
+      return hold_of(store, id, live, pulled);
     };
     std::set<std::string, std::less<>> listed;
     for (DailyTimeBlock& block : blocks) {
       listed.insert(block.id);
+      auto held = hold(block.id);
+      if (!held) return std::unexpected(std::move(held.error()));
+      if (*held == BlockHold::Kept) continue;
       auto confirmed = get_sync_version(store, entity_type::kDailyBlocks, block.id);
       if (!confirmed) return std::unexpected(std::move(confirmed.error()));
-      if (block_records.contains(block.id)) {
-        // A deletion stands; a live record gives way only to a copy of a higher version.
-        const bool live = std::any_of(stored->begin(), stored->end(),
-                                      [&](const DailyTimeBlock& b) { return b.id == block.id; });
-        if (!live || block.version <= *confirmed) continue;
-      }
-      auto queued = queued_here(block.id);
-      if (!queued) return std::unexpected(std::move(queued.error()));
-      if (*queued) continue;
+      if (*held == BlockHold::Record && block.version <= *confirmed) continue;
       block.version = std::max(block.version, *confirmed);
       if (auto saved = save_daily_block(store, block.id, block, block.version, false); !saved) return saved;
     }
-    // A block the schedule does not list goes, unless its record says it stands.
+    // A block the schedule does not list goes, unless this device holds something of it.
     for (const DailyTimeBlock& old : *stored) {
       if (listed.contains(old.id)) continue;
-      auto held = holds_record(old.id);
+      auto held = hold(old.id);
       if (!held) return std::unexpected(std::move(held.error()));
-      if (*held) continue;
+      if (*held != BlockHold::None) continue;
       if (auto removed = delete_entity(store, entity_type::kDailyBlocks, old.id, deletion_marker(old.id),
                                        false, std::nullopt);
           !removed) {

@@ -1,6 +1,7 @@
 #include "api/sync/sync_run.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "api/client/auth_calls.hpp"
@@ -8,6 +9,8 @@
 #include "api/sync/schedule_send.hpp"
 #include "core/clock.hpp"
 #include "storage/entity_rows.hpp"
+#include "storage/entity_savers.hpp"
+#include "storage/owed_schedule.hpp"
 #include "storage/session_file.hpp"
 
 namespace velto {
@@ -22,6 +25,27 @@ const OutboxOp* find_sent(const std::vector<OutboxOp>& batch, std::string_view o
     if (op.op_id == op_id) return &op;
   }
   return nullptr;
+}
+
+// Writes what the service answered (a pulled page, a push's conflicts) with `write`, inside the
+// caller's transaction. Where that may touch the daily blocks (`touches_blocks`) and changed what
+// they hold (an echo of this device's own change does not), a schedule already sent may no longer
+// list them as they stand (owed_schedule.hpp).
+Status write_answer(const LocalStore& store, bool touches_blocks, const std::function<Status()>& write) {
+  if (!touches_blocks) return write();
+  auto before = load_daily_blocks(store);
+  if (!before) return std::unexpected(std::move(before.error()));
+  if (auto written = write(); !written) return written;
+  auto after = load_daily_blocks(store);
+  if (!after) return std::unexpected(std::move(after.error()));
+  if (daily_block_change(*before, *after).empty()) return {};
+  return owe_schedule_after_pulled_change(store);
+}
+
+template <class List>
+bool names_blocks(const List& list) {
+  return std::any_of(list.begin(), list.end(),
+                     [](const auto& entry) { return entry.entity_type == entity_type::kDailyBlocks; });
 }
 
 // Pushes until the outbox is empty or a round removes nothing from it. Fails only when a
@@ -42,43 +66,45 @@ ApiResult<void> push_outbox(const ApiClient& api, const LocalStore& store, std::
     // The whole answer is written in one transaction (one commit per batch); each entry is
     // a step of its own inside it, so one that fails leaves the others standing.
     bool any_left = false;
-    Status written = guard.write(store, [&]() -> Status {
-      for (const SyncAcceptedOp& entry : answer->accepted) {
-        // Only an operation of this batch: the service cannot acknowledge what it was not sent.
-        const OutboxOp* sent = find_sent(batch, entry.op_id);
-        if (!sent) continue;
-        ++counts.accepted;
-        // Recorded for the record that was sent, whatever id the answer echoes.
-        if (ack_outbox_op(store, sent->op_id, sent->entity_type, sent->entity_id, entry.new_version)) {
-          any_left = true;
+    Status written = guard.write(store, [&] {
+      return write_answer(store, names_blocks(batch), [&]() -> Status {
+        for (const SyncAcceptedOp& entry : answer->accepted) {
+          // Only an operation of this batch: the service cannot acknowledge what it was not sent.
+          const OutboxOp* sent = find_sent(batch, entry.op_id);
+          if (!sent) continue;
+          ++counts.accepted;
+          // Recorded for the record that was sent, whatever id the answer echoes.
+          if (ack_outbox_op(store, sent->op_id, sent->entity_type, sent->entity_id, entry.new_version)) {
+            any_left = true;
+          }
         }
-      }
-      for (const SyncConflictOp& entry : answer->conflicts) {
-        const OutboxOp* sent = find_sent(batch, entry.op_id);
-        if (!sent) continue;
-        ++counts.conflicts;
-        // The service's copy wins, for the record that was sent.
-        SyncConflictOp own = entry;
-        own.entity_type = sent->entity_type;
-        own.entity_id = sent->entity_id;
-        const std::optional<SyncChangeItem> change = change_from_conflict(own, now_unix_ms());
-        if (!change) {
-          // No copy to take: where the service never had the record, ours goes again as new
-          // (a deletion too); where it holds a deletion, the record goes here. An operation
-          // that stays as it was does not count as progress, so a service that keeps refusing
-          // it ends the push rather than turning it round.
-          auto left = settle_conflict_without_copy(store, sent->op_id, sent->entity_type, sent->entity_id,
-                                                   entry.server_version);
-          if (left && *left) any_left = true;
-          continue;
+        for (const SyncConflictOp& entry : answer->conflicts) {
+          const OutboxOp* sent = find_sent(batch, entry.op_id);
+          if (!sent) continue;
+          ++counts.conflicts;
+          // The service's copy wins, for the record that was sent.
+          SyncConflictOp own = entry;
+          own.entity_type = sent->entity_type;
+          own.entity_id = sent->entity_id;
+          const std::optional<SyncChangeItem> change = change_from_conflict(own, now_unix_ms());
+          if (!change) {
+            // No copy to take: where the service never had the record, ours goes again as new
+            // (a deletion too); where it holds a deletion, the record goes here. An operation
+            // that stays as it was does not count as progress, so a service that keeps refusing
+            // it ends the push rather than turning it round.
+            auto left = settle_conflict_without_copy(store, sent->op_id, sent->entity_type, sent->entity_id,
+                                                     entry.server_version);
+            if (left && *left) any_left = true;
+            continue;
+          }
+          Status resolved = store.transaction([&]() -> Status {
+            if (auto d = delete_outbox_op(store, sent->op_id); !d) return d;
+            return apply_remote_change(store, *change);
+          });
+          if (resolved) any_left = true;
         }
-        Status resolved = store.transaction([&]() -> Status {
-          if (auto d = delete_outbox_op(store, sent->op_id); !d) return d;
-          return apply_remote_change(store, *change);
-        });
-        if (resolved) any_left = true;
-      }
-      return {};
+        return {};
+      });
     });
     if (!written) {
       if (is_session_changed(written.error())) return std::unexpected(sync_store_failure(written.error()));
@@ -163,8 +189,9 @@ ApiResult<void> sync_cycle(const ApiClient& api, const LocalStore& store, std::s
     return std::unexpected(std::move(pushed.error()));
   }
 
-  // A full sync pulls from the start: every block record the account has, live or deleted.
-  BlockRecordIds block_records;
+  // A full sync pulls from the start: every block record the account has, live or deleted, when
+  // it reaches the end.
+  PulledBlockRecords block_records;
   int64_t cursor = 0;
   if (!full) {
     auto stored = get_sync_cursor(store);
@@ -177,16 +204,22 @@ ApiResult<void> sync_cycle(const ApiClient& api, const LocalStore& store, std::s
     // The page and its cursor land together or not at all: a cursor stored past changes
     // that were not applied would lose them for good.
     Status applied = guard.write(store, [&]() -> Status {
-      for (const SyncChangeItem& change : answer->changes) {
-        ++counts.pulled;
-        if (auto a = apply_pulled_change(store, change); !a) return a;
-        if (full && change.entity_type == entity_type::kDailyBlocks) block_records.insert(change.entity_id);
-      }
+      Status written = write_answer(store, names_blocks(answer->changes), [&]() -> Status {
+        for (const SyncChangeItem& change : answer->changes) {
+          ++counts.pulled;
+          if (auto a = apply_pulled_change(store, change); !a) return a;
+          if (full && change.entity_type == entity_type::kDailyBlocks)
+            block_records.ids.insert(change.entity_id);
+        }
+        return {};
+      });
+      if (!written) return written;
       return set_sync_cursor(store, next);
     });
     if (!applied) return std::unexpected(sync_store_failure(applied.error()));
     cursor = next;
     counts.cursor = cursor;
+    block_records.complete = !answer->has_more;
     if (!answer->has_more || !progress || page >= kSyncMaxPullPages) break;
   }
 
@@ -196,7 +229,8 @@ ApiResult<void> sync_cycle(const ApiClient& api, const LocalStore& store, std::s
   // schedule is not read: the run is what its push and pull did. Only a lost connection (or a
   // refused session, for the refresh) fails the run here.
   const auto turn = take_schedule_turn();
-  auto sent = send_profile_with_owed_schedule(api, store, access_token, device_id, guard);
+  auto sent =
+      send_profile_with_owed_schedule(api, store, access_token, device_id, guard, ScheduleSend::AfterPull);
   if (!sent) return std::unexpected(std::move(sent.error()));
   if (sent->answer == ProfileUpdateSent::Answer::Refused) return {};
   if (full) {

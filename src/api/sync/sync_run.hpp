@@ -88,7 +88,8 @@ ApiError sync_store_failure(const Error& error);
 
 // One cycle with one access token: push, pull, the owed schedule, and the account's schedule
 // for a full sync. A schedule owed (a change of the daily blocks the account has not heard of)
-// goes out after the pull as the blocks then stand. An answer refusing it ends the cycle there,
+// goes out after the pull as the blocks then stand; so does one sent before the pull, beside the
+// run, when the pull changed the blocks (owed_schedule.hpp). An answer refusing it ends the cycle there,
 // as a success (the cycle is what its push and pull did), and the account's schedule is not
 // read; a send that fails on the connection, or meets a refused session, fails the cycle. The
 // account's schedule replaces the blocks only where no schedule is owed when it is written

@@ -167,6 +167,9 @@ struct ItemEditor {
 // The working copy behind the open daily-hours dialog.
 struct DailyHoursDraft {
   std::vector<DailyTimeBlock> blocks;
+  // The blocks as the window listed them when the dialog opened: a save stores what the person
+  // changed of these, whatever changed in the store meanwhile.
+  std::vector<DailyTimeBlock> opened;
   std::vector<uint8_t> weekdays;  // ISO weekdays given to the next added block
   std::string color = "mint";
   UseCase use_case = UseCase::Both;

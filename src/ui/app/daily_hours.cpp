@@ -86,6 +86,7 @@ void open_daily_hours_modal(VeltoApp& app, AppContext& cx) {
   const bool english = is_english(app);
   DailyHoursDraft draft;
   draft.blocks = app.daily_blocks;
+  draft.opened = app.daily_blocks;
   draft.weekdays = locale_work_days(english);
   draft.color = "mint";
   draft.use_case = app.prefs.use_case.value_or(UseCase::Both);
@@ -103,13 +104,18 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
   const bool queued = plan_owner(app).has_value();
   AppPreferences prefs = app.prefs;
   prefs.use_case = draft.use_case;
+  // What the person did in the dialog: the blocks they removed, added or changed since it opened.
+  // Every other block stays as the store holds it at the save, with what a pull brought while
+  // the dialog was open (a block removed or added on another computer).
+  const DailyBlockChange change = daily_block_change(draft.opened, draft.blocks);
   // The use case and the blocks are one change: both are stored or neither.
-  auto write = [prefs, blocks = draft.blocks, queued](const LocalStore& store) -> Status {
+  auto write = [prefs, change, queued](const LocalStore& store) -> Status {
     if (auto saved = save_prefs(store, prefs); !saved) return saved;
-    return replace_daily_blocks(store, blocks, queued);
+    return save_daily_block_change(store, change, queued);
   };
-  auto show = [blocks = draft.blocks, use_case = draft.use_case](VeltoApp& a) {
-    show_blocks(a, blocks);
+  auto show = [change, use_case = draft.use_case](VeltoApp& a) {
+    for (const std::string& id : change.removed) erase_shown(a.daily_blocks, id);
+    for (const DailyTimeBlock& b : change.saved) put_shown(a.daily_blocks, b);
     a.prefs.use_case = use_case;
   };
   auto take_back = [blocks = app.daily_blocks, use_case = app.prefs.use_case](VeltoApp& a) {

@@ -12,14 +12,18 @@
 
 namespace velto::ui {
 
-// Opens the dialog with a fresh working copy of the daily blocks (any open one is dropped) and
-// resets the block form to an empty title, 16:00 and 18:00.
+// Opens the dialog with a fresh working copy of the daily blocks as the window lists them (any
+// open one is dropped), keeping what it opened with, and resets the block form to an empty
+// title, 16:00 and 18:00.
 void open_daily_hours_modal(VeltoApp& app, AppContext& cx);
 
-// Closes the dialog and shows its use case and blocks at once; they are stored together on the
-// writer lane, and for a signed-in account the block changes are queued and a sync starts. When
-// the store refuses, the shown blocks go back, nothing is queued, the could-not-save notice
-// shows and the dialog opens again with its working copy and the notice as its `message`.
+// Closes the dialog and shows its use case and what the person changed of the blocks at once:
+// the blocks removed, added or changed since the dialog opened, judged against the list it opened
+// with; every other block stays as the store holds it (a pull may have changed it meanwhile). They
+// are stored together on the writer lane, and for a signed-in account the block changes are
+// queued and a sync starts. When the store refuses, the shown blocks go back, nothing is queued,
+// the could-not-save notice shows and the dialog opens again with its working copy (and what it
+// opened with) and the notice as its `message`.
 void save_daily_hours_modal(VeltoApp& app, AppContext& cx);
 
 // Adds a block from the form to the dialog's working copy: the typed times (16:00 and 18:00

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "api/sync/schedule_send.hpp"
 #include "storage/owed_schedule.hpp"
 #include "storage/prefs_store.hpp"
 #include "sync_fixture.hpp"
@@ -219,6 +220,51 @@ TEST_F(SyncRunTest, TheScheduleNeverUndoesTheBlockRecordsTheFullSyncPulled) {
                                                                           {"profile", {"schedule", 1}}}));
   EXPECT_EQ(pending(store()), 0);
   EXPECT_FALSE(schedule_owed_mark(store()).value().has_value());
+}
+
+// A full sync whose pull stops at its page cap with more waiting has not seen every block record:
+// the account's schedule then leaves every block this device holds anything of as it is, whichever
+// run brought it (a deletion it applied, a live record, at whatever version the schedule carries),
+// and still gives it a block it never heard of.
+TEST_F(SyncRunTest, AScheduleReadAfterACappedPullLeavesEveryBlockThisDeviceHolds) {
+  const auto as_json = [](const char* id, const char* title, int64_t version) {
+    DailyTimeBlock b = new_daily_block(BlockKind::Study, title, {1}, 60, 120, 0);
+    b.id = id;
+    b.version = version;
+    return Json::parse(json_compact_text(daily_block_to_value(b)));
+  };
+  const std::string user = session_.user_id;
+  // More records than one run pulls, all before the blocks' records; this device took them in
+  // earlier runs (only where its cursor stands matters here).
+  const int others = kSyncMaxPullPages * static_cast<int>(kSyncPullLimit) + 50;
+  for (int i = 0; i < others; ++i) {
+    const std::string id = "task-" + std::to_string(i);
+    sync_.put_record(user, "planner_items", id, FakeSyncService::task_payload(id, "Task", "2026-12-16"));
+  }
+  ASSERT_TRUE(set_sync_cursor(store(), sync_.sequence()));
+  // Earlier runs applied the blocks' records: "deleted" came and went, "live" and "newer" stand.
+  for (const char* id : {"deleted", "live", "newer"})
+    sync_.put_record(user, "daily_blocks", id, as_json(id, "record", 1));
+  ASSERT_TRUE(run());
+  sync_.delete_record(user, "daily_blocks", "deleted");
+  ASSERT_TRUE(run());
+  // The profile lags: it still lists the deleted block and not the live one, carries "newer" at a
+  // higher version, and lists a block of which the service keeps no record.
+  sync_.set_schedule(user, Json::array({as_json("deleted", "schedule", 1), as_json("newer", "schedule", 3),
+                                        as_json("profile", "schedule", 1)}));
+
+  fake_.clear_log();
+  auto r = run(true);
+  ASSERT_TRUE(r) << error_text(r);
+  // The pull stopped at its cap before the blocks' records.
+  EXPECT_EQ(fake_.requests_to("GET", "/v1/sync/pull").size(), static_cast<std::size_t>(kSyncMaxPullPages));
+  EXPECT_EQ(fake_.requests_to("GET", "/v1/auth/me/schedule").size(), 1u);
+  std::map<std::string, std::pair<std::string, int64_t>> kept;  // id -> (title, version)
+  const auto stored = load_daily_blocks(store()).value();
+  for (const DailyTimeBlock& b : stored) kept[b.id] = {b.title, b.version};
+  EXPECT_EQ(kept, (std::map<std::string, std::pair<std::string, int64_t>>{
+                      {"live", {"record", 1}}, {"newer", {"record", 1}}, {"profile", {"schedule", 1}}}));
+  EXPECT_EQ(pending(store()), 0);
 }
 
 TEST_F(SyncRunTest, UnauthorizedRefreshesOnceAndRunsTheWholeCycleAgain) {
@@ -505,6 +551,69 @@ TEST_F(SyncRunTest, AnOwedScheduleGoesOutAsTheBlocksStandAfterThePushAndThePull)
   ASSERT_TRUE(run(false));
   EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
 }
+
+// A profile update sent beside a sync run (a Daily Hours save's own) carries the blocks as they
+// stood before the run's push and pull. Where the run then changes them (a push conflict takes
+// the service's copy of the renamed block, the pull brings another device's block), it sends them
+// again as they stand after its pull; where it changes nothing, nothing more is sent.
+enum class Elsewhere { Nothing, Renamed, Added };
+class ScheduleSentBeforeTheRun : public SyncTest, public ::testing::WithParamInterface<Elsewhere> {};
+
+TEST_P(ScheduleSentBeforeTheRun, GoesAgainOnlyWhenTheRunChangedTheBlocks) {
+  const auto as_json = [](const DailyTimeBlock& b) {
+    return Json::parse(json_compact_text(daily_block_to_value(b)));
+  };
+  const DailyTimeBlock block = new_daily_block(BlockKind::Study, "Morning study", {1, 2}, 480, 600, 0);
+  sync_.put_record(session_.user_id, "daily_blocks", block.id, as_json(block));
+  ASSERT_TRUE(run(false));
+  DailyTimeBlock mine = block;
+  mine.start_minute = 420;
+  ASSERT_TRUE(replace_daily_blocks(store(), {mine}, true));
+  std::map<std::string, std::string> expected = {{block.id, "Morning study"}};  // id -> title
+  if (GetParam() == Elsewhere::Renamed) {
+    DailyTimeBlock theirs = block;
+    theirs.title = "Their study";
+    sync_.put_record(session_.user_id, "daily_blocks", block.id, as_json(theirs));
+    expected[block.id] = theirs.title;
+  } else if (GetParam() == Elsewhere::Added) {
+    const DailyTimeBlock added = new_daily_block(BlockKind::Routine, "Walk", {5}, 1140, 1200, 1);
+    sync_.put_record(session_.user_id, "daily_blocks", added.id, as_json(added));
+    expected[added.id] = added.title;
+  }
+  fake_.clear_log();
+  {
+    const auto turn = take_schedule_turn();
+    auto sent = send_profile_with_owed_schedule(api_, store(), credentials_.access_token, "this-device",
+                                                SessionGuard(), ScheduleSend::BesideRun);
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(sent->answer, ProfileUpdateSent::Answer::Taken);
+  }
+  ASSERT_TRUE(run(false));
+
+  std::map<std::string, std::string> listed;
+  for (const Json& b : sync_.schedule(session_.user_id)) listed[b["id"]] = b["title"];
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(fake_.requests_to("PATCH", "/v1/auth/me").size(), GetParam() == Elsewhere::Nothing ? 1u : 2u);
+  EXPECT_FALSE(schedule_owed_mark(store()).value().has_value());
+  // Nothing lingers for a later run to send.
+  fake_.clear_log();
+  ASSERT_TRUE(run(false));
+  EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SyncRun, ScheduleSentBeforeTheRun,
+                         ::testing::Values(Elsewhere::Nothing, Elsewhere::Renamed, Elsewhere::Added),
+                         [](const ::testing::TestParamInfo<Elsewhere>& p) {
+                           switch (p.param) {
+                             case Elsewhere::Nothing:
+                               return "NothingChangedElsewhere";
+                             case Elsewhere::Renamed:
+                               return "RenamedElsewhere";
+                             case Elsewhere::Added:
+                               return "AddedElsewhere";
+                           }
+                           return "";
+                         });
 
 // The owed schedule's send is silent: an answer refusing it (any status but 401) ends the run
 // before the account's schedule is read, and the run is what its push and pull did; the schedule

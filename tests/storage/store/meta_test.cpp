@@ -133,10 +133,10 @@ TEST_F(MetaTest, AnOwedScheduleIsClearedOnlyByTheUpdateOfItsOwnMark) {
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->blocks.size(), 1u);
   ASSERT_TRUE(mark_schedule_owed(store()));
-  EXPECT_FALSE(clear_schedule_owed(store(), first->mark).value());
+  EXPECT_FALSE(clear_schedule_owed(store(), first->mark, ScheduleSend::AfterPull).value());
   const int64_t second = schedule_owed_mark(store()).value().value();
   EXPECT_GT(second, first->mark);
-  EXPECT_TRUE(clear_schedule_owed(store(), second).value());
+  EXPECT_TRUE(clear_schedule_owed(store(), second, ScheduleSend::AfterPull).value());
   EXPECT_FALSE(schedule_owed_mark(store()).value().has_value());
   // Not queued, as a pulled schedule is written: nothing is owed.
   ASSERT_TRUE(replace_daily_blocks(store(), {}, false));
@@ -146,6 +146,41 @@ TEST_F(MetaTest, AnOwedScheduleIsClearedOnlyByTheUpdateOfItsOwnMark) {
   EXPECT_EQ(schedule_owed_mark(store()).value(), std::optional<int64_t>(0));
   ASSERT_TRUE(mark_schedule_owed(store()));
   EXPECT_EQ(schedule_owed_mark(store()).value(), std::optional<int64_t>(1));
+}
+
+// A pull that changes the blocks owes the schedule again only where a send may have missed the
+// change: one on its way (the mark stands, and is raised so its answer clears nothing), or one
+// that went out beside a sync run, before its pull. A run's send after its pull ends that.
+TEST_F(MetaTest, APulledChangeOwesTheScheduleAgainOnlyAfterASendBeforeThePull) {
+  const auto owed = [&] { return schedule_owed_mark(store()).value(); };
+  // Nothing sent, nothing owed: the device that made the change sends its own schedule.
+  ASSERT_TRUE(owe_schedule_after_pulled_change(store()));
+  EXPECT_FALSE(owed().has_value());
+
+  // On its way: the pulled change raises the mark, so the answer to the send clears nothing.
+  ASSERT_TRUE(mark_schedule_owed(store()));
+  const int64_t sending = owed().value();
+  ASSERT_TRUE(owe_schedule_after_pulled_change(store()));
+  EXPECT_FALSE(clear_schedule_owed(store(), sending, ScheduleSend::BesideRun).value());
+  ASSERT_TRUE(owed().has_value());
+
+  // Sent beside a run and taken: a later pulled change owes the schedule again.
+  ASSERT_TRUE(clear_schedule_owed(store(), owed().value(), ScheduleSend::BesideRun).value());
+  EXPECT_FALSE(owed().has_value());
+  ASSERT_TRUE(owe_schedule_after_pulled_change(store()));
+  ASSERT_TRUE(owed().has_value());
+
+  // The run's send after its pull was taken: later pulled changes are the other device's to send.
+  ASSERT_TRUE(clear_schedule_owed(store(), owed().value(), ScheduleSend::AfterPull).value());
+  ASSERT_TRUE(owe_schedule_after_pulled_change(store()));
+  EXPECT_FALSE(owed().has_value());
+
+  // Likewise when the run found nothing owed after its pull.
+  ASSERT_TRUE(mark_schedule_owed(store()));
+  ASSERT_TRUE(clear_schedule_owed(store(), owed().value(), ScheduleSend::BesideRun).value());
+  ASSERT_TRUE(schedule_sent_after_pull(store()));
+  ASSERT_TRUE(owe_schedule_after_pulled_change(store()));
+  EXPECT_FALSE(owed().has_value());
 }
 
 }  // namespace

@@ -973,5 +973,129 @@ TEST_F(ARefusedScheduleLags, AFreshComputerShowsWhatTheRecordsSay) {
   EXPECT_EQ(titles(fresh.daily_blocks()), expected);
 }
 
+// The account's blocks "Morning work" and "Evening study" are records on both computers. The
+// Daily Hours dialog is open here while a pull lands with the second computer's change ("Evening
+// study" removed, "Admin" added). What the person then does in the dialog is all the save stores:
+// both computers, the account and a computer that signs in afterwards end with the second
+// computer's change and the person's own.
+struct DialogOverPullCase {
+  const char* name;
+  enum class Does { AddsABlock, RemovesABlock, PressesAUseCase } does;
+};
+void PrintTo(const DialogOverPullCase& c, std::ostream* out) { *out << c.name; }
+
+class DialogOpenWhileAPullLands : public KeptBlockBase,
+                                  public ::testing::WithParamInterface<DialogOverPullCase> {
+ protected:
+  void SetUp() override {
+    set_up(false, {new_daily_block(BlockKind::FixedWork, "Morning work", {1, 2, 3, 4, 5}, 8 * 60, 12 * 60, 0),
+                   new_daily_block(BlockKind::Study, "Evening study", {1, 2, 3, 4, 5}, 17 * 60, 19 * 60, 1)});
+  }
+};
+
+TEST_P(DialogOpenWhileAPullLands, SavesOnlyWhatThePersonDidThere) {
+  using Does = DialogOverPullCase::Does;
+  std::vector<DailyTimeBlock> theirs = second_->daily_blocks();
+  std::erase_if(theirs, [](const DailyTimeBlock& b) { return b.title == "Evening study"; });
+  theirs.push_back(new_daily_block(BlockKind::FixedWork, "Admin", {1, 2}, 13 * 60, 14 * 60, 2));
+  second_->save_daily_blocks(theirs);
+
+  run(&ui::open_daily_hours_modal);
+  sync(false);
+  ASSERT_TRUE(app().daily_hours.has_value());
+  ASSERT_EQ(titles(app().daily_blocks), (std::multiset<std::string>{"Morning work", "Admin"}));
+  ASSERT_EQ(titles(app().daily_hours->blocks), (std::multiset<std::string>{"Morning work", "Evening study"}));
+
+  std::multiset<std::string> expected;
+  switch (GetParam().does) {
+    case Does::AddsABlock:
+      form("Piano", "06:00", "07:00");
+      run(&ui::add_daily_hours_block);
+      expected = {"Morning work", "Admin", "Piano"};
+      break;
+    case Does::RemovesABlock:
+      with_app([](ui::VeltoApp& a, ui::AppContext&) {
+        std::erase_if(a.daily_hours->blocks,
+                      [](const DailyTimeBlock& b) { return b.title == "Morning work"; });
+      });
+      expected = {"Admin"};
+      break;
+    case Does::PressesAUseCase:
+      // As the dialog's use-case chip does: the list becomes the use case's preset blocks.
+      with_app([](ui::VeltoApp& a, ui::AppContext&) {
+        a.daily_hours->use_case = UseCase::Work;
+        a.daily_hours->blocks = preset_time_blocks(UseCase::Work, true);
+      });
+      expected = titles(app().daily_hours->blocks);
+      expected.insert("Admin");
+      break;
+  }
+  run(&ui::save_daily_hours_modal);
+  settle();
+  EXPECT_EQ(titles(app().daily_blocks), expected);
+  sync(false);
+  second_->sync(false);
+  OtherComputer fresh(sync_, account_.user_id, fake_.base_url());
+  fresh.sync(true);
+
+  EXPECT_EQ(titles(app().daily_blocks), expected);
+  EXPECT_EQ(titles(stored_blocks()), expected);
+  EXPECT_EQ(titles(second_->daily_blocks()), expected);
+  EXPECT_EQ(titles(fresh.daily_blocks()), expected);
+  EXPECT_EQ(titles(daily_blocks_from_text(sync_.schedule(account_.user_id).dump()).value()), expected);
+  std::multiset<std::string> live;
+  for (const auto& [key, payload] : sync_.live_records(account_.user_id))
+    if (key.first == "daily_blocks") live.insert(payload.value("title", ""));
+  EXPECT_EQ(live, expected);
+  EXPECT_TRUE(outbox().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DialogOpenWhileAPullLands,
+    ::testing::Values(DialogOverPullCase{"AddsABlock", DialogOverPullCase::Does::AddsABlock},
+                      DialogOverPullCase{"RemovesABlock", DialogOverPullCase::Does::RemovesABlock},
+                      DialogOverPullCase{"PressesAUseCase", DialogOverPullCase::Does::PressesAUseCase}),
+    [](const ::testing::TestParamInfo<DialogOverPullCase>& p) { return std::string(p.param.name); });
+
+// The second computer adds a block; this one, not synced since, removes another in Daily Hours and
+// saves. The save's own profile update carries the list as it stood before its sync's pull (held
+// here until that update went out); once the run has ended, the account's profile lists the
+// blocks as they stand here after the pull.
+class AProfileUpdateBeforeThePull : public KeptBlockBase {
+ protected:
+  void SetUp() override {
+    set_up(false, {new_daily_block(BlockKind::FixedWork, "Morning work", {1, 2, 3, 4, 5}, 8 * 60, 12 * 60, 0),
+                   new_daily_block(BlockKind::Study, "Evening study", {1, 2, 3, 4, 5}, 17 * 60, 19 * 60, 1)});
+  }
+};
+
+TEST_F(AProfileUpdateBeforeThePull, IsFollowedByTheBlocksAsTheyStandAfterIt) {
+  std::vector<DailyTimeBlock> theirs = second_->daily_blocks();
+  theirs.push_back(new_daily_block(BlockKind::FixedWork, "Admin", {1, 2}, 13 * 60, 14 * 60, 2));
+  second_->save_daily_blocks(theirs);
+
+  const std::size_t updates = fake_.requests_to("PATCH", "/v1/auth/me").size();
+  fake_.on("GET", "/v1/sync/pull", [this, updates](const RecordedRequest& req) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (fake_.requests_to("PATCH", "/v1/auth/me").size() == updates &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return *sync_.answer(req);
+  });
+  save_hours([](std::vector<DailyTimeBlock>& blocks) {
+    std::erase_if(blocks, [](const DailyTimeBlock& b) { return b.title == "Evening study"; });
+  });
+  ASSERT_TRUE(run_foreground_until([&] { return !app().sync_in_flight; }));
+  settle();
+
+  const std::multiset<std::string> expected = {"Morning work", "Admin"};
+  EXPECT_TRUE(app().sync_status.is<ui::SyncStatus::Synced>());
+  EXPECT_EQ(titles(app().daily_blocks), expected);
+  EXPECT_EQ(titles(daily_blocks_from_text(sync_.schedule(account_.user_id).dump()).value()), expected);
+  EXPECT_FALSE(schedule_owed_mark(*store_).value().has_value());
+  // The save's own update and the run's after its pull.
+  EXPECT_EQ(fake_.requests_to("PATCH", "/v1/auth/me").size(), updates + 2);
+}
+
 }  // namespace
 }  // namespace velto::test
