@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -890,6 +891,128 @@ TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd)
     p->click("close-sched-modal");
     ASSERT_TRUE(p->wait_gone("sched-modal-card"));
     EXPECT_FALSE(p->exists("dayblk-" + blocks[2].id));
+  }
+  EXPECT_EQ(first.close_with_button(), 0) << first.stderr_text();
+  EXPECT_EQ(second.close_with_button(), 0) << second.stderr_text();
+
+  expect_blocks_everywhere(user, {&computers.first_home, &computers.second_home}, titles, expected);
+}
+
+// Two computers of one account, both windows open, and two blocks of the account. The second
+// removes one block and adds one, and saves. The first starts again, and its start-up sync's pull
+// is held at the service while Daily Hours opens there with the blocks it had; the pull lands
+// with the dialog still open, and the person adds a block in it and saves. The save keeps the
+// second computer's work: after Sync and Settings → Sync on both, the block removed there stays
+// removed and the block added there stays, beside the one added here, in both windows and stores,
+// in the account's records and schedule, and on a computer that signs in afterwards.
+TEST_P(AccountDevices, ADailyHoursSaveKeepsWhatAPullBroughtWhileTheDialogWasOpen) {
+  const Language lang = GetParam();
+  PhoneAccount account(service_, sync_);
+  const std::string user = account.user_id();
+  const std::vector<uint8_t> every_day = {1, 2, 3, 4, 5, 6, 7};
+  const bool fa = lang.persian();
+  const std::vector<DailyTimeBlock> blocks = {
+      new_daily_block(BlockKind::FixedWork, fa ? "کار صبح" : "Morning work", every_day, 8 * 60, 12 * 60, 0),
+      new_daily_block(BlockKind::Study, fa ? "مطالعه عصر" : "Evening study", every_day, 17 * 60, 19 * 60, 1)};
+  give_account_blocks(sync_, user, blocks);
+  const std::string& morning = blocks[0].title;
+  const std::string& evening = blocks[1].title;
+  const std::string evening_chip = "dayblk-" + blocks[1].id;
+  const std::string admin = fa ? "کارهای اداری" : "Admin";
+  const std::string piano = fa ? "تمرین پیانو" : "Piano";
+  const std::multiset<std::string> expected = {morning, admin, piano};
+  const auto titles = [](const std::vector<DailyTimeBlock>& list) {
+    std::multiset<std::string> out;
+    for (const auto& b : list) out.insert(b.title);
+    return out;
+  };
+  const auto schedule_lists = [&](const std::string& title) {
+    const auto schedule = sync_.schedule(user);
+    return std::any_of(schedule.begin(), schedule.end(),
+                       [&](const FakeSyncService::Json& b) { return b.value("title", "") == title; });
+  };
+  const auto pulls = [&] { return service_.requests_to("GET", "/v1/sync/pull").size(); };
+
+  TwoComputers computers;
+  open_two_computers(account, computers, evening_chip);
+  ASSERT_FALSE(HasFatalFailure());
+  Program& second = *computers.second;
+
+  // The second computer: one block removed, one added, saved.
+  second.click("wk-daily-hours");
+  remove_in_dialog(second, evening);
+  ASSERT_FALSE(HasFatalFailure());
+  add_in_dialog(second, admin);
+  ASSERT_FALSE(HasFatalFailure());
+  save_in_dialog(second);
+  ASSERT_FALSE(HasFatalFailure());
+  // Its sync has ended once the button says so again in a frame drawn after the save's sync began.
+  ASSERT_TRUE(eventually([&] { return schedule_lists(admin); }, 60s));
+  second.settle();
+  ASSERT_TRUE(second.wait_text("sb-sync-btn", "↻", 60s));
+
+  // The first computer starts again; the service holds the first pull that comes now, its start-up
+  // sync's (the second computer runs no sync until it is told to).
+  EXPECT_EQ(computers.first->close_with_button(), 0) << computers.first->stderr_text();
+  auto holding = std::make_shared<bool>(true);
+  service_.on("GET", "/v1/sync/pull", [this, holding](const RecordedRequest& req) {
+    FakeAnswer answer = *sync_.answer(req);
+    answer.hold = std::exchange(*holding, false);
+    return answer;
+  });
+  const std::size_t pulls_before = pulls();
+  computers.first.emplace(computers.first_home, main_stage(service_.base_url()));
+  Program& first = *computers.first;
+  ASSERT_TRUE(first.running());
+  ASSERT_TRUE(eventually([&] { return pulls() > pulls_before; }, 60s));
+
+  // While the pull is held, Daily Hours opens with the blocks this computer had.
+  first.click("nav-Week");
+  ASSERT_TRUE(first.wait_for(evening_chip, 60s));
+  first.click("wk-daily-hours");
+  ASSERT_TRUE(first.wait_text("sched-blocks", evening));
+  EXPECT_EQ(dialog_rows_showing(first, morning), 1u);
+  EXPECT_EQ(dialog_rows_showing(first, evening), 1u);
+  ASSERT_TRUE(first.exists(evening_chip));
+  ASSERT_TRUE(first.wait_text("sb-sync-btn", ui::kSyncingButton.pick(fa)));
+
+  // The pull lands: the run ends and the week drops the block removed on the second computer,
+  // while the dialog stays open.
+  service_.release();
+  ASSERT_TRUE(first.wait_text("sb-sync-btn", "↻", 60s));
+  ASSERT_TRUE(first.wait_gone(evening_chip, 60s));
+  ASSERT_TRUE(first.exists("sched-modal-card"));
+
+  // In the same dialog a block is added and saved.
+  add_in_dialog(first, piano);
+  ASSERT_FALSE(HasFatalFailure());
+  save_in_dialog(first);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(eventually([&] { return schedule_lists(piano); }, 60s));
+  first.settle();
+  ASSERT_TRUE(first.wait_text("sb-sync-btn", "↻", 60s));
+  first.screenshot(std::string("daily-hours-saved-after-a-pull-") + lang.name);
+
+  // Sync, then Settings → Sync, on both computers.
+  for (Program* p : {&first, &second}) {
+    p->click("sb-sync-btn");
+    ASSERT_TRUE(p->wait_text("sb-sync-btn", "↻", 60s));
+    full_sync_from_settings(*p, service_);
+    ASSERT_FALSE(HasFatalFailure());
+  }
+
+  for (Program* p : {&first, &second}) {
+    p->click("nav-Week");
+    ASSERT_TRUE(p->wait_for("wk-daily-hours"));
+    p->click("wk-daily-hours");
+    ASSERT_TRUE(p->wait_text("sched-blocks", piano, 60s));
+    const std::string listed = p->text("sched-blocks").value_or("");
+    for (const std::string& title : {morning, admin, piano})
+      EXPECT_EQ(dialog_rows_showing(*p, title), 1u) << title << " in\n" << listed;
+    EXPECT_EQ(dialog_rows_showing(*p, evening), 0u) << listed;
+    p->click("close-sched-modal");
+    ASSERT_TRUE(p->wait_gone("sched-modal-card"));
+    EXPECT_FALSE(p->exists(evening_chip));
   }
   EXPECT_EQ(first.close_with_button(), 0) << first.stderr_text();
   EXPECT_EQ(second.close_with_button(), 0) << second.stderr_text();
