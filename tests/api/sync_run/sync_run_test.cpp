@@ -557,6 +557,18 @@ TEST_F(SyncRunTest, AnOwedScheduleGoesOutAsTheBlocksStandAfterThePushAndThePull)
 // the service's copy of the renamed block, the pull brings another device's block), it sends them
 // again as they stand after its pull; where it changes nothing, nothing more is sent.
 enum class Elsewhere { Nothing, Renamed, Added };
+const char* name_of(Elsewhere e) {
+  switch (e) {
+    case Elsewhere::Nothing:
+      return "NothingChangedElsewhere";
+    case Elsewhere::Renamed:
+      return "RenamedElsewhere";
+    case Elsewhere::Added:
+      return "AddedElsewhere";
+  }
+  return "";
+}
+void PrintTo(Elsewhere e, std::ostream* out) { *out << name_of(e); }
 class ScheduleSentBeforeTheRun : public SyncTest, public ::testing::WithParamInterface<Elsewhere> {};
 
 TEST_P(ScheduleSentBeforeTheRun, GoesAgainOnlyWhenTheRunChangedTheBlocks) {
@@ -604,15 +616,7 @@ TEST_P(ScheduleSentBeforeTheRun, GoesAgainOnlyWhenTheRunChangedTheBlocks) {
 INSTANTIATE_TEST_SUITE_P(SyncRun, ScheduleSentBeforeTheRun,
                          ::testing::Values(Elsewhere::Nothing, Elsewhere::Renamed, Elsewhere::Added),
                          [](const ::testing::TestParamInfo<Elsewhere>& p) {
-                           switch (p.param) {
-                             case Elsewhere::Nothing:
-                               return "NothingChangedElsewhere";
-                             case Elsewhere::Renamed:
-                               return "RenamedElsewhere";
-                             case Elsewhere::Added:
-                               return "AddedElsewhere";
-                           }
-                           return "";
+                           return std::string(name_of(p.param));
                          });
 
 // The owed schedule's send is silent: an answer refusing it (any status but 401) ends the run
