@@ -692,6 +692,24 @@ void save_in_dialog(Program& p) {
   ASSERT_TRUE(p.wait_gone("sched-modal-card"));
 }
 
+// Opens Daily Hours in `p`'s week, once it lists `awaited`: each of `shown` shows in one row, none
+// of `gone` in any, and the week shows no chip of `gone_chip`; then closes it.
+void expect_dialog_lists(Program& p, const std::string& awaited, std::initializer_list<std::string> shown,
+                         std::initializer_list<std::string> gone, const std::string& gone_chip) {
+  p.click("nav-Week");
+  ASSERT_TRUE(p.wait_for("wk-daily-hours"));
+  p.click("wk-daily-hours");
+  ASSERT_TRUE(p.wait_text("sched-blocks", awaited, 60s));
+  const std::string listed = p.text("sched-blocks").value_or("");
+  for (const std::string& title : shown)
+    EXPECT_EQ(dialog_rows_showing(p, title), 1u) << title << " in\n" << listed;
+  for (const std::string& title : gone)
+    EXPECT_EQ(dialog_rows_showing(p, title), 0u) << title << " in\n" << listed;
+  p.click("close-sched-modal");
+  ASSERT_TRUE(p.wait_gone("sched-modal-card"));
+  EXPECT_FALSE(p.exists(gone_chip));
+}
+
 // Two computers of one account, both windows open. The first, cut off from the service, removes a
 // block in Daily Hours and changes another's hours as the dialog changes them (the row removed,
 // the block added again at the new hours), and saves; the second, online, adds a block and
@@ -879,18 +897,8 @@ TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd)
   ASSERT_FALSE(HasFatalFailure());
 
   for (Program* p : {&first, &second}) {
-    p->click("nav-Week");
-    ASSERT_TRUE(p->wait_for("wk-daily-hours"));
-    p->click("wk-daily-hours");
-    ASSERT_TRUE(p->wait_text("sched-blocks", admin, 60s));
-    const std::string listed = p->text("sched-blocks").value_or("");
-    for (const std::string& title : {morning, deep, admin})
-      EXPECT_EQ(dialog_rows_showing(*p, title), 1u) << listed;
-    for (const std::string& title : {evening, reading})
-      EXPECT_EQ(dialog_rows_showing(*p, title), 0u) << listed;
-    p->click("close-sched-modal");
-    ASSERT_TRUE(p->wait_gone("sched-modal-card"));
-    EXPECT_FALSE(p->exists("dayblk-" + blocks[2].id));
+    expect_dialog_lists(*p, admin, {morning, deep, admin}, {evening, reading}, "dayblk-" + blocks[2].id);
+    ASSERT_FALSE(HasFatalFailure());
   }
   EXPECT_EQ(first.close_with_button(), 0) << first.stderr_text();
   EXPECT_EQ(second.close_with_button(), 0) << second.stderr_text();
@@ -1002,17 +1010,8 @@ TEST_P(AccountDevices, ADailyHoursSaveKeepsWhatAPullBroughtWhileTheDialogWasOpen
   }
 
   for (Program* p : {&first, &second}) {
-    p->click("nav-Week");
-    ASSERT_TRUE(p->wait_for("wk-daily-hours"));
-    p->click("wk-daily-hours");
-    ASSERT_TRUE(p->wait_text("sched-blocks", piano, 60s));
-    const std::string listed = p->text("sched-blocks").value_or("");
-    for (const std::string& title : {morning, admin, piano})
-      EXPECT_EQ(dialog_rows_showing(*p, title), 1u) << title << " in\n" << listed;
-    EXPECT_EQ(dialog_rows_showing(*p, evening), 0u) << listed;
-    p->click("close-sched-modal");
-    ASSERT_TRUE(p->wait_gone("sched-modal-card"));
-    EXPECT_FALSE(p->exists(evening_chip));
+    expect_dialog_lists(*p, piano, {morning, admin, piano}, {evening}, evening_chip);
+    ASSERT_FALSE(HasFatalFailure());
   }
   EXPECT_EQ(first.close_with_button(), 0) << first.stderr_text();
   EXPECT_EQ(second.close_with_button(), 0) << second.stderr_text();

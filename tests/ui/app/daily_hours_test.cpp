@@ -570,6 +570,24 @@ class KeptBlockBase : public DailyHours {
     return out;
   }
 
+  // The blocks are `expected` (by title) here (the window and the store, with nothing left to
+  // send), on the second computer, in the account's schedule and live records, and on a computer
+  // that signs in now.
+  void expect_titles_everywhere(const std::multiset<std::string>& expected) {
+    OtherComputer fresh(sync_, account_.user_id, fake_.base_url());
+    fresh.sync(true);
+    EXPECT_EQ(titles(app().daily_blocks), expected);
+    EXPECT_EQ(titles(stored_blocks()), expected);
+    EXPECT_EQ(titles(second_->daily_blocks()), expected);
+    EXPECT_EQ(titles(fresh.daily_blocks()), expected);
+    EXPECT_EQ(titles(daily_blocks_from_text(sync_.schedule(account_.user_id).dump()).value()), expected);
+    std::multiset<std::string> live;
+    for (const auto& [key, payload] : sync_.live_records(account_.user_id))
+      if (key.first == "daily_blocks") live.insert(payload.value("title", ""));
+    EXPECT_EQ(live, expected);
+    EXPECT_TRUE(outbox().empty());
+  }
+
   using Json = FakeSyncService::Json;
   std::vector<DailyTimeBlock> blocks_;
   // The account's second computer, signed in before the change.
@@ -903,20 +921,7 @@ TEST_F(ARemovalMadeElsewhere, StandsBesideASaveHereThatLeftTheRemovedBlockAlone)
   second_->sync(true);
   sync(false);
   sync(true);  // Settings -> Sync
-  OtherComputer fresh(sync_, account_.user_id, fake_.base_url());
-  fresh.sync(true);
-
-  const std::multiset<std::string> expected = {"Morning work", "Deep work", "Admin"};
-  EXPECT_EQ(titles(app().daily_blocks), expected);
-  EXPECT_EQ(titles(stored_blocks()), expected);
-  EXPECT_EQ(titles(second_->daily_blocks()), expected);
-  EXPECT_EQ(titles(fresh.daily_blocks()), expected);
-  EXPECT_EQ(titles(daily_blocks_from_text(sync_.schedule(account_.user_id).dump()).value()), expected);
-  std::multiset<std::string> live;
-  for (const auto& [key, payload] : sync_.live_records(account_.user_id))
-    if (key.first == "daily_blocks") live.insert(payload.value("title", ""));
-  EXPECT_EQ(live, expected);
-  EXPECT_TRUE(outbox().empty());
+  expect_titles_everywhere({"Morning work", "Deep work", "Admin"});
 }
 
 // The account's records say one block was removed and one added, while its profile schedule
@@ -1035,19 +1040,7 @@ TEST_P(DialogOpenWhileAPullLands, SavesOnlyWhatThePersonDidThere) {
   EXPECT_EQ(titles(app().daily_blocks), expected);
   sync(false);
   second_->sync(false);
-  OtherComputer fresh(sync_, account_.user_id, fake_.base_url());
-  fresh.sync(true);
-
-  EXPECT_EQ(titles(app().daily_blocks), expected);
-  EXPECT_EQ(titles(stored_blocks()), expected);
-  EXPECT_EQ(titles(second_->daily_blocks()), expected);
-  EXPECT_EQ(titles(fresh.daily_blocks()), expected);
-  EXPECT_EQ(titles(daily_blocks_from_text(sync_.schedule(account_.user_id).dump()).value()), expected);
-  std::multiset<std::string> live;
-  for (const auto& [key, payload] : sync_.live_records(account_.user_id))
-    if (key.first == "daily_blocks") live.insert(payload.value("title", ""));
-  EXPECT_EQ(live, expected);
-  EXPECT_TRUE(outbox().empty());
+  expect_titles_everywhere(expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
