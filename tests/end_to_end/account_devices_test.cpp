@@ -799,6 +799,29 @@ TEST_P(AccountDevices, DailyHoursChangedWhileCutOffStandBesideAnotherComputersSa
   expect_blocks_everywhere(user, {&computers.first_home, &computers.second_home}, hours_of, expected_hours);
 }
 
+// The account's "Morning work" and "Evening study" in the test's language, on every day so today's
+// card shows them, at sort orders 0 and 1.
+std::vector<DailyTimeBlock> work_and_study_blocks(const Language& lang) {
+  const std::vector<uint8_t> every_day = {1, 2, 3, 4, 5, 6, 7};
+  const bool fa = lang.persian();
+  return {
+      new_daily_block(BlockKind::FixedWork, fa ? "کار صبح" : "Morning work", every_day, 8 * 60, 12 * 60, 0),
+      new_daily_block(BlockKind::Study, fa ? "مطالعه عصر" : "Evening study", every_day, 17 * 60, 19 * 60, 1)};
+}
+
+std::multiset<std::string> block_titles(const std::vector<DailyTimeBlock>& list) {
+  std::multiset<std::string> out;
+  for (const auto& b : list) out.insert(b.title);
+  return out;
+}
+
+// Whether the account's schedule lists a block titled `title`.
+bool schedule_lists(const FakeSyncService& sync, const std::string& user, const std::string& title) {
+  const auto schedule = sync.schedule(user);
+  return std::any_of(schedule.begin(), schedule.end(),
+                     [&](const FakeSyncService::Json& b) { return b.value("title", "") == title; });
+}
+
 // Two computers of one account, both windows open, and three blocks of the account. The second
 // removes one block and adds one (which takes the list's length as its sort order, the kept third
 // block's, and starts before it), saves, and the first takes that with Sync. The first, cut off,
@@ -810,13 +833,10 @@ TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd)
   const Language lang = GetParam();
   PhoneAccount account(service_, sync_);
   const std::string user = account.user_id();
-  const std::vector<uint8_t> every_day = {1, 2, 3, 4, 5, 6, 7};
   const bool fa = lang.persian();
-  const std::vector<DailyTimeBlock> blocks = {
-      new_daily_block(BlockKind::FixedWork, fa ? "کار صبح" : "Morning work", every_day, 8 * 60, 12 * 60, 0),
-      new_daily_block(BlockKind::Study, fa ? "مطالعه عصر" : "Evening study", every_day, 17 * 60, 19 * 60, 1),
-      new_daily_block(BlockKind::Routine, fa ? "ساعت کتاب‌خوانی" : "Reading hour", every_day,
-                      20 * 60, 21 * 60, 2)};
+  std::vector<DailyTimeBlock> blocks = work_and_study_blocks(lang);
+  blocks.push_back(new_daily_block(BlockKind::Routine, fa ? "ساعت کتاب‌خوانی" : "Reading hour",
+                                   {1, 2, 3, 4, 5, 6, 7}, 20 * 60, 21 * 60, 2));
   give_account_blocks(sync_, user, blocks);
   const std::string& morning = blocks[0].title;
   const std::string& evening = blocks[1].title;
@@ -824,11 +844,6 @@ TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd)
   const std::string deep = fa ? "کار عمیق" : "Deep work";
   const std::string admin = fa ? "کارهای اداری" : "Admin";
   const std::multiset<std::string> expected = {morning, deep, admin};
-  const auto titles = [](const std::vector<DailyTimeBlock>& list) {
-    std::multiset<std::string> out;
-    for (const auto& b : list) out.insert(b.title);
-    return out;
-  };
   // The daily-block records the pushes since `from` carried.
   const auto pushed_blocks = [&](std::size_t from) {
     std::vector<std::string> out;
@@ -839,11 +854,6 @@ TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd)
         if (op.value("entityType", "") == "daily_blocks") out.push_back(op.value("entityId", ""));
     }
     return out;
-  };
-  const auto schedule_lists = [&](const std::string& title) {
-    const auto schedule = sync_.schedule(user);
-    return std::any_of(schedule.begin(), schedule.end(),
-                       [&](const FakeSyncService::Json& b) { return b.value("title", "") == title; });
   };
 
   TwoComputers computers;
@@ -861,7 +871,7 @@ TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd)
   ASSERT_FALSE(HasFatalFailure());
   save_in_dialog(second);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(eventually([&] { return schedule_lists(deep); }, 60s));
+  ASSERT_TRUE(eventually([&] { return schedule_lists(sync_, user, deep); }, 60s));
   ASSERT_TRUE(second.wait_text("sb-sync-btn", "↻", 60s));
   first.click("sb-sync-btn");
   ASSERT_TRUE(first.wait_gone("dayblk-" + blocks[1].id, 60s));
@@ -885,8 +895,8 @@ TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd)
   ASSERT_FALSE(HasFatalFailure());
   save_in_dialog(second);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(
-      eventually([&] { return schedule_lists(admin) && !pushed_blocks(pushes_before).empty(); }, 60s));
+  ASSERT_TRUE(eventually(
+      [&] { return schedule_lists(sync_, user, admin) && !pushed_blocks(pushes_before).empty(); }, 60s));
   ASSERT_TRUE(second.wait_text("sb-sync-btn", "↻", 60s));
   const auto pushed = pushed_blocks(pushes_before);
   ASSERT_EQ(pushed.size(), 1u);
@@ -903,7 +913,7 @@ TEST_P(AccountDevices, ARemovalWhileCutOffStandsBesideTheOtherComputersLaterAdd)
   EXPECT_EQ(first.close_with_button(), 0) << first.stderr_text();
   EXPECT_EQ(second.close_with_button(), 0) << second.stderr_text();
 
-  expect_blocks_everywhere(user, {&computers.first_home, &computers.second_home}, titles, expected);
+  expect_blocks_everywhere(user, {&computers.first_home, &computers.second_home}, block_titles, expected);
 }
 
 // Two computers of one account, both windows open, and two blocks of the account. The second
@@ -917,11 +927,8 @@ TEST_P(AccountDevices, ADailyHoursSaveKeepsWhatAPullBroughtWhileTheDialogWasOpen
   const Language lang = GetParam();
   PhoneAccount account(service_, sync_);
   const std::string user = account.user_id();
-  const std::vector<uint8_t> every_day = {1, 2, 3, 4, 5, 6, 7};
   const bool fa = lang.persian();
-  const std::vector<DailyTimeBlock> blocks = {
-      new_daily_block(BlockKind::FixedWork, fa ? "کار صبح" : "Morning work", every_day, 8 * 60, 12 * 60, 0),
-      new_daily_block(BlockKind::Study, fa ? "مطالعه عصر" : "Evening study", every_day, 17 * 60, 19 * 60, 1)};
+  const std::vector<DailyTimeBlock> blocks = work_and_study_blocks(lang);
   give_account_blocks(sync_, user, blocks);
   const std::string& morning = blocks[0].title;
   const std::string& evening = blocks[1].title;
@@ -929,16 +936,6 @@ TEST_P(AccountDevices, ADailyHoursSaveKeepsWhatAPullBroughtWhileTheDialogWasOpen
   const std::string admin = fa ? "کارهای اداری" : "Admin";
   const std::string piano = fa ? "تمرین پیانو" : "Piano";
   const std::multiset<std::string> expected = {morning, admin, piano};
-  const auto titles = [](const std::vector<DailyTimeBlock>& list) {
-    std::multiset<std::string> out;
-    for (const auto& b : list) out.insert(b.title);
-    return out;
-  };
-  const auto schedule_lists = [&](const std::string& title) {
-    const auto schedule = sync_.schedule(user);
-    return std::any_of(schedule.begin(), schedule.end(),
-                       [&](const FakeSyncService::Json& b) { return b.value("title", "") == title; });
-  };
   const auto pulls = [&] { return service_.requests_to("GET", "/v1/sync/pull").size(); };
 
   TwoComputers computers;
@@ -955,7 +952,7 @@ TEST_P(AccountDevices, ADailyHoursSaveKeepsWhatAPullBroughtWhileTheDialogWasOpen
   save_in_dialog(second);
   ASSERT_FALSE(HasFatalFailure());
   // Its sync has ended once the button says so again in a frame drawn after the save's sync began.
-  ASSERT_TRUE(eventually([&] { return schedule_lists(admin); }, 60s));
+  ASSERT_TRUE(eventually([&] { return schedule_lists(sync_, user, admin); }, 60s));
   second.settle();
   ASSERT_TRUE(second.wait_text("sb-sync-btn", "↻", 60s));
 
@@ -996,7 +993,7 @@ TEST_P(AccountDevices, ADailyHoursSaveKeepsWhatAPullBroughtWhileTheDialogWasOpen
   ASSERT_FALSE(HasFatalFailure());
   save_in_dialog(first);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(eventually([&] { return schedule_lists(piano); }, 60s));
+  ASSERT_TRUE(eventually([&] { return schedule_lists(sync_, user, piano); }, 60s));
   first.settle();
   ASSERT_TRUE(first.wait_text("sb-sync-btn", "↻", 60s));
   first.screenshot(std::string("daily-hours-saved-after-a-pull-") + lang.name);
@@ -1016,7 +1013,7 @@ TEST_P(AccountDevices, ADailyHoursSaveKeepsWhatAPullBroughtWhileTheDialogWasOpen
   EXPECT_EQ(first.close_with_button(), 0) << first.stderr_text();
   EXPECT_EQ(second.close_with_button(), 0) << second.stderr_text();
 
-  expect_blocks_everywhere(user, {&computers.first_home, &computers.second_home}, titles, expected);
+  expect_blocks_everywhere(user, {&computers.first_home, &computers.second_home}, block_titles, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, AccountDevices, ::testing::Values(kEnglish, kPersian), language_name);
