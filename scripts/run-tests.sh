@@ -92,6 +92,13 @@ test_suite() {
   on_own_display ctest --test-dir "$1" --output-on-failure -j "$2"
 }
 
+# The sanitizer build's tests draw without OpenGL: Mesa's software driver, which GTK loads for it
+# on the virtual X server, keeps an allocation to the end and may be unloaded before the leak check
+# runs, so no suppression can name it. Our own code paints the same either way.
+sanitizer_suite() {
+  GDK_DEBUG=gl-disable test_suite build-asan "$1"
+}
+
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -106,7 +113,7 @@ fi
 if [ "$what" = asan ]; then
   phase "tests under AddressSanitizer + UndefinedBehaviorSanitizer"
   build_suite asan build-asan
-  test_suite build-asan "$jobs"
+  sanitizer_suite "$jobs"
   phase "done"
   exit 0
 fi
@@ -149,7 +156,7 @@ background+=("$fuzz_pid")
 
 phase "tests under AddressSanitizer + UndefinedBehaviorSanitizer (fuzz targets compiling alongside)"
 asan_status=0
-test_suite build-asan "$jobs" || asan_status=$?
+sanitizer_suite "$jobs" || asan_status=$?
 
 fuzz_build_status=0
 wait "$fuzz_pid" || fuzz_build_status=$?
