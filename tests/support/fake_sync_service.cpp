@@ -144,6 +144,7 @@ void FakeSyncService::set_schedule_only(const std::string& user_id, Json daily_b
   Account& account = accounts_.at(user_id);
   account.schedule = std::move(daily_blocks);
   std::erase_if(account.records, [](const auto& entry) { return entry.first.first == "daily_blocks"; });
+  std::erase_if(account.by_seq, [](const auto& entry) { return entry.second.first == "daily_blocks"; });
 }
 
 FakeSyncService::Json FakeSyncService::schedule(const std::string& user_id) const {
@@ -155,7 +156,9 @@ void FakeSyncService::write_record(Account& account, const std::string& type, co
                                    Json payload, bool deleted, const std::string& device) {
   Record& r = account.records[{type, id}];
   r.version += 1;
+  account.by_seq.erase(r.seq);
   r.seq = ++sequence_;
+  account.by_seq.emplace(r.seq, std::make_pair(type, id));
   r.deleted = deleted;
   r.payload = deleted ? Json() : std::move(payload);
   r.origin_device_id = device;
@@ -393,25 +396,23 @@ FakeAnswer FakeSyncService::pull(Account& account, const std::string& query) {
   auto cursor = query_value(query, "cursor").and_then(parse_i64);
   auto limit = query_value(query, "limit").and_then(parse_i64);
   if (!cursor || !limit || *cursor < 0 || *limit < 1) return error_answer(400, "invalid_payload");
-  std::map<int64_t, std::pair<const std::pair<std::string, std::string>*, const Record*>> by_seq;
-  for (const auto& [key, r] : account.records) {
-    if (r.seq > *cursor) by_seq.emplace(r.seq, std::make_pair(&key, &r));
-  }
   Json changes = Json::array();
   int64_t next = *cursor;
-  for (auto it = by_seq.begin(); it != by_seq.end() && static_cast<int64_t>(changes.size()) < *limit; ++it) {
-    const auto& [key, r] = it->second;
-    changes.push_back(Json{{"entityType", key->first},
-                           {"entityId", key->second},
-                           {"version", r->version},
-                           {"serverSeq", r->seq},
-                           {"deletedAt", r->deleted ? Json(r->updated_at) : Json()},
-                           {"payload", r->deleted ? Json() : r->payload},
-                           {"originDeviceId", r->origin_device_id},
-                           {"updatedAt", r->updated_at}});
-    next = r->seq;
+  auto it = account.by_seq.upper_bound(*cursor);
+  for (; it != account.by_seq.end() && static_cast<int64_t>(changes.size()) < *limit; ++it) {
+    const auto& key = it->second;
+    const Record& r = account.records.at(key);
+    changes.push_back(Json{{"entityType", key.first},
+                           {"entityId", key.second},
+                           {"version", r.version},
+                           {"serverSeq", r.seq},
+                           {"deletedAt", r.deleted ? Json(r.updated_at) : Json()},
+                           {"payload", r.deleted ? Json() : r.payload},
+                           {"originDeviceId", r.origin_device_id},
+                           {"updatedAt", r.updated_at}});
+    next = r.seq;
   }
-  const bool has_more = by_seq.size() > changes.size();
+  const bool has_more = it != account.by_seq.end();
   return json_answer(200,
                      Json{{"changes", changes}, {"nextCursor", std::to_string(next)}, {"hasMore", has_more}});
 }

@@ -142,6 +142,8 @@ class FakeSyncService {
     std::vector<OpenSession> sessions;  // open sessions, oldest first
     Json schedule = Json::array();
     std::map<std::pair<std::string, std::string>, Record> records;
+    // Each record's key by its sequence number, for the pulls.
+    std::map<int64_t, std::pair<std::string, std::string>> by_seq;
   };
 
   Json user_json(const Account& account) const;

@@ -239,7 +239,7 @@ TEST_F(SyncRunTest, AScheduleReadAfterACappedPullLeavesEveryBlockThisDeviceHolds
   const int others = kSyncMaxPullPages * static_cast<int>(kSyncPullLimit) + 50;
   for (int i = 0; i < others; ++i) {
     const std::string id = "task-" + std::to_string(i);
-    sync_.put_record(user, "planner_items", id, FakeSyncService::task_payload(id, "Task", "2026-12-16"));
+    sync_.put_record(user, "goals", id, Json{{"title", "Goal"}});
   }
   ASSERT_TRUE(set_sync_cursor(store(), sync_.sequence()));
   // Earlier runs applied the blocks' records: "deleted" came and went, "live" and "newer" stand.
