@@ -11,13 +11,15 @@ namespace {
 
 enum class Days : uint8_t { FiveWorkdays, SixWorkdays, EveryDay };
 
+// The work week of each language: Monday to Friday (or Saturday) in English, Saturday to
+// Wednesday (or Thursday) in Persian, as every block keeps its weekdays (ascending).
 std::vector<uint8_t> weekdays_of(Days days, bool english) {
   switch (days) {
     case Days::FiveWorkdays:
-      return english ? std::vector<uint8_t>{1, 2, 3, 4, 5} : std::vector<uint8_t>{6, 7, 1, 2, 3};
+      return english ? std::vector<uint8_t>{1, 2, 3, 4, 5} : std::vector<uint8_t>{1, 2, 3, 6, 7};
     case Days::SixWorkdays:
       return english ? std::vector<uint8_t>{1, 2, 3, 4, 5, 6}
-                     : std::vector<uint8_t>{6, 7, 1, 2, 3, 4};
+                     : std::vector<uint8_t>{1, 2, 3, 4, 6, 7};
     case Days::EveryDay:
       break;
   }
@@ -94,9 +96,11 @@ const PresetRow* untouched_row(const DailyTimeBlock& block) {
         continue;
       }
       // The title and the weekdays of either language, also mixed: a block put into the other
-      // language by an earlier version kept the days it was made with.
+      // language by an earlier version kept the days it was made with (in the order of the
+      // week it was made for, before blocks kept them ascending).
       const bool titled = block.title == row.english || block.title == row.persian;
-      const bool days = block.weekdays == weekdays_of(row.days, true) || block.weekdays == weekdays_of(row.days, false);
+      const std::vector<uint8_t> weekdays = ascending_weekdays(block.weekdays);
+      const bool days = weekdays == weekdays_of(row.days, true) || weekdays == weekdays_of(row.days, false);
       if (titled && days) return &row;
     }
   }
@@ -142,7 +146,7 @@ DailyTimeBlock new_time_block_from_template(int64_t now_ms, std::string title, B
   b.title = std::move(title);
   b.kind = kind;
   b.is_fixed = is_fixed;
-  b.weekdays = std::move(weekdays);
+  b.weekdays = ascending_weekdays(std::move(weekdays));
   b.start_minute = start_minute;
   b.end_minute = end_minute;
   b.goal_id = std::nullopt;

@@ -1,5 +1,7 @@
 #include "records/daily_time_block.hpp"
 
+#include <algorithm>
+
 #include "core/clock.hpp"
 #include "core/uuid.hpp"
 
@@ -48,6 +50,12 @@ std::string_view block_kind_color_token(BlockKind kind) {
   return "mint";
 }
 
+std::vector<uint8_t> ascending_weekdays(std::vector<uint8_t> weekdays) {
+  std::sort(weekdays.begin(), weekdays.end());
+  weekdays.erase(std::unique(weekdays.begin(), weekdays.end()), weekdays.end());
+  return weekdays;
+}
+
 DailyTimeBlock new_daily_block(BlockKind kind, std::string title, std::vector<uint8_t> weekdays,
                                int32_t start_minute, int32_t end_minute, int64_t sort_order) {
   return new_daily_block(kind, std::move(title), std::move(weekdays), start_minute, end_minute, sort_order,
@@ -61,7 +69,7 @@ DailyTimeBlock new_daily_block(BlockKind kind, std::string title, std::vector<ui
   b.title = std::move(title);
   b.kind = kind;
   b.is_fixed = block_kind_is_fixed(kind);
-  b.weekdays = std::move(weekdays);
+  b.weekdays = ascending_weekdays(std::move(weekdays));
   b.start_minute = start_minute;
   b.end_minute = end_minute;
   b.goal_id.reset();

@@ -73,9 +73,14 @@ bool block_kind_is_fixed(BlockKind kind);
 // The colour token of a kind: mango for fixed work and school, mint study, violet goal,
 // rose focus, sun routine.
 std::string_view block_kind_color_token(BlockKind kind);
+// A block's weekdays as every block keeps them: ascending, each once. A list in another order
+// (the Persian week starts on Saturday) would read back from the service sorted, and a copy that
+// differs in order alone would count as changed.
+std::vector<uint8_t> ascending_weekdays(std::vector<uint8_t> weekdays);
+
 // A block made by a block form: a new id, isFixed and colour by kind, enabled, no goal,
 // sortOrder = its position in the list, createdAt = updatedAt = now (the clock's, unless given),
-// version 1.
+// version 1; its weekdays ascending.
 DailyTimeBlock new_daily_block(BlockKind kind, std::string title, std::vector<uint8_t> weekdays,
                                int32_t start_minute, int32_t end_minute, int64_t sort_order);
 DailyTimeBlock new_daily_block(BlockKind kind, std::string title, std::vector<uint8_t> weekdays,

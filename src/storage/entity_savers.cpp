@@ -99,15 +99,6 @@ Result<std::vector<WrapUp>> load_wrap_ups(const LocalStore& store) {
 
 namespace {
 
-// Whether two copies of a block hold the same of what the person can set: everything but when
-// it was made and last changed, and its version.
-bool same_settings(const DailyTimeBlock& before, DailyTimeBlock after) {
-  after.created_at = before.created_at;
-  after.updated_at = before.updated_at;
-  after.version = before.version;
-  return after == before;
-}
-
 const DailyTimeBlock* find_block(const std::vector<DailyTimeBlock>& blocks, std::string_view id) {
   const auto at =
       std::find_if(blocks.begin(), blocks.end(), [&](const DailyTimeBlock& b) { return b.id == id; });
@@ -145,9 +136,18 @@ DailyBlockChange daily_block_change(const std::vector<DailyTimeBlock>& before,
   }
   for (const DailyTimeBlock& b : after) {
     const DailyTimeBlock* old = find_block(before, b.id);
-    if (old == nullptr || !same_settings(*old, b)) change.saved.push_back(b);
+    if (old == nullptr || !same_block_settings(*old, b)) change.saved.push_back(b);
   }
   return change;
+}
+
+// Everything but when it was made and last changed, and its version.
+bool same_block_settings(const DailyTimeBlock& a, const DailyTimeBlock& b) {
+  DailyTimeBlock settings = b;
+  settings.created_at = a.created_at;
+  settings.updated_at = a.updated_at;
+  settings.version = a.version;
+  return settings == a;
 }
 
 Status save_daily_block_change(const LocalStore& store, const DailyBlockChange& change, bool enqueue) {

@@ -58,6 +58,8 @@ struct DailyBlockChange {
 };
 DailyBlockChange daily_block_change(const std::vector<DailyTimeBlock>& before,
                                     const std::vector<DailyTimeBlock>& after);
+// Whether two copies of a block hold the same of what the person can set.
+bool same_block_settings(const DailyTimeBlock& a, const DailyTimeBlock& b);
 
 // Stores a change of the daily blocks: each block it removed that the store holds is deleted,
 // each block it saved is written, and every other stored block keeps its row as it is (another

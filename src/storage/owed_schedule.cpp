@@ -71,7 +71,8 @@ Status schedule_sent_after_pull(const LocalStore& store) {
   });
 }
 
-Status owe_schedule_after_pulled_change(const LocalStore& store) {
+Status owe_schedule_after_answer(const LocalStore& store, BlocksChangedBy by) {
+  if (by == BlocksChangedBy::PushConflict) return mark_schedule_owed(store);
   return store.transaction([&]() -> Status {
     auto owed = schedule_owed_mark(store);
     if (!owed) return std::unexpected(std::move(owed.error()));

@@ -12,7 +12,9 @@
 // another device's changes pulled in. A profile update sent beside a run (a Daily Hours save's
 // own) may go out before the run's pull: its clear leaves a note (kMetaScheduleSentBeforePull),
 // and a pull that then changes the blocks makes the schedule owed again, for the run's send after
-// it. The run's send clears the note.
+// it. The run's send clears the note. A push whose conflict takes the service's copy of a block
+// over this device's own change owes the schedule whatever was sent: a send may have listed the
+// change that did not stand.
 
 #include <cstdint>
 #include <optional>
@@ -56,11 +58,18 @@ Result<bool> clear_schedule_owed(const LocalStore& store, int64_t mark, Schedule
 // stand, and the note of a send before the pull goes.
 Status schedule_sent_after_pull(const LocalStore& store);
 
-// A pull changed the daily blocks. A schedule on its way, or sent before the pull (the note), no
-// longer lists them as they stand: it is owed again, with a new mark, so the run's send after
-// the pull carries them. Otherwise nothing changes: the device that made the change sends its
-// own schedule. Joins the caller's transaction.
-Status owe_schedule_after_pulled_change(const LocalStore& store);
+// What in the service's answer changed the daily blocks.
+enum class BlocksChangedBy : uint8_t {
+  Pull,          // a pulled page: another device's change
+  PushConflict,  // a push answer: the service's copy (or deletion) taken over this device's change
+};
+
+// The service's answer changed the daily blocks. After a push conflict the schedule is owed,
+// with a new mark, whatever was sent before. After a pull, a schedule on its way, or sent before
+// the pull (the note), no longer lists them as they stand: it is owed again; otherwise nothing
+// changes: the device that made the change sends its own schedule. The run's send after its pull
+// carries what is owed. Joins the caller's transaction.
+Status owe_schedule_after_answer(const LocalStore& store, BlocksChangedBy by);
 
 // Drops the mark whatever it is (the plan it was for is gone).
 Status forget_schedule_owed(const LocalStore& store);

@@ -176,8 +176,7 @@ std::optional<DailyTimeBlock> daily_block_from_json(std::string_view id, const J
     auto n = json_exact_int(d);
     if (n && *n >= 1 && *n <= 7) weekdays.push_back(static_cast<uint8_t>(*n));
   }
-  std::sort(weekdays.begin(), weekdays.end());
-  weekdays.erase(std::unique(weekdays.begin(), weekdays.end()), weekdays.end());
+  weekdays = ascending_weekdays(std::move(weekdays));
   if (weekdays.empty()) return std::nullopt;
 
   DailyTimeBlock b;

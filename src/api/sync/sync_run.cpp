@@ -29,9 +29,10 @@ const OutboxOp* find_sent(const std::vector<OutboxOp>& batch, std::string_view o
 
 // Writes what the service answered (a pulled page, a push's conflicts) with `write`, inside the
 // caller's transaction. Where that may touch the daily blocks (`touches_blocks`) and changed what
-// they hold (an echo of this device's own change does not), a schedule already sent may no longer
-// list them as they stand (owed_schedule.hpp).
-Status write_answer(const LocalStore& store, bool touches_blocks, const std::function<Status()>& write) {
+// they hold (an echo of this device's own change does not), the schedule may be owed
+// (owed_schedule.hpp).
+Status write_answer(const LocalStore& store, bool touches_blocks, BlocksChangedBy by,
+                    const std::function<Status()>& write) {
   if (!touches_blocks) return write();
   auto before = load_daily_blocks(store);
   if (!before) return std::unexpected(std::move(before.error()));
@@ -39,7 +40,7 @@ Status write_answer(const LocalStore& store, bool touches_blocks, const std::fun
   auto after = load_daily_blocks(store);
   if (!after) return std::unexpected(std::move(after.error()));
   if (daily_block_change(*before, *after).empty()) return {};
-  return owe_schedule_after_pulled_change(store);
+  return owe_schedule_after_answer(store, by);
 }
 
 template <class List>
@@ -67,7 +68,7 @@ ApiResult<void> push_outbox(const ApiClient& api, const LocalStore& store, std::
     // a step of its own inside it, so one that fails leaves the others standing.
     bool any_left = false;
     Status written = guard.write(store, [&] {
-      return write_answer(store, names_blocks(batch), [&]() -> Status {
+      return write_answer(store, names_blocks(batch), BlocksChangedBy::PushConflict, [&]() -> Status {
         for (const SyncAcceptedOp& entry : answer->accepted) {
           // Only an operation of this batch: the service cannot acknowledge what it was not sent.
           const OutboxOp* sent = find_sent(batch, entry.op_id);
@@ -204,15 +205,16 @@ ApiResult<void> sync_cycle(const ApiClient& api, const LocalStore& store, std::s
     // The page and its cursor land together or not at all: a cursor stored past changes
     // that were not applied would lose them for good.
     Status applied = guard.write(store, [&]() -> Status {
-      Status written = write_answer(store, names_blocks(answer->changes), [&]() -> Status {
-        for (const SyncChangeItem& change : answer->changes) {
-          ++counts.pulled;
-          if (auto a = apply_pulled_change(store, change); !a) return a;
-          if (full && change.entity_type == entity_type::kDailyBlocks)
-            block_records.ids.insert(change.entity_id);
-        }
-        return {};
-      });
+      Status written =
+          write_answer(store, names_blocks(answer->changes), BlocksChangedBy::Pull, [&]() -> Status {
+            for (const SyncChangeItem& change : answer->changes) {
+              ++counts.pulled;
+              if (auto a = apply_pulled_change(store, change); !a) return a;
+              if (full && change.entity_type == entity_type::kDailyBlocks)
+                block_records.ids.insert(change.entity_id);
+            }
+            return {};
+          });
       if (!written) return written;
       return set_sync_cursor(store, next);
     });

@@ -33,6 +33,9 @@ std::vector<std::tuple<std::string, int64_t, int64_t>> hours_of(const Json& bloc
   return out;
 }
 
+// A block as the service keeps its record.
+Json as_json(const DailyTimeBlock& b) { return Json::parse(json_compact_text(daily_block_to_value(b))); }
+
 std::string query_cursor(const test::RecordedRequest& r) {
   auto at = r.query.find("cursor=");
   return r.query.substr(at + 7, r.query.find('&', at) - at - 7);
@@ -186,9 +189,6 @@ TEST_F(SyncRunTest, TheScheduleNeverUndoesTheBlockRecordsTheFullSyncPulled) {
     DailyTimeBlock b = new_daily_block(BlockKind::Study, title, {1}, 60, 120, 0);
     b.id = id;
     return b;
-  };
-  const auto as_json = [](const DailyTimeBlock& b) {
-    return Json::parse(json_compact_text(daily_block_to_value(b)));
   };
   const std::string user = session_.user_id;
   // Records: "deleted" (v2, a deletion), "unlisted" (v1), "older" (v2), "newer" (v1).
@@ -572,9 +572,6 @@ void PrintTo(Elsewhere e, std::ostream* out) { *out << name_of(e); }
 class ScheduleSentBeforeTheRun : public SyncTest, public ::testing::WithParamInterface<Elsewhere> {};
 
 TEST_P(ScheduleSentBeforeTheRun, GoesAgainOnlyWhenTheRunChangedTheBlocks) {
-  const auto as_json = [](const DailyTimeBlock& b) {
-    return Json::parse(json_compact_text(daily_block_to_value(b)));
-  };
   const DailyTimeBlock block = new_daily_block(BlockKind::Study, "Morning study", {1, 2}, 480, 600, 0);
   sync_.put_record(session_.user_id, "daily_blocks", block.id, as_json(block));
   ASSERT_TRUE(run(false));
@@ -607,10 +604,20 @@ TEST_P(ScheduleSentBeforeTheRun, GoesAgainOnlyWhenTheRunChangedTheBlocks) {
   EXPECT_EQ(listed, expected);
   EXPECT_EQ(fake_.requests_to("PATCH", "/v1/auth/me").size(), GetParam() == Elsewhere::Nothing ? 1u : 2u);
   EXPECT_FALSE(schedule_owed_mark(store()).value().has_value());
-  // Nothing lingers for a later run to send.
+  // Nothing lingers for a later run to send: the run's send after its pull, whether it found the
+  // schedule owed or not, ended what the send beside it left, so another device's later change
+  // is that device's to send.
   fake_.clear_log();
   ASSERT_TRUE(run(false));
   EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
+  DailyTimeBlock later = block;
+  later.title = "Their later study";
+  sync_.put_record(session_.user_id, "daily_blocks", block.id, as_json(later));
+  auto r = run(false);
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(r->counts.pulled, 1u);
+  EXPECT_TRUE(fake_.requests_to("PATCH", "/v1/auth/me").empty());
+  EXPECT_FALSE(schedule_owed_mark(store()).value().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(SyncRun, ScheduleSentBeforeTheRun,
@@ -618,6 +625,46 @@ INSTANTIATE_TEST_SUITE_P(SyncRun, ScheduleSentBeforeTheRun,
                          [](const ::testing::TestParamInfo<Elsewhere>& p) {
                            return std::string(name_of(p.param));
                          });
+
+// A Daily Hours save removed "Reading hour" and added "Planning"; a run's send after its pull
+// already carried that list (the save was made while the run was under way), and the save's own
+// run then pushes the removal, which meets another device's newer copy: the service's copy comes
+// back here. The profile then lists it beside "Planning", also though nothing was owed or noted
+// before that push.
+TEST_F(SyncRunTest, APushConflictOnABlockOwesTheScheduleWhateverWasSentBefore) {
+  const DailyTimeBlock reading = new_daily_block(BlockKind::Study, "Reading hour", {1, 2}, 1200, 1260, 0);
+  sync_.put_record(session_.user_id, "daily_blocks", reading.id, as_json(reading));
+  ASSERT_TRUE(run(false));
+  const DailyTimeBlock planning = new_daily_block(BlockKind::Focus, "Planning", {3}, 540, 600, 1);
+  ASSERT_TRUE(replace_daily_blocks(store(), {planning}, true));
+  {
+    const auto turn = take_schedule_turn();
+    auto sent = send_profile_with_owed_schedule(api_, store(), credentials_.access_token, "this-device",
+                                                SessionGuard(), ScheduleSend::AfterPull);
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(sent->answer, ProfileUpdateSent::Answer::Taken);
+  }
+  ASSERT_FALSE(schedule_owed_mark(store()).value().has_value());
+  DailyTimeBlock theirs = reading;
+  theirs.start_minute = 1140;
+  sync_.put_record(session_.user_id, "daily_blocks", reading.id, as_json(theirs));
+
+  fake_.clear_log();
+  auto r = run(false);
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(r->counts.conflicts, 1u);
+  std::map<std::string, int64_t> here;  // id -> start
+  const std::vector<DailyTimeBlock> stored = load_daily_blocks(store()).value();
+  for (const DailyTimeBlock& b : stored) here[b.id] = b.start_minute;
+  const std::map<std::string, int64_t> expected = {{reading.id, 1140}, {planning.id, 540}};
+  EXPECT_EQ(here, expected);
+  std::map<std::string, int64_t> listed;
+  for (const Json& b : sync_.schedule(session_.user_id))
+    listed[b.at("id").get<std::string>()] = b.at("startMinute").get<int64_t>();
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(fake_.requests_to("PATCH", "/v1/auth/me").size(), 1u);
+  EXPECT_FALSE(schedule_owed_mark(store()).value().has_value());
+}
 
 // The owed schedule's send is silent: an answer refusing it (any status but 401) ends the run
 // before the account's schedule is read, and the run is what its push and pull did; the schedule

@@ -15,8 +15,9 @@ using Days = std::vector<uint8_t>;
 
 const Days kFiveEn{1, 2, 3, 4, 5};
 const Days kSixEn{1, 2, 3, 4, 5, 6};
-const Days kFiveFa{6, 7, 1, 2, 3};
-const Days kSixFa{6, 7, 1, 2, 3, 4};
+// Saturday to Wednesday (Thursday), kept ascending as every block keeps its weekdays.
+const Days kFiveFa{1, 2, 3, 6, 7};
+const Days kSixFa{1, 2, 3, 4, 6, 7};
 const Days kEvery{1, 2, 3, 4, 5, 6, 7};
 
 std::string without_non_joiners(std::string s) {
@@ -114,7 +115,7 @@ TEST(SchedulePresets, NewBlockFromTemplate) {
   EXPECT_EQ(b.title, "Deep work");
   EXPECT_EQ(b.kind, BlockKind::Focus);
   EXPECT_FALSE(b.is_fixed);
-  EXPECT_EQ(b.weekdays, (Days{3, 3, 9}));  // taken over as given
+  EXPECT_EQ(b.weekdays, (Days{3, 9}));  // taken over ascending, each once
   EXPECT_EQ(b.start_minute, 1200);
   EXPECT_EQ(b.end_minute, 600);
   EXPECT_EQ(b.color_token, "rose");
@@ -163,6 +164,17 @@ TEST(SchedulePresets, LocalizingChangesOnlyUntouchedPresetBlocks) {
       EXPECT_EQ(localize_preset_blocks(half_done, to_english), other_days);
       for (std::size_t i = 0; i < half_done.size(); ++i) EXPECT_EQ(half_done[i].weekdays, wanted[i].weekdays);
     }
+  }
+
+  // An untouched Persian preset block that an earlier version stored with its weekdays Saturday
+  // first is still the preset: it takes the English title and days, and the Persian days again
+  // ascending.
+  DailyTimeBlock saturday_first = preset_time_blocks(UseCase::Work, false).front();
+  saturday_first.weekdays = {6, 7, 1, 2, 3};
+  for (const bool to_english : {true, false}) {
+    std::vector<DailyTimeBlock> stored{saturday_first};
+    EXPECT_EQ(localize_preset_blocks(stored, to_english), 1u);
+    EXPECT_EQ(stored.front().weekdays, to_english ? kFiveEn : kFiveFa);
   }
 
   const DailyTimeBlock preset = preset_time_blocks(UseCase::Both, false).front();

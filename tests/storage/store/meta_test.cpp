@@ -154,32 +154,32 @@ TEST_F(MetaTest, AnOwedScheduleIsClearedOnlyByTheUpdateOfItsOwnMark) {
 TEST_F(MetaTest, APulledChangeOwesTheScheduleAgainOnlyAfterASendBeforeThePull) {
   const auto owed = [&] { return schedule_owed_mark(store()).value(); };
   // Nothing sent, nothing owed: the device that made the change sends its own schedule.
-  ASSERT_TRUE(owe_schedule_after_pulled_change(store()));
+  ASSERT_TRUE(owe_schedule_after_answer(store(), BlocksChangedBy::Pull));
   EXPECT_FALSE(owed().has_value());
 
   // On its way: the pulled change raises the mark, so the answer to the send clears nothing.
   ASSERT_TRUE(mark_schedule_owed(store()));
   const int64_t sending = owed().value();
-  ASSERT_TRUE(owe_schedule_after_pulled_change(store()));
+  ASSERT_TRUE(owe_schedule_after_answer(store(), BlocksChangedBy::Pull));
   EXPECT_FALSE(clear_schedule_owed(store(), sending, ScheduleSend::BesideRun).value());
   ASSERT_TRUE(owed().has_value());
 
   // Sent beside a run and taken: a later pulled change owes the schedule again.
   ASSERT_TRUE(clear_schedule_owed(store(), owed().value(), ScheduleSend::BesideRun).value());
   EXPECT_FALSE(owed().has_value());
-  ASSERT_TRUE(owe_schedule_after_pulled_change(store()));
+  ASSERT_TRUE(owe_schedule_after_answer(store(), BlocksChangedBy::Pull));
   ASSERT_TRUE(owed().has_value());
 
   // The run's send after its pull was taken: later pulled changes are the other device's to send.
   ASSERT_TRUE(clear_schedule_owed(store(), owed().value(), ScheduleSend::AfterPull).value());
-  ASSERT_TRUE(owe_schedule_after_pulled_change(store()));
+  ASSERT_TRUE(owe_schedule_after_answer(store(), BlocksChangedBy::Pull));
   EXPECT_FALSE(owed().has_value());
 
   // Likewise when the run found nothing owed after its pull.
   ASSERT_TRUE(mark_schedule_owed(store()));
   ASSERT_TRUE(clear_schedule_owed(store(), owed().value(), ScheduleSend::BesideRun).value());
   ASSERT_TRUE(schedule_sent_after_pull(store()));
-  ASSERT_TRUE(owe_schedule_after_pulled_change(store()));
+  ASSERT_TRUE(owe_schedule_after_answer(store(), BlocksChangedBy::Pull));
   EXPECT_FALSE(owed().has_value());
 }
 
