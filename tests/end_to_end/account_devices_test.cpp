@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "end_to_end/support/daily_hours_dialog.hpp"
 #include "end_to_end/support/e2e_store.hpp"
 #include "end_to_end/support/phone_account.hpp"
 #include "end_to_end/support/scenario_kit.hpp"
@@ -467,17 +468,6 @@ TEST_P(AccountDevices, AfterAnEndedSessionAnotherAccountBacksUpAndReplacesThePla
   EXPECT_FALSE(sync_.record(second.user_id, "planner_items", letter).has_value());
 }
 
-// The position of the Daily Hours dialog's row that shows `title` ("" when none does): the rows
-// and their remove buttons are named by position.
-std::string dialog_row(Program& p, const std::string& title) {
-  for (const std::string& id : p.ids_with_prefix("sched-blk-")) {
-    const std::string position = id.substr(std::string_view("sched-blk-").size());
-    if (position.empty() || position.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (p.text(id).value_or("").find(title) != std::string::npos) return position;
-  }
-  return "";
-}
-
 // Gives the account `blocks` as a registration leaves them: its records and its schedule.
 void give_account_blocks(FakeSyncService& sync, const std::string& user,
                          const std::vector<DailyTimeBlock>& blocks) {
@@ -502,16 +492,6 @@ std::pair<DailyTimeBlock, DailyTimeBlock> give_account_two_blocks(FakeSyncServic
   kept.id = "0190b000-0000-7000-8000-0000000000b2";
   give_account_blocks(sync, user, {removed, kept});
   return {removed, kept};
-}
-
-// Presses ✕ on the open Daily Hours dialog's row of `title` and waits until the row is gone.
-void remove_in_dialog(Program& p, const std::string& title) {
-  ASSERT_TRUE(p.wait_text("sched-blocks", title));
-  const std::string row = dialog_row(p, title);
-  ASSERT_FALSE(row.empty());
-  p.click("rm-blk-" + row);
-  ASSERT_TRUE(
-      eventually([&] { return p.text("sched-blocks").value_or("").find(title) == std::string::npos; }));
 }
 
 // A daily block of the account kept through a Daily Hours save, which queues nothing for it (its
@@ -662,34 +642,6 @@ TEST_P(AccountDevices, DailyHoursSavedOfflineStayThroughAFullSyncOnEveryComputer
   OtherComputer fresh(sync_, user, service_.base_url());
   fresh.sync(true);
   EXPECT_EQ(titles(fresh.daily_blocks()), expected);
-}
-
-// How many rows of the open Daily Hours dialog show `title`.
-std::size_t dialog_rows_showing(Program& p, const std::string& title) {
-  std::size_t n = 0;
-  for (const std::string& id : p.ids_with_prefix("sched-blk-")) {
-    const std::string position = id.substr(std::string_view("sched-blk-").size());
-    if (position.empty() || position.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (p.text(id).value_or("").find(title) != std::string::npos) ++n;
-  }
-  return n;
-}
-
-// Adds a block in the open Daily Hours dialog under `title`, at the dialog's default hours (16:00
-// to 18:00), and waits until its row shows.
-void add_in_dialog(Program& p, const std::string& title) {
-  p.click("sched-title-field");
-  p.type(title);
-  p.click("add-blk-btn");
-  ASSERT_TRUE(eventually([&] { return dialog_rows_showing(p, title) == 1; }));
-}
-
-// Presses Save in the open Daily Hours dialog, brought into view first (a long list pushes it
-// below the card's fold), and waits until the dialog closed.
-void save_in_dialog(Program& p) {
-  p.scroll_into_view("save-sched", "sched-modal-card");
-  p.click("save-sched");
-  ASSERT_TRUE(p.wait_gone("sched-modal-card"));
 }
 
 // Opens Daily Hours in `p`'s week, once it lists `awaited`: each of `shown` shows in one row, none

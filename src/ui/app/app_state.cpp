@@ -134,6 +134,7 @@ bool reports_failure(NoticeKind kind) {
     case NoticeKind::DraftsAtClose:
     case NoticeKind::PasteRefused:
     case NoticeKind::OnboardingNotEnded:
+    case NoticeKind::DailyHoursNotSaved:
       return true;
     case NoticeKind::Done:
     case NoticeKind::Profile:
@@ -160,6 +161,12 @@ void show_notice(VeltoApp& app, std::string text, NoticeKind kind) {
     text = app.drafts_files_sentence + "\n" + text;
   app.notice = std::move(text);
   app.notice_kind = kind;
+}
+
+void own_refusal_notice(VeltoApp& app, NoticeKind kind, bool stored) {
+  if (!app.notice) return;
+  if (stored && app.notice_kind == kind) app.notice.reset();
+  if (!stored && app.notice_kind == NoticeKind::Failure) app.notice_kind = kind;
 }
 
 bool notice_reports_failure(const VeltoApp& app) { return reports_failure(app.notice_kind); }

@@ -33,6 +33,7 @@
 #include "records/daily_time_block.hpp"
 #include "records/goal_board.hpp"
 #include "records/planner_item.hpp"
+#include "storage/entity_savers.hpp"
 #include "storage/plan_lists.hpp"
 #include "storage/snapshot.hpp"
 #include "storage/sqlite_store.hpp"
@@ -168,8 +169,12 @@ struct ItemEditor {
 struct DailyHoursDraft {
   std::vector<DailyTimeBlock> blocks;
   // The blocks as the window listed them when the dialog opened: a save stores what the person
-  // changed of these, whatever changed in the store meanwhile.
+  // changed of these, whatever changed in the store meanwhile. A block that a refused save
+  // changed stands here as it stood before that save, so the dialog's save stores that change.
   std::vector<DailyTimeBlock> opened;
+  // The changes of refused saves that this dialog holds for the person (the newest of each
+  // block), listed in `blocks` where the person left a block as the dialog listed it.
+  DailyBlockChange refused;
   std::vector<uint8_t> weekdays;  // ISO weekdays given to the next added block
   std::string color = "mint";
   UseCase use_case = UseCase::Both;
@@ -242,7 +247,8 @@ inline constexpr std::string_view kAvatarCacheFileName = "avatar_cache.bin";
 // them, offering to close without them.
 // PasteRefused: a failure about one field's refused paste (`notice_field`), out of date once
 // that field's text changes or its form is submitted. OnboardingNotEnded: the end of onboarding
-// could not be stored (a failure), out of date once it is.
+// could not be stored (a failure), out of date once it is. DailyHoursNotSaved: a Daily Hours save
+// could not be stored (a failure), out of date once the dialog that holds its change is saved.
 enum class NoticeKind : uint8_t {
   Done,
   Failure,
@@ -253,6 +259,7 @@ enum class NoticeKind : uint8_t {
   DraftsAtClose,
   PasteRefused,
   OnboardingNotEnded,
+  DailyHoursNotSaved,
 };
 
 // Whether the window is closing, and who asked: the person (its ✕, the desktop's close), whose
@@ -517,6 +524,10 @@ void show_profile_message(VeltoApp& app, std::string text, MessageTone tone);
 void show_notice(VeltoApp& app, std::string text, NoticeKind kind);
 // Whether the banner names drafts files the person has not dismissed yet.
 bool notice_names_drafts_files(const VeltoApp& app);
+// For a change its form saves again (onboarding's end, a Daily Hours save): a refusal's plain
+// could-not-save notice, just shown, becomes `kind`'s (`stored` false); once the change is stored
+// (`stored` true), `kind`'s notice goes. A notice of any other kind is left as it is.
+void own_refusal_notice(VeltoApp& app, NoticeKind kind, bool stored);
 // Whether the banner's notice is drawn as a failure.
 bool notice_reports_failure(const VeltoApp& app);
 // The banner's notice as a shared buffer for text_shared() (null without a notice): a long one

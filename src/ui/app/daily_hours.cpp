@@ -30,7 +30,7 @@ constexpr int32_t kDayMinutes = 24 * 60;
 bool is_english(const VeltoApp& app) { return app.prefs.locale == Locale::En; }
 
 // The weekdays a new block recurs on: Monday to Friday in English, Saturday to Wednesday in
-// Persian.
+// Persian (a block keeps them ascending).
 std::vector<uint8_t> locale_work_days(bool english) {
   if (english) return {1, 2, 3, 4, 5};
   return {6, 7, 1, 2, 3};
@@ -77,12 +77,77 @@ void store_onboarding_blocks(VeltoApp& app, AppContext& cx, std::vector<DailyTim
                     .answered = std::move(answered)});
 }
 
-}  // namespace
+const DailyTimeBlock* find_block(const std::vector<DailyTimeBlock>& blocks, std::string_view id) {
+  const auto at =
+      std::find_if(blocks.begin(), blocks.end(), [&](const DailyTimeBlock& b) { return b.id == id; });
+  return at == blocks.end() ? nullptr : &*at;
+}
 
-void open_daily_hours_modal(VeltoApp& app, AppContext& cx) {
-  set_input(app.block_title_input, "");
-  set_input(app.block_start_input, "16:00");
-  set_input(app.block_end_input, "18:00");
+// Block `id` as `blocks` holds it (none: not there).
+std::optional<DailyTimeBlock> block_in(const std::vector<DailyTimeBlock>& blocks, std::string_view id) {
+  const DailyTimeBlock* found = find_block(blocks, id);
+  return found ? std::optional(*found) : std::nullopt;
+}
+
+// Block `id` as `change` leaves it (none: removed); only for a block the change names.
+std::optional<DailyTimeBlock> block_after(const DailyBlockChange& change, std::string_view id) {
+  return block_in(change.saved, id);
+}
+
+bool names_block(const DailyBlockChange& change, std::string_view id) {
+  return find_block(change.saved, id) != nullptr ||
+         std::find(change.removed.begin(), change.removed.end(), id) != change.removed.end();
+}
+
+// Makes block `id` of `blocks` what `block` says (none: not there), in its place or last.
+void set_block(std::vector<DailyTimeBlock>& blocks, std::string_view id,
+               const std::optional<DailyTimeBlock>& block) {
+  const auto at =
+      std::find_if(blocks.begin(), blocks.end(), [&](const DailyTimeBlock& b) { return b.id == id; });
+  if (!block) {
+    if (at != blocks.end()) blocks.erase(at);
+  } else if (at != blocks.end()) {
+    *at = *block;
+  } else {
+    blocks.push_back(*block);
+  }
+}
+
+// Makes block `id` of `change` what `block` says (none: removed).
+void set_change(DailyBlockChange& change, std::string_view id, const std::optional<DailyTimeBlock>& block) {
+  std::erase(change.removed, id);
+  set_block(change.saved, id, block);
+  if (!block) change.removed.emplace_back(id);
+}
+
+bool same_block(const std::optional<DailyTimeBlock>& a, const std::optional<DailyTimeBlock>& b) {
+  if (!a || !b) return !a && !b;
+  return same_block_settings(*a, *b);
+}
+
+// Gives a refused save's change (`change`, made against `before`) to an open dialog. A block the
+// dialog lists as it listed it (as it opened, or as an earlier refused change left it) takes the
+// refused change; one the person changed in the dialog keeps what the person did. `opened` takes
+// each block the change touched as it stood before that change (before the first refused change
+// the dialog holds of it), so the dialog's save stores it: a block it added is added unless the
+// person removed it, a block it removed is deleted unless the person brought it back.
+void hand_refused_change(DailyHoursDraft& dialog, const DailyBlockChange& change,
+                         const std::vector<DailyTimeBlock>& before) {
+  std::vector<std::string> ids = change.removed;
+  for (const DailyTimeBlock& b : change.saved) ids.push_back(b.id);
+  for (const std::string& id : ids) {
+    const bool held = names_block(dialog.refused, id);
+    const std::optional<DailyTimeBlock> listed =
+        held ? block_after(dialog.refused, id) : block_in(dialog.opened, id);
+    const std::optional<DailyTimeBlock> wanted = block_after(change, id);
+    if (same_block(listed, block_in(dialog.blocks, id))) set_block(dialog.blocks, id, wanted);
+    if (!held) set_block(dialog.opened, id, block_in(before, id));
+    set_change(dialog.refused, id, wanted);
+  }
+}
+
+// A fresh dialog over the blocks as the window lists them.
+DailyHoursDraft dialog_over_shown_blocks(const VeltoApp& app) {
   const bool english = is_english(app);
   DailyHoursDraft draft;
   draft.blocks = app.daily_blocks;
@@ -92,7 +157,34 @@ void open_daily_hours_modal(VeltoApp& app, AppContext& cx) {
   draft.use_case = app.prefs.use_case.value_or(UseCase::Both);
   draft.new_kind = BlockKind::Study;
   draft.preview_weekday = english ? 1 : 6;
-  app.daily_hours = std::move(draft);
+  return draft;
+}
+
+// A refused Daily Hours save's change stays the person's: the dialog open over it takes it, or,
+// with none open, the dialog opens again over the blocks as the window lists them, with the
+// refused dialog's choices (use case, weekdays, kind and colour, preview day) and its change. The
+// dialog says why.
+void give_back_refused_change(VeltoApp& app, const DailyHoursDraft& refused, const DailyBlockChange& change) {
+  if (!app.daily_hours) {
+    DailyHoursDraft reopened = dialog_over_shown_blocks(app);
+    reopened.weekdays = refused.weekdays;
+    reopened.color = refused.color;
+    reopened.use_case = refused.use_case;
+    reopened.new_kind = refused.new_kind;
+    reopened.preview_weekday = refused.preview_weekday;
+    app.daily_hours = std::move(reopened);
+  }
+  hand_refused_change(*app.daily_hours, change, refused.opened);
+  app.daily_hours->message = app.notice;
+}
+
+}  // namespace
+
+void open_daily_hours_modal(VeltoApp& app, AppContext& cx) {
+  set_input(app.block_title_input, "");
+  set_input(app.block_start_input, "16:00");
+  set_input(app.block_end_input, "18:00");
+  app.daily_hours = dialog_over_shown_blocks(app);
   cx.notify();
 }
 
@@ -124,16 +216,17 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
   };
   // Stored, the use case and the blocks go to the account's profile; the blocks were marked owed
   // to it with the save, and stay owed until the service took them (this update, or the next
-  // sync run's). A refusal opens the dialog again with everything typed into it, unless it was
-  // opened anew.
-  auto answered = [draft](VeltoApp& a, AppContext& acx, bool stored) mutable {
+  // sync run's); the notice of a refused change this save stored goes, unless a dialog still
+  // holds one. Refused, the change goes back to the person in a dialog, in the plan it was made in.
+  auto answered = [draft = std::move(draft), change, plan = app.plan](VeltoApp& a, AppContext& acx,
+                                                                      bool stored) {
+    const bool change_held = a.daily_hours && !a.daily_hours->refused.empty();
+    if (!stored || !change_held) own_refusal_notice(a, NoticeKind::DailyHoursNotSaved, stored);
     if (stored) {
       push_daily_hours_settings(a, acx, draft.use_case);
       return;
     }
-    if (a.daily_hours) return;
-    draft.message = a.notice;
-    a.daily_hours = std::move(draft);
+    if (a.plan == plan) give_back_refused_change(a, draft, change);
   };
   ++app.prefs_saves;
   save_plan_change(
@@ -263,9 +356,7 @@ void finish_onboarding(VeltoApp& app, AppContext& cx) {
   // The plain could-not-save notice a refusal shows is about this end (one that tells of kept
   // drafts stays theirs), and goes once an end is stored.
   auto answered = [](VeltoApp& a, AppContext&, bool stored) {
-    if (!a.notice) return;
-    if (stored && a.notice_kind == NoticeKind::OnboardingNotEnded) a.notice.reset();
-    if (!stored && a.notice_kind == NoticeKind::Failure) a.notice_kind = NoticeKind::OnboardingNotEnded;
+    own_refusal_notice(a, NoticeKind::OnboardingNotEnded, stored);
   };
   ++app.prefs_saves;
   save_plan_change(

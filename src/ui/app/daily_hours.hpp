@@ -22,8 +22,11 @@ void open_daily_hours_modal(VeltoApp& app, AppContext& cx);
 // with; every other block stays as the store holds it (a pull may have changed it meanwhile). They
 // are stored together on the writer lane, and for a signed-in account the block changes are
 // queued and a sync starts. When the store refuses, the shown blocks go back, nothing is queued,
-// the could-not-save notice shows and the dialog opens again with its working copy (and what it
-// opened with) and the notice as its `message`.
+// the could-not-save notice shows, and the change stays the person's: a dialog opened while the
+// save waited (it listed the change) takes it, or the dialog opens again over the blocks as the
+// window lists them, with the refused dialog's choices and its change; either shows the notice
+// as its `message`, and its save stores the refused change with what the person does there.
+// That notice goes once a save stores the change.
 void save_daily_hours_modal(VeltoApp& app, AppContext& cx);
 
 // Adds a block from the form to the dialog's working copy: the typed times (16:00 and 18:00

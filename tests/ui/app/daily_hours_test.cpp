@@ -552,6 +552,12 @@ class KeptBlockBase : public DailyHours {
     ASSERT_EQ(second_->daily_blocks().size(), blocks_.size());
   }
 
+  // The account's blocks "Morning work" and "Evening study", records on every workday.
+  void set_up_work_and_study() {
+    set_up(false, {new_daily_block(BlockKind::FixedWork, "Morning work", {1, 2, 3, 4, 5}, 8 * 60, 12 * 60, 0),
+                   new_daily_block(BlockKind::Study, "Evening study", {1, 2, 3, 4, 5}, 17 * 60, 19 * 60, 1)});
+  }
+
   void sync(bool full) {
     with_app([full](ui::VeltoApp& a, ui::AppContext& cx) { ui::start_sync(a, cx, full); });
     settle();
@@ -992,10 +998,7 @@ void PrintTo(const DialogOverPullCase& c, std::ostream* out) { *out << c.name; }
 class DialogOpenWhileAPullLands : public KeptBlockBase,
                                   public ::testing::WithParamInterface<DialogOverPullCase> {
  protected:
-  void SetUp() override {
-    set_up(false, {new_daily_block(BlockKind::FixedWork, "Morning work", {1, 2, 3, 4, 5}, 8 * 60, 12 * 60, 0),
-                   new_daily_block(BlockKind::Study, "Evening study", {1, 2, 3, 4, 5}, 17 * 60, 19 * 60, 1)});
-  }
+  void SetUp() override { set_up_work_and_study(); }
 };
 
 TEST_P(DialogOpenWhileAPullLands, SavesOnlyWhatThePersonDidThere) {
@@ -1056,10 +1059,7 @@ INSTANTIATE_TEST_SUITE_P(
 // blocks as they stand here after the pull.
 class AProfileUpdateBeforeThePull : public KeptBlockBase {
  protected:
-  void SetUp() override {
-    set_up(false, {new_daily_block(BlockKind::FixedWork, "Morning work", {1, 2, 3, 4, 5}, 8 * 60, 12 * 60, 0),
-                   new_daily_block(BlockKind::Study, "Evening study", {1, 2, 3, 4, 5}, 17 * 60, 19 * 60, 1)});
-  }
+  void SetUp() override { set_up_work_and_study(); }
 };
 
 TEST_F(AProfileUpdateBeforeThePull, IsFollowedByTheBlocksAsTheyStandAfterIt) {
@@ -1088,6 +1088,181 @@ TEST_F(AProfileUpdateBeforeThePull, IsFollowedByTheBlocksAsTheyStandAfterIt) {
   EXPECT_FALSE(schedule_owed_mark(*store_).value().has_value());
   // The save's own update and the run's after its pull.
   EXPECT_EQ(fake_.requests_to("PATCH", "/v1/auth/me").size(), updates + 2);
+}
+
+// Another program holds the store. The person saves a change of the blocks in Daily Hours and
+// opens the dialog again before the store answers: it lists that change, as the window does. The
+// store then refuses the first save; the open dialog keeps the change for the person. Meanwhile
+// the second computer added "Admin", which this one pulls while the dialog is open. The person
+// adds "Guitar" (or undoes the refused change there) and saves once the file is free: both
+// computers, the account and a computer that signs in afterwards end with the refused change,
+// what the person did in the open dialog and the second computer's block.
+struct RefusedUnderADialogCase {
+  const char* name;
+  enum class Refused { AddsPiano, RemovesEveningStudy } refused;
+  enum class Then { AddsGuitar, RemovesPiano } then;
+  std::multiset<std::string> expected;
+};
+void PrintTo(const RefusedUnderADialogCase& c, std::ostream* out) { *out << c.name; }
+
+class ARefusedSaveUnderAnOpenDialog : public KeptBlockBase,
+                                      public ::testing::WithParamInterface<RefusedUnderADialogCase> {
+ protected:
+  void SetUp() override { set_up_work_and_study(); }
+};
+
+TEST_P(ARefusedSaveUnderAnOpenDialog, IsStoredByThatDialogsSave) {
+  using Refused = RefusedUnderADialogCase::Refused;
+  using Then = RefusedUnderADialogCase::Then;
+  const RefusedUnderADialogCase& c = GetParam();
+  std::vector<DailyTimeBlock> theirs = second_->daily_blocks();
+  theirs.push_back(new_daily_block(BlockKind::FixedWork, "Admin", {1, 2}, 13 * 60, 14 * 60, 2));
+  second_->save_daily_blocks(theirs);
+
+  give_up_quickly();
+  hold_store_elsewhere();
+  run(&ui::open_daily_hours_modal);
+  if (c.refused == Refused::AddsPiano) {
+    form("Piano", "06:00", "07:00");
+    run(&ui::add_daily_hours_block);
+  } else {
+    with_app([](ui::VeltoApp& a, ui::AppContext&) {
+      std::erase_if(a.daily_hours->blocks,
+                    [](const DailyTimeBlock& b) { return b.title == "Evening study"; });
+    });
+  }
+  run(&ui::save_daily_hours_modal);
+  const std::multiset<std::string> refused_list = titles(app().daily_blocks);
+  run(&ui::open_daily_hours_modal);
+  ASSERT_EQ(titles(app().daily_hours->blocks), refused_list);
+
+  settle();  // the store refuses the first save
+  EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.en));
+  ASSERT_TRUE(app().daily_hours.has_value());
+  EXPECT_EQ(titles(app().daily_hours->blocks), refused_list);
+  release_store();
+  sync(false);  // brings "Admin" while the dialog is open
+  ASSERT_TRUE(app().daily_hours.has_value());
+
+  if (c.then == Then::AddsGuitar) {
+    form("Guitar", "20:00", "21:00");
+    run(&ui::add_daily_hours_block);
+  } else {
+    with_app([](ui::VeltoApp& a, ui::AppContext&) {
+      std::erase_if(a.daily_hours->blocks, [](const DailyTimeBlock& b) { return b.title == "Piano"; });
+    });
+  }
+  run(&ui::save_daily_hours_modal);
+  settle();
+  EXPECT_EQ(titles(app().daily_blocks), c.expected);
+  EXPECT_EQ(app().notice, std::nullopt);
+  sync(false);
+  second_->sync(false);
+  expect_titles_everywhere(c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ARefusedSaveUnderAnOpenDialog,
+    ::testing::Values(RefusedUnderADialogCase{"AddedThenAnotherAdded",
+                                              RefusedUnderADialogCase::Refused::AddsPiano,
+                                              RefusedUnderADialogCase::Then::AddsGuitar,
+                                              {"Morning work", "Evening study", "Piano", "Guitar", "Admin"}},
+                      RefusedUnderADialogCase{"RemovedThenAnotherAdded",
+                                              RefusedUnderADialogCase::Refused::RemovesEveningStudy,
+                                              RefusedUnderADialogCase::Then::AddsGuitar,
+                                              {"Morning work", "Guitar", "Admin"}},
+                      RefusedUnderADialogCase{"AddedThenRemovedThere",
+                                              RefusedUnderADialogCase::Refused::AddsPiano,
+                                              RefusedUnderADialogCase::Then::RemovesPiano,
+                                              {"Morning work", "Evening study", "Admin"}}),
+    [](const ::testing::TestParamInfo<RefusedUnderADialogCase>& p) { return std::string(p.param.name); });
+
+// Two saves of one block wait while another program holds the store: the first adds "Piano",
+// the second, made in a dialog opened over it, moves Piano to the evening. Both are refused, the
+// dialog opens again with Piano where the person last put it, and its save stores that.
+TEST_F(DailyHours, TwoRefusedSavesOfOneBlockComeBackAsTheNewerLeftIt) {
+  english();
+  build_guest();
+  give_up_quickly();
+  hold_store_elsewhere();
+  run(&ui::open_daily_hours_modal);
+  form("Piano", "06:00", "07:00");
+  run(&ui::add_daily_hours_block);
+  run(&ui::save_daily_hours_modal);
+  run(&ui::open_daily_hours_modal);
+  with_app([](ui::VeltoApp& a, ui::AppContext&) {
+    for (DailyTimeBlock& b : a.daily_hours->blocks)
+      if (b.title == "Piano") b.start_minute = 19 * 60, b.end_minute = 20 * 60;
+  });
+  run(&ui::save_daily_hours_modal);
+  settle();
+  release_store();
+  ASSERT_TRUE(app().daily_hours.has_value());
+  const auto piano = [](const std::vector<DailyTimeBlock>& blocks) {
+    const auto at =
+        std::find_if(blocks.begin(), blocks.end(), [](const auto& b) { return b.title == "Piano"; });
+    return at == blocks.end() ? -1 : at->start_minute;
+  };
+  EXPECT_EQ(piano(app().daily_hours->blocks), 19 * 60);
+  run(&ui::save_daily_hours_modal);
+  settle();
+  EXPECT_EQ(piano(app().daily_blocks), 19 * 60);
+  EXPECT_EQ(piano(stored_blocks()), 19 * 60);
+  EXPECT_EQ(app().notice, std::nullopt);
+}
+
+// A Daily Hours save refused while the file is held opens the dialog again with the notice; once
+// the file is free, its Save stores the change and the notice goes, in either language.
+class ARefusedDailyHoursSaveRetried : public DailyHours, public ::testing::WithParamInterface<Locale> {};
+
+TEST_P(ARefusedDailyHoursSaveRetried, TakesTheNoticeDown) {
+  const bool persian = GetParam() == Locale::Fa;
+  change_prefs([&](AppPreferences& p) { p.locale = GetParam(); });
+  build_signed_in();
+  settle_start();
+  give_up_quickly();
+  hold_store_elsewhere();
+  run(&ui::open_daily_hours_modal);
+  form("Piano", "19:00", "20:00");
+  run(&ui::add_daily_hours_block);
+  run(&ui::save_daily_hours_modal);
+  settle();
+  release_store();
+  ASSERT_TRUE(app().daily_hours.has_value());
+  EXPECT_EQ(app().notice, std::string(ui::kCouldNotSaveNotice.pick(persian)));
+  EXPECT_TRUE(ui::notice_reports_failure(app()));
+
+  run(&ui::save_daily_hours_modal);
+  settle();
+  EXPECT_FALSE(app().daily_hours.has_value());
+  EXPECT_EQ(app().notice, std::nullopt);
+  const auto stored = stored_blocks();
+  EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [](const auto& b) { return b.title == "Piano"; }));
+  EXPECT_TRUE(outbox().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ARefusedDailyHoursSaveRetried, ::testing::Values(Locale::En, Locale::Fa),
+                         language_name);
+
+// A block added in the Persian dialog takes the Persian work week, kept ascending as every copy
+// of it reads back: the pulled echo of this computer's own record changes nothing, and the save
+// sends the account's profile one update.
+TEST_F(DailyHours, APersianSaveSendsOneProfileUpdate) {
+  build_signed_in();
+  settle_start();
+  run(&ui::open_daily_hours_modal);
+  form("پیانو", "19:00", "20:00");
+  run(&ui::add_daily_hours_block);
+  run(&ui::save_daily_hours_modal);
+  settle();
+  const auto stored = stored_blocks();
+  const auto piano =
+      std::find_if(stored.begin(), stored.end(), [](const auto& b) { return b.title == "پیانو"; });
+  ASSERT_NE(piano, stored.end());
+  EXPECT_EQ(piano->weekdays, (std::vector<uint8_t>{1, 2, 3, 6, 7}));
+  EXPECT_EQ(sync_runs(), 1u);
+  EXPECT_EQ(fake_.requests_to("PATCH", "/v1/auth/me").size(), 1u);
+  EXPECT_FALSE(schedule_owed_mark(*store_).value().has_value());
 }
 
 }  // namespace
