@@ -89,11 +89,6 @@ std::optional<DailyTimeBlock> block_in(const std::vector<DailyTimeBlock>& blocks
   return found ? std::optional(*found) : std::nullopt;
 }
 
-// Block `id` as `change` leaves it (none: removed); only for a block the change names.
-std::optional<DailyTimeBlock> block_after(const DailyBlockChange& change, std::string_view id) {
-  return block_in(change.saved, id);
-}
-
 bool names_block(const DailyBlockChange& change, std::string_view id) {
   return find_block(change.saved, id) != nullptr ||
          std::find(change.removed.begin(), change.removed.end(), id) != change.removed.end();
@@ -138,8 +133,8 @@ void hand_refused_change(DailyHoursDraft& dialog, const DailyBlockChange& change
   for (const std::string& id : ids) {
     const bool held = names_block(dialog.refused, id);
     const std::optional<DailyTimeBlock> listed =
-        held ? block_after(dialog.refused, id) : block_in(dialog.opened, id);
-    const std::optional<DailyTimeBlock> wanted = block_after(change, id);
+        held ? block_in(dialog.refused.saved, id) : block_in(dialog.opened, id);
+    const std::optional<DailyTimeBlock> wanted = block_in(change.saved, id);  // none: removed
     if (same_block(listed, block_in(dialog.blocks, id))) set_block(dialog.blocks, id, wanted);
     if (!held) set_block(dialog.opened, id, block_in(before, id));
     set_change(dialog.refused, id, wanted);
@@ -166,12 +161,10 @@ DailyHoursDraft dialog_over_shown_blocks(const VeltoApp& app) {
 // dialog says why.
 void give_back_refused_change(VeltoApp& app, const DailyHoursDraft& refused, const DailyBlockChange& change) {
   if (!app.daily_hours) {
-    DailyHoursDraft reopened = dialog_over_shown_blocks(app);
-    reopened.weekdays = refused.weekdays;
-    reopened.color = refused.color;
-    reopened.use_case = refused.use_case;
-    reopened.new_kind = refused.new_kind;
-    reopened.preview_weekday = refused.preview_weekday;
+    DailyHoursDraft reopened = refused;
+    reopened.blocks = app.daily_blocks;
+    reopened.opened = app.daily_blocks;
+    reopened.refused = {};
     app.daily_hours = std::move(reopened);
   }
   hand_refused_change(*app.daily_hours, change, refused.opened);
