@@ -23,12 +23,16 @@
 # No signal meant for another process ends a phase: the run ignores SIGUSR1, which X servers
 # started the usual way send to a process id that may since be another's, and starts its X
 # servers so that they send none (scripts/background-jobs.sh). A phase that fails says so by name,
-# and by its signal's name if a signal ended it.
+# and by its signal's name if a signal ended it. scripts/check-run-tests.sh checks all this first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Each phase's heading says how long the run has taken so far (minutes:seconds).
 phase() { printf '== [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$1"; }
+
+# First, in a second, what the rest counts on from scripts/background-jobs.sh.
+phase "checks of the run's background jobs and X servers"
+bash scripts/check-run-tests.sh
 
 source scripts/background-jobs.sh
 
