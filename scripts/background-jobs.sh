@@ -25,8 +25,7 @@ start_job() {
   running_jobs[$job_pid]="$name"
 }
 
-# Waits for the phase started as process <pid> and returns its status. It is no longer stopped by
-# stop_jobs: its process id may soon be another process's.
+# Waits for the phase started as process <pid> and returns its status.
 wait_job() {
   local pid="$1" status=0
   wait "$pid" || status=$?
@@ -34,10 +33,22 @@ wait_job() {
   return "$status"
 }
 
+# Sends SIGTERM to <pid>, a child of this shell, unless it has ended: once a child has ended,
+# its process id may be another process's.
+end_child() {
+  local pid
+  for pid in $(jobs -rp); do
+    if [ "$pid" = "$1" ]; then
+      kill "$1" 2>/dev/null || true
+      return
+    fi
+  done
+}
+
 # Stops the phases still running in the background (when the run ends early).
 stop_jobs() {
   local pid
-  for pid in "${!running_jobs[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${!running_jobs[@]}"; do end_child "$pid"; done
   for pid in "${!running_jobs[@]}"; do wait "$pid" 2>/dev/null || true; done
   running_jobs=()
 }
@@ -79,6 +90,6 @@ start_x_server() {
 
 # Stops the X server started as process <pid> and waits for it to end.
 stop_x_server() {
-  kill "$1" 2>/dev/null || true
+  end_child "$1"
   wait "$1" 2>/dev/null || true
 }
