@@ -70,10 +70,10 @@ export DISPLAY=":$x_display"
 # Runs a command with the run's own HOME and XDG folders and without the caller's session bus
 # or desktop: what it or a library it loads writes there (libvips' code generator puts its
 # orcexec.* files in $HOME) stays inside the run's folder.
+own_folders=(HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
+  XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime")
 in_own_folders() {
-  env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XAUTHORITY \
-    HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-    XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" "$@"
+  env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XAUTHORITY "${own_folders[@]}" "$@"
 }
 
 # Runs a command in its own folders (above) on a virtual X server of its own (GTK on X11 only,
@@ -81,6 +81,7 @@ in_own_folders() {
 on_own_display() {
   local log status=0
   log="$(mktemp "$work/x-server.XXXXXX.log")"
+  local -x "${own_folders[@]}"  # the X server too (it reads $HOME/.drirc)
   start_x_server "$log" -screen 0 1920x1080x24 || return
   in_own_folders env GDK_BACKEND=x11 DISPLAY=":$x_display" "$@" || status=$?
   stop_x_server "$x_pid"
