@@ -19,8 +19,22 @@
 # caller's HOME: ccache's cache there is the one the developer chose.) To show it on every run, DISPLAY names a stand-in for the
 # caller's desktop while the script runs: an X server that logs every client, which must have seen
 # none when the run ends.
+#
+# No signal meant for another process ends a phase: the run ignores SIGUSR1, which X servers
+# started the usual way send to a process id that may since be another's, and starts its X
+# servers so that they send none (scripts/background-jobs.sh). A phase that fails says so by name,
+# and by its signal's name if a signal ended it. scripts/check-run-tests.sh checks all this first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Each phase's heading says how long the run has taken so far (minutes:seconds).
+phase() { printf '== [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$1"; }
+
+# First, in a second, what the rest counts on from scripts/background-jobs.sh.
+phase "checks of the run's background jobs and X servers"
+bash scripts/check-run-tests.sh
+
+source scripts/background-jobs.sh
 
 what="${1:-all}"
 jobs="$(nproc)"
@@ -31,14 +45,12 @@ home="$work/home"
 mkdir -p "$home/data" "$home/config" "$home/cache" "$home/state" "$home/runtime"
 chmod 700 "$home/runtime"
 
-background=()  # jobs still running when the script ends are stopped
 decoy_pid=""
 finish() {
   local status=$?
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_jobs
   if [ -n "$decoy_pid" ]; then
-    kill "$decoy_pid" 2>/dev/null || true
-    wait "$decoy_pid" 2>/dev/null || true
+    stop_x_server "$decoy_pid"
     if grep -q "connected" "$work/decoy.log"; then
       echo "a test connected to the caller's display (DISPLAY=$DISPLAY) instead of its own virtual one:" >&2
       grep "connected" "$work/decoy.log" >&2
@@ -51,36 +63,30 @@ finish() {
 trap finish EXIT
 
 # The stand-in desktop; -audit 4 logs each client's connection with its process id.
-Xvfb -displayfd 3 -audit 4 -nolisten tcp 3>"$work/decoy-display" 2>"$work/decoy.log" &
-decoy_pid=$!
-until [ -s "$work/decoy-display" ]; do
-  if ! kill -0 "$decoy_pid" 2>/dev/null; then
-    echo "cannot start the stand-in X server:" >&2
-    cat "$work/decoy.log" >&2
-    decoy_pid=""
-    exit 1
-  fi
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$work/decoy-display")"
+start_x_server "$work/decoy.log" -audit 4
+decoy_pid="$x_pid"
+export DISPLAY=":$x_display"
 
 # Runs a command with the run's own HOME and XDG folders and without the caller's session bus
 # or desktop: what it or a library it loads writes there (libvips' code generator puts its
 # orcexec.* files in $HOME) stays inside the run's folder.
+own_folders=(HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
+  XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime")
 in_own_folders() {
-  env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XAUTHORITY \
-    HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-    XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" "$@"
+  env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XAUTHORITY "${own_folders[@]}" "$@"
 }
 
 # Runs a command in its own folders (above) on a virtual X server of its own (GTK on X11 only,
-# never a Wayland desktop).
+# never a Wayland desktop), which is stopped when the command ends.
 on_own_display() {
-  in_own_folders env GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+  local log status=0
+  log="$(mktemp "$work/x-server.XXXXXX.log")"
+  local -x "${own_folders[@]}"  # the X server too (it reads $HOME/.drirc)
+  start_x_server "$log" -screen 0 1920x1080x24 || return
+  in_own_folders env GDK_BACKEND=x11 DISPLAY=":$x_display" "$@" || status=$?
+  stop_x_server "$x_pid"
+  return "$status"
 }
-
-# Each phase's heading says how long the run has taken so far (minutes:seconds).
-phase() { printf '== [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$1"; }
 
 build_suite() {
   local kind="$1" dir="$2"
@@ -124,24 +130,24 @@ build_suite release build
 # The normal build's tests run alongside the sanitizer build, one at a time so the compiler
 # keeps the cores; their output goes to a log that is shown in full once both are done.
 release_log="build/release-tests.log"
-test_suite build 1 >"$release_log" 2>&1 &
-release_pid=$!
-background+=("$release_pid")
+release_name="tests (RelWithDebInfo) (beside the sanitizer build)"
+start_job "$release_name" test_suite build 1 >"$release_log" 2>&1
+release_pid="$job_pid"
 
 phase "build under AddressSanitizer + UndefinedBehaviorSanitizer (tests (RelWithDebInfo) running alongside)"
 build_status=0
 build_suite asan build-asan || build_status=$?
 
 release_status=0
-wait "$release_pid" || release_status=$?
+wait_job "$release_pid" || release_status=$?
 phase "tests (RelWithDebInfo)"
 cat "$release_log"
 if [ "$release_status" -ne 0 ]; then
-  echo "tests (RelWithDebInfo) failed" >&2
+  report_failure "$release_name" "$release_status"
   exit "$release_status"
 fi
 if [ "$build_status" -ne 0 ]; then
-  echo "build under AddressSanitizer + UndefinedBehaviorSanitizer failed" >&2
+  report_failure "build under AddressSanitizer + UndefinedBehaviorSanitizer" "$build_status"
   exit "$build_status"
 fi
 
@@ -150,25 +156,27 @@ fi
 # smoke run needs no optimised targets: -O0 compiles in about half the CPU time of -O1.
 mkdir -p build-fuzz
 fuzz_log="build-fuzz/build.log"
-(bash scripts/configure.sh fuzz build-fuzz -DVELTO_FUZZ_OPT=0 && cmake --build build-fuzz -j "$jobs") >"$fuzz_log" 2>&1 &
-fuzz_pid=$!
-background+=("$fuzz_pid")
+fuzz_build() { bash scripts/configure.sh fuzz build-fuzz -DVELTO_FUZZ_OPT=0 && cmake --build build-fuzz -j "$jobs"; }
+fuzz_name="fuzz build (beside the sanitizer tests)"
+start_job "$fuzz_name" fuzz_build >"$fuzz_log" 2>&1
+fuzz_pid="$job_pid"
 
 phase "tests under AddressSanitizer + UndefinedBehaviorSanitizer (fuzz targets compiling alongside)"
 asan_status=0
 sanitizer_suite "$jobs" || asan_status=$?
 
 fuzz_build_status=0
-wait "$fuzz_pid" || fuzz_build_status=$?
+wait_job "$fuzz_pid" || fuzz_build_status=$?
 if [ "$asan_status" -ne 0 ]; then
-  echo "tests under AddressSanitizer + UndefinedBehaviorSanitizer failed" >&2
+  report_failure "tests under AddressSanitizer + UndefinedBehaviorSanitizer" "$asan_status"
+  [ "$fuzz_build_status" -eq 0 ] || report_failure "$fuzz_name" "$fuzz_build_status"
   exit "$asan_status"
 fi
 
 phase "fuzz smoke run"
 cat "$fuzz_log"
 if [ "$fuzz_build_status" -ne 0 ]; then
-  echo "fuzz build failed" >&2
+  report_failure "$fuzz_name" "$fuzz_build_status"
   exit "$fuzz_build_status"
 fi
 # The fuzz targets run in the run's own folders too, like every test.
