@@ -38,6 +38,16 @@ void write_unsaved_drafts(JsonTextWriter& w, const std::vector<UnsavedDraft>& dr
       }
       w.end_array();
     }
+    if (draft.blocks) {
+      w.key("blocks");
+      write_json(w, *draft.blocks);
+    }
+    if (draft.removed_blocks) {
+      w.key("removedBlocks");
+      w.begin_array();
+      for (const std::string& title : *draft.removed_blocks) w.string(title);
+      w.end_array();
+    }
     if (draft.under_draft) {
       w.key("underDraft");
       w.integer(static_cast<int64_t>(*draft.under_draft));

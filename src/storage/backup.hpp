@@ -27,21 +27,25 @@ struct UnsavedStep {
 
 // Typed text the window kept for a change the store had refused: the form it came from, the
 // record that form was shown for, each field's name and text (toggles and numbers as text), a
-// task editor's checklist as it stood, and, for a draft typed under a record another draft's
-// change would make (a step of a goal whose creation was refused), that draft's place in the
-// list.
+// task editor's checklist as it stood, a Daily Hours change's blocks (those it adds or changes,
+// whole, and the titles of those it removes), and, for a draft typed under a record another
+// draft's change would make (a step of a goal whose creation was refused), that draft's place in
+// the list.
 struct UnsavedDraft {
   std::string form;
   std::string record;
   std::vector<std::pair<std::string, std::string>> fields;
   std::optional<std::vector<UnsavedStep>> steps;
+  std::optional<std::vector<DailyTimeBlock>> blocks;
+  std::optional<std::vector<std::string>> removed_blocks;
   std::optional<std::size_t> under_draft;
 };
 
 // The backup text with the member "unsavedDrafts" after "prefs": one object a draft, its
 // "form", "record" and "fields" (an object of the field names and texts), then, where the draft
-// has them, "steps" (an array of objects with "title" and "done") and "underDraft" (the index,
-// from 0, of the draft it was typed under). Without drafts, the text of
+// has them, "steps" (an array of objects with "title" and "done"), "blocks" (each block in its
+// own JSON form, as "dailyBlocks" holds it), "removedBlocks" (an array of titles) and
+// "underDraft" (the index, from 0, of the draft it was typed under). Without drafts, the text of
 // snapshot_to_backup_text.
 std::string snapshot_to_backup_text(const LocalSnapshot& snapshot, const std::vector<UnsavedDraft>& drafts);
 

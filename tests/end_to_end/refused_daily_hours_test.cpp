@@ -2,17 +2,22 @@
 // database, in the real window: the refused change stays the person's in the dialog opened over
 // it (a block it added is stored, a block it removed is deleted, with what the person added there)
 // or in the dialog that opens again on its own, and once a save stores it the could-not-save
-// notice goes.
+// notice goes. Closed by its ×, the dialog sets the change aside until Daily Hours opens again; a
+// TERM signal while the save waits writes it into the drafts file the next start names.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "end_to_end/support/daily_hours_dialog.hpp"
 #include "end_to_end/support/e2e_store.hpp"
 #include "end_to_end/support/scenario_kit.hpp"
+#include "records/json_text.hpp"
 #include "ui/app/app_texts.hpp"
 
 namespace velto::test::e2e {
@@ -113,6 +118,73 @@ TEST_P(RefusedDailyHours, StayThePersonsUntilADialogStoresThem) {
   EXPECT_EQ(stored(w.guitar), 0);
   EXPECT_EQ(stored(w.violin), 1);
   EXPECT_EQ(stored(w.drums), 1);
+}
+
+TEST_P(RefusedDailyHours, AreSetAsideByTheDialogsCloseAndKeptAtASignal) {
+  const Language lang = GetParam();
+  const BlockWords w = block_words(lang);
+  const std::string_view set_aside = ui::kDailyHoursDraftSetAsideNotice.pick(lang.persian());
+  {
+    Program p(home_, main_stage());
+    ASSERT_TRUE(p.running());
+    p.click("nav-Week");
+    ASSERT_TRUE(p.wait_for("wk-daily-hours"));
+
+    // Refused with no dialog open: the dialog opens again with it; its × sets it aside, the
+    // banner says so, and Daily Hours lists it again; its save stores it.
+    auto holder = hold_store(home_);
+    ASSERT_TRUE(holder.has_value());
+    ASSERT_NO_FATAL_FAILURE(open_dialog(p));
+    ASSERT_NO_FATAL_FAILURE(add_in_dialog(p, w.piano));
+    ASSERT_NO_FATAL_FAILURE(save_in_dialog(p));
+    ASSERT_TRUE(p.wait_for("sched-modal-card", std::chrono::seconds(30))) << "the dialog did not open again";
+    ASSERT_NO_FATAL_FAILURE(refused_then_freed(p, *holder));
+    p.click("close-sched-modal");
+    ASSERT_TRUE(p.wait_gone("sched-modal-card"));
+    EXPECT_TRUE(eventually([&] { return notice_text(p).find(set_aside) != std::string::npos; }))
+        << notice_text(p);
+    p.screenshot("daily-hours-set-aside-" + std::string(lang.name));
+    ASSERT_NO_FATAL_FAILURE(open_dialog(p));
+    EXPECT_EQ(dialog_rows_showing(p, w.piano), 1u);
+    ASSERT_NO_FATAL_FAILURE(saved(p));
+
+    // A TERM signal while a save waits for the held file: the program waits, the store turns
+    // the save down, and the change goes into the drafts file before the program ends.
+    holder = hold_store(home_);
+    ASSERT_TRUE(holder.has_value());
+    ASSERT_NO_FATAL_FAILURE(open_dialog(p));
+    ASSERT_NO_FATAL_FAILURE(add_in_dialog(p, w.guitar));
+    ASSERT_NO_FATAL_FAILURE(save_in_dialog(p));
+    ASSERT_EQ(::kill(p.pid(), SIGTERM), 0);
+    EXPECT_EQ(p.wait_exit(), 0) << p.stderr_text();
+  }
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(home_.data_dir)) {
+    if (entry.path().filename().string().starts_with("velto-unsaved-drafts-")) files.push_back(entry.path());
+  }
+  ASSERT_EQ(files.size(), 1u);
+  const auto text = parse_json_text(file_bytes(files[0]));
+  ASSERT_TRUE(text);
+  const JsonValue& drafts = (*text)["unsavedDrafts"];
+  ASSERT_EQ(drafts.size(), 1u) << drafts.dump();
+  EXPECT_EQ(drafts[0].value("form", ""), "dailyHours");
+  ASSERT_EQ(drafts[0]["blocks"].size(), 1u) << drafts.dump();
+  EXPECT_EQ(drafts[0]["blocks"][0].value("title", ""), w.guitar);
+  {
+    Program p(home_, main_stage());
+    ASSERT_TRUE(p.running());
+    EXPECT_TRUE(eventually([&] { return notice_text(p).find(files[0].string()) != std::string::npos; }))
+        << notice_text(p);
+    EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
+  }
+  const auto kept = read_store(home_);
+  ASSERT_TRUE(kept);
+  const auto stored = [&](const std::string& title) {
+    return std::count_if(kept->daily_blocks.begin(), kept->daily_blocks.end(),
+                         [&](const DailyTimeBlock& b) { return b.title == title; });
+  };
+  EXPECT_EQ(stored(w.piano), 1);
+  EXPECT_EQ(stored(w.guitar), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, RefusedDailyHours, ::testing::Values(kEnglish, kPersian), language_name);

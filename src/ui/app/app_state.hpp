@@ -182,6 +182,7 @@ struct DailyHoursDraft {
   uint8_t preview_weekday = 1;
   // Why the last save was refused, shown in the dialog until the next try.
   std::optional<std::string> message;
+  uint64_t plan = 0;  // the plan it was opened in (`VeltoApp::plan`)
 };
 
 // What the weekly wrap-up's form holds for one week: its three notes and its mood.

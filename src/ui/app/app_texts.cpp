@@ -77,6 +77,12 @@ const TextPair kEditorDraftSetAsideNotice = {
     "برای دیدن و ذخیره‌کردنش، آن کار را دوباره باز کنید.",
 };
 
+const TextPair kDailyHoursDraftSetAsideNotice = {
+    "Your unsaved change to your daily hours is kept: open Daily Hours again to see it and save it.",
+    "تغییر ذخیره‌نشده‌ی شما در ساعات روز نگه داشته شده است: "
+    "برای دیدن و ذخیره‌کردنش، ساعات روز را دوباره باز کنید.",
+};
+
 const TextPair kEditorSavedSinceMessage = {
     "This task was saved since you typed this. Nothing was lost — Save replaces the saved task with what you "
     "see here.",

@@ -30,6 +30,9 @@ extern const TextPair kCouldNotSaveLinesWaitNotice;
 // A refused draft of a task whose editor the person closed: kept until the task is opened again
 // (or a close stores it).
 extern const TextPair kEditorDraftSetAsideNotice;
+// A refused Daily Hours change whose dialog the person closed: kept until Daily Hours is opened
+// again (or a close stores it).
+extern const TextPair kDailyHoursDraftSetAsideNotice;
 // The task editor's message over a refused draft of an item that was saved since it was typed.
 extern const TextPair kEditorSavedSinceMessage;
 // The notice over a refused wrap-up draft of a week whose wrap-up was saved since it was typed.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "calendar/schedule_presets.hpp"
 #include "calendar/text_scan.hpp"
@@ -152,53 +153,28 @@ DailyHoursDraft dialog_over_shown_blocks(const VeltoApp& app) {
   draft.use_case = app.prefs.use_case.value_or(UseCase::Both);
   draft.new_kind = BlockKind::Study;
   draft.preview_weekday = english ? 1 : 6;
+  draft.plan = app.plan;
   return draft;
 }
 
-// A refused Daily Hours save's change stays the person's: the dialog open over it takes it, or,
-// with none open, the dialog opens again over the blocks as the window lists them, with the
-// refused dialog's choices (use case, weekdays, kind and colour, preview day) and its change. The
-// dialog says why.
-void give_back_refused_change(VeltoApp& app, const DailyHoursDraft& refused, const DailyBlockChange& change) {
-  if (!app.daily_hours) {
-    DailyHoursDraft reopened = refused;
-    reopened.blocks = app.daily_blocks;
-    reopened.opened = app.daily_blocks;
-    reopened.refused = {};
-    app.daily_hours = std::move(reopened);
-  }
-  hand_refused_change(*app.daily_hours, change, refused.opened);
-  app.daily_hours->message = app.notice;
-}
-
-}  // namespace
-
-void open_daily_hours_modal(VeltoApp& app, AppContext& cx) {
-  set_input(app.block_title_input, "");
-  set_input(app.block_start_input, "16:00");
-  set_input(app.block_end_input, "18:00");
-  app.daily_hours = dialog_over_shown_blocks(app);
-  cx.notify();
-}
-
-void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
-  if (!app.daily_hours) return;
-  DailyHoursDraft draft = std::move(*app.daily_hours);
-  app.daily_hours.reset();
-  draft.message.reset();
+// Stores what the person did in `dialog` (see save_daily_hours_modal); `from_fields` false for a
+// change a close stores again.
+void save_hours(VeltoApp& app, AppContext& cx, DailyHoursDraft dialog, bool from_fields) {
+  dialog.message.reset();
   const bool queued = plan_owner(app).has_value();
   AppPreferences prefs = app.prefs;
-  prefs.use_case = draft.use_case;
+  prefs.use_case = dialog.use_case;
   // What the person did in the dialog: the blocks they removed, added or changed since it opened.
   // Every other block stays as the store holds it at the save, with what a pull brought while
   // the dialog was open (a block removed or added on another computer).
-  const DailyBlockChange change = daily_block_change(draft.opened, draft.blocks);
+  Draft typed = hours_draft_of(app, dialog);
+  const DailyBlockChange change = typed.hours->change;
   // The use case and the blocks are one change: both are stored or neither.
   auto write = [prefs, change, queued](const LocalStore& store) -> Status {
     if (auto saved = save_prefs(store, prefs); !saved) return saved;
     return save_daily_block_change(store, change, queued);
   };
-  auto show = [change, use_case = draft.use_case](VeltoApp& a) {
+  auto show = [change, use_case = dialog.use_case](VeltoApp& a) {
     for (const std::string& id : change.removed) erase_shown(a.daily_blocks, id);
     for (const DailyTimeBlock& b : change.saved) put_shown(a.daily_blocks, b);
     a.prefs.use_case = use_case;
@@ -209,22 +185,105 @@ void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
   };
   // Stored, the use case and the blocks go to the account's profile; the blocks were marked owed
   // to it with the save, and stay owed until the service took them (this update, or the next
-  // sync run's); the notice of a refused change this save stored goes, unless a dialog still
-  // holds one. Refused, the change goes back to the person in a dialog, in the plan it was made in.
-  auto answered = [draft = std::move(draft), change, plan = app.plan](VeltoApp& a, AppContext& acx,
-                                                                      bool stored) {
-    const bool change_held = a.daily_hours && !a.daily_hours->refused.empty();
-    if (!stored || !change_held) own_refusal_notice(a, NoticeKind::DailyHoursNotSaved, stored);
-    if (stored) {
-      push_daily_hours_settings(a, acx, draft.use_case);
-      return;
-    }
-    if (a.plan == plan) give_back_refused_change(a, draft, change);
+  // sync run's). A refused change is the person's draft (drafts.hpp): back in a dialog, set
+  // aside, stored by a close, never into another plan. A plain could-not-save notice (of a change
+  // a later save carries) goes once a save is stored.
+  auto answered = [use_case = dialog.use_case](VeltoApp& a, AppContext& acx, bool stored) {
+    own_refusal_notice(a, NoticeKind::DailyHoursNotSaved, stored);
+    if (stored) push_daily_hours_settings(a, acx, use_case);
   };
   ++app.prefs_saves;
-  save_plan_change(
-      app, cx,
-      {.write = write, .show = show, .take_back = take_back, .queued = queued, .answered = answered});
+  save_plan_change(app, cx,
+                   {.write = write,
+                    .show = show,
+                    .take_back = take_back,
+                    .typed = std::move(typed),
+                    .from_fields = from_fields,
+                    .queued = queued,
+                    .answered = answered});
+}
+
+}  // namespace
+
+void open_daily_hours_modal(VeltoApp& app, AppContext& cx) {
+  set_input(app.block_title_input, "");
+  set_input(app.block_start_input, "16:00");
+  set_input(app.block_end_input, "18:00");
+  if (app.daily_hours) close_daily_hours_modal(app, cx);
+  // A change of the person's that was not saved comes back in it.
+  if (!form_offered(app, cx, TypedForm::DailyHours, {})) app.daily_hours = dialog_over_shown_blocks(app);
+  cx.notify();
+}
+
+void close_daily_hours_modal(VeltoApp& app, AppContext& cx) {
+  if (!app.daily_hours) return;
+  form_closed(app, cx, TypedForm::DailyHours, {});
+  app.daily_hours.reset();
+  cx.notify();
+}
+
+void save_daily_hours_modal(VeltoApp& app, AppContext& cx) {
+  if (!app.daily_hours) return;
+  DailyHoursDraft dialog = std::move(*app.daily_hours);
+  app.daily_hours.reset();
+  save_hours(app, cx, std::move(dialog), true);
+}
+
+Draft hours_draft_of(const VeltoApp& app, const DailyHoursDraft& dialog) {
+  HoursDraft hours{.change = daily_block_change(dialog.opened, dialog.blocks),
+                   .before = {},
+                   .use_case = dialog.use_case,
+                   .choices = dialog};
+  for (const DailyTimeBlock& b : dialog.opened) {
+    if (names_block(hours.change, b.id)) hours.before.push_back(b);
+  }
+  hours.choices.blocks.clear();
+  hours.choices.opened.clear();
+  hours.choices.refused = {};
+  hours.choices.message.reset();
+  return Draft{.form = TypedForm::DailyHours, .hours = std::move(hours), .plan = app.plan};
+}
+
+void show_hours_draft(VeltoApp& app, const HoursDraft& draft) {
+  if (!app.daily_hours) {
+    DailyHoursDraft reopened = draft.choices;
+    reopened.blocks = app.daily_blocks;
+    reopened.opened = app.daily_blocks;
+    reopened.refused = {};
+    reopened.plan = app.plan;
+    reopened.use_case = draft.use_case.value_or(app.prefs.use_case.value_or(UseCase::Both));
+    app.daily_hours = std::move(reopened);
+  }
+  hand_refused_change(*app.daily_hours, draft.change, draft.before);
+  app.daily_hours->message = std::string(kCouldNotSaveNotice.pick(is_persian(app)));
+}
+
+void store_hours_draft(VeltoApp& app, AppContext& cx, const HoursDraft& draft) {
+  // The dialog as it would open now with the change in it, saved at once.
+  const std::optional<DailyHoursDraft> open = std::exchange(app.daily_hours, std::nullopt);
+  show_hours_draft(app, draft);
+  DailyHoursDraft dialog = std::move(*app.daily_hours);
+  app.daily_hours = open;
+  save_hours(app, cx, std::move(dialog), false);
+}
+
+bool hours_draft_stored(const VeltoApp& app, const HoursDraft& draft) {
+  for (const DailyTimeBlock& b : draft.change.saved) {
+    const std::optional<DailyTimeBlock> held = stored_record<DailyTimeBlock>(app, app.stored, b.id);
+    if (!held || !same_block_settings(*held, b)) return false;
+  }
+  for (const std::string& id : draft.change.removed) {
+    if (stored_record<DailyTimeBlock>(app, app.stored, id)) return false;
+  }
+  return !draft.use_case || *draft.use_case == app.prefs.use_case.value_or(UseCase::Both);
+}
+
+void give_up_hours_to(HoursDraft& draft, const HoursDraft& later) {
+  const auto carried = [&](std::string_view id) { return names_block(later.change, id); };
+  std::erase_if(draft.change.saved, [&](const DailyTimeBlock& b) { return carried(b.id); });
+  std::erase_if(draft.change.removed, carried);
+  std::erase_if(draft.before, [&](const DailyTimeBlock& b) { return carried(b.id); });
+  if (later.use_case) draft.use_case.reset();
 }
 
 void add_daily_hours_block(VeltoApp& app, AppContext& cx) {

@@ -12,22 +12,45 @@
 
 namespace velto::ui {
 
-// Opens the dialog with a fresh working copy of the daily blocks as the window lists them (any
-// open one is dropped), keeping what it opened with, and resets the block form to an empty
-// title, 16:00 and 18:00.
+// Opens the dialog with a fresh working copy of the daily blocks as the window lists them (an
+// open one is closed as its × closes it), keeping what it opened with, and resets the block form
+// to an empty title, 16:00 and 18:00. A change of the person's that the store refused and that
+// was set aside comes back in it (see show_hours_draft).
 void open_daily_hours_modal(VeltoApp& app, AppContext& cx);
+
+// The dialog's ×, Cancel or a press on its backdrop: it closes, and a refused change it holds
+// is set aside with what the person did there since (dropped where that undid it all), to come
+// back in the next dialog opened (drafts.hpp).
+void close_daily_hours_modal(VeltoApp& app, AppContext& cx);
 
 // Closes the dialog and shows its use case and what the person changed of the blocks at once:
 // the blocks removed, added or changed since the dialog opened, judged against the list it opened
 // with; every other block stays as the store holds it (a pull may have changed it meanwhile). They
 // are stored together on the writer lane, and for a signed-in account the block changes are
 // queued and a sync starts. When the store refuses, the shown blocks go back, nothing is queued,
-// the could-not-save notice shows, and the change stays the person's: a dialog opened while the
-// save waited (it listed the change) takes it, or the dialog opens again over the blocks as the
-// window lists them, with the refused dialog's choices and its change; either shows the notice
-// as its `message`, and its save stores the refused change with what the person does there.
-// That notice goes once a save stores the change.
+// and the change is a draft of the person's (drafts.hpp): a dialog open over it takes it, or the
+// dialog opens again with it, and it stays until a save stores it or the person lets it go.
 void save_daily_hours_modal(VeltoApp& app, AppContext& cx);
+
+// ---- A Daily Hours change as a draft (drafts.hpp) ----
+
+// What `dialog` holds, as a draft of the plan in force: the change its Save would store.
+Draft hours_draft_of(const VeltoApp& app, const DailyHoursDraft& dialog);
+// Shows `draft` in the dialog, which says the change was not saved: the open dialog takes it
+// beside what the person did there (a block it lists as it listed it takes the change; one the
+// person changed there keeps what the person did), or, with none open, the dialog opens over
+// the blocks as the window lists them, with the draft's choices, and takes it. Its Save then
+// stores the change with what the person does there.
+void show_hours_draft(VeltoApp& app, const HoursDraft& draft);
+// Stores `draft` as the dialog's Save would, over the blocks as the window lists them now (a
+// close stores it again so).
+void store_hours_draft(VeltoApp& app, AppContext& cx, const HoursDraft& draft);
+// Whether the store holds what `draft` would store: each block it adds, changes or removes, and
+// its use case.
+bool hours_draft_stored(const VeltoApp& app, const HoursDraft& draft);
+// Takes out of `draft` the blocks, and the use case, that `later` (a later change of the
+// person's) carries: the newest the person left stands.
+void give_up_hours_to(HoursDraft& draft, const HoursDraft& later);
 
 // Adds a block from the form to the dialog's working copy: the typed times (16:00 and 18:00
 // when unreadable), the kind's default title when none is typed. Nothing is added when the

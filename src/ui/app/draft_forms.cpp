@@ -49,11 +49,27 @@ bool pending_since(const DraftBase<T>& now, const DraftBase<T>& typed) {
 
 // ---- Line forms: fields the person types one line into ----
 
+// A form that edits one record whole (the editor, the wrap-up): a later draft of the record is
+// the newer of all of it.
+struct WholeRecord {
+  static constexpr bool kTakesSeveral = false;
+  static bool give_up_to(Draft&, DraftPlace, const std::vector<const Draft*>& later) {
+    return !later.empty();
+  }
+  static bool emptied(const VeltoApp&, const Draft&) { return false; }
+};
+
 // What every line form shares; `Form` gives its fields, the record it is shown for, the records
 // it is typed under, the names its fields have in a backup and its Save.
 template <class Form>
 struct LineForm {
   static constexpr bool kSaveLeavesText = false;  // its Save empties it
+  static constexpr bool kTakesSeveral = false;
+  static bool give_up_to(Draft&, DraftPlace, const std::vector<const Draft*>&) { return false; }
+  static bool emptied(const VeltoApp& app, const Draft&) {
+    const auto fields = Form::fields(app);
+    return std::all_of(fields.begin(), fields.end(), [](const auto& f) { return input_text(f).empty(); });
+  }
   static Draft read(const VeltoApp& app, const Draft& shown) {
     Draft now = read_form(app, shown.form, shown.record);
     Draft draft = shown;
@@ -244,7 +260,7 @@ bool same_typing(const ItemEditor& a, const ItemEditor& b) {
   return true;
 }
 
-struct TaskEditorForm {
+struct TaskEditorForm : WholeRecord {
   static constexpr bool kSaveLeavesText = false;  // its Save closes it
   static std::vector<Entity<TextInput>> fields(const VeltoApp&) { return {}; }
   static std::optional<std::string> shown_for(const VeltoApp& app) {
@@ -328,7 +344,7 @@ bool wrapup_matches(const WrapUpDraft& draft, const WrapUp& review) {
          review.next_focus_note == note_of(draft.next_focus) && review.mood_score == draft.mood;
 }
 
-struct WrapUpForm {
+struct WrapUpForm : WholeRecord {
   static constexpr bool kSaveLeavesText = true;  // its Save leaves the notes in the form
   static std::vector<Entity<TextInput>> fields(const VeltoApp&) { return {}; }
   static std::optional<std::string> shown_for(const VeltoApp& app) {
@@ -383,25 +399,83 @@ struct WrapUpForm {
   }
 };
 
+// ---- The Daily Hours dialog ----
+
+// Its draft is a change of the blocks (daily_hours.hpp): the dialog takes each refused change
+// beside what the person did there, so it holds several as one; a later change of the person's
+// carries the blocks it names.
+struct DailyHoursForm {
+  static constexpr bool kSaveLeavesText = false;  // its Save closes it
+  static constexpr bool kTakesSeveral = true;
+  static std::vector<Entity<TextInput>> fields(const VeltoApp&) { return {}; }
+  static std::optional<std::string> shown_for(const VeltoApp& app) {
+    if (!app.daily_hours) return std::nullopt;
+    return std::string();
+  }
+  static Draft read(const VeltoApp& app, const Draft& shown) {
+    if (!app.daily_hours) return shown;
+    Draft draft = hours_draft_of(app, *app.daily_hours);
+    draft.plan = shown.plan;
+    return draft;
+  }
+  static void fill(VeltoApp& app, const Draft& draft, bool) { show_hours_draft(app, *draft.hours); }
+  static void empty(VeltoApp& app) { app.daily_hours.reset(); }
+  static bool emptied(const VeltoApp& app, const Draft& shown) {
+    return hours_draft_stored(app, *read(app, shown).hours);
+  }
+  static FormStands ready_for(const VeltoApp& app, const Draft&, FormAsked asked) {
+    // The open dialog takes it beside what the person did there, never over it. With none open,
+    // a refusal opens it again; a close does not open it over the window and its notice.
+    if (app.daily_hours || asked != FormAsked::AtClose) return FormStands::Ready;
+    return FormStands::NotReady;
+  }
+  static std::optional<TextPair> check(const VeltoApp&, const Draft&) { return std::nullopt; }
+  static StoreAnswer against_store(const VeltoApp& app, const Draft& draft) {
+    return hours_draft_stored(app, *draft.hours) ? StoreAnswer::SameAsStored : StoreAnswer::Unchanged;
+  }
+  static bool give_up_to(Draft& draft, DraftPlace place, const std::vector<const Draft*>& later) {
+    // In the dialog it is what the dialog holds, and the dialog's Save carries it.
+    if (place == DraftPlace::InForm) return false;
+    for (const Draft* newer : later) give_up_hours_to(*draft.hours, *newer->hours);
+    return draft.hours->change.empty() && !draft.hours->use_case;
+  }
+  static void to_backup(const Draft& draft, UnsavedDraft& out) {
+    const HoursDraft& hours = *draft.hours;
+    if (hours.use_case) out.fields.emplace_back("useCase", std::string(variant_name(*hours.use_case)));
+    out.blocks = hours.change.saved;
+    std::vector<std::string> removed;
+    for (const std::string& id : hours.change.removed) {
+      const auto at = std::find_if(hours.before.begin(), hours.before.end(),
+                                   [&](const DailyTimeBlock& b) { return b.id == id; });
+      removed.push_back(at == hours.before.end() ? id : at->title);
+    }
+    out.removed_blocks = std::move(removed);
+  }
+  static void submit(VeltoApp& app, AppContext& cx, Draft draft) { store_hours_draft(app, cx, *draft.hours); }
+};
+
 template <class F>
 constexpr FormOps ops_of() {
-  return {&F::fields, &F::shown_for,     &F::read,      &F::fill,   &F::empty,         &F::ready_for,
-          &F::check,  &F::against_store, &F::to_backup, &F::submit, F::kSaveLeavesText};
+  return {&F::fields,    &F::shown_for, &F::read,           &F::fill,          &F::empty,
+          &F::emptied,   &F::ready_for, &F::check,          &F::against_store, &F::give_up_to,
+          &F::to_backup, &F::submit,    F::kSaveLeavesText, F::kTakesSeveral};
 }
 
 // In `TypedForm`'s order.
 constexpr std::array<FormOps, kTypedFormCount> kFormOps = {
-    ops_of<QuickCaptureForm>(), ops_of<GoalForm>(),        ops_of<GoalStepForm>(),
-    ops_of<BoardForm>(),        ops_of<BoardColumnForm>(), ops_of<BoardCardForm>(),
-    ops_of<DailyBlockForm>(),   ops_of<TaskEditorForm>(),  ops_of<WrapUpForm>(),
+    ops_of<QuickCaptureForm>(), ops_of<GoalForm>(),       ops_of<GoalStepForm>(),   ops_of<BoardForm>(),
+    ops_of<BoardColumnForm>(),  ops_of<BoardCardForm>(),  ops_of<DailyBlockForm>(), ops_of<TaskEditorForm>(),
+    ops_of<WrapUpForm>(),       ops_of<DailyHoursForm>(),
 };
-static_assert(static_cast<std::size_t>(TypedForm::WrapUp) + 1 == kTypedFormCount);
+static_assert(static_cast<std::size_t>(TypedForm::DailyHours) + 1 == kTypedFormCount);
 
 }  // namespace
 
 const FormOps& form_ops(TypedForm form) { return kFormOps[static_cast<std::size_t>(form)]; }
 
-bool is_line_form(TypedForm form) { return form != TypedForm::TaskEditor && form != TypedForm::WrapUp; }
+bool is_line_form(TypedForm form) {
+  return form != TypedForm::TaskEditor && form != TypedForm::WrapUp && form != TypedForm::DailyHours;
+}
 
 namespace {
 

@@ -1,10 +1,11 @@
 #pragma once
-// Each form that stores typed text, as the one small set of operations the drafts need of it
-// (drafts.hpp): read what it holds, fill it with a draft, empty it, say how it stands to take a
-// draft back (never over what the person typed there since that draft's Save), check a draft as
-// its own Save does, say what the store holds against what a draft was typed over (what the
-// person sees of the record, never its bookkeeping), write a draft into a backup, and store a
-// draft as its Save does. A form is one struct of static functions in
+// Each form that stores typed text (and the Daily Hours dialog), as the one small set of
+// operations the drafts need of it (drafts.hpp): read what it holds, fill it with a draft, empty
+// it, say whether the person emptied it, say how it stands to take a draft back (never over what
+// the person typed there since that draft's Save), check a draft as its own Save does, say what
+// the store holds against what a draft was typed over (what the person sees of the record, never
+// its bookkeeping), give up to a later draft of the record what that one carries, write a draft
+// into a backup, and store a draft as its Save does. A form is one struct of static functions in
 // draft_forms.cpp; the table takes the address of each, so a form without one of them does not
 // compile.
 
@@ -39,6 +40,9 @@ struct FormOps {
   void (*fill)(VeltoApp&, const Draft& draft, bool saved_since);
   // Gives the form up: its fields emptied, the editor closed, the wrap-up loaded from the store.
   void (*empty)(VeltoApp&);
+  // Whether the person emptied the form showing `shown` (a line form's every field; a Daily Hours
+  // dialog undone to what is stored): nothing of the draft is left to keep.
+  bool (*emptied)(const VeltoApp&, const Draft& shown);
   // How the form stands to take `draft` back now (whether another draft stands in it is not
   // its concern: the drafts know that).
   FormStands (*ready_for)(const VeltoApp&, const Draft& draft, FormAsked asked);
@@ -46,6 +50,11 @@ struct FormOps {
   std::optional<TextPair> (*check)(const VeltoApp&, const Draft&);
   // What the store holds of `draft`'s record, against what it was typed over.
   StoreAnswer (*against_store)(const VeltoApp&, const Draft&);
+  // `draft`, standing at `place`, gives up what `later` (drafts of its record the person left
+  // since: later Saves of its form still pending, later drafts kept) carries of its record: one
+  // per form that edits the record whole, each block for the Daily Hours. True when nothing of it
+  // is left. A line form's drafts are of no record they share.
+  bool (*give_up_to)(Draft& draft, DraftPlace place, const std::vector<const Draft*>& later);
   // Its fields as a backup keeps them.
   void (*to_backup)(const Draft&, UnsavedDraft&);
   // Stores `draft` as the form's Save does (not from the form's fields).
@@ -53,12 +62,14 @@ struct FormOps {
   // The form's Save leaves what it stored standing in the form (the wrap-up), rather than
   // emptying it (a line form) or closing it (the editor).
   bool save_leaves_text;
+  // The form takes a draft beside one it shows and holds them as one (the Daily Hours dialog).
+  bool takes_several;
 };
 
 const FormOps& form_ops(TypedForm form);
 
 // Whether the form's fields are the line fields the person types a line into (every form but
-// the editor and the wrap-up).
+// the editor, the wrap-up and the Daily Hours dialog).
 bool is_line_form(TypedForm form);
 
 // Whether the person sees the same of two copies of a task (every field and its steps' titles,

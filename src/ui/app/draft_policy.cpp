@@ -185,7 +185,7 @@ std::vector<DraftDecision> decide_drafts(std::span<const DraftFacts> drafts) {
   std::vector<uint8_t> filled;
   for (const DraftFacts& facts : drafts) {
     DraftDecision decision = decide_draft(facts.cell);
-    if (decision.fill) {
+    if (decision.fill && !facts.form_takes_several) {
       if (std::find(filled.begin(), filled.end(), facts.form) != filled.end()) {
         // Another draft came back into this form first: this one keeps its place.
         decision.fill = false;

@@ -48,6 +48,9 @@
 // draft with a later Save of its record still pending, or a later draft of it kept, is dropped at
 // whatever event meets it (the newer carries everything; its form, which shows the newer, is
 // left as it is), so nothing older comes back, is held at a close or is stored over the newer.
+// A Daily Hours draft gives up so each block a later change of the person's names, and is
+// dropped once none is left (draft_forms.hpp); its dialog takes each refused change beside the
+// one it shows.
 
 #include <cstdint>
 #include <span>
@@ -152,10 +155,14 @@ DraftDecision decide_draft(const DraftCell& cell);
 struct DraftFacts {
   DraftCell cell;
   uint8_t form = 0;
+  // Its form holds several drafts as one (the Daily Hours dialog takes each refused change beside
+  // the ones it holds).
+  bool form_takes_several = false;
 };
 
 // The decision for each of `drafts`, in order: each as decide_draft says, except that once one
-// comes back into a form, those after it for the same form keep their place.
+// comes back into a form, those after it for the same form keep their place (unless the form
+// takes several).
 std::vector<DraftDecision> decide_drafts(std::span<const DraftFacts> drafts);
 
 }  // namespace velto::ui

@@ -54,6 +54,8 @@ std::string_view form_name(TypedForm form) {
       return "taskEditor";
     case TypedForm::WrapUp:
       return "wrapUp";
+    case TypedForm::DailyHours:
+      return "dailyHours";
   }
   return "";
 }
@@ -63,6 +65,7 @@ std::string_view form_name(TypedForm form) {
 void retag(const VeltoApp& app, Draft& draft) {
   draft.plan = app.plan;
   if (draft.wrapup) draft.wrapup->plan = app.plan;
+  if (draft.hours) draft.hours->choices.plan = app.plan;
   if (!draft.editor) return;
   const std::optional<std::string> owner = plan_owner(app);
   draft.editor->plan = app.plan;
@@ -133,22 +136,22 @@ void program_fills(VeltoApp& app, Kept& kept, bool saved_since) {
 
 // ---- What the policy is told ----
 
-// Whether `kept` stands in its line form and the person emptied every field of it: theirs to
-// drop.
+// Whether `kept` stands in its form and the person emptied it there (every field of a line; a
+// Daily Hours dialog undone): theirs to drop.
 bool emptied_by_person(const VeltoApp& app, const Kept& kept) {
-  return kept.place == DraftPlace::InForm && is_line_form(kept.draft.form) &&
-         fields_empty(form_ops(kept.draft.form).fields(app));
+  return kept.place == DraftPlace::InForm && form_ops(kept.draft.form).emptied(app, kept.draft);
 }
 
 // How `kept`'s form stands to take it back now: as the form says, unless another draft stands
-// in it (one the person emptied there no longer does).
+// in it (one the person emptied there no longer does) and the form takes only one.
 FormStands form_stands(const VeltoApp& app, const Kept& kept, FormAsked asked) {
+  const FormOps& ops = form_ops(kept.draft.form);
   const bool occupied = std::any_of(app.drafts->list.begin(), app.drafts->list.end(), [&](const Kept& k) {
     return &k != &kept && k.draft.form == kept.draft.form && k.place == DraftPlace::InForm &&
            !emptied_by_person(app, k);
   });
-  if (occupied) return FormStands::NotReady;
-  return form_ops(kept.draft.form).ready_for(app, kept.draft, asked);
+  if (occupied && !ops.takes_several) return FormStands::NotReady;
+  return ops.ready_for(app, kept.draft, asked);
 }
 
 CloseWaits close_waits(const VeltoApp& app) {
@@ -163,23 +166,26 @@ CloseWaits close_waits(const VeltoApp& app) {
   return CloseWaits::No;
 }
 
-// Whether a later Save of `kept`'s record by its form is still pending or kept as a draft: the
-// newer text of the record (a form that edits one record: the editor, the wrap-up).
-bool superseded(const VeltoApp& app, const Kept& kept) {
-  const Draft& draft = kept.draft;
-  if (is_line_form(draft.form)) return false;
+// `kept` gives up what later Saves of its record by its form, still pending, or later drafts of
+// it kept carry: the newer the person left (see FormOps::give_up_to). True when nothing of it is
+// left.
+bool superseded(const VeltoApp& app, Kept& kept) {
+  Draft& draft = kept.draft;
   const auto same_record = [&](const Draft& other) {
     return other.form == draft.form && other.record == draft.record && other.plan == draft.plan;
   };
-  return std::any_of(app.pending_changes.begin(), app.pending_changes.end(),
-                     [&](const auto& change) {
-                       return change->id > kept.change && change->typed && same_record(*change->typed);
-                     }) ||
-         std::any_of(app.drafts->list.begin(), app.drafts->list.end(),
-                     [&](const Kept& k) { return k.change > kept.change && same_record(k.draft); });
+  std::vector<const Draft*> later;
+  for (const auto& change : app.pending_changes) {
+    if (change->id > kept.change && change->typed && same_record(*change->typed))
+      later.push_back(&*change->typed);
+  }
+  for (const Kept& k : app.drafts->list) {
+    if (k.change > kept.change && same_record(k.draft)) later.push_back(&k.draft);
+  }
+  return form_ops(draft.form).give_up_to(draft, kept.place, later);
 }
 
-DraftCell cell_of(const VeltoApp& app, const Kept& kept, DraftEvent event, FormAsked asked) {
+DraftCell cell_of(const VeltoApp& app, const Kept& kept, DraftEvent event, FormAsked asked, bool newer) {
   const FormOps& ops = form_ops(kept.draft.form);
   const Draft now = as_form_holds(app, kept);
   DraftCell cell{.event = event, .place = kept.place, .form = form_stands(app, kept, asked)};
@@ -188,7 +194,7 @@ DraftCell cell_of(const VeltoApp& app, const Kept& kept, DraftEvent event, FormA
   cell.passes_check = !ops.check(app, now).has_value();
   cell.close = close_waits(app);
   cell.save_leaves_text = ops.save_leaves_text;
-  cell.superseded = superseded(app, kept);
+  cell.superseded = newer;
   cell.again = event == DraftEvent::Refused && kept.again;
   return cell;
 }
@@ -228,11 +234,13 @@ Outcome run_event(VeltoApp& app, DraftEvent event, Concerned&& concerned, FormAs
   Drafts& drafts = *app.drafts;
   std::vector<uint64_t> changes;
   std::vector<DraftFacts> facts;
-  for (const Kept& kept : drafts.list) {
+  for (Kept& kept : drafts.list) {
     if (!concerned(kept)) continue;
     changes.push_back(kept.change);
-    facts.push_back(
-        {.cell = cell_of(app, kept, event, asked), .form = static_cast<uint8_t>(kept.draft.form)});
+    const bool newer = superseded(app, kept);
+    facts.push_back({.cell = cell_of(app, kept, event, asked, newer),
+                     .form = static_cast<uint8_t>(kept.draft.form),
+                     .form_takes_several = form_ops(kept.draft.form).takes_several});
   }
   out.decisions = decide_drafts(facts);
   for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -252,7 +260,20 @@ Outcome run_event(VeltoApp& app, DraftEvent event, Concerned&& concerned, FormAs
       }
       kept.place = decision.place;
       if (decision.fill) {
-        program_fills(app, kept, kept.saved_since);
+        // A form that holds several as one takes it beside the draft it shows: this one, the
+        // newer, stands for what the form holds from now on.
+        if (form_ops(kept.draft.form).takes_several) {
+          const TypedForm form = kept.draft.form;
+          const uint64_t plan = kept.draft.plan;
+          const uint64_t mine = kept.change;
+          std::erase_if(drafts.list, [&](const Kept& k) {
+            return k.change != mine && k.draft.form == form && k.draft.plan == plan &&
+                   k.place == DraftPlace::InForm;
+          });
+        }
+        Kept& filled = *std::find_if(drafts.list.begin(), drafts.list.end(),
+                                     [&](const Kept& k) { return k.change == changes[i]; });
+        program_fills(app, filled, filled.saved_since);
         out.filled = true;
         // Back in its form, it is told there: a refusal told before need not be told again.
         if (event != DraftEvent::Refused) drafts.tell_refusal = false;
@@ -509,22 +530,26 @@ void offer_lines(VeltoApp& app, AppContext& cx, TypedForm form) {
   offer_lines_asked(app, cx, form, FormAsked::Opened);
 }
 
-std::optional<ItemEditor> editor_draft_for(VeltoApp& app, AppContext& cx, std::string_view item_id) {
-  if (!app.drafts) return std::nullopt;
+bool form_offered(VeltoApp& app, AppContext& cx, TypedForm form, std::string_view record) {
+  if (!app.drafts) return false;
   const Outcome out = run_event(app, DraftEvent::Offered, [&](const Kept& k) {
-    return of_plan(app, k) && k.draft.form == TypedForm::TaskEditor && k.draft.record == item_id;
+    return of_plan(app, k) && k.draft.form == form && k.draft.record == record;
   });
   tell(app, out);
-  if (!out.filled || !app.item_editor) return std::nullopt;
+  if (!out.filled) return false;
   cx.notify();
+  return true;
+}
+
+std::optional<ItemEditor> editor_draft_for(VeltoApp& app, AppContext& cx, std::string_view item_id) {
+  if (!form_offered(app, cx, TypedForm::TaskEditor, item_id)) return std::nullopt;
   return app.item_editor;
 }
 
-void editor_cancelled(VeltoApp& app, AppContext& cx, const ItemEditor& editor) {
+void form_closed(VeltoApp& app, AppContext& cx, TypedForm form, std::string_view record) {
   if (!app.drafts) return;
   const Outcome out = run_event(app, DraftEvent::FormClosed, [&](const Kept& k) {
-    return k.draft.form == TypedForm::TaskEditor && k.place == DraftPlace::InForm &&
-           k.draft.record == editor.item.id;
+    return k.draft.form == form && k.place == DraftPlace::InForm && k.draft.record == record;
   });
   if (std::any_of(out.decisions.begin(), out.decisions.end(),
                   [](const DraftDecision& d) { return d.place == DraftPlace::SetAside; })) {
@@ -625,13 +650,16 @@ void plan_replaced(VeltoApp& app, AppContext& cx, uint64_t old_plan, bool kept) 
       retag(app, open);
       app.item_editor = std::move(*open.editor);
     }
+    if (app.daily_hours && app.daily_hours->plan == old_plan) app.daily_hours->plan = app.plan;
     refresh_drafts_notice(app);
     cx.notify();
     return;
   }
   // Its drafts went into the sign-in's backup with the rest of the old plan.
   (void)run_event(app, DraftEvent::PlanReplaced, [&](const Kept& k) { return k.draft.plan == old_plan; });
+  // A form left open over the old plan would store what it holds into this one.
   if (app.item_editor && app.item_editor->plan != app.plan) app.item_editor.reset();
+  if (app.daily_hours && app.daily_hours->plan != app.plan) app.daily_hours.reset();
   refresh_drafts_notice(app);
   cx.notify();
 }

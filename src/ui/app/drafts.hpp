@@ -1,9 +1,9 @@
 #pragma once
 // Drafts: the typed text of changes the store refused, of every form that saves typed text
 // (quick capture, goal, step, board, column, card, onboarding's block, the task editor, the
-// weekly wrap-up). A draft is never dropped unseen, never merged into other text, never given
-// to another record or plan, never written over newer work and never stored as its form's own
-// Save would refuse it.
+// weekly wrap-up), and the changes of the Daily Hours dialog. A draft is never dropped unseen, never merged
+// into other text, never given to another record or plan, never written over newer work and never stored as
+// its form's own Save would refuse it.
 //
 // Every draft knows its form, the record the form was shown for (a step's goal, a card's
 // column, a column's board, the editor's item, the wrap-up's week), what the store held of that
@@ -51,8 +51,21 @@ enum class TypedForm : uint8_t {
   DailyBlock,    // onboarding's new block: its title, start and end, and its kind; of no record
   TaskEditor,    // the task editor of an item
   WrapUp,        // the weekly wrap-up of a week
+  DailyHours,    // the Daily Hours dialog; of the daily blocks as a whole (no record)
 };
-inline constexpr std::size_t kTypedFormCount = 9;
+inline constexpr std::size_t kTypedFormCount = 10;
+
+// What a Daily Hours Save took: what the person did to the blocks in the dialog (judged against
+// the list it opened with), each block that touches as the list held it before (a block it adds
+// is not there), the use case chosen (none once a later save of the person's carries it), and
+// the dialog's other choices (the new block's weekdays, kind and colour, the preview day; its
+// lists empty).
+struct HoursDraft {
+  DailyBlockChange change;
+  std::vector<DailyTimeBlock> before;
+  std::optional<UseCase> use_case;
+  DailyHoursDraft choices;
+};
 
 // What one submit of a form took.
 struct Draft {
@@ -70,6 +83,8 @@ struct Draft {
   std::optional<ItemEditor> editor;
   // The wrap-up's notes and mood (and its base).
   std::optional<WrapUpDraft> wrapup;
+  // The Daily Hours change.
+  std::optional<HoursDraft> hours;
   uint64_t plan = 0;  // the plan it was typed in (`VeltoApp::plan`)
 };
 
@@ -143,13 +158,18 @@ void offer_lines_after_refusal(VeltoApp& app, AppContext& cx);
 // field is empty.
 void offer_lines(VeltoApp& app, AppContext& cx, TypedForm form);
 
-// The editor of `item_id` is being opened: the draft of that item kept (waiting or set aside),
-// if any, now stands in it; none when none is kept or it was dropped as equal to what is
-// stored.
+// Form `form` (the editor, the Daily Hours dialog) is being opened for `record`: the draft of
+// that record kept (waiting or set aside), if any, now stands in it. False when none is kept or
+// it was dropped as equal to what is stored.
+bool form_offered(VeltoApp& app, AppContext& cx, TypedForm form, std::string_view record);
+// The editor of `item_id` is being opened: the editor with the draft of that item kept, if any
+// (see form_offered).
 std::optional<ItemEditor> editor_draft_for(VeltoApp& app, AppContext& cx, std::string_view item_id);
-// The open editor is closed without a save (Cancel, or another editor replacing it): the draft
-// it showed is set aside, as typed.
-void editor_cancelled(VeltoApp& app, AppContext& cx, const ItemEditor& editor);
+// Form `form`, open for `record`, is closed by the person without a save (the editor's Cancel or
+// another editor replacing it; the Daily Hours dialog's ×, Cancel or backdrop): the draft it
+// showed is set aside as it holds it, or dropped where the person emptied it. Called while the
+// form still shows it.
+void form_closed(VeltoApp& app, AppContext& cx, TypedForm form, std::string_view record);
 // After the open editor closed: the oldest refused editor draft waiting (not set aside by the
 // person) opens. Nothing happens while an editor is open or none waits.
 void editor_closed(VeltoApp& app, AppContext& cx);

@@ -61,6 +61,9 @@ void quote_in_notice(VeltoApp& app, const std::vector<Kept>& drafts, const TextP
       quote(kept.draft.wrapup->blockers);
       quote(kept.draft.wrapup->next_focus);
     }
+    if (kept.draft.hours) {
+      for (const DailyTimeBlock& block : kept.draft.hours->change.saved) quote(block.title);
+    }
     // A line's own text (onboarding's block: its title; its times say nothing alone).
     const std::size_t own = kept.draft.form == TypedForm::DailyBlock ? 1 : kept.draft.texts.size();
     for (std::size_t i = 0; i < kept.draft.texts.size() && i < own; ++i) quote(kept.draft.texts[i].second);
@@ -105,6 +108,10 @@ std::optional<std::string> drafts_notice_text(const VeltoApp& app, NoticeKind ki
         return k.draft.form == TypedForm::TaskEditor && k.place == DraftPlace::SetAside;
       }))
     sentences.push_back(kEditorDraftSetAsideNotice.pick(persian));
+  if (any([](const Kept& k) {
+        return k.draft.form == TypedForm::DailyHours && k.place != DraftPlace::InForm;
+      }))
+    sentences.push_back(kDailyHoursDraftSetAsideNotice.pick(persian));
   if (any([](const Kept& k) {
         return k.draft.form == TypedForm::WrapUp && k.place == DraftPlace::InForm && k.saved_since;
       }))

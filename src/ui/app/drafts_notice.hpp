@@ -1,8 +1,8 @@
 #pragma once
 // The notices about drafts (drafts.hpp), read from the drafts themselves each time the list
-// changes: the lines that wait, a task's draft that waits or was set aside, a week saved since,
-// a refusal still to be told, the drafts a close stayed for (how many, and what to mend), and the
-// quotes of drafts that cannot come back into a form.
+// changes: the lines that wait, a task's or a Daily Hours draft that waits or was set aside, a
+// week saved since, a refusal still to be told, the drafts a close stayed for (how many, and what
+// to mend), and the quotes of drafts that cannot come back into a form.
 
 #include <optional>
 #include <string>

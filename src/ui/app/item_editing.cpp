@@ -23,7 +23,7 @@ namespace {
 void put_editor_away(VeltoApp& app, AppContext& cx) {
   if (!app.item_editor) return;
   take_editor_texts(app);
-  editor_cancelled(app, cx, *app.item_editor);
+  form_closed(app, cx, TypedForm::TaskEditor, app.item_editor->item.id);
   app.item_editor.reset();
 }
 

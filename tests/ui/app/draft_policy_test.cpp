@@ -334,6 +334,10 @@ TEST(DraftPolicy, OneDraftComesBackIntoEachForm) {
   EXPECT_FALSE(decisions[1].fill);
   EXPECT_EQ(decisions[1].place, DraftPlace::Waiting);
   EXPECT_TRUE(decisions[2].fill);
+
+  // A form that holds several as one (the Daily Hours dialog) takes each.
+  const ui::DraftFacts several[] = {{waiting, 2, true}, {waiting, 2, true}};
+  for (const DraftDecision& d : ui::decide_drafts(several)) EXPECT_TRUE(d.fill);
 }
 
 }  // namespace

@@ -14,12 +14,12 @@
 #include "records/daily_time_block.hpp"
 #include "ui/app/daily_hours.hpp"
 #include "ui/app/item_editing.hpp"
+#include "ui/text_input/text_input.hpp"
 #include "ui/theme/drawings.hpp"
 #include "ui/theme/widgets.hpp"
-#include "ui/text_input/text_input.hpp"
-#include "ui/views/view_kit.hpp"
 #include "ui/views/modals/daily_hours_texts.hpp"
 #include "ui/views/modals/dialog_frame.hpp"
+#include "ui/views/view_kit.hpp"
 
 namespace velto::ui {
 
@@ -291,10 +291,7 @@ std::string block_clock_text(int32_t minute, Locale locale, NumeralSystem numera
 
 MouseListener on_schedule_close(WeakEntity<VeltoApp> self) {
   return [self = std::move(self)](const MouseEvent&, EventContext&) {
-    self.update([](VeltoApp& app, AppContext& cx) {
-      app.daily_hours.reset();
-      cx.notify();
-    });
+    self.update([](VeltoApp& app, AppContext& cx) { close_daily_hours_modal(app, cx); });
   };
 }
 

@@ -9,6 +9,7 @@
 #include "storage/entity_savers.hpp"
 #include "ui/app/app_texts.hpp"
 #include "ui/app/daily_hours.hpp"
+#include "ui/app/drafts.hpp"
 #include "ui/text_input/text_input.hpp"
 #include "ui/views/month/month_view_fixture.hpp"
 
@@ -204,6 +205,42 @@ TEST_F(DailyHoursDialog, ARefusedSaveKeepsTheDialogOpenWithItsMessageInTheCard) 
   EXPECT_EQ(t.weight, 700);
   EXPECT_EQ(t.color, palette().danger);
   EXPECT_LT(box("sched-save-message").y, box("sched-footer").y);
+}
+
+// A change the store refused stays the person's: Cancel, the close button and the veil each set
+// it aside, and the next dialog lists it again with its message.
+TEST_F(DailyHoursDialog, EachWayOfClosingARefusedChangeSetsItAside) {
+  open(Locale::En);
+  const std::size_t stored = stored_blocks().size();
+  press("add-blk-btn");
+  fail_record_writes();
+  press("save-sched");
+  ASSERT_TRUE(app().daily_hours.has_value());
+  ASSERT_EQ(draft().blocks.size(), stored + 1);
+  const std::string message(ui::kCouldNotSaveNotice.en);
+  for (const std::string way : {"cancel-sched", "close-sched-modal", "veil"}) {
+    SCOPED_TRACE(way);
+    if (way == "veil") {
+      window_->pointer_down({3, 3}, ui::MouseButton::Left);
+      window_->pointer_up({3, 3}, ui::MouseButton::Left);
+    } else {
+      // The message makes the card longer: its footer comes into view first.
+      const ui::Bounds card = box("sched-modal-card");
+      for (int i = 0; i < 20 && box(way).y + box(way).height > card.y + card.height; ++i) {
+        window_->scroll(card.center(), 0, 120);
+        window_->draw();
+      }
+      press(way);
+    }
+    EXPECT_FALSE(app().daily_hours.has_value());
+    EXPECT_EQ(app().daily_blocks.size(), stored);
+    EXPECT_EQ(ui::drafts_kept(app()), 1u);
+    change([](ui::VeltoApp& a, ui::AppContext& cx) { ui::open_daily_hours_modal(a, cx); });
+    ASSERT_TRUE(app().daily_hours.has_value());
+    EXPECT_EQ(draft().blocks.size(), stored + 1);
+    EXPECT_EQ(text("sched-save-message"), message);
+  }
+  EXPECT_EQ(stored_blocks().size(), stored);
 }
 
 TEST_F(DailyHoursDialog, BudgetSharesOfTheFourteenHourDay) {
