@@ -126,9 +126,9 @@ TEST_F(StartSync, SuccessReloadsCopiesPulledSettingsAndStampsTheTime) {
 // sync (Settings → Sync) at the version already taken, never puts the calendar and the daily
 // capacity back over what the person chose here since; a newer one is taken.
 TEST_F(StartSync, TheAccountsSettingsPulledAgainNeverUndoWhatWasChosenHere) {
-  using Json = FakeSyncService::Json;
+  using Payload = FakeSyncService::Json;
   sync_.put_record(account_.user_id, "user_settings", "settings",
-                   Json{{"calendarSystem", "gregorian"}, {"defaultDailyCapacityMinutes", 240}});
+                   Payload{{"calendarSystem", "gregorian"}, {"defaultDailyCapacityMinutes", 240}});
   signed_in();
   start(true);
   ASSERT_TRUE(harness_.run_until_parked());
@@ -148,7 +148,7 @@ TEST_F(StartSync, TheAccountsSettingsPulledAgainNeverUndoWhatWasChosenHere) {
   }
 
   sync_.put_record(account_.user_id, "user_settings", "settings",
-                   Json{{"calendarSystem", "gregorian"}, {"defaultDailyCapacityMinutes", 300}});
+                   Payload{{"calendarSystem", "gregorian"}, {"defaultDailyCapacityMinutes", 300}});
   start(true);
   ASSERT_TRUE(harness_.run_until_parked());
   EXPECT_EQ(app().prefs.calendar_system, CalendarSystem::Gregorian);
