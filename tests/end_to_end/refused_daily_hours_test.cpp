@@ -108,12 +108,7 @@ TEST_P(RefusedDailyHours, StayThePersonsUntilADialogStoresThem) {
     ASSERT_NO_FATAL_FAILURE(saved(p));
     EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
   }
-  const auto kept = read_store(home_);
-  ASSERT_TRUE(kept);
-  const auto stored = [&](const std::string& title) {
-    return std::count_if(kept->daily_blocks.begin(), kept->daily_blocks.end(),
-                         [&](const DailyTimeBlock& b) { return b.title == title; });
-  };
+  const auto stored = [&](const std::string& title) { return stored_blocks_titled(home_, title); };
   EXPECT_EQ(stored(w.piano), 1);
   EXPECT_EQ(stored(w.guitar), 0);
   EXPECT_EQ(stored(w.violin), 1);
@@ -177,12 +172,7 @@ TEST_P(RefusedDailyHours, AreSetAsideByTheDialogsCloseAndKeptAtASignal) {
         << notice_text(p);
     EXPECT_EQ(p.close_with_button(), 0) << p.stderr_text();
   }
-  const auto kept = read_store(home_);
-  ASSERT_TRUE(kept);
-  const auto stored = [&](const std::string& title) {
-    return std::count_if(kept->daily_blocks.begin(), kept->daily_blocks.end(),
-                         [&](const DailyTimeBlock& b) { return b.title == title; });
-  };
+  const auto stored = [&](const std::string& title) { return stored_blocks_titled(home_, title); };
   EXPECT_EQ(stored(w.piano), 1);
   EXPECT_EQ(stored(w.guitar), 0);
 }

@@ -29,6 +29,13 @@ long stored_items_titled(const ProgramHome& home, std::string_view title) {
   return std::count_if(kept->items.begin(), kept->items.end(), [&](const PlannerItem& i) { return i.title == title; });
 }
 
+long stored_blocks_titled(const ProgramHome& home, std::string_view title) {
+  const auto kept = read_store(home);
+  if (!kept) return -1;
+  return std::count_if(kept->daily_blocks.begin(), kept->daily_blocks.end(),
+                       [&](const DailyTimeBlock& b) { return b.title == title; });
+}
+
 std::optional<sqlite::Database> hold_store(const ProgramHome& home) {
   auto holder = sqlite::Database::open(home.database().string(), SQLITE_OPEN_READWRITE);
   if (!holder) {

@@ -17,6 +17,8 @@ std::optional<LocalSnapshot> read_store(const ProgramHome& home);
 
 // How many items titled `title` the store holds (-1 when it cannot be read: the test fails).
 long stored_items_titled(const ProgramHome& home, std::string_view title);
+// How many daily blocks titled `title` the store holds (-1 when it cannot be read: the test fails).
+long stored_blocks_titled(const ProgramHome& home, std::string_view title);
 
 // Holds the store's file as another program does (a backup or file-sync tool): the connection
 // keeps the write lock until it rolls back or is closed. Fails the test and gives none when the

@@ -78,19 +78,12 @@ class HoursDraftsBase : public PlanOpsFixture {
     EXPECT_EQ(titles(app().daily_blocks), before_);
   }
 
-  void allow_record_writes() {
-    const Status dropped = store_->with_connection([](sqlite::Database& db) -> Status {
-      return db.execute_batch(
-          "DROP TRIGGER IF EXISTS temp.refuse_insert; DROP TRIGGER IF EXISTS temp.refuse_update;"
-          "DROP TRIGGER IF EXISTS temp.refuse_delete;");
-    });
-    ASSERT_TRUE(dropped.has_value());
-  }
-  // From now on the store refuses to write a block titled "Planning", and only that.
+  // From now on the store refuses to write a block titled "Planning", and only that (until
+  // allow_record_writes).
   void refuse_planning() {
     const Status made = store_->with_connection([](sqlite::Database& db) -> Status {
       return db.execute_batch(
-          "CREATE TEMP TRIGGER refuse_planning BEFORE INSERT ON entities WHEN NEW.entity_type = "
+          "CREATE TEMP TRIGGER refuse_insert BEFORE INSERT ON entities WHEN NEW.entity_type = "
           "'daily_blocks' "
           "AND NEW.payload_json LIKE '%Planning%' BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
     });

@@ -94,6 +94,16 @@ class PlanOpsFixture : public AppFixture {
     ASSERT_TRUE(made.has_value());
   }
 
+  // Record rows are written again (the refusals fail_record_writes made end).
+  void allow_record_writes() {
+    const Status dropped = store_->with_connection([](sqlite::Database& db) -> Status {
+      return db.execute_batch(
+          "DROP TRIGGER IF EXISTS temp.refuse_insert; DROP TRIGGER IF EXISTS temp.refuse_update;"
+          "DROP TRIGGER IF EXISTS temp.refuse_delete;");
+    });
+    ASSERT_TRUE(dropped.has_value());
+  }
+
   // From now on the store refuses to note which account the plan belongs to.
   void refuse_plan_account_notes() {
     const Status made = store_->with_connection([](sqlite::Database& db) -> Status {
