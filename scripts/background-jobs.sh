@@ -128,6 +128,7 @@ stop_jobs() {
 # ignored while it stops the phases, which takes a few seconds at most.
 interrupted() {
   trap '' INT TERM HUP
+  set +m  # should the signal have come while start_job had job control on
   echo "interrupted by SIG$1" >&2
   stop_jobs
   exit $((128 + $(kill -l "$1")))
