@@ -29,14 +29,19 @@ fake-service: configure
 	cmake --build $(BUILD) -j $(JOBS) --target velto_fake_service_app
 	./$(BUILD)/tests/support/velto_fake_service_app
 
+# The test run is make's own child (no shell between them): make passes a SIGTERM on to it, and it
+# then stops everything it started (scripts/run-tests.sh). Should make end without passing a stop
+# on (SIGKILL), the run gets SIGTERM all the same (setpriv --pdeathsig).
+RUN_TESTS = setpriv --pdeathsig TERM bash scripts/run-tests.sh
+
 test: deps
-	@bash scripts/run-tests.sh
+	@$(RUN_TESTS)
 
 test-release: deps
-	@bash scripts/run-tests.sh release
+	@$(RUN_TESTS) release
 
 test-asan: deps
-	@bash scripts/run-tests.sh asan
+	@$(RUN_TESTS) asan
 
 fuzz-build: deps
 	@bash scripts/configure.sh fuzz $(FUZZ_BUILD) -DVELTO_FUZZ_OPT=1 --log-level=WARNING

@@ -5,8 +5,12 @@
 #   runs, goes on and ends with its own status;
 # - a phase ended by another signal is reported with the phase's name and the signal's;
 # - the virtual X servers do not start with SIGUSR1 ignored, the state in which an X server sends
-#   SIGUSR1 to its parent's process id when it is ready and at every reset.
-# Nothing here waits for a fixed time: each step waits for what it needs.
+#   SIGUSR1 to its parent's process id when it is ready and at every reset;
+# - a run stopped by SIGTERM, or by SIGINT as Ctrl-C sends it, says so and ends with 128 + the
+#   signal's number, and leaves no process and no folder behind: not its phase's X server, nor the
+#   command the phase runs on it, nor that command's child.
+# Nothing here waits for a fixed time: each step waits for what it needs, at most a bounded time
+# for what the scripts guarantee.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -112,5 +116,126 @@ else
 fi
 stop_x_server "$x_server"
 x_server=""
+
+# A run of the run's shape (scripts/run-tests.sh): an X server of the run's own (as its stand-in
+# desktop) and a phase in the background that holds a virtual X server and runs a command on it
+# (as the tests beside the sanitizer build run ctest), which has a child of its own (as ctest has
+# the test programs). The run's EXIT trap stops the phases and its own X server and removes the
+# run's folder. It tells fd 3 its folder and the process ids of its X server, its phase, the
+# phase's X server, the command and the command's child, a line each (the last two on one).
+cat >"$dir/run.sh" <<'RUN'
+set -euo pipefail
+source scripts/background-jobs.sh
+work="$(mktemp -d "$1/run.XXXXXX")"
+own_x_server=""
+finish() {
+  local status=$?
+  trap '' INT TERM HUP
+  stop_jobs
+  [ -z "$own_x_server" ] || stop_x_server "$own_x_server"
+  rm -rf "$work"
+  exit "$status"
+}
+trap finish EXIT
+echo "folder $work" >&3
+start_x_server "$work/own-x-server.log" -screen 0 640x480x24
+own_x_server="$x_pid"
+echo "own-x-server $x_pid" >&3
+tests_on_own_display() {
+  local status=0
+  start_x_server "$work/x-server.log" -screen 0 640x480x24 || return
+  echo "x-server $x_pid" >&3
+  bash -c 'sleep 600 & echo "command $$ $!" >&3; wait' || status=$?
+  stop_x_server "$x_pid"
+  return "$status"
+}
+start_job "tests beside the build" tests_on_own_display
+echo "phase $job_pid" >&3
+wait_job "$job_pid"
+RUN
+
+# True while process <pid> runs (not once it has ended and waits to be collected).
+process_running() {
+  local stat state
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  read -r state _ <<<"${stat##*) }"
+  [ "$state" != Z ]
+}
+
+# Waits up to <seconds> for each process <pid> to end; true if they all have.
+processes_end_within() {
+  local seconds="$1" tries pid
+  shift
+  for ((tries = 0; tries < seconds * 10; tries++)); do
+    for pid in "$@"; do
+      if process_running "$pid"; then
+        sleep 0.1
+        continue 2
+      fi
+    done
+    return 0
+  done
+  return 1
+}
+
+# Starts a run of the run's shape as a terminal starts make, in a process group of its own with
+# SIGINT at its default (whatever the caller ignores), sends it signal <name> once its phase's
+# command and that command's child run (<whom>: "the run" sends it to the run's process, "its
+# group" to its whole group as Ctrl-C does), and checks how it ended.
+interrupt_a_run() {
+  local signal="$1" whom="$2" news n line ids folder="" run pids=() status leftover=() pid
+  news="$(mktemp -u "$dir/news.XXXXXX")"
+  mkfifo "$news"
+  exec 5<>"$news"
+  set -m
+  env --default-signal=INT bash "$dir/run.sh" "$dir" 3>&5 2>"$dir/run-stderr" </dev/null &
+  run=$!
+  set +m
+  running_jobs[$run]="a run"  # stopped with the phases if the checks are
+  # Its folder, its X server, its phase, the phase's X server and the command with its child.
+  for n in 1 2 3 4 5; do
+    if ! read -r -t 30 line <&5; then
+      fail "a run of the run's shape did not start its X servers, phase and command: $(cat "$dir/run-stderr")"
+      break
+    fi
+    case "$line" in
+      folder\ *) folder="${line#folder }" ;;
+      *) read -r -a ids <<<"${line#* }"; pids+=("${ids[@]}") ;;
+    esac
+  done
+  exec 5>&-
+  if [ "$whom" = "the run" ]; then kill -"$signal" "$run"; else kill -"$signal" -- "-$run"; fi
+  # A stop takes about a second: five seconds of grace at most, and five more after SIGKILL.
+  if ! processes_end_within 20 "$run"; then
+    fail "a run sent SIG$signal ($whom) was still running 20 seconds later"
+    kill -KILL -- "-$run" 2>/dev/null || true
+  fi
+  status=0
+  wait "$run" || status=$?
+  unset "running_jobs[$run]"
+  for pid in "${pids[@]}"; do
+    if process_running "$pid"; then
+      leftover+=("$(ps -o pid=,args= -p "$pid" || echo "$pid")")
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
+  done
+  [ "${#pids[@]}" -eq 5 ] || return 0  # said above
+  local was="a run stopped by SIG$signal ($whom)" failed=0
+  if [ "${#leftover[@]}" -ne 0 ]; then
+    fail "$was left running: $(printf '%s; ' "${leftover[@]}")"
+    failed=1
+  fi
+  if [ -e "$folder" ]; then
+    fail "$was left its folder $folder"
+    failed=1
+  fi
+  if [ "$status" -ne $((128 + $(kill -l "$signal"))) ] || ! grep -qx "interrupted by SIG$signal" "$dir/run-stderr"; then
+    fail "$was ended with status $status and said: $(cat "$dir/run-stderr")"
+    failed=1
+  fi
+  [ "$failed" -eq 1 ] || echo "ok: $was ends with status $status and leaves nothing behind"
+}
+interrupt_a_run TERM "the run"
+interrupt_a_run INT "its group"
 
 [ "$failures" -eq 0 ]

@@ -23,7 +23,14 @@
 # No signal meant for another process ends a phase: the run ignores SIGUSR1, which X servers
 # started the usual way send to a process id that may since be another's, and starts its X
 # servers so that they send none (scripts/background-jobs.sh). A phase that fails says so by name,
-# and by its signal's name if a signal ended it. scripts/check-run-tests.sh checks all this first.
+# and by its signal's name if a signal ended it.
+#
+# Stopping the run (SIGINT, SIGTERM or SIGHUP to it, or SIGTERM to make, which passes it on) stops
+# everything it started, X servers, builds, ctest and the test programs, and removes its
+# temporary folder; it then says "interrupted by SIGTERM" (or the signal it got) and ends with
+# 128 + the signal's number. Each phase, also those in the foreground, runs in a process group of
+# its own that the stop ends (scripts/background-jobs.sh). scripts/check-run-tests.sh checks all
+# this first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,6 +55,7 @@ chmod 700 "$home/runtime"
 decoy_pid=""
 finish() {
   local status=$?
+  trap '' INT TERM HUP  # a stop now would cut the clean-up short
   stop_jobs
   if [ -n "$decoy_pid" ]; then
     stop_x_server "$decoy_pid"
@@ -111,21 +119,21 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 if [ "$what" = release ]; then
   phase "tests (RelWithDebInfo)"
-  build_suite release build
-  test_suite build "$jobs"
+  run_job "build (RelWithDebInfo)" build_suite release build
+  run_job "tests (RelWithDebInfo)" test_suite build "$jobs"
   phase "done"
   exit 0
 fi
 if [ "$what" = asan ]; then
   phase "tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-  build_suite asan build-asan
-  sanitizer_suite "$jobs"
+  run_job "build under AddressSanitizer + UndefinedBehaviorSanitizer" build_suite asan build-asan
+  run_job "tests under AddressSanitizer + UndefinedBehaviorSanitizer" sanitizer_suite "$jobs"
   phase "done"
   exit 0
 fi
 
 phase "build (RelWithDebInfo)"
-build_suite release build
+run_job "build (RelWithDebInfo)" build_suite release build
 
 # The normal build's tests run alongside the sanitizer build, one at a time so the compiler
 # keeps the cores; their output goes to a log that is shown in full once both are done.
@@ -136,7 +144,7 @@ release_pid="$job_pid"
 
 phase "build under AddressSanitizer + UndefinedBehaviorSanitizer (tests (RelWithDebInfo) running alongside)"
 build_status=0
-build_suite asan build-asan || build_status=$?
+run_job "build under AddressSanitizer + UndefinedBehaviorSanitizer" build_suite asan build-asan || build_status=$?
 
 release_status=0
 wait_job "$release_pid" || release_status=$?
@@ -163,7 +171,7 @@ fuzz_pid="$job_pid"
 
 phase "tests under AddressSanitizer + UndefinedBehaviorSanitizer (fuzz targets compiling alongside)"
 asan_status=0
-sanitizer_suite "$jobs" || asan_status=$?
+run_job "tests under AddressSanitizer + UndefinedBehaviorSanitizer" sanitizer_suite "$jobs" || asan_status=$?
 
 fuzz_build_status=0
 wait_job "$fuzz_pid" || fuzz_build_status=$?
@@ -180,5 +188,5 @@ if [ "$fuzz_build_status" -ne 0 ]; then
   exit "$fuzz_build_status"
 fi
 # The fuzz targets run in the run's own folders too, like every test.
-in_own_folders env FUZZ_SECONDS="${FUZZ_SECONDS:-10}" FUZZ_JOBS="$jobs" bash scripts/fuzz.sh build-fuzz
+run_job "fuzz smoke run" in_own_folders env FUZZ_SECONDS="${FUZZ_SECONDS:-10}" FUZZ_JOBS="$jobs" bash scripts/fuzz.sh build-fuzz
 phase "done"
