@@ -220,6 +220,16 @@ TEST_F(ShellGallery, TheCouldNotSaveNoticeWithLinesWaiting) {
     const std::string language = persian ? "_fa_dark" : "_en_light";
     shoot("notice_lines_wait" + language + ".png");
     shoot("notice_lines_wait_960" + language + ".png", {960, 640});
+    // A refused Daily Hours change whose dialog the person closed: the refusal, and where the
+    // change is kept.
+    change([&](ui::VeltoApp& a) {
+      ui::show_notice(a,
+                      std::string(ui::kCouldNotSaveNotice.pick(persian)) + " " +
+                          std::string(ui::kDailyHoursDraftSetAsideNotice.pick(persian)),
+                      ui::NoticeKind::Drafts);
+    });
+    shoot("notice_hours_set_aside" + language + ".png");
+    shoot("notice_hours_set_aside_960" + language + ".png", {960, 640});
     // Two lines whose goal is gone, quoted.
     change([&](ui::VeltoApp& a) {
       std::string quoted;
