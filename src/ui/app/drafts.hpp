@@ -1,9 +1,9 @@
 #pragma once
 // Drafts: the typed text of changes the store refused, of every form that saves typed text
 // (quick capture, goal, step, board, column, card, onboarding's block, the task editor, the
-// weekly wrap-up), and the changes of the Daily Hours dialog. A draft is never dropped unseen, never merged
-// into other text, never given to another record or plan, never written over newer work and never stored as
-// its form's own Save would refuse it.
+// weekly wrap-up), and the changes of the Daily Hours dialog. A draft is never dropped unseen,
+// never merged into other text, never given to another record or plan, never written over newer
+// work and never stored as its form's own Save would refuse it.
 //
 // Every draft knows its form, the record the form was shown for (a step's goal, a card's
 // column, a column's board, the editor's item, the wrap-up's week), what the store held of that
