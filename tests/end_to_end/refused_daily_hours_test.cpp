@@ -42,11 +42,18 @@ class RefusedDailyHours : public InEachLanguage {
   // open again on its own) then says so, and the file is let go.
   void refused_then_freed(Program& p, sqlite::Database& holder) {
     const std::string_view refused = ui::kCouldNotSaveNotice.pick(GetParam().persian());
+    ASSERT_TRUE(p.wait_for("sched-modal-card")) << "the dialog did not open again";
     ASSERT_TRUE(wait_notice(p, refused)) << notice_text(p);
     // The dialog's own word on it stands above its Save, below the list.
     p.scroll_into_view("sched-save-message", "sched-modal-card");
     EXPECT_EQ(p.text("sched-save-message"), std::string(refused));
     ASSERT_TRUE(holder.execute_batch("ROLLBACK").has_value());
+  }
+  // Adds a block titled `title` in a dialog opened for it, and saves.
+  void save_adding(Program& p, const std::string& title) {
+    ASSERT_NO_FATAL_FAILURE(open_dialog(p));
+    ASSERT_NO_FATAL_FAILURE(add_in_dialog(p, title));
+    ASSERT_NO_FATAL_FAILURE(save_in_dialog(p));
   }
   // Saves the open dialog; the store takes it and the could-not-save notice goes.
   void saved(Program& p) {
@@ -99,10 +106,7 @@ TEST_P(RefusedDailyHours, StayThePersonsUntilADialogStoresThem) {
     // the retry.
     auto holder = hold_store(home_);
     ASSERT_TRUE(holder.has_value());
-    ASSERT_NO_FATAL_FAILURE(open_dialog(p));
-    ASSERT_NO_FATAL_FAILURE(add_in_dialog(p, w.drums));
-    ASSERT_NO_FATAL_FAILURE(save_in_dialog(p));
-    ASSERT_TRUE(p.wait_for("sched-modal-card", std::chrono::seconds(30))) << "the dialog did not open again";
+    ASSERT_NO_FATAL_FAILURE(save_adding(p, w.drums));
     ASSERT_NO_FATAL_FAILURE(refused_then_freed(p, *holder));
     EXPECT_EQ(dialog_rows_showing(p, w.drums), 1u);
     ASSERT_NO_FATAL_FAILURE(saved(p));
@@ -129,10 +133,7 @@ TEST_P(RefusedDailyHours, AreSetAsideByTheDialogsCloseAndKeptAtASignal) {
     // banner says so, and Daily Hours lists it again; its save stores it.
     auto holder = hold_store(home_);
     ASSERT_TRUE(holder.has_value());
-    ASSERT_NO_FATAL_FAILURE(open_dialog(p));
-    ASSERT_NO_FATAL_FAILURE(add_in_dialog(p, w.piano));
-    ASSERT_NO_FATAL_FAILURE(save_in_dialog(p));
-    ASSERT_TRUE(p.wait_for("sched-modal-card", std::chrono::seconds(30))) << "the dialog did not open again";
+    ASSERT_NO_FATAL_FAILURE(save_adding(p, w.piano));
     ASSERT_NO_FATAL_FAILURE(refused_then_freed(p, *holder));
     p.click("close-sched-modal");
     ASSERT_TRUE(p.wait_gone("sched-modal-card"));
@@ -147,9 +148,7 @@ TEST_P(RefusedDailyHours, AreSetAsideByTheDialogsCloseAndKeptAtASignal) {
     // the save down, and the change goes into the drafts file before the program ends.
     holder = hold_store(home_);
     ASSERT_TRUE(holder.has_value());
-    ASSERT_NO_FATAL_FAILURE(open_dialog(p));
-    ASSERT_NO_FATAL_FAILURE(add_in_dialog(p, w.guitar));
-    ASSERT_NO_FATAL_FAILURE(save_in_dialog(p));
+    ASSERT_NO_FATAL_FAILURE(save_adding(p, w.guitar));
     ASSERT_EQ(::kill(p.pid(), SIGTERM), 0);
     EXPECT_EQ(p.wait_exit(), 0) << p.stderr_text();
   }
