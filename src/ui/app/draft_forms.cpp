@@ -86,13 +86,12 @@ struct LineForm {
   }
   static FormStands ready_for(const VeltoApp& app, const Draft& draft, FormAsked asked) {
     if (Form::shown_for(app) != draft.record) return FormStands::NotReady;
-    const auto fields = Form::fields(app);
-    if (!std::all_of(fields.begin(), fields.end(), [](const auto& f) { return input_text(f).empty(); }))
-      return FormStands::NotReady;
+    if (!emptied(app, draft)) return FormStands::NotReady;
     if (asked == FormAsked::Opened) return FormStands::Ready;
     // Otherwise only as its Save left it: a line typed since is another line, which the draft
     // waits behind, never goes over.
-    if (person_typed_in(app, fields) || !Form::kept_as_saved(app, draft)) return FormStands::NotReady;
+    if (person_typed_in(app, Form::fields(app)) || !Form::kept_as_saved(app, draft))
+      return FormStands::NotReady;
     return FormStands::Ready;
   }
   // Whether the fields its submit leaves as they are still hold what `draft` holds.

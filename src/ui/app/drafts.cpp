@@ -65,7 +65,6 @@ std::string_view form_name(TypedForm form) {
 void retag(const VeltoApp& app, Draft& draft) {
   draft.plan = app.plan;
   if (draft.wrapup) draft.wrapup->plan = app.plan;
-  if (draft.hours) draft.hours->choices.plan = app.plan;
   if (!draft.editor) return;
   const std::optional<std::string> owner = plan_owner(app);
   draft.editor->plan = app.plan;
